@@ -1,0 +1,60 @@
+// Window-message targets: the stand-in for a window's message queue, posted and sent
+// messages, and per-window timers with the caller's ids.
+#pragma once
+
+#include <QObject>
+#include <map>
+
+#include "platform/wintypes.h"
+
+inline constexpr UINT WM_NULL = 0x0000;
+inline constexpr UINT WM_CLOSE = 0x0010;
+inline constexpr UINT WM_COMMAND = 0x0111;
+inline constexpr UINT WM_TIMER = 0x0113;
+inline constexpr UINT WM_USER = 0x0400;
+inline constexpr UINT WM_APP = 0x8000;
+
+// An opaque handle naming a live target; posting to a handle whose target is gone fails.
+struct HWND__;
+using HWND = HWND__*;
+
+class CMessageTarget : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CMessageTarget(QObject* parent = nullptr);
+    ~CMessageTarget() override;
+
+    HWND GetSafeHwnd() const { return m_hWnd; }
+
+    // Queued delivery, in posting order, on the thread that owns the target. Safe from any thread.
+    BOOL PostMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+    // Direct delivery on the calling thread (the UI thread).
+    LRESULT SendMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+
+    // As on Windows: setting an id that is running replaces that timer; returns the id, 0 on failure.
+    UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse);
+    BOOL KillTimer(UINT_PTR nIDEvent);
+    void KillAllTimers();
+    bool HasTimer(UINT_PTR nIDEvent) const { return m_timers.count(nIDEvent) != 0; }
+
+    // Looks up the live target of a handle (null when it is gone). UI thread only.
+    static CMessageTarget* FromHandle(HWND hWnd);
+
+protected:
+    // Every posted or sent message and every timer tick (WM_TIMER, wParam = id) arrives here.
+    virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+
+    bool event(QEvent* e) override;
+    void timerEvent(QTimerEvent* e) override;
+
+private:
+    HWND m_hWnd;
+    std::map<UINT_PTR, int> m_timers; // caller's id -> Qt timer id
+    std::map<int, UINT_PTR> m_timerIds; // Qt timer id -> caller's id
+};
+
+// Free forms on handles, usable from worker threads for posting.
+BOOL PostMessage(HWND hWnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+BOOL IsWindow(HWND hWnd);

@@ -1,0 +1,29 @@
+// Shift-JIS (code page 932) byte rules and the conversions at the edges of the program.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+// The one lead-byte test: 0x81-0x9F and 0xE0-0xFC begin a double-byte character.
+inline constexpr bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+inline constexpr bool IsLeadByte(char c) { return IsLeadByte(static_cast<unsigned char>(c)); }
+
+// Length in bytes of the character starting at s[i] (1 or 2; 1 for a lead byte at the end).
+inline std::size_t SjisCharLen(std::string_view s, std::size_t i)
+{
+    return (IsLeadByte(s[i]) && i + 1 < s.size()) ? 2 : 1;
+}
+
+// CP932 <-> Unicode, through glibc iconv "CP932". Bytes that do not convert become U+FFFD
+// (to Unicode) or "?" (to CP932); nothing is dropped silently mid-text.
+QString SjisToQString(std::string_view sjis);
+std::string QStringToSjis(const QString& text);
+std::string SjisToUtf8(std::string_view sjis);
+std::string Utf8ToSjis(std::string_view utf8);
+
+// The file-system edge: a "\" that is not a trail byte becomes "/", and the name becomes UTF-8.
+std::string SjisPathToLocal(std::string_view sjisPath);
+QString SjisPathToQString(std::string_view sjisPath);
+// Back from a local (UTF-8) path to the program's Shift-JIS text, separators kept as "/".
+std::string LocalPathToSjis(std::string_view localPath);

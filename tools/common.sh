@@ -1,0 +1,30 @@
+# Shared by tools/run and tools/test: install what is missing, then configure and build.
+set -euo pipefail
+TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD_DIR=${BUILD_DIR:-$TOP/build}
+
+velora_install() {
+  local want missing=()
+  while read -r want; do
+    want=${want%%#*}; want=${want//[[:space:]]/}
+    [ -n "$want" ] || continue
+    if ! dpkg-query -W -f='${Status}' "$want" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$want")
+    fi
+  done < "$TOP/tools/packages.txt"
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Some peers start as system services on install; the tests start their own.
+  for svc in ngircd inspircd danted; do
+    $sudo systemctl stop "$svc" >/dev/null 2>&1 || $sudo service "$svc" stop >/dev/null 2>&1 || true
+  done
+}
+
+velora_build() {
+  cmake -S "$TOP" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELORA_SANITIZE=ON >/dev/null
+  cmake --build "$BUILD_DIR" -j "$(nproc)"
+}
