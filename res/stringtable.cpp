@@ -1,5 +1,6 @@
 #include "res/stringtable.h"
 
+#include <QDir>
 #include <QFile>
 #include <mutex>
 #include <unordered_map>
@@ -41,23 +42,27 @@ const std::unordered_map<UINT, std::string>& Table()
     static std::once_flag once;
     std::call_once(once, [] {
         InitStringResources();
-        QFile f(QStringLiteral(":/res/strings.txt"));
-        if (!f.open(QIODevice::ReadOnly))
-            return;
-        while (!f.atEnd()) {
-            QByteArray line = f.readLine();
-            while (line.endsWith('\n') || line.endsWith('\r'))
-                line.chop(1);
-            if (line.isEmpty() || line.startsWith('#'))
+        // One file per area of the program; ids are unique across them.
+        const QDir dir(QStringLiteral(":/res/strings"));
+        for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+            QFile f(dir.filePath(name));
+            if (!f.open(QIODevice::ReadOnly))
                 continue;
-            const int tab = line.indexOf('\t');
-            if (tab <= 0)
-                continue;
-            bool ok = false;
-            const UINT id = line.left(tab).toUInt(&ok);
-            if (!ok)
-                continue;
-            table[id] = Utf8ToSjis(Unescape(line.mid(tab + 1).toStdString()));
+            while (!f.atEnd()) {
+                QByteArray line = f.readLine();
+                while (line.endsWith('\n') || line.endsWith('\r'))
+                    line.chop(1);
+                if (line.isEmpty() || line.startsWith('#'))
+                    continue;
+                const int tab = line.indexOf('\t');
+                if (tab <= 0)
+                    continue;
+                bool ok = false;
+                const UINT id = line.left(tab).toUInt(&ok);
+                if (!ok)
+                    continue;
+                table[id] = Utf8ToSjis(Unescape(line.mid(tab + 1).toStdString()));
+            }
         }
     });
     return table;
