@@ -82,9 +82,11 @@ void CSettingList::Clear()
 void CSettingList::Load()
 {
     Clear();
-    {
+    for (int attempt = 0; attempt < 2; ++attempt) {
         // One consistent view of the file: a save in another process is seen whole or not at all.
-        CRegTransaction tx(FALSE);
+        // Only taking over the old layout writes, and only then is the write lock taken.
+        const bool importing = attempt == 1;
+        CRegTransaction tx(importing ? TRUE : FALSE);
         {
             CRegistryKey servers(HKEY_CURRENT_USER, ServersKeyPath(), KEY_READ);
             servers.QueryInt("Num", Num, -1);
@@ -106,35 +108,37 @@ void CSettingList::Load()
             }
             return;
         }
-    }
 
-    // No current layout yet: take over the old one.
-    CRegTransaction tx(TRUE);
-    std::string host0;
-    {
-        CRegistryKey old(HKEY_CURRENT_USER, LegacyServersKeyPath(), KEY_READ);
-        old.QueryInt("Num", Num, 1);
-        old.QueryString("hostname0", host0, std::string());
-    }
-    if (host0.empty())
-        Num = 0;
-    if (Num > kMaxStoredSettings)
-        Num = kMaxStoredSettings;
-    if (Num < 1) {
-        DefaultSetting = new CSetting;
-        DefaultSetting->m_pOwnerList = this;
-        return;
-    }
-    for (int i = 0; i < Num; ++i) {
-        auto* s = new CSetting;
-        s->m_pOwnerList = this;
-        s->LoadLegacyServers(i);
-        Settings.push_back(s);
-        if (i == 0) {
+        // No current layout yet: take over the old one.
+        std::string host0;
+        {
+            CRegistryKey old(HKEY_CURRENT_USER, LegacyServersKeyPath(), KEY_READ);
+            old.QueryInt("Num", Num, 1);
+            old.QueryString("hostname0", host0, std::string());
+        }
+        if (host0.empty())
+            Num = 0;
+        if (Num > kMaxStoredSettings)
+            Num = kMaxStoredSettings;
+        if (Num < 1) {
             DefaultSetting = new CSetting;
             DefaultSetting->m_pOwnerList = this;
-            DefaultSetting->CopyFrom(s);
+            return;
         }
+        if (!importing)
+            continue;  // again, under the write lock
+        for (int i = 0; i < Num; ++i) {
+            auto* s = new CSetting;
+            s->m_pOwnerList = this;
+            s->LoadLegacyServers(i);
+            Settings.push_back(s);
+            if (i == 0) {
+                DefaultSetting = new CSetting;
+                DefaultSetting->m_pOwnerList = this;
+                DefaultSetting->CopyFrom(s);
+            }
+        }
+        return;
     }
 }
 

@@ -2,7 +2,9 @@
 // and a second process saving while this one loads.
 #include <QElapsedTimer>
 #include <QProcess>
+#include <memory>
 #include <set>
+#include <vector>
 
 #include "app/registrykey.h"
 #include "app/registrylayout.h"
@@ -315,15 +317,21 @@ TEST_F(SettingListTest, ReaderNeverSeesAHalfWrittenSetting)
     RunTestChild("SettingListChild.SaveRepeatedly", env, 0, &writer);
     ASSERT_TRUE(writer.waitForStarted(10000));
     int loads = 0;
+    int empty = 0;
     std::set<int> generations;
     QElapsedTimer timer;
     timer.start();
-    while (writer.state() != QProcess::NotRunning && timer.elapsed() < 120000) {
-        CSettingList list;
+    // Kept until the writer is done: their purge at destruction would wait for its lock.
+    std::vector<std::unique_ptr<CSettingList>> lists;
+    while (!writer.waitForFinished(0) && writer.state() != QProcess::NotRunning && timer.elapsed() < 120000) {
+        lists.push_back(std::make_unique<CSettingList>());
+        CSettingList& list = *lists.back();
         list.Load();
         ++loads;
-        if (list.GetCount() == 0)
+        if (list.GetCount() == 0) {
+            ++empty;
             continue;  // before the first save
+        }
         const int g = std::atoi(list.GetAt(0)->Nick.c_str() + 1);
         generations.insert(g);
         ASSERT_EQ(2 + g % 2, list.GetCount()) << "generation " << g;
@@ -336,11 +344,14 @@ TEST_F(SettingListTest, ReaderNeverSeesAHalfWrittenSetting)
                 ASSERT_EQ("k" + std::to_string(g), k);
         }
     }
-    ASSERT_TRUE(writer.waitForFinished(120000));
+    if (writer.state() != QProcess::NotRunning)
+        ASSERT_TRUE(writer.waitForFinished(120000));
+    EXPECT_EQ(0, writer.exitCode());
     const QString out = QString::fromUtf8(writer.readAllStandardOutput());
     EXPECT_TRUE(out.contains("WROTE=150")) << out.toStdString() << writer.readAllStandardError().toStdString();
     EXPECT_GT(loads, 3);
     EXPECT_GT(generations.size(), 1u);
+    std::printf("%d loads (%d before the first save) saw %zu generations\n", loads, empty, generations.size());
 }
 
 }  // namespace
