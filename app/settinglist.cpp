@@ -14,13 +14,6 @@ namespace {
 constexpr int kMaxStoredSettings = 4096;
 constexpr DWORD kMaxEnumName = 512;
 
-std::string Numbered(const char* prefix, int i)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s%d", prefix, i);
-    return buf;
-}
-
 // The names the stored list holds now (another process may have saved since we loaded).
 std::set<std::string> StoredNamesFolded()
 {
@@ -30,7 +23,7 @@ std::set<std::string> StoredNamesFolded()
     servers.QueryInt("Num", num, 0);
     for (int i = 0; i < num && i < kMaxStoredSettings && servers.IsOpen(); ++i) {
         std::string name;
-        if (servers.QueryString(Numbered("setting", i), name, std::string()) != ERROR_SUCCESS)
+        if (servers.QueryString(NumberedValueName("setting", i), name, std::string()) != ERROR_SUCCESS)
             break;
         if (!name.empty())
             names.insert(MbMakeLower(name));
@@ -146,6 +139,8 @@ void CSettingList::SaveAll()
 {
     // Another process loading meanwhile sees the whole list before or after, never half of it.
     CRegTransaction tx(TRUE);
+    if (tx.Result() != ERROR_SUCCESS)
+        return;  // written whole or not at all
     if (!DefaultSetting) {
         DefaultSetting = new CSetting;
         DefaultSetting->m_pOwnerList = this;
@@ -168,6 +163,8 @@ void CSettingList::SaveAll()
 void CSettingList::PurgeRegistry()
 {
     CRegTransaction tx(TRUE);
+    if (tx.Result() != ERROR_SUCCESS)
+        return;
     std::string root(kVeloraRegistryRoot);
     root.pop_back();  // without its trailing "\"
     HKEY key = nullptr;

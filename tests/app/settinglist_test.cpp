@@ -344,8 +344,9 @@ TEST_F(SettingListTest, ReaderNeverSeesAHalfWrittenSetting)
                 ASSERT_EQ("k" + std::to_string(g), k);
         }
     }
-    if (writer.state() != QProcess::NotRunning)
+    if (writer.state() != QProcess::NotRunning) {
         ASSERT_TRUE(writer.waitForFinished(120000));
+    }
     EXPECT_EQ(0, writer.exitCode());
     const QString out = QString::fromUtf8(writer.readAllStandardOutput());
     EXPECT_TRUE(out.contains("WROTE=150")) << out.toStdString() << writer.readAllStandardError().toStdString();
