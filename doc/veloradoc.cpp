@@ -67,7 +67,7 @@ BOOL CVeloraDoc::SaveModified()
 {
     // The keyword-hit dialog and writing back script variables join here with their subsystems.
     CSetting* pSetting = GetSettings();
-    if (!pSetting || pSetting->bEXITHideConfirmExitDialog || !pSetting->Connected)
+    if (!pSetting || pSetting->EventSwitch.bEXITHideConfirmExitDialog || !pSetting->Connected)
         return TRUE;
     CVeloraApp* app = CVeloraApp::Instance();
     if (app && app->m_bClosingAll) {
