@@ -389,6 +389,7 @@ TEST(AsyncTcpSocketFakeProxy, BadRepliesFailTheConnectOrTheListen)
         QByteArray reply; // after the greeting
         QByteArray second; // after the request that follows a method reply
         bool grantedFirst = false; // the grant comes before the part that is wrong
+        bool closeInstead = false;  // the proxy hangs up in place of a reply
     };
     const std::vector<Case> cases = {
         {"method 2 (user/password)", 5, Bytes({5, 2}), {}},
@@ -398,6 +399,8 @@ TEST(AsyncTcpSocketFakeProxy, BadRepliesFailTheConnectOrTheListen)
         {"request refused", 5, Bytes({5, 0}), Bytes({5, 1, 0, 1, 0, 0, 0, 0, 0, 0})},
         {"unknown address type", 5, Bytes({5, 0}), Bytes({5, 0, 0, 7, 0, 0, 0, 0, 0, 0}), true},
         {"SOCKS 4 refused", 4, Bytes({0, 91, 0, 0, 0, 0, 0, 0}), {}},
+        {"SOCKS 5 closed during negotiation", 5, {}, {}, false, true},
+        {"SOCKS 4 closed during negotiation", 4, {}, {}, false, true},
     };
     for (bool listen : {false, true}) {
         for (const Case& c : cases) {
@@ -405,7 +408,9 @@ TEST(AsyncTcpSocketFakeProxy, BadRepliesFailTheConnectOrTheListen)
             CTestPeer proxy;
             const int greeting = c.version == 4 ? 9 : 3;
             proxy.onData = [&](CTestPeer& p) {
-                if (p.in.size() == greeting) {
+                if (c.closeInstead) {
+                    p.conn->disconnectFromHost();
+                } else if (p.in.size() == greeting) {
                     p.Write(c.reply + (c.second.isEmpty() ? QByteArray("junk") : QByteArray()));
                 } else if (p.in.size() > greeting && !c.second.isEmpty()) {
                     p.Write(c.second + QByteArray("junk"));
@@ -425,6 +430,9 @@ TEST(AsyncTcpSocketFakeProxy, BadRepliesFailTheConnectOrTheListen)
             proxy.conn->disconnectFromHost();
             PumpFor(50);
             EXPECT_EQ(e.owner.Count(fail), 1);
+            if (c.closeInstead) {
+                EXPECT_EQ(e.owner.codes, std::vector<int>{fail});
+            }
             EXPECT_TRUE(e.owner.data.empty());
             EXPECT_FALSE(e.owner.Has(SOCKN_CLOSED) || e.owner.Has(SOCKN_ACCEPTABLE));
             EXPECT_EQ(e.owner.Has(SOCKN_CONNECTED), c.grantedFirst && !listen);
@@ -446,26 +454,6 @@ TEST(AsyncTcpSocketFakeProxy, OverlongHostNameFails)
     ASSERT_TRUE(e.owner.WaitFor(SOCKN_CONNECT_FAILED));
     PumpFor(30);
     EXPECT_EQ(proxy.in.size(), 3); // the greeting only
-}
-
-TEST(AsyncTcpSocketFakeProxy, ClosedDuringNegotiation)
-{
-    for (bool listen : {false, true}) {
-        CTestPeer proxy;
-        proxy.onData = [&](CTestPeer& p) { p.conn->disconnectFromHost(); };
-        CSocksSettings s = Socks(5, proxy.Port());
-        Endpoint e(&s);
-        if (listen) {
-            ASSERT_EQ(e.sock.Listen(0), 0);
-        } else {
-            ASSERT_EQ(e.sock.Create(), 0);
-            ASSERT_EQ(e.sock.ConnectHost("127.0.0.1", 6667), 0);
-        }
-        const int fail = listen ? SOCKN_LISTEN_FAILED : SOCKN_CONNECT_FAILED;
-        ASSERT_TRUE(e.owner.WaitFor(fail));
-        PumpFor(30);
-        EXPECT_EQ(e.owner.codes, std::vector<int>{fail});
-    }
 }
 
 TEST(AsyncTcpSocketFakeProxy, BindReplyOfAnyAddressNamesTheProxy)
