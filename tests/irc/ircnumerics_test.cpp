@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -537,4 +540,199 @@ TEST(NumericReplies, HugeParametersArePrintedWhole)
     ASSERT_EQ(Reply(host, 317, {"me", "bob", "99999999999999999999999", "idle"}), 0);
     EXPECT_EQ(host.Lines().at(1).substr(0, 9), "Idle for ");
     ASSERT_EQ(Reply(host, 211, {"me", big, "0", "1", "2", "3", "4", "-99999999999999999999"}), 0);
+}
+
+// ---- Replies of a real server ---------------------------------------------------------------
+
+#include <QTcpSocket>
+
+#include "tests/peers/peers.h"
+#include "tests/testutil.h"
+
+namespace {
+
+struct WireLine
+{
+    std::string prefix, command;
+    CStringArray params;
+};
+
+// The plain split of a server line: prefix, command, middle parameters and the trailing one.
+WireLine SplitWireLine(const std::string& line)
+{
+    WireLine w;
+    std::size_t i = 0;
+    auto word = [&] {
+        const std::size_t end = std::min(line.find(' ', i), line.size());
+        std::string s = line.substr(i, end - i);
+        i = line.find_first_not_of(' ', end);
+        if (i == std::string::npos)
+            i = line.size();
+        return s;
+    };
+    if (!line.empty() && line[0] == ':') {
+        ++i;
+        w.prefix = word();
+    }
+    w.command = word();
+    while (i < line.size()) {
+        if (line[i] == ':') {
+            w.params.push_back(line.substr(i + 1));
+            break;
+        }
+        w.params.push_back(word());
+    }
+    return w;
+}
+
+// A bare IRC client on a QTcpSocket: sends lines, collects received lines, answers PING.
+class CBareClient
+{
+public:
+    bool Connect(int port, const std::string& nick)
+    {
+        m_socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+        if (!m_socket.waitForConnected(5000))
+            return false;
+        Send("NICK " + nick);
+        Send("USER " + nick + " 8 * :Velora test");
+        return WaitFor([](const WireLine& w) { return w.command == "001"; });
+    }
+    void Send(const std::string& line)
+    {
+        m_socket.write(QByteArray::fromStdString(line + "\r\n"));
+        m_socket.flush();
+    }
+    // Reads until a line satisfies pred (true) or 10 s pass (false).
+    bool WaitFor(const std::function<bool(const WireLine&)>& pred)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000) {
+            while (m_socket.canReadLine()) {
+                std::string line = m_socket.readLine().toStdString();
+                while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+                    line.pop_back();
+                const WireLine w = SplitWireLine(line);
+                if (w.command == "PING")
+                    Send("PONG :" + (w.params.empty() ? std::string() : w.params[0]));
+                lines.push_back(w);
+                if (pred(w))
+                    return true;
+            }
+            m_socket.waitForReadyRead(100);
+        }
+        return false;
+    }
+    // Sends a PING and reads until the server's answer: everything sent before is answered then.
+    bool Sync(const std::string& token)
+    {
+        Send("PING :" + token);
+        return WaitFor([&](const WireLine& w) {
+            return w.command == "PONG" && !w.params.empty() && w.params.back() == token;
+        });
+    }
+
+    std::vector<WireLine> lines;
+
+private:
+    QTcpSocket m_socket;
+};
+
+} // namespace
+
+TEST(NumericRepliesFromNgircd, RepliesReachTheirEventsAndLines)
+{
+    REQUIRE_PROGRAM("ngircd", "ngircd");
+    CNgircdPeer server;
+    ASSERT_TRUE(server.Start(QStringLiteral("[Operator]\nName = op\nPassword = secret\n"))) << server.Error().toStdString();
+
+    CBareClient bob;
+    ASSERT_TRUE(bob.Connect(server.Port(), "bob"));
+    bob.Send("JOIN #test");
+    ASSERT_TRUE(bob.Sync("bob-in"));
+
+    CBareClient velo;
+    ASSERT_TRUE(velo.Connect(server.Port(), "velo"));
+    velo.Send("JOIN #test");
+    velo.Send("NAMES #test");
+    velo.Send("WHOIS bob");
+    velo.Send("LIST");
+    velo.Send("OPER op secret");
+    velo.Send("STATS m");
+    velo.Send("STATS u");
+    velo.Send("PRIVMSG nobody :hello");
+    velo.Send("JOIN");
+    ASSERT_TRUE(velo.Sync("done"));
+
+    CRecordingHost host;
+    std::vector<std::string> declined;
+    for (const WireLine& w : velo.lines) {
+        if (w.command.size() != 3 || !std::isdigit(static_cast<unsigned char>(w.command[0])))
+            continue;
+        CStringArray params = w.params;
+        if (DispatchNumeric(host, std::stoi(w.command), w.prefix, params) != 0)
+            declined.push_back(w.command);
+    }
+
+    EXPECT_EQ(host.ownNick, "velo");
+    auto count = [&](WPARAM code, const std::function<bool(const CRecordingHost::Posted&)>& pred) {
+        int n = 0;
+        for (const auto& p : host.posted)
+            n += p.code == code && pred(p);
+        return n;
+    };
+    auto hasLine = [&](const std::string& line) {
+        const auto lines = host.Lines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(hasLine("Your nick is velo\r\n"));
+    // The JOIN's own NAMES and the asked one: each a new list holding both nicks.
+    EXPECT_EQ(count(IRCEV_NAMES,
+                    [](const auto& p) {
+                        const auto* e = dynamic_cast<const CIrcNamesEvent*>(p.record.get());
+                        return e && e->GetRawChannel() == "#test" && e->IsNewList() == 1 &&
+                               e->GetNames().find("bob") != std::string::npos &&
+                               e->GetNames().find("velo") != std::string::npos;
+                    }),
+              2);
+    EXPECT_EQ(count(IRCEV_WHOIS_USER,
+                    [](const auto& p) {
+                        const auto* e = dynamic_cast<const CIrcWhoisUserEvent*>(p.record.get());
+                        return e && e->GetNick() == "bob" && e->GetFullName() == "Velora test" &&
+                               e->GetUserHost().find('@') != std::string::npos;
+                    }),
+              1);
+    EXPECT_EQ(count(IRCEV_WHOIS_SERVER,
+                    [](const auto& p) {
+                        const auto* e = dynamic_cast<const CIrcWhoisServerEvent*>(p.record.get());
+                        return e && e->GetNick() == "bob" && e->GetServer() == "irc.test";
+                    }),
+              1);
+    EXPECT_TRUE(hasLine("on via server irc.test (Velora test server)\r\n"));
+    EXPECT_EQ(count(IRCEV_LIST_ITEM, [](const auto& p) { return p.strings->GetAt(0) == "a[#test]" &&
+                                                                p.strings->GetAt(1) == "2"; }),
+              1);
+    EXPECT_EQ(count(IRCEV_LIST_END, [](const auto&) { return true; }), 1);
+    EXPECT_TRUE(hasLine("STATS M irc.test\r\n"));
+    EXPECT_TRUE(hasLine("END Of STATS m irc.test\r\n"));
+    EXPECT_TRUE(hasLine("END Of STATS u irc.test\r\n"));
+    EXPECT_EQ(host.statsShown, 0);
+    EXPECT_EQ(host.whowas, (std::vector<std::string>{"nobody/-1/"}));
+    EXPECT_EQ(count(IRCEV_ERROR,
+                    [](const auto& p) {
+                        const auto* e = dynamic_cast<const CIrcErrorEvent*>(p.record.get());
+                        return e && e->GetCode() == 401 && e->GetArg1() == "nobody";
+                    }),
+              1);
+    EXPECT_EQ(count(IRCEV_ERROR,
+                    [](const auto& p) {
+                        const auto* e = dynamic_cast<const CIrcErrorEvent*>(p.record.get());
+                        return e && e->GetCode() == 461 && e->GetArg1() == "JOIN";
+                    }),
+              1);
+    // Only 005 (the server's features) has no handler, and ngircd's two-parameter 250 (highest
+    // connection count) is too short for the STATS line of that number.
+    for (const std::string& c : declined)
+        EXPECT_TRUE(c == "005" || c == "250") << c;
 }
