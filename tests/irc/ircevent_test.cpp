@@ -130,4 +130,8 @@ TEST(IrcEventRecords, ReceiverFreesEveryParameterOverTheMessageQueue)
         {IRCEV_DCC_SEND_END, "11"}, {IRCEV_DCC_OFFER, ""}, {IRCEV_DISCONNECTED, ""}};
     EXPECT_EQ(frame.seen, expected);
     EXPECT_EQ(dccSession, 42);
+    // A code that carries no heap object leaves what it was given alone.
+    DeleteEventParam(99, reinterpret_cast<LPARAM>(&dccSession));
+    DeleteEventParam(IRCEV_REGISTERED, reinterpret_cast<LPARAM>(&dccSession));
+    EXPECT_EQ(dccSession, 42);
 }
