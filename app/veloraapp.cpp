@@ -557,14 +557,6 @@ std::string DesktopExecQuoted(const std::string& path)
     return value;
 }
 
-// Sets the unnamed value of a key under HKEY_CLASSES_ROOT, creating the key when missing.
-void SetClassEntry(const char* key, const std::string& value)
-{
-    // The registry stand-in takes these once its store is in.
-    (void)key;
-    (void)value;
-}
-
 BOOL WriteWholeFile(const QString& path, const QByteArray& data)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
@@ -645,7 +637,7 @@ BOOL WriteFileAssociations(const std::string& programPath)
         {"velfile\\Shell\\open\\ddeexec\\Topic", "SCRIPTEXEC_OPENVEL"},
     };
     for (const auto& [key, value] : keys)
-        SetClassEntry(key, value);
+        RegSetDefaultString(HKEY_CLASSES_ROOT, key, value);
 
     NotifyAssociationsChanged(dataHome);
     return ok;

@@ -1,16 +1,16 @@
 #include "control/netscapethread.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
-#include <QStringList>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
 
+#include "platform/shell.h"
 #include "platform/sjis.h"
+#include "platform/userdirs.h"
 
 namespace {
 
@@ -92,17 +92,18 @@ BOOL CNetscapeThread::BuildOpenCommand(const std::string& browserPath, const std
     if (url.empty() || url[0] == '-')
         return FALSE;
     if (!browserPath.empty()) {
-        const QFileInfo fi(SjisPathToQString(browserPath));
+        const QFileInfo fi(SjisPathToQString(ResolveProgramPath(browserPath)));
         if (fi.isFile() && fi.isExecutable())
-            program = fi.absoluteFilePath().toStdString();
+            program = LocalPathToSjis(fi.absoluteFilePath().toStdString());
     }
+    // The stored path is often a Windows one that does not exist here: the desktop decides then.
     if (program.empty()) {
         const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
         if (opener.isEmpty())
             return FALSE;
-        program = opener.toStdString();
+        program = LocalPathToSjis(opener.toStdString());
     }
-    args.push_back(SjisToUtf8(url));
+    args.push_back(url);
     return TRUE;
 }
 
@@ -115,10 +116,7 @@ void CNetscapeThread::Run()
         CStringList args;
         if (!BuildOpenCommand(m_strBrowserPath, m_strUrl, program, args))
             return;
-        QStringList qargs;
-        for (const std::string& a : args)
-            qargs << QString::fromStdString(a);
-        QProcess::startDetached(QString::fromStdString(program), qargs);
+        StartProgram(program, CStringArray(args.begin(), args.end()));
     }
     // CMD_REPORT_URL: no browser on this desktop tells its current page, so nothing is reported
     // to m_hReportWnd and the request just ends.

@@ -33,8 +33,8 @@ public:
     // Asks every running request to end, then waits in steps of 200 ms, at most ten times.
     static void CloseAll();
 
-    // The program and arguments a URL request starts: the setting's browser when it is an
-    // executable file, else the desktop's opener. FALSE when nothing may or can be started.
+    // The program and arguments (Shift-JIS) a URL request starts: the setting's browser when it
+    // is an executable file, else the desktop's opener. FALSE when nothing may or can be started.
     static BOOL BuildOpenCommand(const std::string& browserPath, const std::string& url, std::string& program,
                                  CStringList& args);
 
