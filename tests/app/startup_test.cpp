@@ -370,3 +370,48 @@ TEST(ProgramTest, RunsUntilTerminatedAndExitsCleanly)
 }
 
 } // namespace
+
+namespace {
+
+// The whole path through the registry: what was saved is what start-up opens, and what changed
+// while running is saved at exit.
+TEST(StartupRegistry, LoadsTheStoredSettingsAndSavesThemAtExit)
+{
+    ScopedVeloraHome home;
+    {
+        CSettingList list;
+        list.Load();
+        const char* names[] = {"stored", "other"};
+        for (const char* n : names) {
+            auto* s = new CSetting;
+            s->CopyAsNew(list.DefaultSetting);
+            s->Name = n;
+            s->HostName = "127.0.0.1";
+            s->Nick = "tester";
+            s->RealName = "Test User";
+            s->AutoConnectOnBoot = std::string(n) == "stored" ? 1 : 0;
+            s->Changed = 1;
+            ASSERT_TRUE(list.Add(s));
+        }
+        list.SaveAll();
+    }
+    {
+        CVeloraApp app;
+        ASSERT_TRUE(app.InitInstance({}));
+        ASSERT_EQ(app.m_frameList.size(), 1u);
+        CSetting* s = app.m_frameList.front()->m_pSetting;
+        EXPECT_EQ(s->Name, "stored");
+        EXPECT_EQ(s->Connected, 1);
+        CSetting* other = app.m_settingList.FindByName("OTHER");
+        ASSERT_NE(other, nullptr);
+        other->Nick = "renamed";
+        other->Changed = 1;
+        EXPECT_EQ(app.ExitInstance(), 0);
+    }
+    CSettingList again;
+    again.Load();
+    ASSERT_NE(again.FindByName("other"), nullptr);
+    EXPECT_EQ(again.FindByName("other")->Nick, "renamed");
+}
+
+} // namespace
