@@ -17,6 +17,8 @@ inline constexpr int DOCSTATE_RECONNECT_WAIT = 3;
 
 // View-update hints the application and the frame send.
 inline constexpr int VH_REFRESH = 8;
+inline constexpr int VH_RESIZE = 20;
+inline constexpr int VH_FONT = 33; // with the frame's QFont
 
 class CVeloraDoc : public QObject
 {

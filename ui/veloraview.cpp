@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QMessageBox>
+#include <algorithm>
+#include <string_view>
 
 #include "app/setting.h"
 #include "app/settinglist.h"
@@ -73,9 +75,29 @@ void CVeloraView::UpdateCaption()
 
 void CVeloraView::ApplyFont()
 {
-    // The setting's LOGFONT becomes a QFont once the text views exist to take it.
-    m_font = QFont();
+    m_bHasFont = 0;
+    if (!m_pSetting)
+        return;
+    const LOGFONT& lf = m_pSetting->Font;
+    std::size_t len = 0;
+    while (len < sizeof lf.lfFaceName && lf.lfFaceName[len] != '\0')
+        ++len;
+    QFont font;
+    if (len > 0)
+        font.setFamily(SjisToQString(std::string_view(lf.lfFaceName, len)));
+    if (lf.lfHeight != 0)
+        font.setPixelSize(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight);
+    if (lf.lfWeight > 0)
+        font.setWeight(static_cast<QFont::Weight>(std::clamp<int>(lf.lfWeight, 1, 1000)));
+    font.setItalic(lf.lfItalic != 0);
+    font.setUnderline(lf.lfUnderline != 0);
+    font.setStrikeOut(lf.lfStrikeOut != 0);
+    m_font = font;
     m_bHasFont = 1;
+    if (m_pDoc) {
+        m_pDoc->UpdateAllViews(VH_FONT, &m_font);
+        m_pDoc->UpdateAllViews(VH_RESIZE);
+    }
 }
 
 void CVeloraView::ApplyLayout()

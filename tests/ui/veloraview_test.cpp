@@ -145,4 +145,30 @@ TEST_F(FrameTest, ConnectAppliesTheStoredPlacement)
     EXPECT_EQ(f->GetActiveDocument()->GetConnectionState(), DOCSTATE_CONNECTING);
 }
 
+TEST_F(FrameTest, ApplyFontTakesTheSettingsFontAndTellsTheViews)
+{
+    CSetting* s = app.AddSetting("f", false);
+    std::snprintf(s->Font.lfFaceName, LF_FACESIZE, "%s", "Monospace");
+    s->Font.lfHeight = -14;
+    s->Font.lfWeight = 700;
+    s->Font.lfItalic = 1;
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("-nowizard")}));
+    CVeloraView* f = app.m_frameList.front();
+    EXPECT_EQ(f->m_bHasFont, 1);
+    EXPECT_EQ(f->m_font.family(), QStringLiteral("Monospace"));
+    EXPECT_EQ(f->m_font.pixelSize(), 14);
+    EXPECT_EQ(f->m_font.weight(), QFont::Bold);
+    EXPECT_TRUE(f->m_font.italic());
+    std::vector<int> hints;
+    void* font = nullptr;
+    QObject::connect(f->GetActiveDocument(), &CVeloraDoc::viewUpdate, [&](int hint, void* p) {
+        hints.push_back(hint);
+        if (hint == VH_FONT)
+            font = p;
+    });
+    f->ApplyFont();
+    EXPECT_EQ(hints, (std::vector<int>{VH_FONT, VH_RESIZE}));
+    EXPECT_EQ(font, &f->m_font);
+}
+
 } // namespace
