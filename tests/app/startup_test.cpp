@@ -350,23 +350,29 @@ TEST_F(FramesTest, DeletedSettingLeavesItsFramesOnTheDefault)
 
 TEST(ProgramTest, RunsUntilTerminatedAndExitsCleanly)
 {
-    ScopedVeloraHome home;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("VELORA_HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VELORA_BINARY_DIR "/velora"), {QStringLiteral("-nowizard")});
-    ASSERT_TRUE(p.waitForStarted(10000));
-    // Still running after start-up: it waits for its frame to close.
-    EXPECT_FALSE(p.waitForFinished(1500));
-    ASSERT_EQ(p.state(), QProcess::Running);
-    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-    ASSERT_TRUE(p.waitForFinished(15000));
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    // With -nowizard one frame and nothing else; without it the setting list is up (a modal
+    // loop) when the signal comes.
+    const QStringList cases[] = {{QStringLiteral("-nowizard")}, {}};
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        ScopedVeloraHome home;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("VELORA_HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VELORA_BINARY_DIR "/velora"), args);
+        ASSERT_TRUE(p.waitForStarted(10000));
+        // Still running after start-up: it waits for its frame to close.
+        EXPECT_FALSE(p.waitForFinished(1500));
+        ASSERT_EQ(p.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        ASSERT_TRUE(p.waitForFinished(15000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
 }
 
 } // namespace
