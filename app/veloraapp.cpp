@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr UINT IDS_OLE_INIT_FAILED = 130;
 constexpr UINT IDS_APP_TITLE = 57344;
 constexpr UINT IDS_CONFIRM_EXIT = 61570;
 constexpr UINT IDS_ASK_ASSOCIATE = 61701;
@@ -165,24 +164,21 @@ void CVeloraApp::LoadSettings()
 
 BOOL CVeloraApp::InitInstance(const QStringList& args)
 {
-    // 1. There is no OLE to initialise here; string IDS_OLE_INIT_FAILED stays for that failure.
-    (void)IDS_OLE_INIT_FAILED;
-    // 2, 3.
+    // Nothing like OLE needs initialising here, so start-up cannot fail that way (string 130).
     m_bWin4 = 1;
     m_bNotWin4 = 0;
     m_cxBorder2 = m_cyBorder2 = 2;
     m_timeStart = std::time(nullptr);
     m_bClosingAll = m_bCloseAsked = m_bCloseConfirmed = m_bSettingListOpen = 0;
-    // 4. Frames opened during start-up stay hidden until start-up shows them.
+    // Frames opened during start-up stay hidden until start-up shows them.
     const int nCmdShow = m_nCmdShow;
     m_nCmdShow = SW_HIDE;
-    // 5. The registry stand-in keeps the maker's key; sockets need no start-up.
-    // 6.
+    // The registry stand-in keeps the maker's key; sockets need no start-up.
     LoadSettings();
     if (!m_settingList.DefaultSetting)
         m_settingList.DefaultSetting = new CSetting;
 
-    // 7. Each argument is one piece, so a setting name with blanks stays whole.
+    // Each argument is one piece, so a setting name with blanks stays whole.
     CStringList pieces;
     for (const QString& a : args)
         pieces.push_back(QStringToSjis(a));
@@ -190,7 +186,7 @@ BOOL CVeloraApp::InitInstance(const QStringList& args)
     ParseVeloraCommandLine(pieces, cmd);
     m_bNoWizard = cmd.bNoWizard ? 1 : 0;
 
-    // 8.
+    // The settings named on the command line, else those marked to connect at start.
     int nOpened = 0;
     if (!m_bNoWizard) {
         const std::vector<CSetting*> settings(m_settingList.Settings.begin(), m_settingList.Settings.end());
@@ -214,27 +210,23 @@ BOOL CVeloraApp::InitInstance(const QStringList& args)
             }
         }
     }
-    // 9.
+    // Nothing opened: the first setting (or the default one), unconnected.
     if (nOpened == 0)
         OpenConnectionFrame(m_settingList.IsEmpty() ? m_settingList.DefaultSetting : m_settingList.GetAt(0));
-    // 10. Automation class factories register here once the automation server exists.
-    // 11.
+    // Automation class factories register here once the automation server exists.
     StartDdeServer();
-    // 12.
+    // Started to be driven by another program: nothing is shown.
     if (cmd.bAutomation) {
         m_bAutomation = 1;
         return TRUE;
     }
-    // 13.
     m_bAutomation = 0;
     if (nOpened == 0 && m_pMainWnd) {
         m_pMainWnd->ShowWindow(nCmdShow);
         if (!m_bNoWizard)
             m_pMainWnd->PostMessage(WM_COMMAND, ID_SERVER_LIST, 0);
     }
-    // 14.
     m_nCmdShow = nCmdShow;
-    // 15.
     RegisterTypeLibrary();
     // Without any frame there is nothing to run.
     return m_frameList.empty() ? FALSE : TRUE;
