@@ -5,14 +5,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/sjis.h"
+#include "platform/userdirs.h"
 
 struct RegKeyHandle
 {
@@ -127,30 +126,6 @@ bool Exec(sqlite3* db, const char* sql)
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// Creates the missing folders of the path with mode 0700.
-bool MakeFolders(const std::string& folder)
-{
-    std::string cur;
-    std::size_t pos = 0;
-    while (pos <= folder.size()) {
-        const std::size_t next = folder.find('/', pos);
-        cur = folder.substr(0, next == std::string::npos ? folder.size() : next);
-        if (!cur.empty()) {
-            struct stat st;
-            if (stat(cur.c_str(), &st) != 0) {
-                if (mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST)
-                    return false;
-            } else if (!S_ISDIR(st.st_mode)) {
-                return false;
-            }
-        }
-        if (next == std::string::npos)
-            break;
-        pos = next + 1;
-    }
-    return true;
-}
-
 void CloseHive()
 {
     if (g_hive.db)
@@ -165,7 +140,7 @@ bool OpenHive(const std::string& path)
 {
     CloseHive();
     const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash)))
+    if (slash != std::string::npos && slash > 0 && !MakeUserFolder(path.substr(0, slash)))
         return false;
     // Made by us first so that the file (and the journal files SQLite gives the same mode)
     // is readable by the user only.
@@ -325,22 +300,7 @@ bool ValidComponent(const std::string& name)
 
 std::string RegHivePath()
 {
-    std::string folder;
-    const char* home = std::getenv("VELORA_HOME");
-    if (home && *home) {
-        folder = home;
-    } else {
-        const char* xdg = std::getenv("XDG_CONFIG_HOME");
-        if (xdg && *xdg == '/') {
-            folder = std::string(xdg) + "/velora";
-        } else {
-            const char* user = std::getenv("HOME");
-            folder = std::string(user && *user ? user : ".") + "/.config/velora";
-        }
-    }
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder + "/registry.db";
+    return SjisPathToLocal(GetConfigFolder()) + "/registry.db";
 }
 
 void RegCloseHive()

@@ -230,11 +230,14 @@ TEST(RegistryFile, IsPrivateToTheUserAndFollowsTheUserFolder)
     EXPECT_EQ(0700u, st.st_mode & 0777);
     RegCloseHive();
     qunsetenv("VELORA_HOME");
-    qputenv("XDG_CONFIG_HOME", "/somewhere/config");
-    EXPECT_EQ("/somewhere/config/velora/registry.db", RegHivePath());
+    const std::string b = base.path().toStdString();
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(b + "/config"));
+    EXPECT_EQ(b + "/config/velora/registry.db", RegHivePath());
     qunsetenv("XDG_CONFIG_HOME");
-    qputenv("HOME", "/home/someone");
-    EXPECT_EQ("/home/someone/.config/velora/registry.db", RegHivePath());
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(b + "/home"));
+    EXPECT_EQ(b + "/home/.config/velora/registry.db", RegHivePath());
+    qputenv("HOME", oldHome);
 }
 
 // Run in a second process by the test below: prints what it sees of the shared hive.
