@@ -193,14 +193,23 @@ bool OpenHive(const std::string& path)
 }
 
 // The connection for the current user folder (opened again when the folder changed).
-sqlite3* Db()
+// Reading a hive that does not exist yet creates nothing: only a write makes the file.
+sqlite3* Db(bool create)
 {
     if (g_hive.depth > 0)
         return g_hive.db;
     const std::string path = RegHivePath();
-    if (!g_hive.db || g_hive.path != path)
+    if (!g_hive.db || g_hive.path != path) {
+        if (!create && ::access(path.c_str(), F_OK) != 0)
+            return nullptr;
         OpenHive(path);
+    }
     return g_hive.db;
+}
+
+LONG NoHive()
+{
+    return ::access(RegHivePath().c_str(), F_OK) != 0 ? ERROR_FILE_NOT_FOUND : ERROR_CANTOPEN;
 }
 
 bool IsRoot(HKEY key, sqlite3_int64* id)
@@ -313,10 +322,10 @@ void RegCloseHive()
 LONG RegBeginTransaction(BOOL write)
 {
     g_mutex.lock();
-    sqlite3* db = Db();
+    sqlite3* db = Db(write);
     if (!db) {
         g_mutex.unlock();
-        return ERROR_CANTOPEN;
+        return write ? ERROR_CANTOPEN : NoHive();
     }
     if (g_hive.depth == 0) {
         bool ok = Exec(db, write ? "BEGIN IMMEDIATE" : "BEGIN");
@@ -365,9 +374,9 @@ LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD, REGSAM access, HKEY* resu
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     std::lock_guard lock(g_mutex);
-    sqlite3* db = Db();
+    sqlite3* db = Db(false);
     if (!db)
-        return ERROR_CANTOPEN;
+        return NoHive();
     sqlite3_int64 id = 0;
     REGSAM parentAccess = 0;
     LONG rc = Resolve(db, key, id, parentAccess);
@@ -392,7 +401,7 @@ LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD, const char*, DWORD, REG
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     std::lock_guard lock(g_mutex);
-    sqlite3* db = Db();
+    sqlite3* db = Db(true);
     if (!db)
         return ERROR_CANTOPEN;
     const std::vector<std::string> parts = SplitPath(subKey);
@@ -449,9 +458,9 @@ LONG RegQueryValueEx(HKEY key, const char* name, DWORD*, DWORD* type, BYTE* data
     if (data && !size)
         return ERROR_INVALID_PARAMETER;
     std::lock_guard lock(g_mutex);
-    sqlite3* db = Db();
+    sqlite3* db = Db(false);
     if (!db)
-        return ERROR_CANTOPEN;
+        return NoHive();
     sqlite3_int64 id = 0;
     REGSAM access = 0;
     LONG rc = Resolve(db, key, id, access);
@@ -490,7 +499,7 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* da
     if (!data && size)
         return ERROR_INVALID_PARAMETER;
     std::lock_guard lock(g_mutex);
-    sqlite3* db = Db();
+    sqlite3* db = Db(true);
     if (!db)
         return ERROR_CANTOPEN;
     WriteScope scope(db);
@@ -515,9 +524,9 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* da
 LONG RegDeleteValue(HKEY key, const char* name)
 {
     std::lock_guard lock(g_mutex);
-    sqlite3* db = Db();
+    sqlite3* db = Db(false);
     if (!db)
-        return ERROR_CANTOPEN;
+        return NoHive();
     WriteScope scope(db);
     if (!scope.ok())
         return ERROR_CANTWRITE;
@@ -541,9 +550,9 @@ LONG RegDeleteKey(HKEY key, const char* subKey)
     if (parts.empty())
         return ERROR_INVALID_PARAMETER;
     std::lock_guard lock(g_mutex);
-    sqlite3* db = Db();
+    sqlite3* db = Db(false);
     if (!db)
-        return ERROR_CANTOPEN;
+        return NoHive();
     WriteScope scope(db);
     if (!scope.ok())
         return ERROR_CANTWRITE;
@@ -598,9 +607,9 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, ch
                   void*)
 {
     std::lock_guard lock(g_mutex);
-    sqlite3* db = Db();
+    sqlite3* db = Db(false);
     if (!db)
-        return ERROR_CANTOPEN;
+        return NoHive();
     sqlite3_int64 id = 0;
     REGSAM access = 0;
     LONG rc = Resolve(db, key, id, access);
@@ -629,9 +638,9 @@ LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, DW
     if (data && !dataSize)
         return ERROR_INVALID_PARAMETER;
     std::lock_guard lock(g_mutex);
-    sqlite3* db = Db();
+    sqlite3* db = Db(false);
     if (!db)
-        return ERROR_CANTOPEN;
+        return NoHive();
     sqlite3_int64 id = 0;
     REGSAM access = 0;
     LONG rc = Resolve(db, key, id, access);

@@ -220,6 +220,11 @@ TEST(RegistryFile, IsPrivateToTheUserAndFollowsTheUserFolder)
     qputenv("VELORA_HOME", QByteArray::fromStdString(folder));
     RegCloseHive();
     HKEY k = nullptr;
+    // Reading and deleting in a hive that is not there make no file.
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyEx(HKEY_CURRENT_USER, "A", 0, KEY_READ, &k));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteKey(HKEY_CURRENT_USER, "A"));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegBeginTransaction(FALSE));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(RegHivePath())));
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_CURRENT_USER, "A", 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr));
     RegCloseKey(k);
     EXPECT_EQ(folder + "/registry.db", RegHivePath());
