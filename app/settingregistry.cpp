@@ -394,12 +394,14 @@ void CSetting::LoadIrc(const std::string& keyName)
     if (key.IsOpen() && key.QueryString("PPassword", encoded, std::string()) == ERROR_SUCCESS) {
         Password = DecodeChannelKey(encoded);
     } else if (key.IsOpen() && key.QueryString("Password", Password, std::string()) == ERROR_SUCCESS) {
-        // Plain: the next save of the group writes the encoded form and deletes it.
+        // Plain: the next save writes the encoded form and deletes it.
+        Changed = 1;
     } else {
         Password = oldPassword;
         if (oldPasswordPresent) {
             m_strLegacyPasswordKey = ServersKeyPath();
             m_strLegacyPasswordValue = oldPasswordValue;
+            Changed = 1;
         }
     }
     key.QueryInt("AutoConnectOnBoot", AutoConnectOnBoot, 0);
