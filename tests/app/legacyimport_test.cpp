@@ -136,6 +136,7 @@ TEST_F(LegacyImportTest, PerServerValuesAndProgramWideGroups)
     SetOld("SERVERS", "hostname1", "b.example");
     SetOld("SERVERS", "ajc0num", 3);
     SetOld("SERVERS", "ajc0chnl0", "#first");
+    SetOld("SERVERS", "ajc0chnl1", "");
     SetOld("SERVERS", "ajc0chnl2", "#third");
     SetOld("SERVERS", "ajc1num", 1);
     SetOld("SERVERS", "ajc1chnl0", "#one");
