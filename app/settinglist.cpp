@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <set>
 
+#include "app/legacyimport.h"
 #include "app/registrykey.h"
 #include "app/registrylayout.h"
 #include "app/strutil.h"
@@ -123,7 +124,7 @@ void CSettingList::Load()
         for (int i = 0; i < Num; ++i) {
             auto* s = new CSetting;
             s->m_pOwnerList = this;
-            s->LoadLegacyServers(i);
+            ImportLegacyServer(*s, i);
             Settings.push_back(s);
             if (i == 0) {
                 DefaultSetting = new CSetting;
