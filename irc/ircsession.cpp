@@ -311,14 +311,14 @@ void CIrcSession::GetLocalHostName(std::string& text) const
         text = host;
 }
 
-std::string CIrcSession::ConvertReceived(std::string_view text) const
+std::string CIrcSession::ConvertWire(std::string_view text) const
 {
     if (!ConvertsWire())
         return std::string(text);
     return DecodeWire(text);
 }
 
-void CIrcSession::AliasToDisplay(std::string& channel) const
+void CIrcSession::AliasToDisplay(std::string& channel)
 {
     if (const CSetting* s = GetSettings())
         s->ToDisplayChannelName(channel);
@@ -330,25 +330,20 @@ void CIrcSession::DisplayToAlias(std::string& channel) const
         s->ResolveChannelAlias(channel);
 }
 
-void CIrcSession::PostEventParam(int code, LPARAM lParam)
+void CIrcSession::PostEvent(WPARAM code, LPARAM lParam)
 {
-    if (!m_hOwner || !::PostMessage(m_hOwner, m_nNotifyMsg, static_cast<WPARAM>(code), lParam))
-        DeleteEventParam(static_cast<WPARAM>(code), lParam);
-}
-
-void CIrcSession::PostEvent(int code, CIrcEvent* pRecord)
-{
-    PostEventParam(code, reinterpret_cast<LPARAM>(pRecord));
+    if (!m_hOwner || !::PostMessage(m_hOwner, m_nNotifyMsg, code, lParam))
+        DeleteEventParam(code, lParam);
 }
 
 void CIrcSession::PostText(const std::string& text)
 {
-    PostEventParam(IRCEV_TEXT, reinterpret_cast<LPARAM>(NewEventText(text)));
+    PostEvent(IRCEV_TEXT, reinterpret_cast<LPARAM>(NewEventText(text)));
 }
 
 void CIrcSession::PostReplyText(const std::string& channel, const std::string& rawChannel, const std::string& text)
 {
-    PostEvent(IRCEV_REPLY_TEXT, new CIrcReplyTextEvent(rawChannel, text, channel));
+    PostRecord(IRCEV_REPLY_TEXT, new CIrcReplyTextEvent(rawChannel, text, channel));
 }
 
 LRESULT CIrcSession::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -374,7 +369,7 @@ void CIrcSession::OnSocketNotify(WPARAM code, LPARAM)
             return; // a late notice of a link already ended
         StopIdleTimer();
         Disconnect();
-        PostEventParam(IRCEV_DISCONNECTED, 0);
+        PostEvent(IRCEV_DISCONNECTED, 0);
         break;
     case SOCKN_RECEIVED: {
         if (!m_pSocket)
@@ -398,7 +393,7 @@ void CIrcSession::OnSocketNotify(WPARAM code, LPARAM)
         if (!m_pSocket)
             return;
         Disconnect();
-        PostEventParam(IRCEV_CONNECT_FAILED, 0);
+        PostEvent(IRCEV_CONNECT_FAILED, 0);
         break;
     default:
         break;
@@ -416,7 +411,7 @@ void CIrcSession::OnLinkUp()
     SendLine("user " + m_strUserName + " 8 * :" + (m_strFullName.empty() ? std::string("a VELORA addict") : m_strFullName) +
              "\r\n");
     m_bRegistered = TRUE;
-    PostEventParam(IRCEV_REGISTERED, 0);
+    PostEvent(IRCEV_REGISTERED, 0);
 }
 
 void CIrcSession::OnTimer(UINT_PTR id)
@@ -486,7 +481,7 @@ void CIrcSession::OnReceive(const char* data, std::size_t length)
 
 void CIrcSession::ShowUnparsed(std::string_view line)
 {
-    PostText("??? : " + ConvertReceived(line) + "\r\n");
+    PostText("??? : " + ConvertWire(line) + "\r\n");
 }
 
 namespace {
@@ -543,8 +538,8 @@ void CIrcSession::ParseLine(const char* data, std::size_t length)
             ShowUnparsed(line);
             return;
         }
-        PostEvent(IRCEV_NUMERIC, new CIrcNumericEvent("", "", std::string(cmd), DecodeWire(parts.paramText)));
-        result = DispatchNumeric(value, std::string(cmd), prefix, params, line);
+        PostRecord(IRCEV_NUMERIC, new CIrcNumericEvent("", "", std::string(cmd), DecodeWire(parts.paramText)));
+        result = ::DispatchNumeric(*this, value, prefix, params);
     } else {
         switch (cmd[0] | 0x20) {
         case 'e':
@@ -599,10 +594,4 @@ void CIrcSession::ParseLine(const char* data, std::size_t length)
     }
     if (result != 0)
         ShowUnparsed(line);
-}
-
-int CIrcSession::DispatchNumeric(int value, const std::string& command, const std::string& prefix,
-                                 CStringArray& params, std::string_view line)
-{
-    return -1;
 }

@@ -11,12 +11,12 @@
 
 #include "irc/dccoffer.h"
 #include "irc/ircevent.h"
+#include "irc/ircnumerics.h"
 #include "platform/msgtarget.h"
 #include "platform/wintypes.h"
 
 class CAsyncTcpSocket;
 class CSetting;
-class CIrcEvent;
 struct CIrcLineParts;
 
 inline constexpr UINT_PTR TIMER_KEEPALIVE = 1;
@@ -32,7 +32,7 @@ inline constexpr int kCtcpRefuseQueuedLines = 9;
 // The program's version text, as the CTCP VERSION reply names it.
 const char* GetVeloraVersionText();
 
-class CIrcSession : public CMessageTarget, public CDccHost
+class CIrcSession : public CMessageTarget, public CDccHost, public CNumericHost
 {
 public:
     // pOwner: the frame (or any message target standing for it) that receives the events.
@@ -57,11 +57,12 @@ public:
 
     void GetLocalAddressText(std::string& text) const;
     void GetLocalHostName(std::string& text) const;
-    std::string ConvertReceived(std::string_view text) const;
-    void AliasToDisplay(std::string& channel) const;
+    std::string ConvertReceived(const std::string& text) override { return ConvertWire(text); }
+    std::string ConvertWire(std::string_view text) const;
+    void AliasToDisplay(std::string& channel) override;
     void DisplayToAlias(std::string& channel) const;
-    void PostText(const std::string& text);
-    void PostReplyText(const std::string& channel, const std::string& rawChannel, const std::string& text);
+    void PostText(const std::string& text) override;
+    void PostReplyText(const std::string& channel, const std::string& rawChannel, const std::string& text) override;
 
     void StartIdleTimer();
     void StopIdleTimer();
@@ -79,10 +80,10 @@ public:
     BOOL IsQuitting() const { return m_bQuitting; }
     void SetQuitting(BOOL b) { m_bQuitting = b; }
     BOOL IsAway() const { return m_bAway; }
-    void SetAway(BOOL b) { m_bAway = b; }
+    void SetAway(int away) override { m_bAway = away ? TRUE : FALSE; }
     const std::string& GetHost() const { return m_strHost; }
     const std::string& GetOwnNick() const { return m_strOwnNick; }
-    void SetOwnNick(const std::string& nick) { m_strOwnNick = nick; }
+    void SetOwnNick(const std::string& nick) override { m_strOwnNick = nick; }
     const char* GetNick() const { return m_szNick; }
     const std::string& GetUserName() const { return m_strUserName; }
     const std::string& GetFullName() const { return m_strFullName; }
@@ -90,10 +91,20 @@ public:
     const std::string& GetSendQueue() const { return m_strSendQueue; }
     int CountQueuedLines() const;
     CMessageTarget* GetOwner() const;
-    std::string& LastNamesChannel() { return m_strLastNamesChannel; }
-    BOOL& StatsHeaderShown() { return m_bStatsHeaderShown; }
-    std::string& ServerUserModes() { return m_strServerUserModes; }
-    std::string& ServerChannelModes() { return m_strServerChannelModes; }
+    const std::string& GetServerUserModes() const { return m_strServerUserModes; }
+    const std::string& GetServerChannelModes() const { return m_strServerChannelModes; }
+
+    // CNumericHost
+    bool HasOwner() const override { return GetOwner() != nullptr; }
+    void SetServerModes(const std::string& userModes, const std::string& channelModes) override
+    {
+        m_strServerUserModes = userModes;
+        m_strServerChannelModes = channelModes;
+    }
+    std::string GetLastNamesChannel() const override { return m_strLastNamesChannel; }
+    void SetLastNamesChannel(const std::string& rawChannel) override { m_strLastNamesChannel = rawChannel; }
+    int IsStatsHeaderShown() const override { return m_bStatsHeaderShown; }
+    void SetStatsHeaderShown(int shown) override { m_bStatsHeaderShown = shown; }
 
     // Server commands.
     void Join(const std::string& channel, const std::string& key);
@@ -111,7 +122,8 @@ public:
     void Mode(const std::string& target, const std::string& modeText);
     void Who(const std::string* mask, BOOL bOperatorsOnly);
     void Whois(const std::string* nick, const std::string* server);
-    void Whowas(const std::string& nick, int count, const std::string* server);
+    // count < 0 leaves the count out; an empty server is none.
+    void Whowas(const std::string& nick, int count, const std::string& server) override;
     void Away(const std::string* text);
     void Ison(const std::string& nicks);
 
@@ -168,10 +180,9 @@ public:
     DWORD GetDccLocalAddress() override;
     std::string GetDccOwnNick() override;
 
-    // Posts one event to the frame; the record goes to the receiver (freed here when the
-    // frame is gone).
-    void PostEvent(int code, CIrcEvent* pRecord);
-    void PostEventParam(int code, LPARAM lParam);
+    // Posts one event to the frame; lParam goes to the receiver (freed here when the frame is gone).
+    void PostEvent(WPARAM code, LPARAM lParam) override;
+    void PostRecord(int code, CIrcEvent* pRecord) { PostEvent(static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(pRecord)); }
 
 protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -183,8 +194,6 @@ private:
     bool FloodProtectionOn() const;
     bool ConvertsWire() const; // a setting with its SJIS switch off
     void ParseParts(std::string_view line, CIrcLineParts& parts);
-    int DispatchNumeric(int value, const std::string& command, const std::string& prefix, CStringArray& params,
-                        std::string_view line);
     void ShowUnparsed(std::string_view line);
     bool SenderIgnored(const std::string& nick, const std::string& address) const;
     void PostCtcpLine(const std::string& target, const std::string& line);
