@@ -33,11 +33,13 @@ public:
     virtual void SetAway(int away) = 0;
     // The user-mode and channel-mode letters of reply 004.
     virtual void SetServerModes(const std::string& userModes, const std::string& channelModes) = 0;
-    // The channel of the previous NAMES reply (empty after 366 and after a reset).
+    // The wire-form channel of the previous NAMES reply (empty after 366 and after a reset).
     virtual std::string GetLastNamesChannel() const = 0;
+    // Remembers the channel of a NAMES reply; 366 empties it.
     virtual void SetLastNamesChannel(const std::string& rawChannel) = 0;
-    // Whether the header line of the current STATS answer has been printed.
+    // 1 while the header line of the current STATS answer has been printed (cleared by a reset).
     virtual int IsStatsHeaderShown() const = 0;
+    // Set by the first STATS line of an answer, cleared by 219.
     virtual void SetStatsHeaderShown(int shown) = 0;
 };
 
