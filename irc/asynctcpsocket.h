@@ -92,7 +92,8 @@ protected:
     void OnSocksReply(CBuffer* pChunk);
     void Notify(int nCode, LPARAM lParam = 0);
     void PostSelf(long lEvent);
-    void FailNegotiation();
+    void FailNegotiation(int nCode);
+    int FailureCode() const { return m_bListener ? SOCKN_LISTEN_FAILED : SOCKN_CONNECT_FAILED; }
     void FreeQueues();
 
     std::string m_strHost;
@@ -110,7 +111,7 @@ protected:
     char* m_pSendPos;
     int m_nSendRemain;
     std::list<CBuffer> m_recvQueue;
-    char m_hostBuffer[1024];
+    alignas(alignof(HOSTENT)) char m_hostBuffer[1024];
     HANDLE m_hTargetLookup;
     HANDLE m_hProxyLookup;
     SOCKADDR_IN m_targetAddr;
