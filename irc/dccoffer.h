@@ -10,6 +10,7 @@
 #include "platform/wintypes.h"
 
 class CDccWnd;
+class CIrcEvent;
 struct HWND__;
 
 // The DCC options of the connection's setting, as a snapshot.
@@ -84,6 +85,7 @@ public:
     CDccWnd* FindDccByAddress(int nPort, int nRole) const;
     void DeleteDcc(CDccWnd* pDcc);           // removes and deletes (deferred when inside its handler)
     void RemoveDccChat(const std::string& nick); // removes without deleting
+    void Forget(CDccWnd* pDcc);                  // removes this one without deleting
     void EndAll();
 
     // DCC chats by window name (=nick), for Join, Part and PrivMsg of the connection.
@@ -102,11 +104,18 @@ public:
     void Append(CDccWnd* pDcc) { m_list.push_back(pDcc); }
 
 private:
+    void PostEvent(UINT code, CIrcEvent* pRecord); // the record is deleted when it cannot go
+    void PostText(const std::string& text);
+
     CDccHost* m_pHost;
     std::list<CDccWnd*> m_list;
     std::string m_strPhonePartner;
     std::string m_strNetMeetingPartner;
 };
+
+// The options of a connection setting and of the setting list's resume switch.
+class CSetting;
+void GetDccOptionsOf(const CSetting& setting, int useDccResume, CDccOptions& options);
 
 // The per-user folder that receives files when the setting names none (created on demand).
 std::string GetDefaultDccFolder();

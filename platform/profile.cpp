@@ -308,7 +308,7 @@ CStringList CProfileFile::SectionNames() const
     return out;
 }
 
-CStringList CProfileFile::Keys(std::string_view section) const
+CStringList CProfileFile::KeyEntries(std::string_view section, bool wholeLines) const
 {
     CStringList out;
     const std::size_t h = FindSection(section);
@@ -317,21 +317,18 @@ CStringList CProfileFile::Keys(std::string_view section) const
     const std::size_t end = SectionEnd(h);
     for (std::size_t i = h + 1; i < end; ++i)
         if (m_lines[i].isKey)
-            out.push_back(m_lines[i].name);
+            out.push_back(wholeLines ? std::string(Trim(m_lines[i].raw)) : m_lines[i].name);
     return out;
+}
+
+CStringList CProfileFile::Keys(std::string_view section) const
+{
+    return KeyEntries(section, false);
 }
 
 CStringList CProfileFile::SectionLines(std::string_view section) const
 {
-    CStringList out;
-    const std::size_t h = FindSection(section);
-    if (h == std::string::npos)
-        return out;
-    const std::size_t end = SectionEnd(h);
-    for (std::size_t i = h + 1; i < end; ++i)
-        if (m_lines[i].isKey)
-            out.push_back(std::string(Trim(m_lines[i].raw)));
-    return out;
+    return KeyEntries(section, true);
 }
 
 std::string GetPrivateProfileString(CProfileArg section, CProfileArg key, CProfileArg defaultValue,

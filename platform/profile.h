@@ -87,6 +87,8 @@ private:
     // One past the section's last line (the next header or the end).
     std::size_t SectionEnd(std::size_t header) const;
     std::size_t FindKey(std::size_t header, std::string_view key) const;
+    // The key names, or the whole trimmed key lines, of a section.
+    CStringList KeyEntries(std::string_view section, bool wholeLines) const;
 
     std::vector<Line> m_lines;
 };

@@ -59,7 +59,6 @@ std::string SjisToLowerAscii(std::string_view s)
 
 std::string SjisToUtf8(std::string_view sjis)
 {
-    // A bad double-byte pair is skipped whole when its first byte is a lead byte.
     std::string out;
     // Fast path for pure ASCII.
     bool ascii = true;
@@ -85,7 +84,11 @@ std::string SjisToUtf8(std::string_view sjis)
             if (errno == E2BIG)
                 continue;
             out.append("\xEF\xBF\xBD");
-            std::size_t skip = (IsLeadByte(*src) && srcLeft >= 2) ? 2 : 1;
+            // A lead byte takes its trail byte with it, but a byte that cannot be one (a blank,
+            // a control character) stays to be converted on its own.
+            const unsigned char next = srcLeft >= 2 ? static_cast<unsigned char>(src[1]) : 0;
+            const bool trail = (next >= 0x40 && next <= 0x7E) || (next >= 0x80 && next <= 0xFC);
+            const std::size_t skip = (IsLeadByte(*src) && trail) ? 2 : 1;
             src += skip;
             srcLeft -= skip;
         }
