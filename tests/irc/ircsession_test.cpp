@@ -516,3 +516,231 @@ TEST_F(DispatchTest, EventsForAGoneFrameAreFreed)
     lonely.ParseLine(line.data(), line.size()); // the record is freed, not leaked
     lonely.PostText("x\r\n");
 }
+
+TEST_F(DispatchTest, ChatEntriesPostMessagesAndParts)
+{
+    session->PostDccChatMessage("bob", "hi");
+    session->PostDccChatClosed("bob");
+    auto ev = sink.Take();
+    ASSERT_EQ(ev.size(), 2u);
+    auto* msg = dynamic_cast<CIrcMessageEvent*>(ev[0].rec.get());
+    ASSERT_NE(msg, nullptr);
+    EXPECT_EQ(msg->GetNick(), "=bob");
+    EXPECT_EQ(msg->GetText(), "hi");
+    auto* part = dynamic_cast<CIrcPartEvent*>(ev[1].rec.get());
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->GetChannel(), "=bob");
+    EXPECT_EQ(part->IsLocal(), 1);
+}
+
+// ---- against a real server ----
+
+namespace {
+
+// A second client of the test: a plain socket that speaks raw IRC bytes.
+struct PlainClient
+{
+    QTcpSocket sock;
+    QByteArray buffer;
+    std::vector<std::string> lines;
+
+    bool Register(int port, const std::string& nick)
+    {
+        sock.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+        if (!sock.waitForConnected(3000))
+            return false;
+        Send("NICK " + nick + "\r\nUSER p 0 * :plain client\r\n");
+        return !WaitFor(" 001 ").empty();
+    }
+    void Send(const std::string& bytes)
+    {
+        sock.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        sock.flush();
+    }
+    void Pump()
+    {
+        buffer += sock.readAll();
+        int lf;
+        while ((lf = buffer.indexOf('\n')) >= 0) {
+            lines.push_back(buffer.left(lf + 1).toStdString());
+            buffer.remove(0, lf + 1);
+        }
+    }
+    // The first line not seen before that holds the text; empty when none came in time.
+    std::string WaitFor(const std::string& what, int ms = 5000)
+    {
+        std::string found;
+        PumpUntil([&] {
+            Pump();
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                if (lines[i].find(what) != std::string::npos) {
+                    found = lines[i];
+                    lines.erase(lines.begin(), lines.begin() + static_cast<long>(i) + 1);
+                    return true;
+                }
+            return false;
+        }, ms);
+        return found;
+    }
+};
+
+const std::string kSjisText = "\x93\xfa\x96\x7b\x8c\xea\x83\x65\x83\x58\x83\x67 ok";           // 日本語テスト ok
+const std::string kJisText = "\x1b$BF|K\\8l%F%9%H\x1b(B ok";                                       // the same on the wire
+
+} // namespace
+
+class RealServerTest : public SessionTest
+{
+protected:
+    template <class Pred>
+    const EventSink::Event* WaitEvent(int code, Pred pred, int ms = 5000)
+    {
+        const EventSink::Event* found = nullptr;
+        PumpUntil([&] {
+            for (const auto& e : sink.events)
+                if (e.code == code && pred(e)) {
+                    found = &e;
+                    return true;
+                }
+            return false;
+        }, ms);
+        return found;
+    }
+    const EventSink::Event* WaitEvent(int code, int ms = 5000)
+    {
+        return WaitEvent(code, [](const EventSink::Event&) { return true; }, ms);
+    }
+    bool WaitConsole(const std::string& what, int ms = 5000)
+    {
+        return WaitEvent(IRCEV_TEXT, [&](const EventSink::Event& e) { return e.text.find(what) != std::string::npos; },
+                         ms) != nullptr;
+    }
+    CNgircdPeer server;
+};
+
+TEST_F(RealServerTest, RegisterJoinTalkPartQuitWithJapaneseTextBothWays)
+{
+    REQUIRE_PROGRAM("ngircd", "ngircd");
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    ASSERT_EQ(session->Connect("127.0.0.1", server.Port(), "velo", "velora", kSjisText, ""), 0);
+    const auto* nick = WaitEvent(IRCEV_NICK);
+    ASSERT_NE(nick, nullptr);
+    EXPECT_EQ(dynamic_cast<CIrcNickEvent*>(nick->rec.get())->GetNewNick(), "velo");
+    EXPECT_EQ(session->GetOwnNick(), "velo");
+
+    PlainClient peer;
+    ASSERT_TRUE(peer.Register(server.Port(), "peer"));
+    session->Join("#test", "");
+    const auto* join = WaitEvent(IRCEV_JOIN);
+    ASSERT_NE(join, nullptr);
+    auto* jr = dynamic_cast<CIrcJoinEvent*>(join->rec.get());
+    EXPECT_EQ(jr->GetNick(), "velo");
+    EXPECT_EQ(jr->GetUserHost(), "~velora@127.0.0.1");
+    EXPECT_EQ(jr->GetRawChannel(), "#test");
+    peer.Send("JOIN #test\r\n");
+    ASSERT_FALSE(peer.WaitFor(" 366 ").empty());
+    ASSERT_NE(WaitEvent(IRCEV_JOIN, [](const EventSink::Event& e) { return e.rec->GetNick() == "peer"; }), nullptr);
+
+    // ISO-2022-JP from the peer arrives as Shift-JIS; ours leaves as ISO-2022-JP, byte-exact
+    peer.Send("PRIVMSG #test :" + kJisText + "\r\n");
+    const auto* msg = WaitEvent(IRCEV_PRIVMSG, [](const EventSink::Event& e) { return e.rec->GetNick() == "peer"; });
+    ASSERT_NE(msg, nullptr);
+    auto* mr = dynamic_cast<CIrcMessageEvent*>(msg->rec.get());
+    EXPECT_EQ(mr->GetText(), kSjisText);
+    EXPECT_EQ(mr->GetRawTarget(), "#test");
+    EXPECT_EQ(mr->IsToChannel(), 1);
+    EXPECT_EQ(session->PrivMsg("#test", kSjisText), 1);
+    EXPECT_EQ(peer.WaitFor("PRIVMSG #test"), ":velo!~velora@127.0.0.1 PRIVMSG #test :" + kJisText + "\r\n");
+
+    // the full name went out encoded as well
+    peer.Send("WHOIS velo\r\n");
+    EXPECT_EQ(peer.WaitFor(" 311 "), ":irc.test 311 peer velo ~velora 127.0.0.1 * :" + kJisText + "\r\n");
+
+    session->Part("#test", "bye");
+    EXPECT_EQ(peer.WaitFor(" PART "), ":velo!~velora@127.0.0.1 PART #test :bye\r\n");
+    ASSERT_NE(WaitEvent(IRCEV_PART), nullptr);
+    session->Quit("done");
+    ASSERT_NE(WaitEvent(IRCEV_DISCONNECTED, 5000), nullptr);
+    EXPECT_TRUE(session->IsQuitting());
+}
+
+TEST_F(RealServerTest, CtcpRequestsOfAnotherClientAreAnswered)
+{
+    REQUIRE_PROGRAM("ngircd", "ngircd");
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    setting.UserInfo = kSjisText;
+    ASSERT_EQ(session->Connect("127.0.0.1", server.Port(), "velo", "velora", "v", ""), 0);
+    ASSERT_NE(WaitEvent(IRCEV_NICK), nullptr);
+    PlainClient peer;
+    ASSERT_TRUE(peer.Register(server.Port(), "peer"));
+    peer.Send("PRIVMSG velo :\x01VERSION\x01\r\n");
+    EXPECT_EQ(peer.WaitFor("NOTICE"), std::string(":velo!~velora@127.0.0.1 NOTICE peer :\x01VERSION VELORA ") +
+                                          GetVeloraVersionText() + "R (Win32)\x01\r\n");
+    peer.Send("PRIVMSG velo :\x01PING 4711\x01\r\n");
+    EXPECT_EQ(peer.WaitFor("NOTICE"), ":velo!~velora@127.0.0.1 NOTICE peer :\x01PING 4711\x01\r\n");
+    peer.Send("PRIVMSG velo :\x01TIME\x01\r\n");
+    EXPECT_NE(peer.WaitFor("NOTICE").find("\x01TIME :"), std::string::npos);
+    peer.Send("PRIVMSG velo :\x01USERINFO\x01\r\n");
+    EXPECT_EQ(peer.WaitFor("NOTICE"), ":velo!~velora@127.0.0.1 NOTICE peer :\x01USERINFO :" + kJisText + "\x01\r\n");
+    peer.Send("PRIVMSG velo :\x01" "CLIENTINFO\x01\r\n");
+    EXPECT_EQ(peer.WaitFor("NOTICE"),
+              ":velo!~velora@127.0.0.1 NOTICE peer :\x01" "CLIENTINFO :DCC VERSION CLIENTINFO USERINFO PING TIME\x01\r\n");
+    EXPECT_TRUE(WaitConsole("CTCP CLIENTINFO from peer to velo\r\n"));
+}
+
+TEST_F(RealServerTest, RepliesOfTheServerReachTheirEvents)
+{
+    REQUIRE_PROGRAM("ngircd", "ngircd");
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    ASSERT_EQ(session->Connect("127.0.0.1", server.Port(), "velo", "velora", "Velo Real", ""), 0);
+    ASSERT_NE(WaitEvent(IRCEV_NICK), nullptr);
+    PlainClient peer;
+    ASSERT_TRUE(peer.Register(server.Port(), "peer"));
+    peer.Send("JOIN #test\r\nTOPIC #test :the topic\r\n");
+    ASSERT_FALSE(peer.WaitFor(" TOPIC ").empty());
+
+    session->Join("#test", "");
+    const auto* names = WaitEvent(IRCEV_NAMES);
+    ASSERT_NE(names, nullptr);
+    auto* nr = dynamic_cast<CIrcNamesEvent*>(names->rec.get());
+    EXPECT_EQ(nr->GetRawChannel(), "#test");
+    EXPECT_NE(nr->GetNames().find("@peer"), std::string::npos);
+    EXPECT_NE(nr->GetNames().find("velo"), std::string::npos);
+    const auto* topic = WaitEvent(IRCEV_TOPIC);
+    ASSERT_NE(topic, nullptr);
+    EXPECT_EQ(dynamic_cast<CIrcTopicEvent*>(topic->rec.get())->GetTopic(), "the topic");
+
+    const std::string who = "peer";
+    session->Whois(&who, nullptr);
+    const auto* whois = WaitEvent(IRCEV_WHOIS_USER);
+    ASSERT_NE(whois, nullptr);
+    EXPECT_EQ(whois->rec->GetNick(), "peer");
+    EXPECT_EQ(dynamic_cast<CIrcWhoisUserEvent*>(whois->rec.get())->GetFullName(), "plain client");
+    EXPECT_NE(WaitEvent(IRCEV_WHOIS_SERVER), nullptr);
+
+    session->List("", "");
+    const auto* item = WaitEvent(IRCEV_LIST_ITEM);
+    ASSERT_NE(item, nullptr);
+    EXPECT_NE(WaitEvent(IRCEV_LIST_END), nullptr);
+
+    session->SendLine("stats m\r\n", TRUE);
+    EXPECT_TRUE(WaitConsole("END Of STATS") || WaitConsole("NO DATA (STATS"));
+
+    session->Nick("peer"); // taken
+    const auto* err = WaitEvent(IRCEV_ERROR);
+    ASSERT_NE(err, nullptr);
+    auto* er = dynamic_cast<CIrcErrorEvent*>(err->rec.get());
+    EXPECT_EQ(er->GetCode(), 433);
+    EXPECT_EQ(er->GetArg1(), "peer");
+
+    session->Mode("#test", "");
+    const auto* mode = WaitEvent(IRCEV_MODE);
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(dynamic_cast<CIrcModeEvent*>(mode->rec.get())->GetRawTarget(), "#test");
+
+    // every numeric went out raw as well
+    EXPECT_NE(WaitEvent(IRCEV_NUMERIC, [](const EventSink::Event& e) {
+                  return dynamic_cast<CIrcNumericEvent*>(e.rec.get())->GetCommand() == "001";
+              }),
+              nullptr);
+}
