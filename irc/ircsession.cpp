@@ -1,6 +1,10 @@
 #include "irc/ircsession.h"
 
 #include <QDateTime>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <arpa/inet.h>
 #include <cstring>
 #include <netdb.h>
@@ -13,6 +17,8 @@
 #include "platform/sjis.h"
 
 namespace {
+
+inline constexpr int kHostLookUpWaitMs = 3000;
 
 std::uint64_t NowMs()
 {
@@ -302,13 +308,33 @@ void CIrcSession::GetLocalHostName(std::string& text) const
     text.clear();
     if (!m_pSocket)
         return;
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(m_dwLocalAddress);
-    char host[NI_MAXHOST];
-    // numeric answers are no names; the look-up of the own address stays local in practice
-    if (getnameinfo(reinterpret_cast<sockaddr*>(&sa), sizeof(sa), host, sizeof(host), nullptr, 0, NI_NAMEREQD) == 0)
-        text = host;
+    // The reverse look-up may wait on a name server: it runs on its own thread and the UI
+    // thread waits for it a bounded time only.
+    struct LookUp
+    {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        std::string name;
+    };
+    auto state = std::make_shared<LookUp>();
+    const DWORD address = m_dwLocalAddress;
+    std::thread([state, address] {
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(address);
+        char host[NI_MAXHOST];
+        const bool ok = getnameinfo(reinterpret_cast<sockaddr*>(&sa), sizeof(sa), host, sizeof(host), nullptr, 0,
+                                    NI_NAMEREQD) == 0;
+        std::lock_guard<std::mutex> g(state->lock);
+        if (ok)
+            state->name = host;
+        state->finished = true;
+        state->done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> g(state->lock);
+    if (state->done.wait_for(g, std::chrono::milliseconds(kHostLookUpWaitMs), [&] { return state->finished; }))
+        text = state->name;
 }
 
 std::string CIrcSession::ConvertWire(std::string_view text) const

@@ -159,6 +159,11 @@ TEST_F(SessionTest, RegistrationLinesAsTheServerSeesThem)
     ASSERT_TRUE(PumpUntil([&] { return sink.Find(IRCEV_REGISTERED) != nullptr; }));
     EXPECT_TRUE(session->IsRegistered());
     EXPECT_EQ(session->GetLocalAddress(), 0x7F000001u);
+    std::string text;
+    session->GetLocalAddressText(text);
+    EXPECT_EQ(text, "127.0.0.1");
+    session->GetLocalHostName(text);
+    EXPECT_FALSE(text.empty()); // the loopback name of the hosts file
 }
 
 TEST_F(SessionTest, UserNamesAreSanitized)
@@ -743,4 +748,36 @@ TEST_F(RealServerTest, RepliesOfTheServerReachTheirEvents)
                   return dynamic_cast<CIrcNumericEvent*>(e.rec.get())->GetCommand() == "001";
               }),
               nullptr);
+}
+
+TEST_F(RealServerTest, ConnectsThroughSocksProxies)
+{
+    REQUIRE_PROGRAM("ngircd", "ngircd");
+    REQUIRE_PROGRAM("microsocks", "microsocks");
+    REQUIRE_PROGRAM("danted", "dante-server");
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    CMicrosocksPeer socks5;
+    ASSERT_TRUE(socks5.Start()) << socks5.Error().toStdString();
+    CDantePeer dante;
+    ASSERT_TRUE(dante.Start()) << dante.Error().toStdString();
+    struct Case { int version; int port; };
+    for (const Case c : {Case{1, socks5.Port()}, Case{0, dante.Port()}}) {
+        sink.events.clear();
+        setting.bUseSocks = 1;
+        setting.SocksVersion = c.version;
+        setting.SocksServer = "127.0.0.1";
+        setting.SocksPortNum = std::to_string(c.port);
+        ASSERT_EQ(session->Connect("127.0.0.1", server.Port(), "velo" + std::to_string(c.version), "v", "v", ""), 0);
+        const auto* nick = WaitEvent(IRCEV_NICK);
+        ASSERT_NE(nick, nullptr) << "SOCKS version index " << c.version;
+        EXPECT_EQ(session->GetOwnNick(), "velo" + std::to_string(c.version));
+        session->Quit("done");
+        ASSERT_NE(WaitEvent(IRCEV_DISCONNECTED), nullptr);
+    }
+    // the proxy is really in the way: without it there is no connection
+    sink.events.clear();
+    setting.SocksPortNum = std::to_string(FindFreePort());
+    ASSERT_EQ(session->Connect("127.0.0.1", server.Port(), "velo", "v", "v", ""), 0);
+    EXPECT_NE(WaitEvent(IRCEV_CONNECT_FAILED), nullptr);
+    EXPECT_EQ(sink.Find(IRCEV_REGISTERED), nullptr);
 }
