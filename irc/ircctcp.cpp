@@ -76,11 +76,11 @@ const char* GetVeloraVersionText()
     return "1.00";
 }
 
-std::string CIrcSession::DisplayTarget(const std::string& target) const
+std::string CIrcSession::DisplayTarget(const std::string& target)
 {
     std::string shown = target;
     if (IsChannelTarget(shown))
-        const_cast<CIrcSession*>(this)->AliasToDisplay(shown);
+        AliasToDisplay(shown);
     return shown;
 }
 

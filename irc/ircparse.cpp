@@ -109,6 +109,8 @@ bool SplitIrcLine(std::string_view line, CIrcLineParts& parts)
     const std::size_t blank = line.find(' ', i);
     if (blank == std::string_view::npos)
         return false;
+    if (blank == i)
+        return false; // no command
     parts.command = line.substr(i, blank - i);
     i = SkipBlanks(line, blank);
     parts.paramText = line.substr(i);

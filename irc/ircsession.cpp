@@ -1,5 +1,6 @@
 #include "irc/ircsession.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <chrono>
 #include <condition_variable>
@@ -84,11 +85,19 @@ CIrcSession::~CIrcSession()
 {
     KillAllTimers();
     m_pDcc.reset(); // ends every DCC session while this connection still answers them
-    if (m_pSocket) {
-        m_pSocket->Close();
-        delete m_pSocket;
-        m_pSocket = nullptr;
-    }
+    DropSocket();
+}
+
+void CIrcSession::DropSocket()
+{
+    if (!m_pSocket)
+        return;
+    m_pSocket->Close();
+    delete m_pSocket;
+    m_pSocket = nullptr;
+    // Notices the old socket already posted must not reach the next link; nothing else
+    // posts to this window.
+    QCoreApplication::removePostedEvents(this);
 }
 
 void CIrcSession::SetSettings(CSetting* pSetting)
@@ -141,10 +150,7 @@ void CIrcSession::Reset()
 int CIrcSession::Connect(const std::string& host, int port, const std::string& nick, const std::string& userName,
                          const std::string& fullName, const std::string& password)
 {
-    if (m_pSocket) {
-        m_pSocket->Close();
-        delete m_pSocket;
-    }
+    DropSocket();
     // the timers of the old link must not fire into the new one
     StopIdleTimer();
     StopFloodTimer();
@@ -199,9 +205,7 @@ void CIrcSession::Disconnect()
     StopFloodTimer();
     if (m_pSocket) {
         m_strSendQueue.clear();
-        m_pSocket->Close();
-        delete m_pSocket;
-        m_pSocket = nullptr;
+        DropSocket();
     }
 }
 

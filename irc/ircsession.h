@@ -191,13 +191,14 @@ protected:
     void OnLinkUp();
 
 private:
+    void DropSocket();
     bool FloodProtectionOn() const;
     bool ConvertsWire() const; // a setting with its SJIS switch off
     void ParseParts(std::string_view line, CIrcLineParts& parts);
     void ShowUnparsed(std::string_view line);
     bool SenderIgnored(const std::string& nick, const std::string& address) const;
     void PostCtcpLine(const std::string& target, const std::string& line);
-    std::string DisplayTarget(const std::string& target) const;
+    std::string DisplayTarget(const std::string& target);
 
     BOOL m_bRegistered = FALSE;
     BOOL m_bQuitting = FALSE;

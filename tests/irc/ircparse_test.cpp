@@ -51,6 +51,8 @@ TEST(IrcParse, LinesWithoutBlankAfterPrefixOrCommandAreUnparsed)
     EXPECT_FALSE(SplitIrcLine(":prefixonly", p));
     EXPECT_FALSE(SplitIrcLine("PING", p));
     EXPECT_FALSE(SplitIrcLine(":srv PING", p));
+    EXPECT_FALSE(SplitIrcLine(" PING :srv", p));
+    EXPECT_FALSE(SplitIrcLine(":srv  ", p));
     EXPECT_TRUE(SplitIrcLine("PING :srv", p));
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/setting.h"
+#include "irc/asynctcpsocket.h"
 #include "irc/jisconv.h"
 #include "tests/peers/peers.h"
 #include "tests/testutil.h"
@@ -282,6 +283,18 @@ TEST_F(SessionTest, LinkLossIsReportedOnce)
     const int port = FindFreePort();
     ASSERT_EQ(session->Connect("127.0.0.1", port, "me", "u", "f", ""), 0);
     ASSERT_TRUE(PumpUntil([&] { return sink.Find(IRCEV_CONNECT_FAILED) != nullptr; }));
+}
+
+TEST_F(SessionTest, NoticesOfAnOldSocketDoNotReachTheNextLink)
+{
+    ConnectAndRegister();
+    PostMessage(session->GetSafeHwnd(), WM_SOCKET_NOTIFY, SOCKN_CLOSED, 0);
+    CaptureServer next;
+    ASSERT_EQ(session->Connect("127.0.0.1", next.Port(), "me", "u", "f", ""), 0);
+    ASSERT_TRUE(next.WaitLines(2));
+    PumpFor(50);
+    EXPECT_EQ(sink.Find(IRCEV_DISCONNECTED), nullptr);
+    EXPECT_TRUE(session->IsConnected());
 }
 
 TEST_F(SessionTest, SendersWriteTheirLines)
