@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimerEvent>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
@@ -61,7 +62,9 @@ LRESULT CMessageTarget::SendMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 UINT_PTR CMessageTarget::SetTimer(UINT_PTR nIDEvent, UINT nElapse)
 {
     KillTimer(nIDEvent);
-    const int qtId = startTimer(static_cast<int>(nElapse), Qt::PreciseTimer);
+    // The bounds of a Windows timer: a 0 interval would otherwise fire on every pass of the loop.
+    const UINT interval = std::clamp<UINT>(nElapse, 10, 0x7FFFFFFF);
+    const int qtId = startTimer(static_cast<int>(interval), Qt::PreciseTimer);
     if (qtId == 0)
         return 0;
     m_timers[nIDEvent] = qtId;

@@ -3,10 +3,62 @@
 #include <cerrno>
 #include <iconv.h>
 
+namespace {
+
+// The next character of s at i as an unsigned value (0 past the end), ASCII letters folded to lower.
+unsigned NextFoldedChar(std::string_view s, std::size_t& i)
+{
+    if (i >= s.size())
+        return 0;
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (SjisCharLen(s, i) == 2) {
+        const unsigned v = (unsigned(c) << 8) | static_cast<unsigned char>(s[i + 1]);
+        i += 2;
+        return v;
+    }
+    ++i;
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
+
+std::string MapAsciiCase(std::string_view s, char from, char to)
+{
+    std::string out(s);
+    for (std::size_t i = 0; i < out.size();) {
+        const std::size_t n = SjisCharLen(out, i);
+        if (n == 1 && out[i] >= from && out[i] <= from + 25)
+            out[i] = static_cast<char>(out[i] - from + to);
+        i += n;
+    }
+    return out;
+}
+
+} // namespace
+
+int SjisCompareNoCase(std::string_view a, std::string_view b)
+{
+    std::size_t i = 0, j = 0;
+    for (;;) {
+        const unsigned ca = NextFoldedChar(a, i);
+        const unsigned cb = NextFoldedChar(b, j);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        if (ca == 0)
+            return 0;
+    }
+}
+
+std::string SjisToUpperAscii(std::string_view s)
+{
+    return MapAsciiCase(s, 'a', 'A');
+}
+
+std::string SjisToLowerAscii(std::string_view s)
+{
+    return MapAsciiCase(s, 'A', 'a');
+}
 
 std::string SjisToUtf8(std::string_view sjis)
 {
-    // A bad double-byte pair is skipped whole when its first byte is a lead byte.
     std::string out;
     // Fast path for pure ASCII.
     bool ascii = true;
@@ -32,7 +84,11 @@ std::string SjisToUtf8(std::string_view sjis)
             if (errno == E2BIG)
                 continue;
             out.append("\xEF\xBF\xBD");
-            std::size_t skip = (IsLeadByte(*src) && srcLeft >= 2) ? 2 : 1;
+            // A lead byte takes its trail byte with it, but a byte that cannot be one (a blank,
+            // a control character) stays to be converted on its own.
+            const unsigned char next = srcLeft >= 2 ? static_cast<unsigned char>(src[1]) : 0;
+            const bool trail = (next >= 0x40 && next <= 0x7E) || (next >= 0x80 && next <= 0xFC);
+            const std::size_t skip = (IsLeadByte(*src) && trail) ? 2 : 1;
             src += skip;
             srcLeft -= skip;
         }

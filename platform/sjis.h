@@ -15,6 +15,14 @@ inline std::size_t SjisCharLen(std::string_view s, std::size_t i)
     return (IsLeadByte(s[i]) && i + 1 < s.size()) ? 2 : 1;
 }
 
+// Case-insensitive comparison that folds ASCII letters only and steps by whole characters, so a
+// trail byte in "A"-"Z" is never folded. Characters compare as unsigned values (a double-byte one
+// as lead * 256 + trail); the result is <0, 0 or >0. Stops at the end or at a NUL byte.
+int SjisCompareNoCase(std::string_view a, std::string_view b);
+// ASCII upper / lower case of the single-byte characters; double-byte characters copied unchanged.
+std::string SjisToUpperAscii(std::string_view s);
+std::string SjisToLowerAscii(std::string_view s);
+
 // CP932 <-> Unicode, through glibc iconv "CP932". Bytes that do not convert become U+FFFD
 // (to Unicode) or "?" (to CP932); nothing is dropped silently mid-text.
 QString SjisToQString(std::string_view sjis);

@@ -74,3 +74,16 @@ TEST(MessageTarget, SettingARunningTimerIdReplacesIt)
     PumpFor(80);
     EXPECT_EQ(r.got.size(), n);
 }
+
+TEST(MessageTarget, TimerIntervalsKeepTheWindowsBounds)
+{
+    Recorder r;
+    EXPECT_EQ(r.SetTimer(3, 0), 3u); // runs at the 10 ms minimum, not on every pass of the loop
+    EXPECT_EQ(r.SetTimer(4, 0xFFFFFFFFu), 4u);
+    EXPECT_TRUE(r.HasTimer(4));
+    PumpFor(100);
+    EXPECT_GT(r.got.size(), 0u);
+    EXPECT_LT(r.got.size(), 30u);
+    for (const auto& m : r.got)
+        EXPECT_EQ(m, std::make_tuple(WM_TIMER, WPARAM(3), LPARAM(0)));
+}

@@ -1,0 +1,125 @@
+// The client's TCP endpoint: connect or listen, directly or through a SOCKS 4/5 proxy (CONNECT
+// and BIND), with send and receive queues; reports to its owner with one notification message.
+#pragma once
+
+#include <list>
+#include <memory>
+#include <string>
+
+#include "platform/msgtarget.h"
+#include "platform/winsock.h"
+#include "platform/wintypes.h"
+
+inline constexpr UINT WM_SOCKET_NOTIFY = WM_APP + 4;
+inline constexpr UINT WM_SOCKET_HOSTFOUND = WM_APP + 5;
+inline constexpr UINT WM_SOCKET_PROXYFOUND = WM_APP + 6;
+
+// Codes posted to the owner as wParam of its notification message (lParam 0, for
+// SOCKN_RECEIVED the number of chunks waiting).
+inline constexpr int SOCKN_SENT = 1;
+inline constexpr int SOCKN_SEND_ERROR = 2;
+inline constexpr int SOCKN_RECEIVED = 3;
+inline constexpr int SOCKN_RECEIVE_ERROR = 4;
+inline constexpr int SOCKN_ACCEPTABLE = 5;
+inline constexpr int SOCKN_CONNECTED = 6;
+inline constexpr int SOCKN_CLOSED = 7;
+inline constexpr int SOCKN_CONNECT_FAILED = 8;
+inline constexpr int SOCKN_LISTENING = 9;
+inline constexpr int SOCKN_LISTEN_FAILED = 10;
+
+// The proxy part of a connection setting, as the socket's owner reads it.
+struct CSocksSettings
+{
+    BOOL bUseSocks = FALSE;
+    int SocksVersion = 0; // 0 SOCKS 4, 1 SOCKS 5
+    std::string SocksServer;
+    std::string SocksPortNum; // a number or a service name
+};
+
+class CSocketWnd;
+
+class CAsyncTcpSocket
+{
+public:
+    // pSocks: the proxy choice, kept for the socket's whole life (null: direct).
+    CAsyncTcpSocket(CMessageTarget* pOwner, UINT nNotifyMsg, const CSocksSettings* pSocks = nullptr);
+    virtual ~CAsyncTcpSocket();
+    CAsyncTcpSocket(const CAsyncTcpSocket&) = delete;
+    CAsyncTcpSocket& operator=(const CAsyncTcpSocket&) = delete;
+
+    // Results: 0 success or pending, 1 no window (Send: no memory), 2 a socket call failed,
+    // 3 wrong state or missing argument.
+    int Create(const char* pszService = nullptr); // a service makes a listener ("0": any port)
+    int Listen(int nPort);
+    int Connect(const std::string& strHost, const std::string& strService);
+    int ConnectHost(const std::string& strHost, int nPort);
+    int Accept(CAsyncTcpSocket* pOther);
+    int Send(int nLength, const void* pData);
+    // The oldest received chunk (free it with delete[]), or null.
+    char* GetReceived(int* pnLength);
+    int Close();
+    int GetSockName(SOCKADDR_IN* pAddr);
+
+    BOOL IsOpen() const { return m_hSocket != INVALID_SOCKET; }
+    BOOL IsSocksOn() const { return m_bSocksOn; }
+    int GetSocksVersion() const { return m_nSocksVersion; }
+
+protected:
+    struct CBuffer
+    {
+        char* pData;
+        int nLength;
+    };
+
+    friend class CSocketWnd;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+
+    void ReadProxySettings(const CSocksSettings* pSocks);
+    void Reset();
+    void CloseSocket();
+    int CreateWindow();
+    void DestroyWindow();
+    int ConnectResolved(const SOCKADDR_IN* pAddr);
+    int ConnectAddress(const SOCKADDR_IN* pAddr);
+    int ConnectProxy();
+    int ConnectToProxy();
+    void SendSocksRequest();
+    void OnSocketNotify(WPARAM wParam, LPARAM lParam);
+    BOOL OnReceive();
+    void OnSend();
+    void OnHostFound(WPARAM wParam, LPARAM lParam);
+    void OnProxyFound(WPARAM wParam, LPARAM lParam);
+    void OnSocksReply(CBuffer* pChunk);
+    void Notify(int nCode, LPARAM lParam = 0);
+    void PostSelf(long lEvent);
+    void FailNegotiation(int nCode);
+    int FailureCode() const { return m_bListener ? SOCKN_LISTEN_FAILED : SOCKN_CONNECT_FAILED; }
+    void FreeQueues();
+
+    std::string m_strHost;
+    int m_nSocks5ReplyEnd;
+    BYTE m_nSocks5AddrType;
+    int m_bBindGranted;
+    int m_nNegotiationCount;
+    int m_bNegotiating;
+    int m_bSocksFailed; // a failed negotiation: nothing more reaches the owner
+    int m_nSocksVersion;
+    std::string m_strSocksServer;
+    std::string m_strSocksPort;
+    int m_bSocksOn;
+    std::list<CBuffer> m_sendQueue;
+    char* m_pSendPos;
+    int m_nSendRemain;
+    std::list<CBuffer> m_recvQueue;
+    alignas(alignof(HOSTENT)) char m_hostBuffer[1024];
+    HANDLE m_hTargetLookup;
+    HANDLE m_hProxyLookup;
+    SOCKADDR_IN m_targetAddr;
+    SOCKADDR_IN m_proxyAddr;
+    SOCKADDR_IN m_boundAddr;
+    int m_bListener;
+    SOCKET m_hSocket;
+    UINT m_nNotifyMsg;
+    HWND m_hOwner;
+    CSocketWnd* m_pWnd;
+};

@@ -1,0 +1,413 @@
+#include "platform/profile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/sjis.h"
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+
+std::string_view Trim(std::string_view s)
+{
+    const std::size_t b = s.find_first_not_of(kBlanks);
+    if (b == std::string_view::npos)
+        return {};
+    const std::size_t e = s.find_last_not_of(kBlanks);
+    return s.substr(b, e - b + 1);
+}
+
+std::string_view TrimRight(std::string_view s)
+{
+    const std::size_t e = s.find_last_not_of(kBlanks);
+    return e == std::string_view::npos ? std::string_view() : s.substr(0, e + 1);
+}
+
+// The longest head of s of at most PROFILE_MAX_VALUE bytes that ends after a whole character.
+std::string_view CutValue(std::string_view s)
+{
+    if (s.size() <= PROFILE_MAX_VALUE)
+        return s;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const std::size_t n = SjisCharLen(s, i);
+        if (i + n > PROFILE_MAX_VALUE)
+            break;
+        i += n;
+    }
+    return s.substr(0, i);
+}
+
+// Index of the first single-byte character c in s (trail bytes skipped), or npos.
+std::size_t FindChar(std::string_view s, char c)
+{
+    for (std::size_t i = 0; i < s.size(); i += SjisCharLen(s, i))
+        if (s[i] == c && SjisCharLen(s, i) == 1)
+            return i;
+    return std::string_view::npos;
+}
+
+bool BreaksLine(std::string_view s)
+{
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && SjisCompareNoCase(a, b) == 0;
+}
+
+bool IsBlank(std::string_view s)
+{
+    return Trim(s).empty();
+}
+
+// The value part of a key line: trimmed, one pair of enclosing quotes removed, cut.
+std::string ValueOf(std::string_view raw)
+{
+    const std::size_t eq = raw.find('=');
+    if (eq == std::string_view::npos)
+        return {};
+    std::string_view v = Trim(raw.substr(eq + 1));
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+    return std::string(CutValue(v));
+}
+
+std::string JoinWithNul(const CStringList& list)
+{
+    std::string out;
+    for (const std::string& s : list) {
+        out += s;
+        out.push_back('\0');
+    }
+    return out;
+}
+
+bool WriteAll(int fd, const std::string& data)
+{
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+BOOL CProfileFile::Load(const std::string& path)
+{
+    m_lines.clear();
+    const std::string local = SjisPathToLocal(path);
+    const int fd = ::open(local.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? TRUE : FALSE;
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            return FALSE;
+        }
+        if (n == 0)
+            break;
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+
+    std::size_t start = 0;
+    while (start < data.size()) {
+        std::size_t end = data.find('\n', start);
+        const std::size_t next = end == std::string::npos ? data.size() : end + 1;
+        if (end == std::string::npos)
+            end = data.size();
+        std::string_view raw(data.data() + start, end - start);
+        if (!raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1);
+        Line line;
+        line.raw = std::string(raw);
+        const std::string_view t = Trim(raw);
+        if (!t.empty() && t.front() == '[') {
+            std::string_view name = t.substr(1);
+            const std::size_t close = FindChar(name, ']');
+            if (close != std::string_view::npos)
+                name = name.substr(0, close);
+            line.name = std::string(Trim(name));
+            line.isSection = true;
+        } else if (!t.empty() && t.front() != ';') {
+            line.name = std::string(Trim(t.substr(0, t.find('='))));
+            line.isKey = true;
+        }
+        m_lines.push_back(std::move(line));
+        start = next;
+    }
+    return TRUE;
+}
+
+BOOL CProfileFile::Save(const std::string& path) const
+{
+    std::string data;
+    for (const Line& line : m_lines) {
+        data += line.raw;
+        data += "\r\n";
+    }
+
+    std::string target = SjisPathToLocal(path);
+    // Write through a symbolic link to the file it names, so the link stays a link.
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    mode_t mode = 0644;
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0)
+        mode = st.st_mode & 07777;
+
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." + base + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return FALSE;
+    bool ok = WriteAll(fd, data) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return FALSE;
+    }
+    // Make the rename itself last.
+    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return TRUE;
+}
+
+std::size_t CProfileFile::FindSection(std::string_view section) const
+{
+    section = Trim(section);
+    for (std::size_t i = 0; i < m_lines.size(); ++i)
+        if (m_lines[i].isSection && EqualNoCase(m_lines[i].name, section))
+            return i;
+    return std::string::npos;
+}
+
+std::size_t CProfileFile::SectionEnd(std::size_t header) const
+{
+    std::size_t i = header + 1;
+    while (i < m_lines.size() && !m_lines[i].isSection)
+        ++i;
+    return i;
+}
+
+std::size_t CProfileFile::FindKey(std::size_t header, std::string_view key) const
+{
+    key = Trim(key);
+    const std::size_t end = SectionEnd(header);
+    for (std::size_t i = header + 1; i < end; ++i)
+        if (m_lines[i].isKey && EqualNoCase(m_lines[i].name, key))
+            return i;
+    return std::string::npos;
+}
+
+std::optional<std::string> CProfileFile::GetValue(std::string_view section, std::string_view key) const
+{
+    const std::size_t h = FindSection(section);
+    if (h == std::string::npos)
+        return std::nullopt;
+    const std::size_t k = FindKey(h, key);
+    if (k == std::string::npos)
+        return std::nullopt;
+    return ValueOf(m_lines[k].raw);
+}
+
+BOOL CProfileFile::SetValue(std::string_view section, std::string_view key, std::string_view value)
+{
+    section = Trim(section);
+    key = Trim(key);
+    if (BreaksLine(section) || BreaksLine(key) || BreaksLine(value) || FindChar(section, ']') != std::string_view::npos ||
+        key.empty() || key.find('=') != std::string_view::npos || key.front() == '[' || key.front() == ';')
+        return FALSE;
+
+    Line line;
+    line.name = std::string(key);
+    line.isKey = true;
+    line.raw = line.name + "=" + std::string(value);
+
+    const std::size_t h = FindSection(section);
+    if (h == std::string::npos) {
+        if (!m_lines.empty() && !IsBlank(m_lines.back().raw))
+            m_lines.push_back(Line());
+        Line header;
+        header.name = std::string(section);
+        header.isSection = true;
+        header.raw = "[" + header.name + "]";
+        m_lines.push_back(std::move(header));
+        m_lines.push_back(std::move(line));
+        return TRUE;
+    }
+    const std::size_t k = FindKey(h, key);
+    if (k != std::string::npos) {
+        // Keep the key as the file spells it.
+        m_lines[k].raw = m_lines[k].name + "=" + std::string(value);
+        return TRUE;
+    }
+    // After the section's last non-blank line, so blank lines stay before the next section.
+    std::size_t at = SectionEnd(h);
+    while (at > h + 1 && IsBlank(m_lines[at - 1].raw))
+        --at;
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    return TRUE;
+}
+
+bool CProfileFile::DeleteKey(std::string_view section, std::string_view key)
+{
+    const std::size_t h = FindSection(section);
+    if (h == std::string::npos)
+        return false;
+    const std::size_t k = FindKey(h, key);
+    if (k == std::string::npos)
+        return false;
+    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(k));
+    return true;
+}
+
+bool CProfileFile::DeleteSection(std::string_view section)
+{
+    const std::size_t h = FindSection(section);
+    if (h == std::string::npos)
+        return false;
+    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(h),
+                  m_lines.begin() + static_cast<std::ptrdiff_t>(SectionEnd(h)));
+    return true;
+}
+
+CStringList CProfileFile::SectionNames() const
+{
+    CStringList out;
+    for (const Line& line : m_lines)
+        if (line.isSection)
+            out.push_back(line.name);
+    return out;
+}
+
+CStringList CProfileFile::KeyEntries(std::string_view section, bool wholeLines) const
+{
+    CStringList out;
+    const std::size_t h = FindSection(section);
+    if (h == std::string::npos)
+        return out;
+    const std::size_t end = SectionEnd(h);
+    for (std::size_t i = h + 1; i < end; ++i)
+        if (m_lines[i].isKey)
+            out.push_back(wholeLines ? std::string(Trim(m_lines[i].raw)) : m_lines[i].name);
+    return out;
+}
+
+CStringList CProfileFile::Keys(std::string_view section) const
+{
+    return KeyEntries(section, false);
+}
+
+CStringList CProfileFile::SectionLines(std::string_view section) const
+{
+    return KeyEntries(section, true);
+}
+
+std::string GetPrivateProfileString(CProfileArg section, CProfileArg key, CProfileArg defaultValue,
+                                    const std::string& path)
+{
+    CProfileFile file;
+    file.Load(path);
+    if (section.IsNull())
+        return JoinWithNul(file.SectionNames());
+    if (key.IsNull() || key.Text().empty())
+        return JoinWithNul(file.Keys(section.Text()));
+    if (std::optional<std::string> v = file.GetValue(section.Text(), key.Text()))
+        return *v;
+    return std::string(CutValue(TrimRight(defaultValue.Text())));
+}
+
+int GetPrivateProfileInt(CProfileArg section, CProfileArg key, int defaultValue, const std::string& path)
+{
+    if (section.IsNull() || key.IsNull())
+        return defaultValue;
+    CProfileFile file;
+    file.Load(path);
+    const std::optional<std::string> v = file.GetValue(section.Text(), key.Text());
+    if (!v || v->empty())
+        return defaultValue;
+    std::size_t i = 0;
+    bool negative = false;
+    if ((*v)[0] == '-' || (*v)[0] == '+') {
+        negative = (*v)[0] == '-';
+        ++i;
+    }
+    long long n = 0;
+    for (; i < v->size() && (*v)[i] >= '0' && (*v)[i] <= '9'; ++i) {
+        n = n * 10 + ((*v)[i] - '0');
+        if (n > 0xFFFFFFFFLL)
+            n = 0xFFFFFFFFLL;
+    }
+    if (negative)
+        n = -n;
+    // As a 32-bit value, so an unsigned number written as "%u" reads back unchanged.
+    return static_cast<int>(static_cast<std::uint32_t>(n));
+}
+
+BOOL WritePrivateProfileString(CProfileArg section, CProfileArg key, CProfileArg value, const std::string& path)
+{
+    if (section.IsNull())
+        return key.IsNull() && value.IsNull() ? TRUE : FALSE; // nothing is cached, nothing to flush
+    CProfileFile file;
+    if (!file.Load(path))
+        return FALSE;
+    if (key.IsNull()) {
+        if (!file.DeleteSection(section.Text()))
+            return TRUE;
+    } else if (value.IsNull()) {
+        if (!file.DeleteKey(section.Text(), key.Text()))
+            return TRUE;
+    } else if (!file.SetValue(section.Text(), key.Text(), value.Text())) {
+        return FALSE;
+    }
+    return file.Save(path);
+}
+
+CStringList GetPrivateProfileSection(CProfileArg section, const std::string& path)
+{
+    CProfileFile file;
+    file.Load(path);
+    return file.SectionLines(section.Text());
+}
+
+CStringList GetPrivateProfileSectionNames(const std::string& path)
+{
+    CProfileFile file;
+    file.Load(path);
+    return file.SectionNames();
+}
+
+CStringList GetPrivateProfileKeys(CProfileArg section, const std::string& path)
+{
+    CProfileFile file;
+    file.Load(path);
+    return file.Keys(section.Text());
+}

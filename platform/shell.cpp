@@ -1,0 +1,78 @@
+#include "platform/shell.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+#include <QUrl>
+
+#include "platform/sjis.h"
+#include "platform/userdirs.h"
+
+namespace {
+
+bool HasUrlScheme(const std::string& text)
+{
+    std::size_t i = 0;
+    auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (text.empty() || !alpha(text[0]))
+        return false;
+    while (i < text.size() && (alpha(text[i]) || (text[i] >= '0' && text[i] <= '9') || text[i] == '+' ||
+                               text[i] == '-' || text[i] == '.'))
+        ++i;
+    return i >= 2 && i < text.size() && text[i] == ':';
+}
+
+// A local path: relative ones against the data folder.
+QString LocalPath(const std::string& sjisPath)
+{
+    return SjisPathToQString(ResolveProgramPath(sjisPath));
+}
+
+} // namespace
+
+BOOL ShellOpenUrl(const std::string& url)
+{
+    if (!HasUrlScheme(url))
+        return FALSE;
+    const QUrl u(SjisToQString(url), QUrl::TolerantMode);
+    if (!u.isValid() || u.scheme().isEmpty())
+        return FALSE;
+    return QDesktopServices::openUrl(u) ? TRUE : FALSE;
+}
+
+BOOL ShellOpenFile(const std::string& path)
+{
+    if (path.empty())
+        return FALSE;
+    const QString local = LocalPath(path);
+    if (!QFileInfo::exists(local))
+        return FALSE;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(local)) ? TRUE : FALSE;
+}
+
+BOOL ShellOpen(const std::string& target)
+{
+    return HasUrlScheme(target) ? ShellOpenUrl(target) : ShellOpenFile(target);
+}
+
+BOOL StartProgram(const std::string& program, const CStringArray& arguments, const std::string& workingFolder,
+                  std::int64_t* pid)
+{
+    if (program.empty())
+        return FALSE;
+    // A bare name goes to the search path as it is; a path is resolved like any other file.
+    const bool bare = program.find_first_of("/\\") == std::string::npos;
+    const QString exe = bare ? SjisToQString(program) : LocalPath(program);
+    QStringList args;
+    args.reserve(static_cast<qsizetype>(arguments.size()));
+    for (const std::string& a : arguments)
+        args << SjisToQString(a);
+    const QString folder = workingFolder.empty() ? QString() : LocalPath(workingFolder);
+    qint64 started = 0;
+    if (!QProcess::startDetached(exe, args, folder, &started))
+        return FALSE;
+    if (pid)
+        *pid = started;
+    return TRUE;
+}

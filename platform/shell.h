@@ -1,0 +1,21 @@
+// Opening documents and starting programs, never through a shell: a URL or a file goes to the
+// desktop's handler for it, a program gets its arguments as a vector. Texts are Shift-JIS and
+// are converted here; a relative file or program path means relative to the data folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/wintypes.h"
+
+// The URL as given (it must carry a scheme); FALSE when it is not a URL or nothing opened it.
+BOOL ShellOpenUrl(const std::string& url);
+// An existing file or folder; FALSE when it is missing or nothing opened it.
+BOOL ShellOpenFile(const std::string& path);
+// A URL when the text begins with a scheme of two characters or more ("http:", "mailto:"; so
+// "C:\..." is a file), otherwise a file.
+BOOL ShellOpen(const std::string& target);
+// Starts the program detached. A bare name is looked up on the search path. An empty working
+// folder keeps the program's own current folder (the one this process started in).
+BOOL StartProgram(const std::string& program, const CStringArray& arguments,
+                  const std::string& workingFolder = std::string(), std::int64_t* pid = nullptr);

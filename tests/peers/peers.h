@@ -1,0 +1,69 @@
+// Real servers for the tests, started on 127.0.0.1 on free ports in temporary folders and
+// stopped when the object goes.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+// A TCP port on 127.0.0.1 that nobody listens on right now (never the same one twice in a process).
+int FindFreePort();
+// Polls until a connection to 127.0.0.1:port is accepted, at most timeoutMs.
+bool WaitForPort(int port, int timeoutMs);
+
+// One program run with an argument vector in a folder of its own.
+class CPeerProcess
+{
+public:
+    CPeerProcess();
+    virtual ~CPeerProcess();
+    CPeerProcess(const CPeerProcess&) = delete;
+    CPeerProcess& operator=(const CPeerProcess&) = delete;
+
+    // Starts the program (working folder = Dir()) and waits until port accepts; false with
+    // Error() set when it cannot start, exits, or the port stays shut.
+    bool Start(const QString& program, const QStringList& args, int port, int timeoutMs = 5000);
+    void Stop();
+    bool IsRunning() const;
+
+    QString Dir() const { return m_dir.path(); }
+    QString FilePath(const QString& name) const { return m_dir.filePath(name); }
+    int Port() const { return m_port; }
+    QString Error() const { return m_error; }
+    QString Output() const; // what the program wrote so far (stdout and stderr)
+    // Writes a file into Dir(); false on failure.
+    bool WriteFile(const QString& name, const QByteArray& content);
+    // As root: lets the unprivileged user (nobody) read and write Dir().
+    bool GiveDirToNobody();
+
+protected:
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_process;
+    int m_port = 0;
+    QString m_error;
+    QString m_output;
+};
+
+// ngircd, dropped to nobody when run as root. extraConfig is appended to the configuration
+// (e.g. "[Channel]\nName = #test\n").
+class CNgircdPeer : public CPeerProcess
+{
+public:
+    bool Start(const QString& extraConfig = QString(), const QString& serverName = QStringLiteral("irc.test"));
+};
+
+// microsocks: SOCKS 5 CONNECT; with a user name it asks for user and password (RFC 1929).
+class CMicrosocksPeer : public CPeerProcess
+{
+public:
+    bool Start(const QString& user = QString(), const QString& password = QString());
+};
+
+// danted: SOCKS 4 and 5, CONNECT and BIND, no authentication, loopback only.
+class CDantePeer : public CPeerProcess
+{
+public:
+    bool Start();
+};

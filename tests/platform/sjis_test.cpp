@@ -1,0 +1,108 @@
+#include "platform/sjis.h"
+
+#include "tests/testutil.h"
+
+namespace {
+
+const std::string kReplacement = "\xEF\xBF\xBD";
+
+} // namespace
+
+TEST(Sjis, LeadBytesAndCharacterLengths)
+{
+    for (int c = 0; c < 256; ++c) {
+        const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+        EXPECT_EQ(IsLeadByte(static_cast<unsigned char>(c)), lead) << c;
+        EXPECT_EQ(IsLeadByte(static_cast<char>(c)), lead) << c;
+    }
+    const std::string s = "a\x83\x5C\xB1\x83";
+    EXPECT_EQ(SjisCharLen(s, 0), 1u);
+    EXPECT_EQ(SjisCharLen(s, 1), 2u);
+    EXPECT_EQ(SjisCharLen(s, 3), 1u); // half-width katakana is one byte
+    EXPECT_EQ(SjisCharLen(s, 4), 1u); // a lead byte at the end stands alone
+}
+
+TEST(Sjis, ConvertsCodePage932BothWays)
+{
+    struct Case { std::string sjis, utf8; };
+    const Case cases[] = {
+        {"", ""},
+        {"plain ASCII \\ ~", "plain ASCII \\ ~"},
+        {"\x83\x5C\x83\x74\x83\x67\\\x95\x5C.txt", "ソフト\\表.txt"},
+        {"\x83\x7C\x83\x5B\x83\x41\x83\x61", "ポゼアヂ"},
+        {"\xB1\xDF", "ｱﾟ"},             // half-width katakana
+        {"\x81\x60\x81\x7C", "～－"},     // the code page 932 forms of wave dash and minus
+        {"\x87\x40\xFB\xFC\xFA\x5C", "①髙纊"}, // NEC and IBM extensions
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SjisToUtf8(c.sjis), c.utf8);
+        EXPECT_EQ(Utf8ToSjis(c.utf8), c.sjis);
+        EXPECT_EQ(SjisToQString(c.sjis), QString::fromUtf8(c.utf8.c_str()));
+        EXPECT_EQ(QStringToSjis(QString::fromUtf8(c.utf8.c_str())), c.sjis);
+    }
+    // The NEC-selected copy of an IBM extension reads as the same character.
+    EXPECT_EQ(SjisToUtf8("\xED\x40"), "纊");
+    // Longer than one conversion buffer.
+    std::string longSjis;
+    std::string longUtf8;
+    for (int i = 0; i < 5000; ++i) {
+        longSjis += "\x95\x5Cx";
+        longUtf8 += "表x";
+    }
+    EXPECT_EQ(SjisToUtf8(longSjis), longUtf8);
+    EXPECT_EQ(Utf8ToSjis(longUtf8), longSjis);
+}
+
+TEST(Sjis, BytesThatDoNotConvertAreMarkedNotDropped)
+{
+    struct Case { std::string sjis, utf8; };
+    const Case cases[] = {
+        {"a\x83", "a" + kReplacement},                    // lead byte at the end
+        {"\x81 b", kReplacement + " b"},                  // a blank is no trail byte: kept
+        {"\x81\x0D\x0A", kReplacement + "\r\n"},
+        {"\x85\x40z", kReplacement + "z"},                // unassigned pair: one mark
+        {"\x80\xA0\xFD\xFE\xFF", kReplacement + kReplacement + kReplacement + kReplacement + kReplacement},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SjisToUtf8(c.sjis), c.utf8);
+    // One "?" for each character code page 932 does not have, whatever its UTF-8 length.
+    EXPECT_EQ(Utf8ToSjis("a\xC3\xA9" "b\xF0\x9F\x98\x80" "c"), "a?b?c");
+    EXPECT_EQ(QStringToSjis(QString::fromUtf8("\xF0\x9F\x98\x80\xE8\xA1\xA8")), "?\x95\x5C");
+}
+
+TEST(Sjis, PathEdgeTurnsOnlyRealBackslashesIntoSlashes)
+{
+    struct Case { std::string sjis, local; };
+    const Case cases[] = {
+        {"\x83\x5C\x83\x74\x83\x67\\\x95\x5C.txt", "ソフト/表.txt"},
+        {"C:\\dir\\file", "C:/dir/file"},
+        {"\\\\share\\x", "//share/x"},
+        {"\x95\x5C\\", "表/"},
+        {"/already/local", "/already/local"},
+        {"a\x83", "a" + kReplacement},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SjisPathToLocal(c.sjis), c.local);
+        EXPECT_EQ(SjisPathToQString(c.sjis), QString::fromUtf8(c.local.c_str()));
+    }
+    EXPECT_EQ(LocalPathToSjis("/tmp/ソフト/表.txt"), "/tmp/\x83\x5C\x83\x74\x83\x67/\x95\x5C.txt");
+}
+
+TEST(Sjis, CaseInsensitiveComparisonSkipsTrailBytes)
+{
+    struct Case { std::string a, b; int sign; };
+    const Case cases[] = {
+        {"Service", "SERVICE", 0},
+        {"\x83\x41", "\x83\x61", -1}, // trail "A" and "a" are different characters
+        {"a[", "A{", -1},             // no IRC mapping here
+        {"abc", "abcd", -1},
+        {"\x83\x41", "z", 1},         // a double-byte character is above every single byte
+        {"x\x83", "X\x83", 0},
+    };
+    for (const Case& c : cases) {
+        const int r = SjisCompareNoCase(c.a, c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " / " << c.b;
+    }
+    EXPECT_EQ(SjisToUpperAscii("ab\x83\x61z"), "AB\x83\x61Z");
+    EXPECT_EQ(SjisToLowerAscii("AB\x83\x41Z\x83"), "ab\x83\x41z\x83");
+}

@@ -1,0 +1,257 @@
+#include "platform/winsock.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <csignal>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+#include "tests/peers/peers.h"
+#include "tests/testutil.h"
+
+namespace {
+
+const UINT kNotify = WM_APP + 4;
+const UINT kHost = WM_APP + 5;
+
+struct Notice
+{
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+class CRecorder : public CMessageTarget
+{
+public:
+    std::vector<Notice> notices;
+    int Count(SOCKET s, long lEvent) const
+    {
+        int n = 0;
+        for (const Notice& m : notices)
+            n += m.msg == kNotify && static_cast<SOCKET>(m.wParam) == s && WSAGETSELECTEVENT(m.lParam) == lEvent;
+        return n;
+    }
+    const Notice* Find(SOCKET s, long lEvent) const
+    {
+        for (const Notice& m : notices)
+            if (m.msg == kNotify && static_cast<SOCKET>(m.wParam) == s && WSAGETSELECTEVENT(m.lParam) == lEvent)
+                return &m;
+        return nullptr;
+    }
+
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        notices.push_back({msg, wParam, lParam});
+        return 0;
+    }
+};
+
+SOCKADDR_IN Loopback(int port)
+{
+    SOCKADDR_IN a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<u_short>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+// A connected pair of stand-in sockets: a listener of ours accepts the client.
+struct Pair
+{
+    CRecorder rec;
+    SOCKET listener = INVALID_SOCKET, client = INVALID_SOCKET, server = INVALID_SOCKET;
+    ~Pair()
+    {
+        for (SOCKET s : {listener, client, server})
+            if (s != INVALID_SOCKET)
+                closesocket(s);
+    }
+    void Open()
+    {
+        listener = WSASocket();
+        ASSERT_NE(listener, INVALID_SOCKET);
+        SOCKADDR_IN any = Loopback(0);
+        ASSERT_EQ(WSABind(listener, &any), 0);
+        ASSERT_EQ(WSAListen(listener, 3), 0);
+        ASSERT_EQ(WSAAsyncSelect(listener, rec.GetSafeHwnd(), kNotify, FD_ACCEPT), 0);
+        SOCKADDR_IN bound{};
+        ASSERT_EQ(WSAGetSockName(listener, &bound), 0);
+        client = WSASocket();
+        ASSERT_EQ(WSAAsyncSelect(client, rec.GetSafeHwnd(), kNotify, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE), 0);
+        const int r = WSAConnect(client, &bound);
+        ASSERT_TRUE(r == 0 || WSAGetLastError() == WSAEWOULDBLOCK);
+        ASSERT_TRUE(PumpUntil([&] { return rec.Count(client, FD_CONNECT) && rec.Count(listener, FD_ACCEPT); }));
+        EXPECT_EQ(WSAGETSELECTERROR(rec.Find(client, FD_CONNECT)->lParam), 0);
+        server = WSAAccept(listener, nullptr);
+        ASSERT_NE(server, INVALID_SOCKET);
+        ASSERT_EQ(WSAAsyncSelect(server, rec.GetSafeHwnd(), kNotify, FD_READ | FD_WRITE | FD_CLOSE), 0);
+        ASSERT_TRUE(PumpUntil([&] { return rec.Count(client, FD_WRITE) && rec.Count(server, FD_WRITE); }));
+    }
+};
+
+} // namespace
+
+TEST(Winsock, WriteNoticesAreEdgeTriggered)
+{
+    Pair p;
+    ASSERT_NO_FATAL_FAILURE(p.Open());
+    // A socket that stays writable is reported once, not over and over.
+    PumpFor(100);
+    EXPECT_EQ(p.rec.Count(p.client, FD_WRITE), 1);
+    EXPECT_EQ(p.rec.Count(p.server, FD_WRITE), 1);
+
+    // Fill the client's buffers until a send would block; the next FD_WRITE comes once the
+    // server has drained them.
+    std::vector<char> block(65536, 'x');
+    long long sent = 0;
+    for (;;) {
+        const int n = WSASend(p.client, block.data(), static_cast<int>(block.size()));
+        if (n == SOCKET_ERROR) {
+            ASSERT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+            break;
+        }
+        sent += n;
+        ASSERT_LT(sent, 1LL << 30);
+    }
+    PumpFor(30);
+    EXPECT_EQ(p.rec.Count(p.client, FD_WRITE), 1);
+    long long got = 0;
+    std::vector<char> buf(65536);
+    ASSERT_TRUE(PumpUntil([&] {
+        int n;
+        while ((n = WSARecv(p.server, buf.data(), static_cast<int>(buf.size()))) > 0)
+            got += n;
+        return got == sent && p.rec.Count(p.client, FD_WRITE) == 2;
+    }));
+    PumpFor(50);
+    EXPECT_EQ(p.rec.Count(p.client, FD_WRITE), 2);
+}
+
+TEST(Winsock, CloseComesAfterTheLastByteWasRead)
+{
+    Pair p;
+    ASSERT_NO_FATAL_FAILURE(p.Open());
+    const std::string data(10000, 'd');
+    ASSERT_EQ(WSASend(p.server, data.data(), static_cast<int>(data.size())), static_cast<int>(data.size()));
+    closesocket(p.server);
+    p.server = INVALID_SOCKET;
+    ASSERT_TRUE(PumpUntil([&] { return p.rec.Count(p.client, FD_READ) == 1; }));
+    // Unread data holds the close back, and FD_READ is not repeated until recv.
+    PumpFor(80);
+    EXPECT_EQ(p.rec.Count(p.client, FD_CLOSE), 0);
+    EXPECT_EQ(p.rec.Count(p.client, FD_READ), 1);
+
+    std::string got;
+    char buf[4096];
+    int reads = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        if (p.rec.Count(p.client, FD_READ) > reads) {
+            ++reads;
+            const int n = WSARecv(p.client, buf, sizeof buf);
+            if (n > 0)
+                got.append(buf, n);
+        }
+        return p.rec.Count(p.client, FD_CLOSE) == 1;
+    }));
+    EXPECT_EQ(got, data);
+    EXPECT_EQ(WSAGETSELECTERROR(p.rec.Find(p.client, FD_CLOSE)->lParam), 0);
+    // Every FD_READ came before the close.
+    bool closeSeen = false;
+    for (const Notice& m : p.rec.notices) {
+        if (static_cast<SOCKET>(m.wParam) != p.client)
+            continue;
+        if (WSAGETSELECTEVENT(m.lParam) == FD_CLOSE) {
+            closeSeen = true;
+        } else if (WSAGETSELECTEVENT(m.lParam) == FD_READ) {
+            EXPECT_FALSE(closeSeen);
+        }
+    }
+}
+
+TEST(Winsock, RefusedConnectAndBrokenPipeGiveWinsockErrors)
+{
+    CRecorder rec;
+    const int port = FindFreePort();
+    const SOCKET s = WSASocket();
+    ASSERT_EQ(WSAAsyncSelect(s, rec.GetSafeHwnd(), kNotify, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE), 0);
+    SOCKADDR_IN to = Loopback(port);
+    const int r = WSAConnect(s, &to);
+    EXPECT_TRUE(r == 0 || WSAGetLastError() == WSAEWOULDBLOCK);
+    ASSERT_TRUE(PumpUntil([&] { return rec.Count(s, FD_CONNECT) == 1; }));
+    EXPECT_EQ(WSAGETSELECTERROR(rec.Find(s, FD_CONNECT)->lParam), WSAECONNREFUSED);
+    PumpFor(30);
+    EXPECT_EQ(rec.Count(s, FD_WRITE), 0);
+    EXPECT_EQ(WSASend(s, "x", 1), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOTCONN);
+    closesocket(s);
+
+    // Writing to a peer that went away is an error, never a signal.
+    Pair p;
+    ASSERT_NO_FATAL_FAILURE(p.Open());
+    closesocket(p.server);
+    p.server = INVALID_SOCKET;
+    ASSERT_TRUE(PumpUntil([&] { return p.rec.Count(p.client, FD_CLOSE) == 1; }));
+    int last = 0;
+    for (int i = 0; i < 20 && last == 0; ++i) {
+        if (WSASend(p.client, "abc", 3) == SOCKET_ERROR)
+            last = WSAGetLastError();
+        PumpFor(5);
+    }
+    EXPECT_EQ(last, WSAECONNRESET);
+
+    EXPECT_EQ(closesocket(12345), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+}
+
+TEST(Winsock, HostLookupsAnswerByMessage)
+{
+    CRecorder rec;
+    alignas(alignof(HOSTENT)) char buf[1024];
+    HANDLE h = WSAAsyncGetHostByName(rec.GetSafeHwnd(), kHost, "localhost", buf, sizeof buf);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !rec.notices.empty(); }));
+    ASSERT_EQ(rec.notices[0].msg, kHost);
+    EXPECT_EQ(reinterpret_cast<HANDLE>(rec.notices[0].wParam), h);
+    ASSERT_EQ(WSAGETASYNCERROR(rec.notices[0].lParam), 0);
+    const auto* he = reinterpret_cast<const HOSTENT*>(buf);
+    ASSERT_NE(he->h_addr_list[0], nullptr);
+    in_addr a;
+    std::memcpy(&a, he->h_addr_list[0], 4);
+    EXPECT_EQ(ntohl(a.s_addr) >> 24, 127u);
+    EXPECT_EQ(he->h_length, 4);
+
+    rec.notices.clear();
+    h = WSAAsyncGetHostByName(rec.GetSafeHwnd(), kHost, "no-such-host.invalid", buf, sizeof buf);
+    ASSERT_TRUE(PumpUntil([&] { return !rec.notices.empty(); }));
+    EXPECT_EQ(WSAGETASYNCERROR(rec.notices[0].lParam), WSAHOST_NOT_FOUND);
+
+    // A cancelled request never answers; neither does one whose target is gone.
+    rec.notices.clear();
+    h = WSAAsyncGetHostByName(rec.GetSafeHwnd(), kHost, "localhost", buf, sizeof buf);
+    EXPECT_EQ(WSACancelAsyncRequest(h), 0);
+    EXPECT_EQ(WSACancelAsyncRequest(h), SOCKET_ERROR);
+    auto gone = std::make_unique<CRecorder>();
+    auto heapBuf = std::make_unique<std::array<char, 1024>>();
+    WSAAsyncGetHostByName(gone->GetSafeHwnd(), kHost, "localhost", heapBuf->data(), 1024);
+    gone.reset();
+    heapBuf.reset();
+    PumpFor(200);
+    EXPECT_TRUE(rec.notices.empty());
+
+    EXPECT_EQ(WSAAsyncGetHostByName(rec.GetSafeHwnd(), kHost, nullptr, buf, sizeof buf), nullptr);
+}
+
+TEST(Winsock, ServicePortsAndErrorNumbers)
+{
+    EXPECT_EQ(ntohs(WSAGetServicePort("ircd")), 6667);
+    EXPECT_EQ(WSAGetServicePort("no-such-service"), 0);
+    EXPECT_EQ(WSAErrorFromErrno(ECONNREFUSED), 10061);
+    EXPECT_EQ(WSAErrorFromErrno(EAGAIN), 10035);
+    EXPECT_EQ(WSAErrorFromErrno(ECONNRESET), 10054);
+    EXPECT_EQ(WSAErrorFromErrno(ETIMEDOUT), 10060);
+    EXPECT_EQ(WSAErrorFromErrno(EADDRINUSE), 10048);
+}
