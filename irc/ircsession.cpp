@@ -539,26 +539,28 @@ void CIrcSession::ParseLine(const char* data, std::size_t length)
     if (!data || length == 0)
         return;
     const std::string_view line(data, length);
-    CIrcLineParts parts;
+    // The parts, prefix and parameters of the previous line keep their storage; handlers never
+    // parse another line while they run.
+    CIrcLineParts& parts = m_lineParts;
     if (!SplitIrcLine(line, parts)) {
         ShowUnparsed(line);
         return;
     }
-    std::string prefix;
+    std::string& prefix = m_prefix;
+    prefix.clear();
     if (parts.bHasPrefix) {
         if (ConvertsWire()) {
             prefix = DecodeWire(parts.prefixNick);
             prefix += DecodeWire(parts.prefixUser);
             prefix += DecodeWire(parts.prefixHost);
         } else {
-            prefix.reserve(parts.prefixNick.size() + parts.prefixUser.size() + parts.prefixHost.size());
             prefix.append(parts.prefixNick).append(parts.prefixUser).append(parts.prefixHost);
         }
     }
-    CStringArray params;
-    params.reserve(parts.params.size());
-    for (std::string_view p : parts.params)
-        params.emplace_back(p);
+    CStringArray& params = m_params;
+    params.resize(parts.params.size());
+    for (std::size_t i = 0; i < params.size(); ++i)
+        params[i].assign(parts.params[i]);
 
     const std::string_view cmd = parts.command;
     int result = -1;

@@ -12,12 +12,12 @@
 #include "irc/dccoffer.h"
 #include "irc/ircevent.h"
 #include "irc/ircnumerics.h"
+#include "irc/ircparse.h"
 #include "platform/msgtarget.h"
 #include "platform/wintypes.h"
 
 class CAsyncTcpSocket;
 class CSetting;
-struct CIrcLineParts;
 
 inline constexpr UINT_PTR TIMER_KEEPALIVE = 1;
 inline constexpr UINT_PTR TIMER_FLOOD = 2;
@@ -194,7 +194,6 @@ private:
     void DropSocket();
     bool FloodProtectionOn() const;
     bool ConvertsWire() const; // a setting with its SJIS switch off
-    void ParseParts(std::string_view line, CIrcLineParts& parts);
     void ShowUnparsed(std::string_view line);
     bool SenderIgnored(const std::string& nick, const std::string& address) const;
     void PostCtcpLine(const std::string& target, const std::string& line);
@@ -226,4 +225,7 @@ private:
     std::string m_strServerChannelModes;
     UINT m_nKeepAlivePeriod = 60000;
     std::function<CSetting*()> m_settingsSource;
+    CIrcLineParts m_lineParts;
+    std::string m_prefix;
+    CStringArray m_params;
 };
