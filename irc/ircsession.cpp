@@ -539,14 +539,23 @@ void CIrcSession::ParseLine(const char* data, std::size_t length)
     if (!data || length == 0)
         return;
     const std::string_view line(data, length);
-    // The parts, prefix and parameters of the previous line keep their storage; handlers never
-    // parse another line while they run.
-    CIrcLineParts& parts = m_lineParts;
+    // The parts, prefix and parameters of the previous line keep their storage. A line parsed
+    // while another one's handler runs (a nested event loop) gets storage of its own.
+    struct DepthGuard
+    {
+        int& depth;
+        ~DepthGuard() { --depth; }
+    } guard{++m_nParseDepth};
+    const bool nested = m_nParseDepth > 1;
+    CIrcLineParts localParts;
+    std::string localPrefix;
+    CStringArray localParams;
+    CIrcLineParts& parts = nested ? localParts : m_lineParts;
     if (!SplitIrcLine(line, parts)) {
         ShowUnparsed(line);
         return;
     }
-    std::string& prefix = m_prefix;
+    std::string& prefix = nested ? localPrefix : m_prefix;
     prefix.clear();
     if (parts.bHasPrefix) {
         if (ConvertsWire()) {
@@ -557,7 +566,7 @@ void CIrcSession::ParseLine(const char* data, std::size_t length)
             prefix.append(parts.prefixNick).append(parts.prefixUser).append(parts.prefixHost);
         }
     }
-    CStringArray& params = m_params;
+    CStringArray& params = nested ? localParams : m_params;
     params.resize(parts.params.size());
     for (std::size_t i = 0; i < params.size(); ++i)
         params[i].assign(parts.params[i]);

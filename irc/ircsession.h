@@ -225,6 +225,7 @@ private:
     std::string m_strServerChannelModes;
     UINT m_nKeepAlivePeriod = 60000;
     std::function<CSetting*()> m_settingsSource;
+    int m_nParseDepth = 0;
     CIrcLineParts m_lineParts;
     std::string m_prefix;
     CStringArray m_params;
