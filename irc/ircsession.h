@@ -29,9 +29,6 @@ inline constexpr std::size_t kMaxCtcpEcho = 400;
 // Lines waiting in the paced queue from which CTCP requests are no longer answered.
 inline constexpr int kCtcpRefuseQueuedLines = 9;
 
-// The program's version text, as the CTCP VERSION reply names it.
-const char* GetVeloraVersionText();
-
 class CIrcSession : public CMessageTarget, public CDccHost, public CNumericHost
 {
 public:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/setting.h"
+#include "app/version.h"
 #include "irc/asynctcpsocket.h"
 #include "irc/jisconv.h"
 #include "tests/peers/peers.h"
@@ -694,7 +695,7 @@ TEST_F(RealServerTest, CtcpRequestsOfAnotherClientAreAnswered)
     ASSERT_TRUE(peer.Register(server.Port(), "peer"));
     peer.Send("PRIVMSG velo :\x01VERSION\x01\r\n");
     EXPECT_EQ(peer.WaitFor("NOTICE"), std::string(":velo!~velora@127.0.0.1 NOTICE peer :\x01VERSION VELORA ") +
-                                          GetVeloraVersionText() + "R (Win32)\x01\r\n");
+                                          VELORA_VERSION + "R (Win32)\x01\r\n");
     peer.Send("PRIVMSG velo :\x01PING 4711\x01\r\n");
     EXPECT_EQ(peer.WaitFor("NOTICE"), ":velo!~velora@127.0.0.1 NOTICE peer :\x01PING 4711\x01\r\n");
     peer.Send("PRIVMSG velo :\x01TIME\x01\r\n");
