@@ -518,6 +518,23 @@ TEST_F(DispatchTest, NumericsPostTheRawEventFirst)
     EXPECT_EQ(ev[0].code, IRCEV_NUMERIC);
 }
 
+TEST_F(DispatchTest, TheShiftJisSwitchDecidesWhatIsDecoded)
+{
+    const std::string jis = "\x1b$BF|K\\8l\x1b(B";
+    const std::string sjis = "\x93\xfa\x96\x7b\x8c\xea";
+    auto text = [&](const std::vector<EventSink::Event>& ev) {
+        return dynamic_cast<CIrcMessageEvent*>(ev.at(0).rec.get())->GetText();
+    };
+    EXPECT_EQ(text(Parse(":n!u@h PRIVMSG #a :" + jis)), sjis);
+    setting.SJIS = 1;
+    EXPECT_EQ(text(Parse(":n!u@h PRIVMSG #a :" + jis)), jis);
+    // the raw numeric event is decoded whatever the switch says
+    EXPECT_EQ(dynamic_cast<CIrcNumericEvent*>(Parse(":srv 999 me :" + jis).at(0).rec.get())->GetParamText(),
+              "me :" + sjis);
+    session->SetSettings(nullptr);
+    EXPECT_EQ(text(Parse(":n!u@h PRIVMSG #a :" + jis)), jis);
+}
+
 TEST_F(DispatchTest, IgnoredSendersAreDropped)
 {
     setting.IgnoreMasks = {"bad*!*@*"};
