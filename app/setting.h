@@ -18,6 +18,16 @@ class CSettingList;
 
 inline constexpr int kRegisteredChannelSlots = 20;
 
+// The built-in texts a new setting starts with.
+std::string DefaultUserInfoText();
+std::string DefaultMainPopupText();
+std::string DefaultUserPopupText();
+std::string DefaultChannelPopupText();
+
+// The face name of a font, cut after the last whole character that fits its 31 bytes.
+void SetFaceName(LOGFONT& font, const std::string& name);
+std::string GetFaceName(const LOGFONT& font);
+
 // The server part (Name, HostName, Port, Nick, Password, AutoJoinChannel, AutoConnectOnBoot,
 // RotateServers, ServerList) is the embedded CServerEntry base.
 class CSetting : public CServerEntry

@@ -468,7 +468,9 @@ BOOL CAsyncTcpSocket::OnReceive()
         Notify(SOCKN_RECEIVE_ERROR);
         return TRUE;
     }
-    Notify(SOCKN_RECEIVED, static_cast<LPARAM>(m_recvQueue.size()));
+    // Through a proxy the listener's connection becomes the accepted one: its data waits for Accept.
+    if (!(m_bListener && m_bSocksOn))
+        Notify(SOCKN_RECEIVED, static_cast<LPARAM>(m_recvQueue.size()));
     return TRUE;
 }
 

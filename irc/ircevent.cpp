@@ -31,9 +31,16 @@ void DeleteEventParam(WPARAM code, LPARAM lParam)
     case IRCEV_LIST_ITEM:
         delete reinterpret_cast<CIrcStringArray*>(lParam);
         break;
-    default:
+    case IRCEV_NICK: case IRCEV_JOIN: case IRCEV_PRIVMSG: case IRCEV_NOTICE: case IRCEV_TOPIC:
+    case IRCEV_NAMES: case IRCEV_PART: case IRCEV_QUIT: case IRCEV_MODE: case IRCEV_ERROR:
+    case IRCEV_KICK: case IRCEV_INVITE: case IRCEV_ACTION: case IRCEV_ISON: case IRCEV_WHOIS_USER:
+    case IRCEV_CTCP: case IRCEV_WHO: case IRCEV_CTCP_REPLY: case IRCEV_NUMERIC: case IRCEV_REPLY_TEXT:
+    case IRCEV_WHOIS_SERVER: case IRCEV_DCC_SEND_BEGIN: case IRCEV_DCC_SEND_END:
+    case IRCEV_DCC_RECEIVE_BEGIN: case IRCEV_DCC_RECEIVE_END:
         delete reinterpret_cast<CIrcEvent*>(lParam);
         break;
+    default:
+        break; // a code that carries no heap object: freeing a guess would be worse than keeping it
     }
 }
 

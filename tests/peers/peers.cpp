@@ -24,6 +24,17 @@ sockaddr_in Loopback(int port)
     return a;
 }
 
+// The servers live in sbin folders, which an unprivileged user's PATH may lack.
+const bool g_sbinOnPath = [] {
+    QByteArray path = qgetenv("PATH");
+    for (const char* dir : {"/usr/sbin", "/sbin"}) {
+        if (!(":" + path + ":").contains(QByteArray(":") + dir + ":"))
+            path += QByteArray(path.isEmpty() ? "" : ":") + dir;
+    }
+    qputenv("PATH", path);
+    return true;
+}();
+
 } // namespace
 
 int FindFreePort()
