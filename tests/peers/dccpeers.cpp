@@ -78,6 +78,12 @@ LRESULT CTestDccFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
             e.target = j->GetChannel();
         } else if (auto* p = dynamic_cast<CIrcPartEvent*>(r)) {
             e.target = p->GetChannel();
+        } else if (auto* c = dynamic_cast<CIrcCtcpEvent*>(r)) {
+            e.text = c->GetText();
+            e.target = c->GetTarget();
+        } else if (auto* names = dynamic_cast<CIrcNamesEvent*>(r)) {
+            e.text = names->GetNames();
+            e.target = names->GetChannel();
         } else if (auto* x = dynamic_cast<CIrcErrorEvent*>(r)) {
             e.text = std::to_string(x->GetCode());
         }
