@@ -1,6 +1,7 @@
 #include "irc/dccfile.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,9 +86,12 @@ BOOL CDccFile::Open(const std::string& path, Mode mode)
 
 void CDccFile::Close()
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0) {
+        Finish();
         ::close(m_fd);
+    }
     m_fd = -1;
+    m_bHole = false;
 }
 
 long long CDccFile::Read(void* data, std::size_t length)
@@ -118,12 +122,52 @@ BOOL CDccFile::Write(const void* data, std::size_t length)
     return TRUE;
 }
 
+BOOL CDccFile::WriteSparse(const void* data, std::size_t length)
+{
+    const char* p = static_cast<const char*>(data);
+    bool zero = length > 0;
+    for (std::size_t i = 0; i < length && zero; i += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p + i, std::min<std::size_t>(8, length - i));
+        zero = w == 0;
+    }
+    if (!zero) {
+        m_bHole = false;
+        return Write(data, length);
+    }
+    if (::lseek(m_fd, static_cast<off_t>(length), SEEK_CUR) < 0) {
+        m_nError = errno;
+        return FALSE;
+    }
+    m_bHole = true;
+    return TRUE;
+}
+
+BOOL CDccFile::Finish()
+{
+    if (!m_bHole)
+        return TRUE;
+    const off_t end = ::lseek(m_fd, 0, SEEK_CUR);
+    struct stat st{};
+    if (end < 0 || ::fstat(m_fd, &st) != 0) {
+        m_nError = errno;
+        return FALSE;
+    }
+    if (st.st_size < end && ::ftruncate(m_fd, end) != 0) {
+        m_nError = errno;
+        return FALSE;
+    }
+    m_bHole = false;
+    return TRUE;
+}
+
 BOOL CDccFile::Seek(std::uint64_t position)
 {
     if (::lseek(m_fd, static_cast<off_t>(position), SEEK_SET) < 0) {
         m_nError = errno;
         return FALSE;
     }
+    m_bHole = false;
     return TRUE;
 }
 

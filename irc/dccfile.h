@@ -31,6 +31,10 @@ public:
     // -1 on error; 0 at the end.
     long long Read(void* data, std::size_t length);
     BOOL Write(const void* data, std::size_t length);
+    // As Write, but a run of zero bytes becomes a hole (the file stays sparse); Finish() then
+    // gives the file its full length.
+    BOOL WriteSparse(const void* data, std::size_t length);
+    BOOL Finish();
     BOOL Seek(std::uint64_t position);
     BOOL GetSize(std::uint64_t& size) const;
     // The text of the last failure, naming the file by its bare name.
@@ -38,6 +42,7 @@ public:
 
 private:
     int m_fd = -1;
+    bool m_bHole = false; // the last bytes were skipped, not written
     int m_nError = 0;
     std::string m_strPath;
 };

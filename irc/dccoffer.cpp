@@ -1,8 +1,5 @@
 #include "irc/dccoffer.h"
 
-#include <QDir>
-#include <QFile>
-#include <QStandardPaths>
 #include <arpa/inet.h>
 #include <cinttypes>
 #include <cstdio>
@@ -15,6 +12,7 @@
 #include "irc/dccwnd.h"
 #include "irc/ircevent.h"
 #include "platform/sjis.h"
+#include "platform/userdirs.h"
 #include "res/stringtable.h"
 
 namespace {
@@ -503,11 +501,7 @@ void GetDccOptionsOf(const CSetting& setting, int useDccResume, CDccOptions& o)
 
 std::string GetDefaultDccFolder()
 {
-    QString base = qEnvironmentVariable("VELORA_HOME");
-    if (base.isEmpty())
-        base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/velora");
-    const QString dir = base + QStringLiteral("/dcc");
-    if (QDir().mkpath(dir))
-        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return LocalPathToSjis(dir.toStdString());
+    const std::string folder = GetDataFolder() + "/dcc";
+    MakeUserFolder(SjisPathToLocal(folder));
+    return folder;
 }

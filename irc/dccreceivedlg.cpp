@@ -22,6 +22,7 @@
 #include "irc/dccfile.h"
 #include "irc/dccoverwritedlg.h"
 #include "irc/dccwnd.h"
+#include "platform/shell.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 
@@ -232,7 +233,7 @@ void CDccReceiveDlg::OnOpenFile()
         QMessageBox::warning(this, DccText(57344), DccText(61529));
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    if (!ShellOpenFile(m_strSavePath))
         QMessageBox::warning(this, DccText(57344), DccText(61564));
 }
 
@@ -240,5 +241,5 @@ void CDccReceiveDlg::OnOpenFolder()
 {
     GetSavePath();
     const QFileInfo info(SjisPathToQString(m_strSavePath));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+    ShellOpenFile(LocalPathToSjis(info.absolutePath().toStdString()));
 }

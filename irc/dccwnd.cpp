@@ -21,9 +21,14 @@ namespace {
 
 // One file read. Larger than a socket chunk so that a fast link is not bound by the round
 // trips of the send queue; memory stays flat all the same.
-constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::size_t kBlockSize = 256 * 1024;
 // A chat line is cut at this length.
 constexpr std::size_t kMaxChatLine = 64 * 1024;
+// Received bytes are written in pieces of this size.
+constexpr std::size_t kWriteBuffer = 256 * 1024;
+// Acknowledgements are held back up to this many bytes while data streams in.
+constexpr std::uint64_t kAckSpan = 64 * 1024;
+constexpr UINT kAckTimer = 5;
 
 UINT g_nListenTimeout = 300000;
 
@@ -94,6 +99,8 @@ CDccWnd::~CDccWnd()
     KillAllTimers();
     delete m_pSocket;
     m_pSocket = nullptr;
+    if (m_file.IsOpen() && !m_writeBuffer.empty())
+        m_file.WriteSparse(m_writeBuffer.data(), m_writeBuffer.size());
     m_file.Close();
     // A dialog may be inside one of its own handlers (a nested loop): let it go later.
     if (m_dlgReceive)
@@ -127,6 +134,8 @@ LRESULT CDccWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
         if (wParam == TIMER_DCC_LISTEN)
             OnListenTimeout();
+        else if (wParam == TIMER_DCC_ACK)
+            OnAckTimer();
         break;
     default: break;
     }
@@ -181,6 +190,9 @@ void CDccWnd::DeleteSelf()
     m_pSession = nullptr;
     KillAllTimers();
     DeleteSocket();
+    if (m_file.IsOpen() && !m_writeBuffer.empty())
+        m_file.WriteSparse(m_writeBuffer.data(), m_writeBuffer.size());
+    m_writeBuffer.clear();
     m_file.Close();
     if (m_dlgReceive)
         m_dlgReceive->hide();
@@ -396,8 +408,8 @@ void CDccWnd::SendNextBlock()
         return;
     if (m_nSent >= m_nFileSize)
         return; // nothing past the offered size
-    std::vector<char> block(static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, m_nFileSize - m_nSent)));
-    const long long n = m_file.Read(block.data(), block.size());
+    m_block.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, m_nFileSize - m_nSent)));
+    const long long n = m_file.Read(m_block.data(), m_block.size());
     if (n < 0) {
         ShowSendError(m_file.GetErrorText());
         CloseTransfer();
@@ -405,7 +417,7 @@ void CDccWnd::SendNextBlock()
     }
     if (n > 0) {
         m_nSent += static_cast<std::uint64_t>(n);
-        m_pSocket->Send(static_cast<int>(n), block.data());
+        m_pSocket->Send(static_cast<int>(n), m_block.data());
     }
 }
 
@@ -565,6 +577,7 @@ void CDccWnd::OpenReceiveFile()
         return;
     }
     m_nReceived = 0;
+    m_nLastAck = 0;
     Connect();
 }
 
@@ -591,6 +604,7 @@ BOOL CDccWnd::StartResumedReceive(const std::string& nick, std::uint64_t positio
         return TRUE;
     }
     m_nReceived = position;
+    m_nLastAck = position;
     if (!m_file.Seek(position)) {
         ShowReceiveError(m_file.GetErrorText());
         return TRUE;
@@ -646,20 +660,64 @@ void CDccWnd::OnReceiveData(LPARAM n)
         const std::uint64_t room = m_nFileSize > m_nReceived ? m_nFileSize - m_nReceived : 0;
         const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(room, static_cast<std::uint64_t>(len)));
         m_nReceived += take;
-        const DWORD low = static_cast<DWORD>(m_nReceived);
-        const BYTE ack[4] = {BYTE(low >> 24), BYTE(low >> 16), BYTE(low >> 8), BYTE(low)};
-        m_pSocket->Send(4, ack);
-        if (m_file.IsOpen() && take > 0 && !m_file.Write(chunk, take)) {
-            delete[] chunk;
-            ShowReceiveError(m_file.GetErrorText());
-            m_file.Close();
-            DeleteSocket();
-            return;
-        }
+        if (m_bAckEach || m_nReceived - m_nLastAck >= kAckSpan || m_nReceived >= m_nFileSize)
+            SendAck();
+        if (m_file.IsOpen() && take > 0)
+            m_writeBuffer.append(chunk, take);
         delete[] chunk;
+        if ((m_writeBuffer.size() >= kWriteBuffer || m_nReceived >= m_nFileSize) && !FlushReceived())
+            return;
     }
-    if (any && m_dlgReceive && m_dlgReceive->UpdateProgress(m_nReceived))
+    if (!any)
+        return;
+    m_bDataSinceTick = TRUE;
+    if (m_nReceived != m_nLastAck && !HasTimer(TIMER_DCC_ACK))
+        SetTimer(TIMER_DCC_ACK, kAckTimer);
+    if (m_dlgReceive && m_dlgReceive->UpdateProgress(m_nReceived))
         PostReceiveEnd();
+}
+
+void CDccWnd::SendAck()
+{
+    m_nLastAck = m_nReceived;
+    if (!m_pSocket)
+        return;
+    // The low 32 bits: the sender follows the wrap past 4 GiB.
+    const DWORD low = static_cast<DWORD>(m_nReceived);
+    const BYTE ack[4] = {BYTE(low >> 24), BYTE(low >> 16), BYTE(low >> 8), BYTE(low)};
+    m_pSocket->Send(4, ack);
+}
+
+void CDccWnd::OnAckTimer()
+{
+    if (m_nReceived == m_nLastAck || !m_pSocket) {
+        KillTimer(TIMER_DCC_ACK);
+        return;
+    }
+    if (!m_bDataSinceTick) {
+        // The data stopped with an acknowledgement held back: this sender waits for them.
+        SendAck();
+        m_bAckEach = TRUE;
+        KillTimer(TIMER_DCC_ACK);
+    }
+    m_bDataSinceTick = FALSE;
+}
+
+BOOL CDccWnd::FlushReceived()
+{
+    if (m_writeBuffer.empty() || !m_file.IsOpen()) {
+        m_writeBuffer.clear();
+        return TRUE;
+    }
+    const bool ok = m_file.WriteSparse(m_writeBuffer.data(), m_writeBuffer.size()) &&
+                    (m_nReceived < m_nFileSize || m_file.Finish());
+    m_writeBuffer.clear();
+    if (ok)
+        return TRUE;
+    ShowReceiveError(m_file.GetErrorText());
+    m_file.Close();
+    DeleteSocket();
+    return FALSE;
 }
 
 void CDccWnd::PostReceiveEnd()
@@ -672,6 +730,7 @@ void CDccWnd::PostReceiveEnd()
 
 void CDccWnd::OnReceiveClosed()
 {
+    FlushReceived();
     m_file.Close();
     DeleteSocket();
     if (m_nReceived != m_nFileSize)

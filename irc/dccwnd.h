@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "irc/dccfile.h"
 #include "irc/dccoffer.h"
@@ -32,6 +33,8 @@ inline constexpr int DCCCHAT_CONNECTED = 4;
 
 // Timer of a listener that nobody connects to.
 inline constexpr UINT_PTR TIMER_DCC_LISTEN = 201;
+// Timer of the receiver's held-back acknowledgement.
+inline constexpr UINT_PTR TIMER_DCC_ACK = 202;
 
 class CDccWnd : public CMessageTarget
 {
@@ -129,6 +132,9 @@ private:
     void OnReceiveConnectFailed();
     void OnReceiveData(LPARAM n);
     void OnReceiveClosed();
+    void SendAck();
+    void OnAckTimer();
+    BOOL FlushReceived(); // FALSE after a write error (shown, file and socket closed)
     void ShowReceiveError(const std::string& text);
     void ShowSendError(const std::string& text);
 
@@ -157,6 +163,7 @@ private:
     std::uint64_t m_nReceived = 0;
     std::uint64_t m_nAcked = 0;
     std::uint64_t m_nSent = 0; // send role: the file position of the next block
+    std::vector<char> m_block; // send role: the block being read
     DWORD m_dwPeerAddress = 0;
     int m_nPort = 0;
     std::string m_strFilePath;
@@ -179,6 +186,12 @@ private:
     BOOL m_bResumeAsked = FALSE;
     std::uint64_t m_nResumeAsked = 0;
     BOOL m_bEndPosted = FALSE;
+    // Receive role: received bytes not yet written, and the acknowledgements. A sender that
+    // waits for each acknowledgement is found out by the ack timer and then gets them all.
+    std::string m_writeBuffer;
+    std::uint64_t m_nLastAck = 0;
+    BOOL m_bAckEach = FALSE;
+    BOOL m_bDataSinceTick = FALSE;
     int m_nDepth = 0;           // message handlers running
     BOOL m_bDeleteLater = FALSE; // deletion asked inside a handler
 };
