@@ -132,7 +132,7 @@ void CIrcSession::Reset()
     m_bRegistered = FALSE;
     m_bQuitting = FALSE;
     m_bAway = FALSE;
-    m_pSocket = nullptr;
+    DropSocket(); // a socket still held would otherwise be lost with its connection
     m_nKeepAliveTimer = 0;
     m_nFloodTimer = 0;
     std::memset(m_szNick, 0, sizeof(m_szNick));
