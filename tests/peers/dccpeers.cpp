@@ -292,7 +292,7 @@ bool CWeechatPeer::Start(int ircPort, const QString& nick)
 bool CWeechatPeer::Command(const QString& command)
 {
     QFile f(FilePath(QStringLiteral("fifo")));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const QByteArray line = (QStringLiteral("irc.server.lo *") + command + QLatin1Char('\n')).toUtf8();
     return f.write(line) == line.size();
@@ -301,7 +301,7 @@ bool CWeechatPeer::Command(const QString& command)
 bool CWeechatPeer::ChatLine(const QString& nick, const QString& text)
 {
     QFile f(FilePath(QStringLiteral("fifo")));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const QByteArray line = (QStringLiteral("xfer.irc_dcc.lo.") + nick + QLatin1Char(' ') + QLatin1Char('*') + text +
                              QLatin1Char('\n'))
