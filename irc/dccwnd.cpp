@@ -896,13 +896,19 @@ void CDccWnd::RetargetChat(DWORD dwAddress, int nPort)
         m_dwPeerAddress = dwAddress;
         m_nPort = nPort;
         break;
-    case DCCCHAT_OFFERED:
+    case DCCCHAT_OFFERED: {
+        // Offers that cross: if each side dropped its listener for the other's, neither would
+        // be there. The side with the lower nick keeps listening; the other one connects.
+        const std::string own = m_pSession && m_pSession->GetHost() ? m_pSession->GetHost()->GetDccOwnNick() : "";
+        if (!own.empty() && IrcCompareNoCase(own, m_strChatNick) < 0)
+            break;
         DeleteSocket();
         m_dwPeerAddress = dwAddress;
         m_nPort = nPort;
         m_nChatState = DCCCHAT_CONNECTING;
         ConnectChat();
         break;
+    }
     default: break;
     }
 }
