@@ -23,17 +23,6 @@
 
 namespace {
 
-void AnswerOverwrite(int result)
-{
-    QTimer::singleShot(50, [result] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* d = qobject_cast<COverwriteDlg*>(w); d && d->isVisible()) {
-                d->done(result);
-                return;
-            }
-        }
-    });
-}
 
 bool CopyPrefix(const QString& from, const QString& to, qint64 n)
 {

@@ -1,5 +1,6 @@
 #include "tests/peers/dccpeers.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <random>
 
+#include "irc/dccoverwritedlg.h"
 #include "irc/dccwnd.h"
 #include "irc/ircevent.h"
 #include "irc/jisconv.h"
@@ -325,6 +327,18 @@ QString CWeechatPeer::ChatLog(const QString& nick) const
 }
 
 // ---------------------------------------------------------------------------------------------
+
+void AnswerOverwrite(int result)
+{
+    QTimer::singleShot(50, [result] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<COverwriteDlg*>(w); d && d->isVisible()) {
+                d->done(result);
+                return;
+            }
+        }
+    });
+}
 
 bool WriteRandomFile(const QString& path, qint64 size, quint32 seed)
 {
