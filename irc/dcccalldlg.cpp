@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <arpa/inet.h>
-#include <cstdio>
 
 #include "irc/dccbasedlg.h"
+#include "irc/dcctext.h"
 #include "irc/ircevent.h"
 
 int g_nPhoneCallDlgCount = 0;
@@ -52,10 +52,7 @@ void CDccCallDlg::SetCall(const std::string& nick, DWORD dwAddress, UINT nMessag
 
 std::string CDccCallDlg::FormatCall() const
 {
-    const DWORD a = ntohl(m_dwAddress);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, ",%u.%u.%u.%u", (a >> 24) & 0xFF, (a >> 16) & 0xFF, (a >> 8) & 0xFF, a & 0xFF);
-    return m_strNick + buf;
+    return m_strNick + "," + DccDottedAddress(ntohl(m_dwAddress));
 }
 
 void CDccCallDlg::OnOK()

@@ -9,6 +9,7 @@
 #include "app/strutil.h"
 #include "irc/dcccalldlg.h"
 #include "irc/dccfile.h"
+#include "irc/dcctext.h"
 #include "irc/dccwnd.h"
 #include "irc/ircevent.h"
 #include "platform/sjis.h"
@@ -75,15 +76,6 @@ bool ParseNumber(const std::string& text, std::uint64_t max, std::uint64_t& valu
 bool IsNoCase(const std::string& a, const char* b)
 {
     return MbCompareNoCase(a, b) == 0;
-}
-
-std::string Fill1(UINT nID, const std::string& arg)
-{
-    std::string text = LoadString(nID);
-    const std::size_t at = text.find("%1");
-    if (at != std::string::npos)
-        text.replace(at, 2, arg);
-    return text;
 }
 
 std::string Printf(const char* fmt, const std::string& a, const std::string& b = std::string(), int n = 0)
@@ -293,7 +285,7 @@ BOOL CDccList::OfferDccChat(const std::string& nick, int nPort, DWORD dwAddress)
     std::snprintf(buf, sizeof buf, "DCC CHAT chat %u %u", dwAddress, static_cast<unsigned>(nPort));
     if (!m_pHost->SendDccCtcp(nick, buf))
         return FALSE;
-    PostText(Fill1(61471, nick));
+    PostText(DccFormat1(61471, nick));
     return TRUE;
 }
 
@@ -324,38 +316,29 @@ BOOL CDccList::SendDccAccept(const std::string& nick, const std::string& fileNam
 
 void CDccList::OfferIPhone(const std::string& nick, int nPhase)
 {
-    if (!m_pHost)
-        return;
-    if (nPhase == 0) {
-        m_strPhonePartner = nick;
-        PostEvent(IRCEV_IPHONE_OFFER, nullptr);
-        return;
-    }
-    CDccOptions o;
-    m_pHost->GetDccOptions(o);
-    const DWORD addr = (o.bUseNat && o.dwNatAddress != 0) ? o.dwNatAddress : m_pHost->GetDccLocalAddress();
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "DCC IPHONE iphone %u", addr);
-    if (m_pHost->SendDccCtcp(m_strPhonePartner, buf))
-        PostText(Fill1(61473, m_strPhonePartner));
+    OfferCall(nick, nPhase, m_strPhonePartner, IRCEV_IPHONE_OFFER, "DCC IPHONE iphone ", 61473);
 }
 
 void CDccList::OfferNetMeeting(const std::string& nick, int nPhase)
 {
+    OfferCall(nick, nPhase, m_strNetMeetingPartner, IRCEV_NETMEETING_OFFER, "DCC NETMEETING netmeeting ", 61610);
+}
+
+void CDccList::OfferCall(const std::string& nick, int nPhase, std::string& partner, UINT nOfferEvent,
+                         const char* pszOffer, UINT nSentText)
+{
     if (!m_pHost)
         return;
     if (nPhase == 0) {
-        m_strNetMeetingPartner = nick;
-        PostEvent(IRCEV_NETMEETING_OFFER, nullptr);
+        partner = nick;
+        PostEvent(nOfferEvent, nullptr);
         return;
     }
     CDccOptions o;
     m_pHost->GetDccOptions(o);
     const DWORD addr = (o.bUseNat && o.dwNatAddress != 0) ? o.dwNatAddress : m_pHost->GetDccLocalAddress();
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "DCC NETMEETING netmeeting %u", addr);
-    if (m_pHost->SendDccCtcp(m_strNetMeetingPartner, buf))
-        PostText(Fill1(61610, m_strNetMeetingPartner));
+    if (m_pHost->SendDccCtcp(partner, pszOffer + std::to_string(addr)))
+        PostText(DccFormat1(nSentText, partner));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -106,6 +106,8 @@ public:
 private:
     void PostEvent(UINT code, CIrcEvent* pRecord); // the record is deleted when it cannot go
     void PostText(const std::string& text);
+    void OfferCall(const std::string& nick, int nPhase, std::string& partner, UINT nOfferEvent, const char* pszOffer,
+                   UINT nSentText);
 
     CDccHost* m_pHost;
     std::list<CDccWnd*> m_list;

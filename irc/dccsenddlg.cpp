@@ -12,22 +12,10 @@
 #include <QTimer>
 
 #include "irc/dccreceivedlg.h"
+#include "irc/dcctext.h"
 #include "irc/dccwnd.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
-
-namespace {
-
-std::string Fill1(UINT nID, const std::string& arg)
-{
-    std::string text = LoadString(nID);
-    const std::size_t at = text.find("%1");
-    if (at != std::string::npos)
-        text.replace(at, 2, arg);
-    return text;
-}
-
-} // namespace
 
 CDccSendDlg::CDccSendDlg(QWidget* parent) : CDccBaseDlg(parent)
 {
@@ -104,7 +92,7 @@ void CDccSendDlg::SetState(int nState)
         m_bDone = FALSE;
         break;
     case DCCSEND_SENDING:
-        SetCaption(Fill1(61534, "0%"));
+        SetCaption(DccFormat1(61534, "0%"));
         m_btnSend->setEnabled(false);
         m_btnBrowse->setEnabled(false);
         m_btnCancel->setText(DccText(61535));
@@ -133,7 +121,7 @@ BOOL CDccSendDlg::UpdateProgress(std::uint64_t acked, std::uint64_t size)
     if (!step.bDone) {
         if (step.bPercentChanged) {
             m_staticProgress->setText(DccQ(step.strProgress));
-            SetCaption(Fill1(61534, std::to_string(step.nPercent) + "%"));
+            SetCaption(DccFormat1(61534, std::to_string(step.nPercent) + "%"));
         }
     } else {
         SetState(DCCSEND_DONE);
@@ -162,7 +150,18 @@ void CDccSendDlg::OnOK()
         QMessageBox::warning(this, DccText(57344), DccText(61539));
         return;
     }
-    PostToSession(WM_DCC_SENDDLG_CMD, 1, 0);
+    if (PostToSession(WM_DCC_SENDDLG_CMD, 1, 0))
+        SetTopmost(false);
+}
+
+void CDccSendDlg::SetTopmost(bool bTopmost)
+{
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == bTopmost)
+        return;
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, bTopmost);
+    if (visible)
+        show();
 }
 
 void CDccSendDlg::OnCancel()
@@ -174,6 +173,7 @@ void CDccSendDlg::OnCancel()
 
 void CDccSendDlg::OnBrowse()
 {
+    SetTopmost(false);
     const QString chosen = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("All Files (*)"));
     if (!chosen.isEmpty())
         m_editFile->setText(DccQ(LocalPathToSjis(chosen.toStdString())));

@@ -50,6 +50,7 @@ public:
     void OnOK();
     void OnCancel() override;
     void OnBrowse();
+    void SetTopmost(bool bTopmost);
 
 private:
     QPushButton* m_btnBrowse;

@@ -12,6 +12,7 @@
 #include "irc/dccchatdlg.h"
 #include "irc/dccreceivedlg.h"
 #include "irc/dccsenddlg.h"
+#include "irc/dcctext.h"
 #include "irc/ircevent.h"
 #include "irc/jisconv.h"
 #include "platform/sjis.h"
@@ -31,20 +32,6 @@ constexpr std::uint64_t kAckSpan = 64 * 1024;
 constexpr UINT kAckTimer = 5;
 
 UINT g_nListenTimeout = 300000;
-
-std::string U64(std::uint64_t v)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%" PRIu64, v);
-    return buf;
-}
-
-std::string DottedAddress(DWORD a)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%u.%u.%u.%u", (a >> 24) & 0xFF, (a >> 16) & 0xFF, (a >> 8) & 0xFF, a & 0xFF);
-    return buf;
-}
 
 } // namespace
 
@@ -235,10 +222,20 @@ void CDccWnd::MessageBox(UINT nText, const std::string& caption)
     box->show();
 }
 
-void CDccWnd::StartListenTimer()
+BOOL CDccWnd::CreateListener()
 {
+    // On the NAT port when one is set, else on any free port.
+    m_pSocket = NewSocket();
+    const std::string service = (m_bUseNat && m_nNatPort != 0) ? std::to_string(m_nNatPort) : std::string("0");
+    if (m_pSocket->Create(service.c_str()) != 0) {
+        MessageBox(61526);
+        delete m_pSocket;
+        m_pSocket = nullptr;
+        return FALSE;
+    }
     m_bListening = TRUE;
     SetTimer(TIMER_DCC_LISTEN, g_nListenTimeout);
+    return TRUE;
 }
 
 void CDccWnd::OnListenTimeout()
@@ -304,7 +301,7 @@ void CDccWnd::ShowSendDialog()
     if (!m_dlgSend)
         return;
     m_dlgSend->Init(m_strFilePath, m_strRecipientNick, this);
-    m_dlgSend->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    m_dlgSend->SetTopmost(true);
     m_dlgSend->show();
 }
 
@@ -313,12 +310,8 @@ void CDccWnd::OnSendDlgCommand(WPARAM cmd)
     if (m_nRole != DCCROLE_SEND)
         return;
     if (cmd == 1) {
-        if (m_dlgSend && m_dlgSend->isVisible()) {
-            m_dlgSend->setWindowFlag(Qt::WindowStaysOnTopHint, false);
-            m_dlgSend->show();
-        }
         StartSend();
-        PostDccEvent(IRCEV_DCC_SEND_BEGIN, m_strRecipientNick, std::string(), U64(m_nFileSize));
+        PostDccEvent(IRCEV_DCC_SEND_BEGIN, m_strRecipientNick, std::string(), DccNumber(m_nFileSize));
     } else if (cmd == 2) {
         Abort();
     }
@@ -347,14 +340,10 @@ void CDccWnd::StartSend()
     m_nSent = 0;
     m_nAckBytes = 0;
     m_bEndPosted = FALSE;
-    m_pSocket = NewSocket();
-    const std::string service = (m_bUseNat && m_nNatPort != 0) ? std::to_string(m_nNatPort) : std::string("0");
-    if (m_pSocket->Create(service.c_str()) != 0) {
-        MessageBox(61526);
+    if (!CreateListener()) {
         CloseTransfer();
         return;
     }
-    StartListenTimer();
     m_dlgSend->SetState(DCCSEND_WAITING);
 }
 
@@ -471,7 +460,7 @@ void CDccWnd::PostSendEnd()
     if (m_bEndPosted)
         return;
     m_bEndPosted = TRUE;
-    PostDccEvent(IRCEV_DCC_SEND_END, m_strRecipientNick, std::string(), U64(m_nFileSize));
+    PostDccEvent(IRCEV_DCC_SEND_END, m_strRecipientNick, std::string(), DccNumber(m_nFileSize));
 }
 
 void CDccWnd::OnSendClosed()
@@ -539,7 +528,7 @@ void CDccWnd::ShowReceiveDialog(const std::string& folder)
     if (m_pSession && m_pSession->GetHost() && m_pSession->GetHost()->GetDccOptions(o))
         bResume = o.bUseResume;
     m_dlgReceive->Init(m_strSenderNick, m_strFilePath, folder.empty() ? GetDefaultDccFolder() : folder, m_nFileSize,
-                       this, m_strSettingName, DottedAddress(m_dwPeerAddress) + ":" + std::to_string(m_nPort));
+                       this, m_strSettingName, DccDottedAddress(m_dwPeerAddress) + ":" + std::to_string(m_nPort));
     m_dlgReceive->SetUseResume(bResume);
     m_dlgReceive->SetState(0);
     m_dlgReceive->ShowRaised();
@@ -554,7 +543,7 @@ void CDccWnd::OnReceiveDlgCommand(WPARAM cmd, LPARAM lParam)
         if (m_pSocket || m_file.IsOpen())
             return; // already under way
         OpenReceiveFile();
-        PostDccEvent(IRCEV_DCC_RECEIVE_BEGIN, m_strSenderNick, m_strSenderAddress, U64(m_nFileSize));
+        PostDccEvent(IRCEV_DCC_RECEIVE_BEGIN, m_strSenderNick, m_strSenderAddress, DccNumber(m_nFileSize));
         break;
     case 2: Abort(); break;
     case 3:
@@ -624,7 +613,7 @@ void CDccWnd::Connect()
         m_pSocket = nullptr;
         return;
     }
-    if (m_pSocket->Connect(DottedAddress(m_dwPeerAddress), std::to_string(m_nPort)) != 0) {
+    if (m_pSocket->Connect(DccDottedAddress(m_dwPeerAddress), std::to_string(m_nPort)) != 0) {
         MessageBox(61527);
         DeleteSocket();
         return;
@@ -725,7 +714,7 @@ void CDccWnd::PostReceiveEnd()
     if (m_bEndPosted)
         return;
     m_bEndPosted = TRUE;
-    PostDccEvent(IRCEV_DCC_RECEIVE_END, m_strSenderNick, m_strSenderAddress, U64(m_nReceived));
+    PostDccEvent(IRCEV_DCC_RECEIVE_END, m_strSenderNick, m_strSenderAddress, DccNumber(m_nReceived));
 }
 
 void CDccWnd::OnReceiveClosed()
@@ -757,7 +746,7 @@ BOOL CDccWnd::ShowChatAcceptDialog()
 {
     if (m_nRole != DCCROLE_CHAT || m_nChatState != DCCCHAT_NEW || !m_dlgChat)
         return FALSE;
-    m_dlgChat->Init(m_strChatNick, DottedAddress(m_dwPeerAddress) + ":" + std::to_string(m_nPort));
+    m_dlgChat->Init(m_strChatNick, DccDottedAddress(m_dwPeerAddress) + ":" + std::to_string(m_nPort));
     m_dlgChat->SetSession(this);
     m_dlgChat->ShowRaised();
     m_nChatState = DCCCHAT_ASKING;
@@ -788,7 +777,7 @@ void CDccWnd::ConnectChat()
         DeclineChat();
         return;
     }
-    if (m_pSocket->Connect(DottedAddress(m_dwPeerAddress), std::to_string(m_nPort)) != 0) {
+    if (m_pSocket->Connect(DccDottedAddress(m_dwPeerAddress), std::to_string(m_nPort)) != 0) {
         MessageBox(61527);
         DeleteSocket();
         DeclineChat();
@@ -835,16 +824,7 @@ BOOL CDccWnd::ListenChat()
     }
     if (m_pSocket)
         return FALSE;
-    m_pSocket = NewSocket();
-    const std::string service = (m_bUseNat && m_nNatPort != 0) ? std::to_string(m_nNatPort) : std::string("0");
-    if (m_pSocket->Create(service.c_str()) != 0) {
-        MessageBox(61526);
-        delete m_pSocket;
-        m_pSocket = nullptr;
-        return FALSE;
-    }
-    StartListenTimer();
-    return TRUE;
+    return CreateListener();
 }
 
 void CDccWnd::OnChatListening()
@@ -896,13 +876,19 @@ void CDccWnd::RetargetChat(DWORD dwAddress, int nPort)
         m_dwPeerAddress = dwAddress;
         m_nPort = nPort;
         break;
-    case DCCCHAT_OFFERED:
+    case DCCCHAT_OFFERED: {
+        // Offers that cross: if each side dropped its listener for the other's, neither would
+        // be there. The side with the lower nick keeps listening; the other one connects.
+        const std::string own = m_pSession && m_pSession->GetHost() ? m_pSession->GetHost()->GetDccOwnNick() : "";
+        if (!own.empty() && IrcCompareNoCase(own, m_strChatNick) < 0)
+            break;
         DeleteSocket();
         m_dwPeerAddress = dwAddress;
         m_nPort = nPort;
         m_nChatState = DCCCHAT_CONNECTING;
         ConnectChat();
         break;
+    }
     default: break;
     }
 }

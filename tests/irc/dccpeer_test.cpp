@@ -23,17 +23,6 @@
 
 namespace {
 
-void AnswerOverwrite(int result)
-{
-    QTimer::singleShot(50, [result] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* d = qobject_cast<COverwriteDlg*>(w); d && d->isVisible()) {
-                d->done(result);
-                return;
-            }
-        }
-    });
-}
 
 bool CopyPrefix(const QString& from, const QString& to, qint64 n)
 {
@@ -161,5 +150,103 @@ TEST_F(DccPeer, BrokenReceiveFromThePeerResumes)
     EXPECT_EQ(FileChecksum(inDir.filePath(QStringLiteral("in.bin"))), FileChecksum(src));
     EXPECT_EQ(frame.Count(IRCEV_DCC_RECEIVE_BEGIN), 0);
 }
+
+} // namespace
+
+namespace {
+
+const QString kOurs = QStringLiteral("日本語テスト、こちらから");
+const QString kTheirs = QStringLiteral("こんにちは、漢字とカナ");
+
+class DccPeerChat : public DccPeer
+{
+protected:
+    bool Joined()
+    {
+        return PumpUntil([&] {
+            for (const auto& e : frame.events)
+                if (e.code == IRCEV_JOIN && e.target == "=wee")
+                    return true;
+            return false;
+        }, 10000);
+    }
+    // Japanese text both ways over the open chat.
+    void Talk()
+    {
+        EXPECT_EQ(session->PrivMsg("=wee", QStringToSjis(kOurs)), 1);
+        EXPECT_TRUE(PumpUntil([&] { return wee.ChatLog(QStringLiteral("velo")).contains(kOurs); }, 5000))
+            << wee.ChatLog(QStringLiteral("velo")).toStdString();
+        ASSERT_TRUE(wee.ChatLine(QStringLiteral("velo"), kTheirs));
+        EXPECT_TRUE(PumpUntil([&] {
+            for (const auto& e : frame.events)
+                if (e.code == IRCEV_PRIVMSG && e.nick == "=wee" && e.text == QStringToSjis(kTheirs))
+                    return true;
+            return false;
+        }, 5000));
+    }
+};
+
+TEST_F(DccPeerChat, ChatOfferedByUs)
+{
+    REQUIRE_PROGRAM("weechat-headless", "weechat-headless weechat-plugins");
+    session->Join("=wee", "");
+    ASSERT_TRUE(Joined()) << wee.Output().toStdString();
+    Talk();
+}
+
+TEST_F(DccPeerChat, ChatOfferedByThePeer)
+{
+    REQUIRE_PROGRAM("weechat-headless", "weechat-headless weechat-plugins");
+    ASSERT_TRUE(wee.Command(QStringLiteral("/dcc chat velo")));
+    CDccWnd* chat = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (chat = session->FindDccByName("=wee")) != nullptr; }, 10000));
+    ASSERT_EQ(chat->GetChatState(), DCCCHAT_ASKING);
+    EXPECT_EQ(chat->GetChatDialog()->GetNick(), "wee");
+    EXPECT_EQ(chat->GetChatDialog()->GetPeerText().rfind("127.0.0.1:", 0), 0u);
+    chat->GetChatDialog()->OkButton()->click();
+    ASSERT_TRUE(Joined());
+    Talk();
+}
+
+} // namespace
+
+namespace {
+
+// Our side behind a SOCKS proxy: the listener is the proxy's BIND.
+class DccPeerSocks : public DccPeer, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(DccPeerSocks, SendFromBehindTheProxyArrivesWhole)
+{
+    REQUIRE_PROGRAM("weechat-headless", "weechat-headless weechat-plugins");
+    REQUIRE_PROGRAM("danted", "dante-server");
+    CDantePeer dante;
+    ASSERT_TRUE(dante.Start()) << dante.Error().toStdString();
+    setting.bUseSocks = 1;
+    setting.SocksVersion = GetParam();
+    setting.SocksServer = "127.0.0.1";
+    setting.SocksPortNum = std::to_string(dante.Port());
+    const QString out = srcDir.filePath(QStringLiteral("socks.bin"));
+    ASSERT_TRUE(WriteRandomFile(out, 2 * 1024 * 1024 + 9, 21));
+    CDccWnd* send = SendToWee(out);
+    ASSERT_TRUE(PumpUntil([&] { return frame.Count(IRCEV_DCC_SEND_END) == 1; }, 30000))
+        << wee.Output().toStdString() << dante.Output().toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return FileChecksum(WeeFile(QStringLiteral("socks.bin"))) == FileChecksum(out); }, 5000));
+    // The offer named the proxy's port, not one of ours.
+    bool viaProxy = false;
+    for (const auto& e : frame.events)
+        viaProxy = viaProxy || (e.code == IRCEV_CTCP && e.text.rfind("DCC SEND socks.bin ", 0) == 0 &&
+                                e.text.find(" " + std::to_string(send->GetPort()) + " ") != std::string::npos);
+    EXPECT_TRUE(viaProxy);
+    // Without the proxy no offer goes out at all: the listener above was the proxy's.
+    dante.Stop();
+    const int offers = frame.Count(IRCEV_CTCP);
+    SendToWee(out);
+    PumpFor(500);
+    EXPECT_EQ(frame.Count(IRCEV_CTCP), offers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, DccPeerSocks, ::testing::Values(0, 1)); // SOCKS 4, SOCKS 5
 
 } // namespace

@@ -17,21 +17,11 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 namespace {
 
-// Answers the next overwrite question with the given button.
-void AnswerOverwrite(int result)
-{
-    QTimer::singleShot(50, [result] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* d = qobject_cast<COverwriteDlg*>(w); d && d->isVisible()) {
-                d->done(result);
-                return;
-            }
-        }
-    });
-}
 
 class DccTransfer : public ::testing::Test
 {
@@ -169,6 +159,43 @@ TEST_F(DccTransfer, ListenerNobodyConnectsToIsClosed)
     ASSERT_TRUE(PumpUntil([&] { return alice.list.GetSessions().empty(); }, 5000));
     EXPECT_TRUE(alice.HasConsole("300"));
     CDccWnd::SetListenTimeout(300000);
+}
+
+} // namespace
+
+namespace {
+
+// A sender of our own that sends more than it offered.
+TEST(DccReceive, NothingPastTheOfferedSizeIsWritten)
+{
+    QTemporaryDir in;
+    CTestDccHost bob("bob");
+    bob.options.strDccFolder = LocalPathToSjis(in.path().toStdString());
+    CDccWnd* offer = nullptr;
+    bob.frame.onOffer = [&](CDccWnd* p) {
+        offer = p;
+        p->ShowReceiveDialog(bob.options.strDccFolder);
+        p->GetReceiveDialog()->ReceiveButton()->click();
+    };
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    bob.list.OnDccRequest("alice", "bob", "SEND ten.txt 2130706433 " + std::to_string(server.serverPort()) + " 10", "a@h");
+    ASSERT_TRUE(PumpUntil([&] { return server.hasPendingConnections(); }, 3000));
+    QTcpSocket* peer = server.nextPendingConnection();
+    peer->write("0123456789ABCDEFGHIJ");
+    peer->flush();
+    QByteArray acks;
+    ASSERT_TRUE(PumpUntil([&] {
+        acks += peer->readAll();
+        return acks.size() >= 4 && acks.right(4) == QByteArray("\0\0\0\x0a", 4);
+    }, 3000)) << acks.toHex().toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return bob.frame.Count(IRCEV_DCC_RECEIVE_END) == 1; }, 3000));
+    peer->disconnectFromHost();
+    PumpFor(100);
+    QFile f(in.filePath(QStringLiteral("ten.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("0123456789"));
+    EXPECT_EQ(SjisToQString(offer->GetReceiveDialog()->GetCaption()), QStringLiteral("受信完了"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tests/peers/dccpeers.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <random>
 
+#include "irc/dccoverwritedlg.h"
 #include "irc/dccwnd.h"
 #include "irc/ircevent.h"
 #include "irc/jisconv.h"
@@ -292,7 +294,7 @@ bool CWeechatPeer::Start(int ircPort, const QString& nick)
 bool CWeechatPeer::Command(const QString& command)
 {
     QFile f(FilePath(QStringLiteral("fifo")));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const QByteArray line = (QStringLiteral("irc.server.lo *") + command + QLatin1Char('\n')).toUtf8();
     return f.write(line) == line.size();
@@ -301,7 +303,7 @@ bool CWeechatPeer::Command(const QString& command)
 bool CWeechatPeer::ChatLine(const QString& nick, const QString& text)
 {
     QFile f(FilePath(QStringLiteral("fifo")));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const QByteArray line = (QStringLiteral("xfer.irc_dcc.lo.") + nick + QLatin1Char(' ') + QLatin1Char('*') + text +
                              QLatin1Char('\n'))
@@ -325,6 +327,18 @@ QString CWeechatPeer::ChatLog(const QString& nick) const
 }
 
 // ---------------------------------------------------------------------------------------------
+
+void AnswerOverwrite(int result)
+{
+    QTimer::singleShot(50, [result] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<COverwriteDlg*>(w); d && d->isVisible()) {
+                d->done(result);
+                return;
+            }
+        }
+    });
+}
 
 bool WriteRandomFile(const QString& path, qint64 size, quint32 seed)
 {

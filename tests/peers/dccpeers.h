@@ -103,6 +103,9 @@ private:
     QString m_nick;
 };
 
+// Answers the next overwrite question (shown modal) with the given result.
+void AnswerOverwrite(int result);
+
 // Files and checksums.
 bool WriteRandomFile(const QString& path, qint64 size, quint32 seed);
 // A streaming checksum of a file (size folded in); 0 when unreadable.
