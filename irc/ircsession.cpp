@@ -97,7 +97,7 @@ void CIrcSession::DropSocket()
     m_pSocket = nullptr;
     // Notices the old socket already posted must not reach the next link; nothing else
     // posts to this window.
-    QCoreApplication::removePostedEvents(this);
+    RemovePostedMessages();
 }
 
 void CIrcSession::SetSettings(CSetting* pSetting)

@@ -2,22 +2,92 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QThread>
 #include <QTimerEvent>
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <unordered_map>
 
 namespace {
 
-const QEvent::Type kPostedMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-struct PostedMessage : QEvent
+struct PostedMessage
 {
-    PostedMessage(UINT m, WPARAM w, LPARAM l) : QEvent(kPostedMessageEvent), msg(m), wParam(w), lParam(l) {}
+    HWND hWnd;
     UINT msg;
     WPARAM wParam;
     LPARAM lParam;
+};
+
+// The message queue of one thread, in posting order across all its targets, as a Windows
+// thread queue is. One wake-up event stands for a whole run of messages, so a burst of posts
+// costs one wake of the event loop instead of one per message.
+class CThreadQueue : public QObject
+{
+public:
+    void Post(const PostedMessage& m)
+    {
+        bool wake;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_queue.push_back(m);
+            wake = !m_wakePending;
+            m_wakePending = true;
+        }
+        if (wake)
+            QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
+    }
+
+    void Remove(HWND hWnd)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(),
+                                     [hWnd](const PostedMessage& m) { return m.hWnd == hWnd; }),
+                      m_queue.end());
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != kWakeEvent)
+            return QObject::event(e);
+        // Only what was waiting when the run began: messages posted meanwhile wait for the next
+        // pass of the loop, so a handler that keeps posting cannot starve sockets and timers.
+        std::size_t count;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_wakePending = false;
+            count = m_queue.size();
+        }
+        for (; count > 0; --count) {
+            PostedMessage m;
+            bool wake = false;
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                if (m_queue.empty())
+                    break;
+                m = m_queue.front();
+                m_queue.pop_front();
+                // A handler may run a nested loop (a modal dialog): keep one wake-up pending
+                // so that loop goes on delivering the rest.
+                if (!m_queue.empty() && !m_wakePending)
+                    wake = m_wakePending = true;
+            }
+            if (wake)
+                QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
+            if (CMessageTarget* t = CMessageTarget::FromHandle(m.hWnd))
+                t->Deliver(m.msg, m.wParam, m.lParam);
+        }
+        return true;
+    }
+
+private:
+    std::mutex m_lock;
+    std::deque<PostedMessage> m_queue;
+    bool m_wakePending = false;
 };
 
 // Handles are looked up under a lock so that a worker thread never posts to a freed target.
@@ -26,32 +96,88 @@ std::mutex& HandleLock()
     static std::mutex m;
     return m;
 }
-std::unordered_map<HWND, CMessageTarget*>& Handles()
+struct HandleEntry
 {
-    static std::unordered_map<HWND, CMessageTarget*> h;
+    CMessageTarget* target;
+    CThreadQueue* queue;
+};
+std::unordered_map<HWND, HandleEntry>& Handles()
+{
+    static std::unordered_map<HWND, HandleEntry> h;
     return h;
 }
 std::atomic<std::uintptr_t> g_nextHandle{0x1000};
+
+// One queue per thread that owns targets; kept until the program ends.
+CThreadQueue* QueueOfCurrentThread()
+{
+    static std::mutex lock;
+    // Never destroyed: targets may post during static destruction.
+    static auto* queues = new std::unordered_map<QThread*, CThreadQueue*>;
+    std::lock_guard<std::mutex> guard(lock);
+    CThreadQueue*& q = (*queues)[QThread::currentThread()];
+    if (!q)
+        q = new CThreadQueue;
+    return q;
+}
+
+// Caller holds HandleLock().
+BOOL PostLocked(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto it = Handles().find(hWnd);
+    if (it == Handles().end())
+        return FALSE;
+    it->second.queue->Post({hWnd, msg, wParam, lParam});
+    return TRUE;
+}
 
 } // namespace
 
 CMessageTarget::CMessageTarget(QObject* parent)
     : QObject(parent), m_hWnd(reinterpret_cast<HWND>(g_nextHandle.fetch_add(4)))
 {
+    CThreadQueue* queue = QueueOfCurrentThread();
     std::lock_guard<std::mutex> lock(HandleLock());
-    Handles()[m_hWnd] = this;
+    Handles()[m_hWnd] = {this, queue};
 }
 
 CMessageTarget::~CMessageTarget()
 {
-    std::lock_guard<std::mutex> lock(HandleLock());
-    Handles().erase(m_hWnd);
+    CThreadQueue* queue = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(HandleLock());
+        auto it = Handles().find(m_hWnd);
+        if (it != Handles().end()) {
+            queue = it->second.queue;
+            Handles().erase(it);
+        }
+    }
+    if (queue)
+        queue->Remove(m_hWnd);
 }
 
 BOOL CMessageTarget::PostMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    QCoreApplication::postEvent(this, new PostedMessage(msg, wParam, lParam));
-    return TRUE;
+    std::lock_guard<std::mutex> lock(HandleLock());
+    return PostLocked(m_hWnd, msg, wParam, lParam);
+}
+
+void CMessageTarget::RemovePostedMessages()
+{
+    CThreadQueue* queue = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(HandleLock());
+        auto it = Handles().find(m_hWnd);
+        if (it != Handles().end())
+            queue = it->second.queue;
+    }
+    if (queue)
+        queue->Remove(m_hWnd);
+}
+
+void CMessageTarget::Deliver(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    WindowProc(msg, wParam, lParam);
 }
 
 LRESULT CMessageTarget::SendMessage(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -95,22 +221,12 @@ CMessageTarget* CMessageTarget::FromHandle(HWND hWnd)
 {
     std::lock_guard<std::mutex> lock(HandleLock());
     auto it = Handles().find(hWnd);
-    return it == Handles().end() ? nullptr : it->second;
+    return it == Handles().end() ? nullptr : it->second.target;
 }
 
 LRESULT CMessageTarget::WindowProc(UINT, WPARAM, LPARAM)
 {
     return 0;
-}
-
-bool CMessageTarget::event(QEvent* e)
-{
-    if (e->type() == kPostedMessageEvent) {
-        auto* m = static_cast<PostedMessage*>(e);
-        WindowProc(m->msg, m->wParam, m->lParam);
-        return true;
-    }
-    return QObject::event(e);
 }
 
 void CMessageTarget::timerEvent(QTimerEvent* e)
@@ -124,11 +240,7 @@ void CMessageTarget::timerEvent(QTimerEvent* e)
 BOOL PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     std::lock_guard<std::mutex> lock(HandleLock());
-    auto it = Handles().find(hWnd);
-    if (it == Handles().end())
-        return FALSE;
-    QCoreApplication::postEvent(it->second, new PostedMessage(msg, wParam, lParam));
-    return TRUE;
+    return PostLocked(hWnd, msg, wParam, lParam);
 }
 
 LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -29,6 +29,8 @@ public:
 
     // Queued delivery, in posting order, on the thread that owns the target. Safe from any thread.
     BOOL PostMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+    // Drops the messages posted to this target that are still waiting.
+    void RemovePostedMessages();
     // Direct delivery on the calling thread (the UI thread).
     LRESULT SendMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
 
@@ -41,11 +43,13 @@ public:
     // Looks up the live target of a handle (null when it is gone). UI thread only.
     static CMessageTarget* FromHandle(HWND hWnd);
 
+    // Hands one queued message to WindowProc; called by the thread's queue.
+    void Deliver(UINT msg, WPARAM wParam, LPARAM lParam);
+
 protected:
     // Every posted or sent message and every timer tick (WM_TIMER, wParam = id) arrives here.
     virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
 
-    bool event(QEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
 
 private:
