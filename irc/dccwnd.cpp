@@ -374,17 +374,24 @@ void CDccWnd::OnSendListenFailed()
     m_file.Close();
 }
 
-void CDccWnd::OnSendAccept()
+BOOL CDccWnd::AcceptPeer()
 {
     if (!m_pSocket)
-        return;
+        return FALSE;
     CAsyncTcpSocket* pNew = NewSocket();
     if (m_pSocket->Accept(pNew) != 0) {
-        delete pNew;
-        return;
+        delete pNew; // the listener stays
+        return FALSE;
     }
     DeleteSocket();
     m_pSocket = pNew;
+    return TRUE;
+}
+
+void CDccWnd::OnSendAccept()
+{
+    if (!AcceptPeer())
+        return;
     if (m_dlgSend)
         m_dlgSend->SetState(DCCSEND_SENDING);
     if (!CheckSendComplete())
@@ -857,15 +864,7 @@ void CDccWnd::SendChatOffer()
 
 void CDccWnd::OnChatAccept()
 {
-    if (!m_pSocket)
-        return;
-    CAsyncTcpSocket* pNew = NewSocket();
-    if (m_pSocket->Accept(pNew) != 0) {
-        delete pNew;
-        return;
-    }
-    DeleteSocket();
-    m_pSocket = pNew;
+    AcceptPeer(); // SOCKN_CONNECTED of the accepted socket follows
 }
 
 void CDccWnd::RetargetChat(DWORD dwAddress, int nPort)

@@ -107,6 +107,7 @@ private:
     void DeleteSelf();
     void PostDccEvent(int code, const std::string& nick, const std::string& userHost, const std::string& sizeText);
     void MessageBox(UINT nText, const std::string& caption = std::string());
+    BOOL AcceptPeer(); // the waiting connection replaces the listener
     BOOL CreateListener(); // the listening socket (box 61526 when it cannot be made)
     void OnListenTimeout();
 
