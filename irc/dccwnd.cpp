@@ -1,5 +1,6 @@
 #include "irc/dccwnd.h"
 
+#include <QDir>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -34,6 +35,16 @@ constexpr UINT kAckTimer = 5;
 UINT g_nListenTimeout = 300000;
 
 } // namespace
+
+std::string DccReceiveFolder(const std::string& folder)
+{
+    // Files from others never go to the folder every user shares.
+    const QString local = QDir::cleanPath(SjisPathToQString(folder));
+    if (folder.empty() || folder == "C:\\temp" || local == QDir::cleanPath(QDir::tempPath()) ||
+        local == QStringLiteral("/tmp") || local == QStringLiteral("/var/tmp"))
+        return GetDefaultDccFolder();
+    return folder;
+}
 
 void CDccWnd::SetListenTimeout(UINT nMilliseconds)
 {
@@ -534,7 +545,7 @@ void CDccWnd::ShowReceiveDialog(const std::string& folder)
     BOOL bResume = FALSE;
     if (m_pSession && m_pSession->GetHost() && m_pSession->GetHost()->GetDccOptions(o))
         bResume = o.bUseResume;
-    m_dlgReceive->Init(m_strSenderNick, m_strFilePath, folder.empty() ? GetDefaultDccFolder() : folder, m_nFileSize,
+    m_dlgReceive->Init(m_strSenderNick, m_strFilePath, DccReceiveFolder(folder), m_nFileSize,
                        this, m_strSettingName, DccDottedAddress(m_dwPeerAddress) + ":" + std::to_string(m_nPort));
     m_dlgReceive->SetUseResume(bResume);
     m_dlgReceive->SetState(0);
