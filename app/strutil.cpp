@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/registrykey.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
 
@@ -279,9 +280,13 @@ BOOL GetAppPath(const std::string& programName, std::string& target)
         return FALSE;
     target.clear();
 
-    // REGISTRY LOOKUP GOES HERE: the default value of HKEY_LOCAL_MACHINE
-    // "SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\<programName>" into target, once the
-    // registry stand-in (platform/registry.h) is available.
+    // The registered path first.
+    {
+        CRegistryKey key;
+        if (key.Open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + programName,
+                     KEY_READ) == ERROR_SUCCESS)
+            key.QueryString("", target, "");
+    }
 
     // Then the program search path. Only a bare file name is looked up, so a name holding a
     // folder part cannot reach outside the search path.

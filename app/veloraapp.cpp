@@ -1,15 +1,636 @@
 #include "app/veloraapp.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QSaveFile>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QThread>
 #include <csignal>
+#include <cstdlib>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/aboutdlg.h"
+#include "app/registrykey.h"
+#include "app/setting.h"
+#include "app/strutil.h"
+#include "control/netscapethread.h"
+#include "doc/veloradoc.h"
+#include "platform/sjis.h"
+#include "prefs/settinglistdlg.h"
+#include "res/stringtable.h"
+#include "ui/veloraview.h"
+
+namespace {
+
+constexpr UINT IDS_APP_TITLE = 57344;
+constexpr UINT IDS_CONFIRM_EXIT = 61570;
+constexpr UINT IDS_ASK_ASSOCIATE = 61701;
+
+CVeloraApp* g_pApp = nullptr;
+
+QString AppTitle()
+{
+    const std::string title = LoadString(IDS_APP_TITLE);
+    return title.empty() ? QStringLiteral("VELORA") : SjisToQString(title);
+}
+
+std::string FormatOne(const std::string& fmt, const std::string& arg)
+{
+    const std::size_t at = fmt.find("%s");
+    if (at == std::string::npos)
+        return fmt;
+    return fmt.substr(0, at) + arg + fmt.substr(at + 2);
+}
+
+// SIGTERM and SIGINT end the event loop through a socket pair, as a handler may do little else.
+int g_signalFds[2] = {-1, -1};
+
+void OnTerminateSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalFds[1], &c, 1);
+}
+
+} // namespace
+
+void ParseVeloraCommandLine(const CStringList& args, CCommandLineInfo& info)
+{
+    CStringList pieces;
+    for (const std::string& a : args)
+        if (!a.empty())
+            pieces.push_back(a);
+    info = CCommandLineInfo();
+    if (pieces.empty())
+        return;
+    for (;;) {
+        auto it = FindStringNoCasePos(pieces, "-connect");
+        if (it == pieces.end())
+            break;
+        auto next = std::next(it);
+        if (next != pieces.end()) {
+            info.connectNames.push_back(*next);
+            pieces.erase(next);
+        }
+        pieces.erase(it);
+    }
+    if (FindStringNoCasePos(pieces, "-nowizard") != pieces.end())
+        info.bNoWizard = TRUE;
+    // What another program passes when it starts us to drive us.
+    if (FindStringNoCasePos(pieces, "-automation") != pieces.end() ||
+        FindStringNoCasePos(pieces, "-embedding") != pieces.end())
+        info.bAutomation = TRUE;
+}
+
+CVeloraApp::CVeloraApp()
+{
+    g_pApp = this;
+}
+
+CVeloraApp::~CVeloraApp()
+{
+    m_bDestroying = true;
+    m_settingListDlg.reset();
+    // Frames point into the setting list, so they go first.
+    const std::vector<CVeloraView*> frames(m_frameList.begin(), m_frameList.end());
+    for (CVeloraView* f : frames)
+        delete f;
+    m_frameList.clear();
+    m_pMainWnd = nullptr;
+    m_proxyList.clear();
+    if (g_pApp == this)
+        g_pApp = nullptr;
+}
+
+CVeloraApp* CVeloraApp::Instance()
+{
+    return g_pApp;
+}
 
 int CVeloraApp::Run(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Default"));
-    w.show();
-    return app.exec();
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("velora"));
+    // The program ends when its last frame closes, not when a dialog does.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    std::unique_ptr<QSocketNotifier> signalNotifier;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalFds) == 0) {
+        signalNotifier = std::make_unique<QSocketNotifier>(g_signalFds[0], QSocketNotifier::Read);
+        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, &qapp, [] {
+            char c;
+            [[maybe_unused]] const ssize_t n = ::read(g_signalFds[0], &c, 1);
+            QCoreApplication::quit();
+        });
+        struct sigaction sa = {};
+        sa.sa_handler = OnTerminateSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &sa, nullptr);
+        sigaction(SIGINT, &sa, nullptr);
+    }
+
+    int rc = 0;
+    {
+        CVeloraApp app;
+        QObject::connect(&app, &CVeloraApp::lastFrameClosed, &qapp, &QCoreApplication::quit, Qt::QueuedConnection);
+        QStringList args = QCoreApplication::arguments();
+        if (!args.isEmpty())
+            args.removeFirst();
+        const BOOL started = app.InitInstance(args);
+        if (started)
+            qapp.exec();
+        rc = app.ExitInstance();
+        if (!started)
+            rc = 1;
+    }
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    signalNotifier.reset();
+    return rc;
+}
+
+void CVeloraApp::LoadSettings()
+{
+    m_settingList.Load();
+}
+
+BOOL CVeloraApp::InitInstance(const QStringList& args)
+{
+    // Nothing like OLE needs initialising here, so start-up cannot fail that way (string 130).
+    m_bWin4 = 1;
+    m_bNotWin4 = 0;
+    m_cxBorder2 = m_cyBorder2 = 2;
+    m_timeStart = std::time(nullptr);
+    m_bClosingAll = m_bCloseAsked = m_bCloseConfirmed = m_bSettingListOpen = 0;
+    // Frames opened during start-up stay hidden until start-up shows them.
+    const int nCmdShow = m_nCmdShow;
+    m_nCmdShow = SW_HIDE;
+    // The registry stand-in keeps the maker's key; sockets need no start-up.
+    LoadSettings();
+    if (!m_settingList.DefaultSetting)
+        m_settingList.DefaultSetting = new CSetting;
+
+    // Each argument is one piece, so a setting name with blanks stays whole.
+    CStringList pieces;
+    for (const QString& a : args)
+        pieces.push_back(QStringToSjis(a));
+    CCommandLineInfo cmd;
+    ParseVeloraCommandLine(pieces, cmd);
+    m_bNoWizard = cmd.bNoWizard ? 1 : 0;
+
+    // The settings named on the command line, else those marked to connect at start.
+    int nOpened = 0;
+    if (!m_bNoWizard) {
+        const std::vector<CSetting*> settings(m_settingList.Settings.begin(), m_settingList.Settings.end());
+        for (CSetting* s : settings) {
+            if (!m_settingList.Contains(s))
+                continue;
+            const bool open = cmd.connectNames.empty() ? s->AutoConnectOnBoot != 0
+                                                       : FindStringNoCase(s->Name, cmd.connectNames) >= 0;
+            if (!open)
+                continue;
+            ++nOpened;
+            CVeloraView* frame = OpenConnectionFrame(s);
+            if (!frame)
+                continue;
+            if (frame->HasConnectSettings()) {
+                if (nCmdShow == SW_SHOWMINNOACTIVE)
+                    frame->m_pSetting->ShowCmd = SW_SHOWMINNOACTIVE;
+                frame->Connect();
+            } else {
+                frame->ShowWindow(nCmdShow);
+            }
+        }
+    }
+    // Nothing opened: the first setting (or the default one), unconnected.
+    if (nOpened == 0)
+        OpenConnectionFrame(m_settingList.IsEmpty() ? m_settingList.DefaultSetting : m_settingList.GetAt(0));
+    // Automation class factories register here once the automation server exists.
+    StartDdeServer();
+    // Started to be driven by another program: nothing is shown.
+    if (cmd.bAutomation) {
+        m_bAutomation = 1;
+        return TRUE;
+    }
+    m_bAutomation = 0;
+    if (nOpened == 0 && m_pMainWnd) {
+        m_pMainWnd->ShowWindow(nCmdShow);
+        if (!m_bNoWizard)
+            m_pMainWnd->PostMessage(WM_COMMAND, ID_SERVER_LIST, 0);
+    }
+    m_nCmdShow = nCmdShow;
+    RegisterTypeLibrary();
+    // Without any frame there is nothing to run.
+    return m_frameList.empty() ? FALSE : TRUE;
+}
+
+void CVeloraApp::StartDdeServer()
+{
+    // The DDE server (service "VELORA" on the session bus) starts here once it exists; its
+    // failure is shown as "Service failed to start. Error: %d" and start-up goes on.
+}
+
+void CVeloraApp::RegisterTypeLibrary()
+{
+    // The automation server's type library and class entries are registered here once it exists.
+}
+
+int CVeloraApp::ExitInstance()
+{
+    m_settingList.SaveAll();
+    // The telephony helpers are released here once they exist.
+    CNetscapeThread::CloseAll();
+    return 0;
+}
+
+CVeloraView* CVeloraApp::OpenConnectionFrame(CSetting* pSetting)
+{
+    if (!pSetting)
+        pSetting = m_settingList.DefaultSetting;
+    if (!pSetting)
+        return nullptr;
+    m_settingList.m_pNextFrameSetting = pSetting;
+    CVeloraView* previous = m_pMainWnd;
+    auto* frame = new CVeloraView;
+    if (!frame->CreateDocument()) {
+        delete frame;
+        m_pMainWnd = previous;
+        return nullptr;
+    }
+    if (m_nCmdShow != SW_HIDE)
+        frame->ShowWindow(m_nCmdShow);
+    m_pMainWnd = frame;
+    frame->ApplyFont();
+    m_frameList.push_back(frame);
+    return frame;
+}
+
+BOOL CVeloraApp::OpenConnection(CSetting* pSetting)
+{
+    return OpenConnectionFrame(pSetting) ? TRUE : FALSE;
+}
+
+void CVeloraApp::ConnectWithSetting(CSetting* pSetting)
+{
+    if (!pSetting)
+        return;
+    CVeloraView* frame = m_pMainWnd;
+    const int kept = m_nCmdShow;
+    if (!frame || !frame->GetActiveDocument() || (frame->m_pSetting && frame->m_pSetting->Connected)) {
+        m_nCmdShow = SW_HIDE;
+        frame = OpenConnectionFrame(pSetting);
+        if (!frame) {
+            m_nCmdShow = kept;
+            return;
+        }
+    } else {
+        CVeloraDoc* doc = frame->GetActiveDocument();
+        doc->m_strQuitNick.clear();
+        doc->m_rejoinChannels.clear();
+        frame->SetSetting(pSetting);
+        m_nCmdShow = SW_HIDE;
+    }
+    frame->Connect();
+    m_nCmdShow = kept;
+}
+
+CSettingListDlg* CVeloraApp::GetSettingListDlg()
+{
+    if (!m_settingListDlg)
+        m_settingListDlg = std::make_unique<CSettingListDlg>();
+    return m_settingListDlg.get();
+}
+
+void CVeloraApp::OnServerSelect()
+{
+    if (!m_pMainWnd || !m_pMainWnd->GetActiveDocument())
+        return;
+    CSettingListDlg* dlg = GetSettingListDlg();
+    if (m_bSettingListOpen) {
+        dlg->show();
+        dlg->raise();
+        dlg->RefillList();
+        return;
+    }
+    const int result = dlg->DoModal();
+    m_bSettingListOpen = 0;
+    // Frames may have come and gone while the dialog was up: read the current one again.
+    if (result != IDOK || !m_pMainWnd || !m_pMainWnd->GetActiveDocument() ||
+        !m_pMainWnd->GetActiveDocument()->HasSession())
+        return;
+    ConnectWithSetting(m_settingList.GetAt(dlg->m_nSelected));
+}
+
+void CVeloraApp::ActivateFrameByOffset(int nCount, CVeloraView* pFrame)
+{
+    if (nCount == 0 || !pFrame || m_frameList.size() < 2)
+        return;
+    const std::vector<QPointer<CVeloraView>> frames(m_frameList.begin(), m_frameList.end());
+    const long long n = static_cast<long long>(frames.size());
+    long long pos = -1;
+    for (long long i = 0; i < n; ++i)
+        if (frames[i] == pFrame)
+            pos = i;
+    if (pos < 0)
+        return;
+    long long usable = 0;
+    for (const auto& f : frames)
+        if (f && !f->IsIconic())
+            ++usable;
+    if (usable == 0)
+        return;
+    long long steps = nCount < 0 ? -static_cast<long long>(nCount) : nCount;
+    // Each full round ends where it began: keep one round at most, so every frame still gets
+    // its turn and the same frame ends in front.
+    if (steps > usable)
+        steps = usable + steps % usable;
+    const long long dir = nCount > 0 ? 1 : -1;
+    long long skipped = 0;
+    while (steps > 0 && skipped < n) {
+        pos = ((pos + dir) % n + n) % n;
+        CVeloraView* f = frames[pos];
+        if (!f || f->IsIconic()) {
+            ++skipped;
+            continue;
+        }
+        skipped = 0;
+        --steps;
+        f->BringToFront();
+        f->activateWindow();
+        if (CVeloraDoc* doc = f->GetActiveDocument())
+            doc->RefreshAllViews();
+    }
+}
+
+void CVeloraApp::OnAppExit()
+{
+    if (m_frameList.empty())
+        return;
+    if (m_frameList.size() == 1) {
+        m_frameList.front()->SendMessage(WM_CLOSE);
+        return;
+    }
+    m_bCloseAsked = 0;
+    m_bCloseConfirmed = 0;
+    m_bClosingAll = 1;
+    const std::vector<QPointer<CVeloraView>> frames(m_frameList.begin(), m_frameList.end());
+    for (const auto& f : frames)
+        if (f)
+            f->CanCloseFrame();
+    if (m_bCloseAsked) {
+        const std::string text = FormatOne(LoadString(IDS_CONFIRM_EXIT), "VELORA");
+        QMessageBox box(QMessageBox::Question, AppTitle(), SjisToQString(text), QMessageBox::Ok | QMessageBox::Cancel);
+        if (box.exec() != QMessageBox::Ok) {
+            m_bClosingAll = m_bCloseAsked = m_bCloseConfirmed = 0;
+            return;
+        }
+    }
+    m_bCloseConfirmed = 1;
+    const std::vector<QPointer<CVeloraView>> closing(m_frameList.begin(), m_frameList.end());
+    for (const auto& f : closing)
+        if (f)
+            f->SendMessage(WM_CLOSE);
+}
+
+void CVeloraApp::UpdateAllDocuments(int nHint, void* pObject)
+{
+    const std::vector<QPointer<CVeloraView>> frames(m_frameList.begin(), m_frameList.end());
+    for (const auto& f : frames)
+        if (f && f->GetActiveDocument())
+            f->GetActiveDocument()->UpdateAllViews(nHint, pObject);
+}
+
+CVeloraDoc* CVeloraApp::FindDocumentBySetting(CSetting* pSetting) const
+{
+    for (CVeloraView* f : m_frameList)
+        if (f->m_pSetting == pSetting)
+            return f->GetActiveDocument();
+    return nullptr;
+}
+
+void CVeloraApp::ReplaceSettingInFrames(CSetting* pSetting)
+{
+    if (!pSetting)
+        return;
+    for (CVeloraView* f : m_frameList) {
+        if (f->m_pSetting == pSetting)
+            f->SetSetting(m_settingList.DefaultSetting);
+        if (f->m_pConnectSetting == pSetting)
+            f->m_pConnectSetting = nullptr;
+    }
+    if (m_settingList.m_pNextFrameSetting == pSetting)
+        m_settingList.m_pNextFrameSetting = nullptr;
+}
+
+void CVeloraApp::OnAppAbout()
+{
+    CAboutDlg dlg(m_pMainWnd);
+    dlg.DoModal();
+}
+
+void CVeloraApp::OnFileAssociate()
+{
+    const QMessageBox::StandardButton answer =
+        QMessageBox::question(m_pMainWnd, AppTitle(), SjisToQString(LoadString(IDS_ASK_ASSOCIATE)),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    WriteFileAssociations(QCoreApplication::applicationFilePath().toStdString());
+}
+
+BOOL CVeloraApp::OnCommand(UINT nID)
+{
+    switch (nID) {
+    case ID_APP_ABOUT:
+        OnAppAbout();
+        return TRUE;
+    case ID_SERVER_SELECT:
+    case ID_SERVER_LIST:
+        OnServerSelect();
+        return TRUE;
+    case ID_APP_EXIT:
+        OnAppExit();
+        return TRUE;
+    case ID_FILE_ASSOCIATE:
+        OnFileAssociate();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void CVeloraApp::SetCurrentFrame(CVeloraView* pFrame)
+{
+    m_pMainWnd = pFrame;
+}
+
+void CVeloraApp::OnFrameClosing(CVeloraView* pFrame)
+{
+    for (CVeloraView* f : m_frameList) {
+        if (f != pFrame) {
+            m_pMainWnd = f;
+            return;
+        }
+    }
+}
+
+void CVeloraApp::RemoveFrame(CVeloraView* pFrame)
+{
+    const auto before = m_frameList.size();
+    m_frameList.remove(pFrame);
+    if (m_pMainWnd == pFrame)
+        m_pMainWnd = m_frameList.empty() ? nullptr : m_frameList.front();
+    if (m_settingListDlg && m_pMainWnd == nullptr)
+        m_settingListDlg->reject();
+    if (before != m_frameList.size() && m_frameList.empty() && !m_bDestroying)
+        emit lastFrameClosed();
+}
+
+void OpenUrlInBrowser(const std::string& url, CSetting* pSetting)
+{
+    if (!pSetting || !CNetscapeThread::CanStartMore())
+        return;
+    CVeloraView* frame = GetCurrentThreadMainWnd();
+    auto* t = new CNetscapeThread(CNetscapeThread::CMD_OPEN_URL, frame ? frame->GetSafeHwnd() : nullptr,
+                                  pSetting->BrowserPath, pSetting->IsNewWindow, pSetting->Browser);
+    t->SetUrl(url);
+    if (!t->CreateThread())
+        delete t;
+}
+
+void StartBrowserThread(HWND hReportWnd, CSetting* pSetting)
+{
+    if (!pSetting || !CNetscapeThread::CanStartMore())
+        return;
+    auto* t = new CNetscapeThread(CNetscapeThread::CMD_REPORT_URL, hReportWnd, pSetting->BrowserPath,
+                                  pSetting->IsNewWindow, pSetting->Browser);
+    if (!t->CreateThread())
+        delete t;
+}
+
+CVeloraView* GetCurrentThreadMainWnd()
+{
+    CVeloraApp* app = CVeloraApp::Instance();
+    if (!app || !QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return nullptr;
+    return app->GetCurrentFrame();
+}
+
+namespace {
+
+// A value of a desktop entry's Exec key: the program quoted as the entry format asks.
+std::string DesktopExecQuoted(const std::string& path)
+{
+    std::string quoted = "\"";
+    for (char c : path) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    // The entry's own escapes come on top: a backslash doubles, a percent sign doubles.
+    std::string value;
+    for (char c : quoted) {
+        if (c == '\\')
+            value += "\\\\";
+        else if (c == '%')
+            value += "%%";
+        else
+            value += c;
+    }
+    return value;
+}
+
+BOOL WriteWholeFile(const QString& path, const QByteArray& data)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return FALSE;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return FALSE;
+    f.write(data);
+    return f.commit() ? TRUE : FALSE;
+}
+
+// Tells the desktop that the associations changed; it rebuilds its caches in the background.
+void NotifyAssociationsChanged(const QString& dataHome)
+{
+    const QString mime = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
+    if (!mime.isEmpty())
+        QProcess::startDetached(mime, {dataHome + QStringLiteral("/mime")});
+    const QString desktop = QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
+    if (!desktop.isEmpty())
+        QProcess::startDetached(desktop, {dataHome + QStringLiteral("/applications")});
+}
+
+} // namespace
+
+BOOL WriteFileAssociations(const std::string& programPath)
+{
+    // A path that would break a line of the entry is not written at all.
+    if (programPath.empty() || programPath.find_first_of("\r\n") != std::string::npos)
+        return FALSE;
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataHome.isEmpty())
+        return FALSE;
+
+    const QByteArray mimeXml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        "  <mime-type type=\"application/x-velora-preference\">\n"
+        "    <comment>VELORA Preference</comment>\n"
+        "    <glob pattern=\"*.vel\"/>\n"
+        "  </mime-type>\n"
+        "  <mime-type type=\"application/x-velora-script-list\">\n"
+        "    <comment>VELORA Script List</comment>\n"
+        "    <glob pattern=\"*.vsl\"/>\n"
+        "  </mime-type>\n"
+        "</mime-info>\n";
+    const std::string exec = DesktopExecQuoted(programPath);
+    auto entry = [&](const char* name, const char* mimeType, const char* extraArgs) {
+        std::string text = "[Desktop Entry]\nType=Application\nName=";
+        text += name;
+        text += "\nExec=" + exec + extraArgs + " %f\nMimeType=";
+        text += mimeType;
+        text += ";\nNoDisplay=true\nTerminal=false\n";
+        return QByteArray::fromStdString(text);
+    };
+    BOOL ok = WriteWholeFile(dataHome + QStringLiteral("/mime/packages/velora.xml"), mimeXml);
+    ok &= WriteWholeFile(dataHome + QStringLiteral("/applications/velora-velfile.desktop"),
+                         entry("VELORA Preference", "application/x-velora-preference", " -nowizard"));
+    ok &= WriteWholeFile(dataHome + QStringLiteral("/applications/velora-vslfile.desktop"),
+                         entry("VELORA Script List", "application/x-velora-script-list", ""));
+
+    // The class entries, for whatever reads them from the registry.
+    const std::string p = LocalPathToSjis(programPath);
+    const std::string quotedP = "\"" + p + "\"";
+    const std::pair<const char*, std::string> keys[] = {
+        {".vsl", "vslfile"},
+        {"vslfile", "VELORA Script List"},
+        {".vel", "velfile"},
+        {"velfile", "VELORA Preference"},
+        {"vslfile\\DefaultIcon", p + ",5"},
+        {"velfile\\DefaultIcon", p + ",4"},
+        {"vslfile\\Shell\\open\\command", quotedP + " %1"},
+        {"velfile\\Shell\\open\\command", quotedP + " -nowizard %1"},
+        {"vslfile\\Shell\\open\\ddeexec", "%1"},
+        {"velfile\\Shell\\open\\ddeexec", "%1"},
+        {"vslfile\\Shell\\open\\ddeexec\\Application", "velora"},
+        {"velfile\\Shell\\open\\ddeexec\\Application", "velora"},
+        {"vslfile\\Shell\\open\\ddeexec\\Topic", "SCRIPTEXEC_OPENVSL"},
+        {"velfile\\Shell\\open\\ddeexec\\Topic", "SCRIPTEXEC_OPENVEL"},
+    };
+    for (const auto& [key, value] : keys)
+        RegSetDefaultString(HKEY_CLASSES_ROOT, key, value);
+
+    NotifyAssociationsChanged(dataHome);
+    return ok;
 }

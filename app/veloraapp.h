@@ -1,8 +1,124 @@
 // The application object: start-up, the frames, shutdown.
 #pragma once
 
-class CVeloraApp
+#include <QObject>
+#include <QStringList>
+#include <ctime>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "app/settinglist.h"
+#include "platform/msgtarget.h"
+#include "platform/wintypes.h"
+
+class CSetting;
+class CSettingListDlg;
+class CVeloraDoc;
+class CVeloraView;
+class CVProxy;
+class QWidget;
+
+// Commands of the application's map.
+inline constexpr UINT ID_APP_ABOUT = 57664;
+inline constexpr UINT ID_APP_EXIT = 57665;
+inline constexpr UINT ID_SERVER_SELECT = 32801;
+inline constexpr UINT ID_SERVER_LIST = 32798;
+inline constexpr UINT ID_FILE_ASSOCIATE = 32907;
+
+// The command line, as start-up reads it.
+struct CCommandLineInfo
 {
-public:
-    static int Run(int argc, char** argv);
+    CStringList connectNames; // settings named by -connect, in the order given
+    BOOL bNoWizard = FALSE;
+    BOOL bAutomation = FALSE; // started by another program to be driven
 };
+// Reads the program's arguments (the program name not among them).
+void ParseVeloraCommandLine(const CStringList& args, CCommandLineInfo& info);
+
+class CVeloraApp : public QObject
+{
+    Q_OBJECT
+public:
+    CVeloraApp();
+    ~CVeloraApp() override;
+    CVeloraApp(const CVeloraApp&) = delete;
+    CVeloraApp& operator=(const CVeloraApp&) = delete;
+
+    // The one live application object, null outside its life.
+    static CVeloraApp* Instance();
+    // The program: a QApplication, start-up, the event loop until the last frame closes or
+    // SIGTERM arrives, then shutdown.
+    static int Run(int argc, char** argv);
+
+    // Start-up with the program's arguments (without the program name); runs inside an
+    // existing QApplication.
+    BOOL InitInstance(const QStringList& args);
+    int ExitInstance();
+
+    BOOL OpenConnection(CSetting* pSetting);
+    void ConnectWithSetting(CSetting* pSetting);
+    void OnServerSelect();
+    void ActivateFrameByOffset(int nCount, CVeloraView* pFrame);
+    void OnAppExit();
+    void UpdateAllDocuments(int nHint, void* pObject);
+    CVeloraDoc* FindDocumentBySetting(CSetting* pSetting) const;
+    void ReplaceSettingInFrames(CSetting* pSetting);
+    void OnAppAbout();
+    void OnFileAssociate();
+    // The application's command map; FALSE for an id it does not handle.
+    BOOL OnCommand(UINT nID);
+
+    // The current frame: made current when constructed and when activated.
+    CVeloraView* GetCurrentFrame() const { return m_pMainWnd; }
+    void SetCurrentFrame(CVeloraView* pFrame);
+    // A closing frame hands "current" to the first other frame.
+    void OnFrameClosing(CVeloraView* pFrame);
+    // A destroyed frame leaves the list; the last one ends the program.
+    void RemoveFrame(CVeloraView* pFrame);
+    CSettingListDlg* GetSettingListDlg();
+
+    CSettingList m_settingList;
+    int m_bWin4 = 1;
+    int m_bNotWin4 = 0;
+    int m_cxBorder2 = 2;
+    int m_cyBorder2 = 2;
+    std::time_t m_timeStart = 0;
+    int m_bClosingAll = 0;
+    int m_bCloseAsked = 0;
+    int m_bCloseConfirmed = 0;
+    int m_bSettingListOpen = 0;
+    int m_bNoWizard = 0;
+    std::list<CVeloraView*> m_frameList;
+    std::list<CVProxy*> m_proxyList;
+    int m_nTempNameCounter = 0;
+    int m_bAutomation = 0;
+    // The show command the program was started with (a Windows show command).
+    int m_nCmdShow = 1;
+
+signals:
+    void lastFrameClosed();
+
+protected:
+    // Step 6 of start-up; tests put their settings in place here.
+    virtual void LoadSettings();
+
+private:
+    CVeloraView* OpenConnectionFrame(CSetting* pSetting);
+    void StartDdeServer();
+    void RegisterTypeLibrary();
+
+    CVeloraView* m_pMainWnd = nullptr;
+    std::unique_ptr<CSettingListDlg> m_settingListDlg;
+    bool m_bDestroying = false;
+};
+
+// Browser requests on behalf of the document, the frame and the views.
+void OpenUrlInBrowser(const std::string& url, CSetting* pSetting);
+void StartBrowserThread(HWND hReportWnd, CSetting* pSetting);
+// The current frame when called on the user-interface thread, else null.
+CVeloraView* GetCurrentThreadMainWnd();
+
+// The file associations of .vel and .vsl: the desktop entries and MIME types under the user's
+// data folder, and the class entries of the registry. FALSE when a file could not be written.
+BOOL WriteFileAssociations(const std::string& programPath);

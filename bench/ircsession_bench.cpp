@@ -1,5 +1,7 @@
 // Received server traffic through the session: cutting into lines, ISO-2022-JP decoding,
 // parsing and the event records, delivered to a frame that frees them.
+// Qt's default (glib) event dispatcher wakes its loop with a write for every posted message;
+// run with QT_NO_GLIB=1 to see the cost without it.
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <string>
@@ -68,6 +70,26 @@ void BM_ReceiveTraffic(benchmark::State& state)
     state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReceiveTraffic)->Unit(benchmark::kMicrosecond);
+
+// The same without the event queue: every record is built and then freed at once, since
+// the session has no frame to post it to.
+void BM_ReceiveTrafficWithoutFrame(benchmark::State& state)
+{
+    CSetting setting;
+    CIrcSession session(nullptr);
+    session.SetSettings(&setting);
+    int linesPerBlock = 0;
+    const std::string block = TrafficBlock(linesPerBlock);
+    long lines = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < block.size(); i += 4096)
+            session.OnReceive(block.data() + i, std::min<std::size_t>(4096, block.size() - i));
+        lines += linesPerBlock;
+    }
+    state.SetItemsProcessed(lines);
+    state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReceiveTrafficWithoutFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

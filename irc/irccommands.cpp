@@ -1,6 +1,7 @@
 // The commands the session sends for its callers and the handlers of the non-numeric
 // commands it receives.
 #include "app/setting.h"
+#include "app/veloraapp.h"
 #include "app/strutil.h"
 #include "irc/ircparse.h"
 #include "irc/ircsession.h"
@@ -488,6 +489,8 @@ BOOL CIrcSession::GetDccOptions(CDccOptions& options)
     options.nSocksVersion = s->SocksVersion + 4;
     options.strSocksServer = s->SocksServer;
     options.strSocksPort = s->SocksPortNum;
+    const CVeloraApp* app = CVeloraApp::Instance();
+    options.bUseResume = app && app->m_settingList.UseDCCRESUME;
     return TRUE;
 }
 

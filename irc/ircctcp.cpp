@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "app/setting.h"
+#include "app/version.h"
 #include "irc/ircparse.h"
 #include "irc/ircsession.h"
 #include "irc/jisconv.h"
@@ -71,11 +72,6 @@ long SecondsOfDayNow()
 
 } // namespace
 
-const char* GetVeloraVersionText()
-{
-    return "1.00";
-}
-
 std::string CIrcSession::DisplayTarget(const std::string& target)
 {
     std::string shown = target;
@@ -142,7 +138,7 @@ void CIrcSession::ReplyCtcpVersion(const std::string& nick, const std::string& t
 {
     const CSetting* s = GetSettings();
     const bool sent = s && !s->IgnoreCTCPVERSION &&
-                      SendCtcpReply(nick, std::string("VERSION VELORA ") + GetVeloraVersionText() + "R (Win32)");
+                      SendCtcpReply(nick, std::string("VERSION VELORA ") + VELORA_VERSION + "R (Win32)");
     PostCtcpLine(target, "CTCP VERSION from " + nick + " to " + DisplayTarget(target) + (sent ? "" : " is ignored") +
                              "\r\n");
 }

@@ -132,7 +132,7 @@ void CIrcSession::Reset()
     m_bRegistered = FALSE;
     m_bQuitting = FALSE;
     m_bAway = FALSE;
-    m_pSocket = nullptr;
+    DropSocket(); // a socket still held would otherwise be lost with its connection
     m_nKeepAliveTimer = 0;
     m_nFloodTimer = 0;
     std::memset(m_szNick, 0, sizeof(m_szNick));
@@ -539,26 +539,37 @@ void CIrcSession::ParseLine(const char* data, std::size_t length)
     if (!data || length == 0)
         return;
     const std::string_view line(data, length);
-    CIrcLineParts parts;
+    // The parts, prefix and parameters of the previous line keep their storage. A line parsed
+    // while another one's handler runs (a nested event loop) gets storage of its own.
+    struct DepthGuard
+    {
+        int& depth;
+        ~DepthGuard() { --depth; }
+    } guard{++m_nParseDepth};
+    const bool nested = m_nParseDepth > 1;
+    CIrcLineParts localParts;
+    std::string localPrefix;
+    CStringArray localParams;
+    CIrcLineParts& parts = nested ? localParts : m_lineParts;
     if (!SplitIrcLine(line, parts)) {
         ShowUnparsed(line);
         return;
     }
-    std::string prefix;
+    std::string& prefix = nested ? localPrefix : m_prefix;
+    prefix.clear();
     if (parts.bHasPrefix) {
         if (ConvertsWire()) {
             prefix = DecodeWire(parts.prefixNick);
             prefix += DecodeWire(parts.prefixUser);
             prefix += DecodeWire(parts.prefixHost);
         } else {
-            prefix.reserve(parts.prefixNick.size() + parts.prefixUser.size() + parts.prefixHost.size());
             prefix.append(parts.prefixNick).append(parts.prefixUser).append(parts.prefixHost);
         }
     }
-    CStringArray params;
-    params.reserve(parts.params.size());
-    for (std::string_view p : parts.params)
-        params.emplace_back(p);
+    CStringArray& params = nested ? localParams : m_params;
+    params.resize(parts.params.size());
+    for (std::size_t i = 0; i < params.size(); ++i)
+        params[i].assign(parts.params[i]);
 
     const std::string_view cmd = parts.command;
     int result = -1;

@@ -12,12 +12,12 @@
 #include "irc/dccoffer.h"
 #include "irc/ircevent.h"
 #include "irc/ircnumerics.h"
+#include "irc/ircparse.h"
 #include "platform/msgtarget.h"
 #include "platform/wintypes.h"
 
 class CAsyncTcpSocket;
 class CSetting;
-struct CIrcLineParts;
 
 inline constexpr UINT_PTR TIMER_KEEPALIVE = 1;
 inline constexpr UINT_PTR TIMER_FLOOD = 2;
@@ -28,9 +28,6 @@ inline constexpr std::size_t kMaxReceivedLine = 8192;
 inline constexpr std::size_t kMaxCtcpEcho = 400;
 // Lines waiting in the paced queue from which CTCP requests are no longer answered.
 inline constexpr int kCtcpRefuseQueuedLines = 9;
-
-// The program's version text, as the CTCP VERSION reply names it.
-const char* GetVeloraVersionText();
 
 class CIrcSession : public CMessageTarget, public CDccHost, public CNumericHost
 {
@@ -194,7 +191,6 @@ private:
     void DropSocket();
     bool FloodProtectionOn() const;
     bool ConvertsWire() const; // a setting with its SJIS switch off
-    void ParseParts(std::string_view line, CIrcLineParts& parts);
     void ShowUnparsed(std::string_view line);
     bool SenderIgnored(const std::string& nick, const std::string& address) const;
     void PostCtcpLine(const std::string& target, const std::string& line);
@@ -226,4 +222,8 @@ private:
     std::string m_strServerChannelModes;
     UINT m_nKeepAlivePeriod = 60000;
     std::function<CSetting*()> m_settingsSource;
+    int m_nParseDepth = 0;
+    CIrcLineParts m_lineParts;
+    std::string m_prefix;
+    CStringArray m_params;
 };

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "app/registrykey.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
 #include "tests/testutil.h"
@@ -228,6 +229,7 @@ TEST(StrUtil, WriteProfileIntValueWritesDecimal)
 
 TEST(StrUtil, GetAppPathLooksUpTheSearchPath)
 {
+    ScopedVeloraHome home;
     std::string target = "untouched";
     EXPECT_FALSE(GetAppPath("", target));
     EXPECT_EQ(target, "untouched");
@@ -252,4 +254,14 @@ TEST(StrUtil, GetAppPathLooksUpTheSearchPath)
     EXPECT_FALSE(GetAppPath("../" + dir.path().section('/', -1).toStdString() + "/" + sjisName, target));
 
     qputenv("PATH", oldPath);
+}
+
+TEST(StrUtil, GetAppPathPrefersTheRegisteredPath)
+{
+    ScopedVeloraHome home;
+    const std::string key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\browser.exe";
+    ASSERT_EQ(RegSetDefaultString(HKEY_LOCAL_MACHINE, key, "/opt/\x95\x5C/browser"), ERROR_SUCCESS);
+    std::string target;
+    EXPECT_TRUE(GetAppPath("BROWSER.EXE", target)); // key names ignore case
+    EXPECT_EQ(target, "/opt/\x95\x5C/browser");
 }

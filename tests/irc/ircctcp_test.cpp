@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/setting.h"
+#include "app/version.h"
 #include "irc/ircsession.h"
 #include "tests/testutil.h"
 
@@ -102,7 +103,7 @@ TEST_F(CtcpTest, KnownRequestsAreAnswered)
     Request(":bob!u@h PRIVMSG me :\x01TIME\x01");
     const auto lines = ReadLines(5);
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[0], std::string("NOTICE bob :\x01VERSION VELORA ") + GetVeloraVersionText() + "R (Win32)\x01\r\n");
+    EXPECT_EQ(lines[0], std::string("NOTICE bob :\x01VERSION VELORA ") + VELORA_VERSION + "R (Win32)\x01\r\n");
     EXPECT_EQ(lines[1], "NOTICE bob :\x01PING 12345\x01\r\n");
     EXPECT_EQ(lines[2], "NOTICE bob :\x01" "CLIENTINFO :DCC VERSION CLIENTINFO USERINFO PING TIME\x01\r\n");
     EXPECT_EQ(lines[3], "NOTICE bob :\x01USERINFO :about me\x01\r\n");

@@ -3,10 +3,12 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
 #include "app/setting.h"
+#include "app/version.h"
 #include "irc/asynctcpsocket.h"
 #include "irc/jisconv.h"
 #include "tests/peers/peers.h"
@@ -516,6 +518,23 @@ TEST_F(DispatchTest, NumericsPostTheRawEventFirst)
     EXPECT_EQ(ev[0].code, IRCEV_NUMERIC);
 }
 
+TEST_F(DispatchTest, TheShiftJisSwitchDecidesWhatIsDecoded)
+{
+    const std::string jis = "\x1b$BF|K\\8l\x1b(B";
+    const std::string sjis = "\x93\xfa\x96\x7b\x8c\xea";
+    auto text = [&](const std::vector<EventSink::Event>& ev) {
+        return dynamic_cast<CIrcMessageEvent*>(ev.at(0).rec.get())->GetText();
+    };
+    EXPECT_EQ(text(Parse(":n!u@h PRIVMSG #a :" + jis)), sjis);
+    setting.SJIS = 1;
+    EXPECT_EQ(text(Parse(":n!u@h PRIVMSG #a :" + jis)), jis);
+    // the raw numeric event is decoded whatever the switch says
+    EXPECT_EQ(dynamic_cast<CIrcNumericEvent*>(Parse(":srv 999 me :" + jis).at(0).rec.get())->GetParamText(),
+              "me :" + sjis);
+    session->SetSettings(nullptr);
+    EXPECT_EQ(text(Parse(":n!u@h PRIVMSG #a :" + jis)), jis);
+}
+
 TEST_F(DispatchTest, IgnoredSendersAreDropped)
 {
     setting.IgnoreMasks = {"bad*!*@*"};
@@ -693,7 +712,7 @@ TEST_F(RealServerTest, CtcpRequestsOfAnotherClientAreAnswered)
     ASSERT_TRUE(peer.Register(server.Port(), "peer"));
     peer.Send("PRIVMSG velo :\x01VERSION\x01\r\n");
     EXPECT_EQ(peer.WaitFor("NOTICE"), std::string(":velo!~velora@127.0.0.1 NOTICE peer :\x01VERSION VELORA ") +
-                                          GetVeloraVersionText() + "R (Win32)\x01\r\n");
+                                          VELORA_VERSION + "R (Win32)\x01\r\n");
     peer.Send("PRIVMSG velo :\x01PING 4711\x01\r\n");
     EXPECT_EQ(peer.WaitFor("NOTICE"), ":velo!~velora@127.0.0.1 NOTICE peer :\x01PING 4711\x01\r\n");
     peer.Send("PRIVMSG velo :\x01TIME\x01\r\n");
@@ -793,4 +812,64 @@ TEST_F(RealServerTest, ConnectsThroughSocksProxies)
     ASSERT_EQ(session->Connect("127.0.0.1", server.Port(), "velo", "v", "v", ""), 0);
     EXPECT_NE(WaitEvent(IRCEV_CONNECT_FAILED), nullptr);
     EXPECT_EQ(sink.Find(IRCEV_REGISTERED), nullptr);
+}
+
+namespace {
+
+// inspircd: slow to register (about a second) and refuses JOIN before 001.
+class CInspircdPeer : public CPeerProcess
+{
+public:
+    bool Start()
+    {
+        const int port = FindFreePort();
+        const QString conf =
+            QStringLiteral("<server name=\"irc.insp\" description=\"Velora test\" network=\"VeloraTest\">\n"
+                           "<admin name=\"a\" nick=\"a\" email=\"a@example.com\">\n"
+                           "<bind address=\"127.0.0.1\" port=\"%1\" type=\"clients\">\n"
+                           "<connect name=\"main\" allow=\"*\" fakelag=\"no\" resolvehostnames=\"no\" useident=\"no\" "
+                           "timeout=\"20\" localmax=\"100\" globalmax=\"100\" maxchans=\"20\" limit=\"100\">\n"
+                           "<dns server=\"127.0.0.2\" timeout=\"1\">\n"
+                           "<performance nouserdns=\"yes\">\n"
+                           "<pid file=\"%2\">\n")
+                .arg(port)
+                .arg(FilePath(QStringLiteral("inspircd.pid")));
+        if (!WriteFile(QStringLiteral("inspircd.conf"), conf.toUtf8()) || !GiveDirToNobody())
+            return false;
+        QStringList args{QStringLiteral("--nofork"), QStringLiteral("--config=") + FilePath(QStringLiteral("inspircd.conf"))};
+        if (::geteuid() == 0)
+            return CPeerProcess::Start(QStringLiteral("setpriv"),
+                                       QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                                   QStringLiteral("--clear-groups"), QStringLiteral("inspircd")} + args,
+                                       port);
+        return CPeerProcess::Start(QStringLiteral("inspircd"), args, port);
+    }
+};
+
+} // namespace
+
+TEST_F(RealServerTest, TalksJapaneseThroughInspircd)
+{
+    REQUIRE_PROGRAM("inspircd", "inspircd");
+    CInspircdPeer insp;
+    ASSERT_TRUE(insp.Start()) << insp.Error().toStdString();
+    ASSERT_EQ(session->Connect("127.0.0.1", insp.Port(), "velo", "velora", "v", ""), 0);
+    ASSERT_NE(WaitEvent(IRCEV_NICK, 8000), nullptr);
+    PlainClient peer;
+    ASSERT_TRUE(peer.Register(insp.Port(), "peer"));
+    session->Join("#test", "");
+    ASSERT_NE(WaitEvent(IRCEV_JOIN), nullptr); // ours first, so that the peer's join is news
+    peer.Send("JOIN #test\r\n");
+    ASSERT_FALSE(peer.WaitFor(" 366 ").empty());
+    ASSERT_NE(WaitEvent(IRCEV_JOIN, [](const EventSink::Event& e) { return e.rec->GetNick() == "peer"; }), nullptr);
+    peer.Send("PRIVMSG #test :" + kJisText + "\r\n");
+    const auto* msg = WaitEvent(IRCEV_PRIVMSG, [](const EventSink::Event& e) { return e.rec->GetNick() == "peer"; });
+    ASSERT_NE(msg, nullptr);
+    EXPECT_EQ(dynamic_cast<CIrcMessageEvent*>(msg->rec.get())->GetText(), kSjisText);
+    session->PrivMsg("#test", kSjisText);
+    const std::string got = peer.WaitFor("PRIVMSG #test");
+    ASSERT_GE(got.size(), kJisText.size() + 2);
+    EXPECT_EQ(got.substr(got.size() - kJisText.size() - 2), kJisText + "\r\n");
+    session->Quit("done");
+    EXPECT_NE(WaitEvent(IRCEV_DISCONNECTED), nullptr);
 }

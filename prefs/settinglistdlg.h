@@ -1,0 +1,30 @@
+// The setting list: the user picks the setting to connect.
+#pragma once
+
+#include <QDialog>
+
+#include "platform/wintypes.h"
+
+class QListWidget;
+class QPushButton;
+
+class CSettingListDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CSettingListDlg(QWidget* parent = nullptr);
+
+    // IDOK with the chosen list index in m_nSelected, else IDCANCEL.
+    int DoModal();
+    void RefillList();
+
+    int m_nSelected = -1;
+    QListWidget* m_pList = nullptr;
+    QPushButton* m_pConnect = nullptr;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void OnInitDialog();
+};

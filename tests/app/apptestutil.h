@@ -1,0 +1,106 @@
+// Shared by the start-up, frame and dialog tests: an application whose settings the test
+// puts in place, and a watcher that answers dialogs as a user would.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/setting.h"
+#include "app/settinglist.h"
+#include "app/veloraapp.h"
+#include "tests/testutil.h"
+
+class CTestApp : public CVeloraApp
+{
+public:
+    // A setting that start-up finds in the list; complete ones can connect.
+    CSetting* AddSetting(const std::string& name, bool autoConnect, bool complete = true)
+    {
+        auto* s = new CSetting;
+        s->Name = name;
+        s->AutoConnectOnBoot = autoConnect ? 1 : 0;
+        s->HostName = complete ? "127.0.0.1" : "";
+        s->Port = 6667;
+        s->Nick = "tester";
+        s->RealName = "Test User";
+        m_pending.push_back(s);
+        return s;
+    }
+
+    int m_nLastFrameClosed = 0;
+    CTestApp()
+    {
+        QObject::connect(this, &CVeloraApp::lastFrameClosed, [this] { ++m_nLastFrameClosed; });
+    }
+    ~CTestApp() override
+    {
+        for (CSetting* s : m_pending)
+            delete s;
+    }
+
+protected:
+    void LoadSettings() override
+    {
+        CVeloraApp::LoadSettings();
+        for (CSetting* s : m_pending)
+            if (!m_settingList.Add(s))
+                delete s;
+        m_pending.clear();
+    }
+
+private:
+    std::vector<CSetting*> m_pending;
+};
+
+// Clicks the button of a dialog whose text is the given one (after dropping "&").
+inline bool ClickButton(QWidget* dialog, const QString& text)
+{
+    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+        QString t = b->text();
+        t.remove(QLatin1Char('&'));
+        if (t == text) {
+            b->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+// Hands every widget of type W that is shown as a window to act (from the next turn of the
+// event loop, as a click would come) and counts them.
+template <class W>
+class CDialogWatcher : public QObject
+{
+public:
+    explicit CDialogWatcher(std::function<void(W*)> act) : m_act(std::move(act)) { qApp->installEventFilter(this); }
+    ~CDialogWatcher() override { qApp->removeEventFilter(this); }
+    int Count() const { return m_nSeen; }
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show) {
+            auto* d = qobject_cast<W*>(obj);
+            if (d && d->isWindow()) {
+                ++m_nSeen;
+                QPointer<W> guard(d);
+                QTimer::singleShot(0, this, [this, guard] {
+                    if (guard && guard->isVisible())
+                        m_act(guard.data());
+                });
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void(W*)> m_act;
+    int m_nSeen = 0;
+};
