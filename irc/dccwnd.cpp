@@ -148,7 +148,6 @@ void CDccWnd::ReadOptions()
         m_bUseNat = o.bUseNat;
         m_nNatPort = o.nNatPort;
         m_dwNatAddress = o.dwNatAddress;
-        m_strSettingName = m_nRole == DCCROLE_RECEIVE ? m_strSettingName : o.strSettingName;
     } else {
         m_bUseNat = FALSE;
         m_nNatPort = 0;
