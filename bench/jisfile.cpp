@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr std::size_t kRunBytes = 16 * 1024;
+constexpr std::size_t kRunBytes = 64 * 1024;
 
 // The file is mapped, not read: a fresh heap copy of it would cost more page faults than the
 // conversion itself takes.

@@ -293,14 +293,13 @@ BOOL CDccList::SendDccResume(const std::string& fileName, const std::string& nic
 {
     if (!m_pHost)
         return FALSE;
-    // The peer finds its send by the port; the name is only there for the form.
+    // The peer finds its send by the port; the name (quoted when it holds a blank, as the
+    // offers of other clients come) is there for the form.
     std::string name = DccBareName(fileName);
-    for (char& c : name) {
-        if (c == ' ')
-            c = '_';
-    }
     if (name.empty())
         name = "filename.ext";
+    else if (name.find(' ') != std::string::npos)
+        name = "\"" + name + "\"";
     char buf[64];
     std::snprintf(buf, sizeof buf, " %d %" PRIu64, nPort, position);
     return m_pHost->SendDccCtcp(nick, "DCC RESUME " + name + buf);

@@ -1,5 +1,6 @@
 #include "irc/dccwnd.h"
 
+#include <QDir>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -34,6 +35,16 @@ constexpr UINT kAckTimer = 5;
 UINT g_nListenTimeout = 300000;
 
 } // namespace
+
+std::string DccReceiveFolder(const std::string& folder)
+{
+    // Files from others never go to the folder every user shares.
+    const QString local = QDir::cleanPath(SjisPathToQString(folder));
+    if (folder.empty() || folder == "C:\\temp" || local == QDir::cleanPath(QDir::tempPath()) ||
+        local == QStringLiteral("/tmp") || local == QStringLiteral("/var/tmp"))
+        return GetDefaultDccFolder();
+    return folder;
+}
 
 void CDccWnd::SetListenTimeout(UINT nMilliseconds)
 {
@@ -137,7 +148,6 @@ void CDccWnd::ReadOptions()
         m_bUseNat = o.bUseNat;
         m_nNatPort = o.nNatPort;
         m_dwNatAddress = o.dwNatAddress;
-        m_strSettingName = m_nRole == DCCROLE_RECEIVE ? m_strSettingName : o.strSettingName;
     } else {
         m_bUseNat = FALSE;
         m_nNatPort = 0;
@@ -374,17 +384,24 @@ void CDccWnd::OnSendListenFailed()
     m_file.Close();
 }
 
-void CDccWnd::OnSendAccept()
+BOOL CDccWnd::AcceptPeer()
 {
     if (!m_pSocket)
-        return;
+        return FALSE;
     CAsyncTcpSocket* pNew = NewSocket();
     if (m_pSocket->Accept(pNew) != 0) {
-        delete pNew;
-        return;
+        delete pNew; // the listener stays
+        return FALSE;
     }
     DeleteSocket();
     m_pSocket = pNew;
+    return TRUE;
+}
+
+void CDccWnd::OnSendAccept()
+{
+    if (!AcceptPeer())
+        return;
     if (m_dlgSend)
         m_dlgSend->SetState(DCCSEND_SENDING);
     if (!CheckSendComplete())
@@ -527,7 +544,7 @@ void CDccWnd::ShowReceiveDialog(const std::string& folder)
     BOOL bResume = FALSE;
     if (m_pSession && m_pSession->GetHost() && m_pSession->GetHost()->GetDccOptions(o))
         bResume = o.bUseResume;
-    m_dlgReceive->Init(m_strSenderNick, m_strFilePath, folder.empty() ? GetDefaultDccFolder() : folder, m_nFileSize,
+    m_dlgReceive->Init(m_strSenderNick, m_strFilePath, DccReceiveFolder(folder), m_nFileSize,
                        this, m_strSettingName, DccDottedAddress(m_dwPeerAddress) + ":" + std::to_string(m_nPort));
     m_dlgReceive->SetUseResume(bResume);
     m_dlgReceive->SetState(0);
@@ -857,15 +874,7 @@ void CDccWnd::SendChatOffer()
 
 void CDccWnd::OnChatAccept()
 {
-    if (!m_pSocket)
-        return;
-    CAsyncTcpSocket* pNew = NewSocket();
-    if (m_pSocket->Accept(pNew) != 0) {
-        delete pNew;
-        return;
-    }
-    DeleteSocket();
-    m_pSocket = pNew;
+    AcceptPeer(); // SOCKN_CONNECTED of the accepted socket follows
 }
 
 void CDccWnd::RetargetChat(DWORD dwAddress, int nPort)

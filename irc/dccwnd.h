@@ -36,6 +36,10 @@ inline constexpr UINT_PTR TIMER_DCC_LISTEN = 201;
 // Timer of the receiver's held-back acknowledgement.
 inline constexpr UINT_PTR TIMER_DCC_ACK = 202;
 
+// The folder a received file is proposed in: the setting's, unless that is empty or the shared
+// temporary folder, which give the per-user folder.
+std::string DccReceiveFolder(const std::string& folder);
+
 class CDccWnd : public CMessageTarget
 {
     Q_OBJECT
@@ -107,6 +111,7 @@ private:
     void DeleteSelf();
     void PostDccEvent(int code, const std::string& nick, const std::string& userHost, const std::string& sizeText);
     void MessageBox(UINT nText, const std::string& caption = std::string());
+    BOOL AcceptPeer(); // the waiting connection replaces the listener
     BOOL CreateListener(); // the listening socket (box 61526 when it cannot be made)
     void OnListenTimeout();
 

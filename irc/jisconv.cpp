@@ -94,7 +94,6 @@ constexpr KanaCell kKana[63] = {
 };
 
 inline bool IsKanaByte(unsigned char c) { return c >= 0xA1 && c <= 0xDF; }
-// The encoder takes only the lead bytes of JIS X 0208; 0xF0-0xFC pass through.
 
 // The pair conversions go through small tables: the trail byte of running text is random
 // enough that branches on its range would be mispredicted half the time.
@@ -158,6 +157,7 @@ inline void SjisPairToJis(unsigned char s1, unsigned char s2, unsigned char* out
     out[1] = kPair.jisTrail[s2];
 }
 
+// The encoder takes only the lead bytes of JIS X 0208; 0xF0-0xFC pass through.
 inline bool IsEncoderLead(unsigned char c) { return kPair.byteClass[c] & BC_LEAD; }
 inline bool IsTrailByte(unsigned char c) { return kPair.byteClass[c] & BC_TRAIL; }
 
@@ -582,11 +582,15 @@ inline int MatchEscape(const unsigned char* p, const unsigned char* end, int& mo
     return 0;
 }
 
-// The wrappers take whole runs at once where the streaming state is plain (nothing queued,
-// held or half-read); everything else goes byte by byte through the stream, so the output is
-// the same as feeding every byte. The runs are scanned eight bytes at a time and stored eight
-// at a time, so the buffers keep a little room past what the output can need; a run starts
-// only when that room is there.
+// The two escapes of nearly every line, as their three bytes read by Load3.
+constexpr std::uint32_t kKanjiIn = 0x1B | '$' << 8 | 'B' << 16;
+constexpr std::uint32_t kKanjiOut = 0x1B | '(' << 8 | 'B' << 16;
+
+inline std::uint32_t Load3(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
+}
+
 // The plain runs of a decode: ASCII and JIS X 0208 text and the escapes between them. Stops
 // at anything else (or the end) with p, o and the mode where the stream takes over.
 inline void DecodePlainRuns(const unsigned char*& pp, const unsigned char* end, unsigned char*& oo, int& mode)
@@ -617,6 +621,11 @@ asciiStop:
         ++p; // a zero byte gives no output
         goto ascii;
     }
+    if (end - p >= 3 && Load3(p) == kKanjiIn) {
+        p += 3;
+        mode = JM_X0208;
+        goto jis;
+    }
     goto escape;
 jis:
     while (end - p >= kBlock) {
@@ -637,17 +646,12 @@ jis:
 jisStop:
     if (p == end || *p != ESC)
         goto done;
-escape:
-    if (end - p >= 3 && p[1] == '(' && p[2] == 'B') {
+    if (end - p >= 3 && Load3(p) == kKanjiOut) {
         p += 3;
         mode = JM_ASCII;
         goto ascii;
     }
-    if (end - p >= 3 && p[1] == '$' && p[2] == 'B') {
-        p += 3;
-        mode = JM_X0208;
-        goto jis;
-    }
+escape:
     if (int next = 0, n = MatchEscape(p, end, next); n) {
         p += n;
         mode = next;
@@ -663,7 +667,8 @@ done:
 
 // The wrappers take whole runs at once where the streaming state is plain (nothing queued,
 // held or half-read); everything else goes byte by byte through the stream, so the output is
-// the same as feeding every byte.
+// the same as feeding every byte. The runs store whole blocks, so the buffers keep a block of
+// room past what the output can need, and a run starts only when that room is there.
 std::size_t DecodeRun(const unsigned char* in, std::size_t length, unsigned char* outBuf, std::size_t capacity)
 {
     ResetJisDecoder();
@@ -682,6 +687,78 @@ std::size_t DecodeRun(const unsigned char* in, std::size_t length, unsigned char
     return static_cast<std::size_t>(sink.p - outBuf);
 }
 
+// The plain runs of an encode: ASCII and double-byte text. Every run first checks the room
+// it can need (its escape, at most one output byte per input byte, one block of slack), so a
+// short buffer ends the runs and leaves the rest to the stream.
+inline void EncodePlainRuns(const unsigned char*& pp, const unsigned char* end, unsigned char*& oo,
+                            const unsigned char* outEnd, int& shift)
+{
+    const unsigned char* p = pp;
+    unsigned char* o = oo;
+    if (*p < 0x80)
+        goto ascii;
+    if (end - p >= 2 && IsPairAt(p))
+        goto kanji;
+    goto done;
+ascii:
+    if (outEnd - o < (end - p) + 3 + kBlock)
+        goto done;
+    if (shift != SS_ASCII) {
+        o += PutEscape(o, '(', 'B');
+        shift = SS_ASCII;
+    }
+asciiBytes:
+    while (end - p >= kBlock) {
+        unsigned k = EncodeAsciiBlock(p, o);
+        if (k < kBlock) {
+            p += k;
+            o += k;
+            goto asciiStop;
+        }
+        p += kBlock;
+        o += kBlock;
+    }
+    while (p < end && *p < 0x80 && *p != 0)
+        *o++ = *p++;
+asciiStop:
+    if (p == end)
+        goto done;
+    if (*p == 0) {
+        ++p; // the end-of-text byte only closes the escape run
+        goto asciiBytes;
+    }
+    if (end - p >= 2 && IsPairAt(p))
+        goto kanji;
+    goto done;
+kanji:
+    if (outEnd - o < (end - p) + 3 + kBlock)
+        goto done;
+    if (shift == SS_ASCII)
+        o += PutEscape(o, '$', 'B');
+    shift = SS_KANJI;
+    while (end - p >= kBlock) {
+        unsigned k = EncodePairBlock(p, o);
+        if (k < kBlock) {
+            p += k;
+            o += k;
+            goto kanjiStop;
+        }
+        p += kBlock;
+        o += kBlock;
+    }
+    while (end - p >= 2 && IsPairAt(p)) {
+        SjisPairToJis(p[0], p[1], o);
+        o += 2;
+        p += 2;
+    }
+kanjiStop:
+    if (p < end && *p < 0x80)
+        goto ascii;
+done:
+    pp = p;
+    oo = o;
+}
+
 std::size_t EncodeRun(const unsigned char* in, std::size_t length, unsigned char* outBuf, std::size_t capacity)
 {
     SjisToJisReset();
@@ -690,59 +767,7 @@ std::size_t EncodeRun(const unsigned char* in, std::size_t length, unsigned char
     const unsigned char* end = in + length;
     while (p < end) {
         if (StreamsIdle() && !g_heldCount) {
-            unsigned char* o = sink.p;
-            int shift = g_shift;
-            // In these runs no input byte makes more than three output bytes (a lone
-            // character between two escapes), and the stores need eight more.
-            while (p < end && sink.end - o >= 3 * (end - p) + 3 + kBlock) {
-                unsigned char c = *p;
-                if (c < 0x80) {
-                    if (shift != SS_ASCII) {
-                        o += PutEscape(o, '(', 'B');
-                        shift = SS_ASCII;
-                    }
-                    if (c == 0) {
-                        ++p; // the end-of-text byte only closes the escape run
-                        continue;
-                    }
-                    while (end - p >= kBlock) {
-                        unsigned k = EncodeAsciiBlock(p, o);
-                        if (k < kBlock) {
-                            p += k;
-                            o += k;
-                            goto next;
-                        }
-                        p += kBlock;
-                        o += kBlock;
-                    }
-                    while (p < end && *p < 0x80 && *p != 0)
-                        *o++ = *p++;
-                } else if (end - p >= 2 && IsPairAt(p)) {
-                    if (shift == SS_ASCII)
-                        o += PutEscape(o, '$', 'B');
-                    shift = SS_KANJI;
-                    while (end - p >= kBlock) {
-                        unsigned k = EncodePairBlock(p, o);
-                        if (k < kBlock) {
-                            p += k;
-                            o += k;
-                            goto next;
-                        }
-                        p += kBlock;
-                        o += kBlock;
-                    }
-                    while (end - p >= 2 && IsPairAt(p)) {
-                        SjisPairToJis(p[0], p[1], o);
-                        o += 2;
-                        p += 2;
-                    }
-                } else {
-                    break;
-                }
-            next:;
-            }
-            g_shift = shift;
-            sink.p = o;
+            EncodePlainRuns(p, end, sink.p, sink.end, g_shift);
             if (p == end)
                 break;
         }

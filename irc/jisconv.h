@@ -5,6 +5,12 @@
 // UI thread only. Each streaming call takes one input byte and returns at most one output
 // byte in the low 8 bits (0 when there is none yet); bit 8 (JISCONV_MORE) says more is held
 // and the caller calls again with 0 until it is clear.
+//
+// The encoder writes half-width katakana as full-width JIS X 0208 (a following voiced or
+// semi-voiced mark joined), passes 0x80, 0xA0 and 0xF0-0xFF unchanged, and drops a lead byte
+// that has no trail byte after it, writing nothing for it. The decoder reads ESC $ @, ESC $ B,
+// ESC $ ( D, ESC ( B, ESC ( J, ESC ( H and ESC ( I; bytes of unknown escapes and Shift-JIS
+// bytes outside escapes pass through.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +39,7 @@ void SjisToJisReset();
 int SjisToJisFeed(unsigned char c);
 
 // Whole buffers. A decode is not flushed at the end: a character or escape cut off there is lost.
+// out's storage is reused, so converting line after line into one string allocates little.
 void JisToSjisBuffer(const char* data, std::size_t length, std::string& out);
 void JisToSjisInPlace(std::string& text);
 std::string JisToSjis(const std::string& text);
@@ -43,5 +50,6 @@ std::unique_ptr<char[]> SjisToJisBuffer(const char* data, std::size_t length, st
 std::unique_ptr<char[]> SjisToJis(const std::string& text, std::size_t& count);
 std::string SjisToJis(const std::string& text);
 
-// The longest prefix of text of at most maxBytes bytes that ends after a whole character.
+// The longest prefix of text of at most maxBytes bytes that ends after a whole character: the
+// length for every byte cut of outgoing text (a lead byte cut from its trail would be dropped).
 std::size_t SjisCutLength(const std::string& text, std::size_t maxBytes);

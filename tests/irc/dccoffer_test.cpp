@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QDir>
 #include <QTemporaryDir>
 
 namespace {
@@ -188,6 +189,12 @@ TEST(DccFolder, DefaultIsPerUser)
     const std::string folder = GetDefaultDccFolder();
     EXPECT_EQ(folder, LocalPathToSjis(home.str()) + "/dcc");
     EXPECT_TRUE(QFileInfo(QString::fromStdString(home.str() + "/dcc")).isDir());
+    EXPECT_EQ(QFileInfo(QString::fromStdString(home.str() + "/dcc")).permissions() & QFileDevice::ReadOther, 0);
+    // The shared temporary folder (the old default) is not used for received files.
+    for (const std::string& shared : {std::string(), std::string("/tmp"), std::string("/tmp/"), std::string("C:\\temp"),
+                                      LocalPathToSjis(QDir::tempPath().toStdString())})
+        EXPECT_EQ(DccReceiveFolder(shared), folder) << shared;
+    EXPECT_EQ(DccReceiveFolder("/home/u/in"), "/home/u/in");
 }
 
 } // namespace

@@ -97,13 +97,14 @@ TEST_F(DccPeer, FilesGoBothWaysWhole)
     ASSERT_TRUE(PumpUntil([&] { return frame.Count(IRCEV_DCC_SEND_END) == 1; }, 30000)) << wee.Output().toStdString();
     ASSERT_TRUE(PumpUntil([&] { return FileChecksum(WeeFile(QStringLiteral("out.bin"))) == FileChecksum(out); }, 5000));
 
-    const QString back = srcDir.filePath(QStringLiteral("back.bin"));
+    // A name with blanks comes quoted and is read whole.
+    const QString back = srcDir.filePath(QStringLiteral("back file.bin"));
     ASSERT_TRUE(WriteRandomFile(back, 3 * 1024 * 1024 + 1, 12));
     ASSERT_TRUE(WeeOffers(back)) << wee.Output().toStdString();
     EXPECT_EQ(offer->GetSenderNick(), "wee");
     offer->GetReceiveDialog()->ReceiveButton()->click();
     ASSERT_TRUE(PumpUntil([&] { return frame.Count(IRCEV_DCC_RECEIVE_END) == 1; }, 30000));
-    EXPECT_EQ(FileChecksum(inDir.filePath(QStringLiteral("back.bin"))), FileChecksum(back));
+    EXPECT_EQ(FileChecksum(inDir.filePath(QStringLiteral("back file.bin"))), FileChecksum(back));
 }
 
 TEST_F(DccPeer, BrokenSendToThePeerResumes)
@@ -136,18 +137,18 @@ TEST_F(DccPeer, BrokenSendToThePeerResumes)
 TEST_F(DccPeer, BrokenReceiveFromThePeerResumes)
 {
     REQUIRE_PROGRAM("weechat-headless", "weechat-headless weechat-plugins");
-    const QString src = srcDir.filePath(QStringLiteral("in.bin"));
+    const QString src = srcDir.filePath(QStringLiteral("in file.bin"));
     const qint64 size = 6 * 1024 * 1024 + 7;
     ASSERT_TRUE(WriteRandomFile(src, size, 14));
     // What a broken earlier receive left behind.
     const qint64 have = size / 2 + 5;
-    ASSERT_TRUE(CopyPrefix(src, inDir.filePath(QStringLiteral("in.bin")), have));
+    ASSERT_TRUE(CopyPrefix(src, inDir.filePath(QStringLiteral("in file.bin")), have));
     ASSERT_TRUE(WeeOffers(src)) << wee.Output().toStdString();
     offer->GetReceiveDialog()->SetUseResume(TRUE);
     AnswerOverwrite(COVERWRITE_RESUME);
     offer->GetReceiveDialog()->ReceiveButton()->click();
     ASSERT_TRUE(PumpUntil([&] { return frame.Count(IRCEV_DCC_RECEIVE_END) == 1; }, 30000)) << wee.Output().toStdString();
-    EXPECT_EQ(FileChecksum(inDir.filePath(QStringLiteral("in.bin"))), FileChecksum(src));
+    EXPECT_EQ(FileChecksum(inDir.filePath(QStringLiteral("in file.bin"))), FileChecksum(src));
     EXPECT_EQ(frame.Count(IRCEV_DCC_RECEIVE_BEGIN), 0);
 }
 

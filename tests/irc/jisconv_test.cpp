@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QProcess>
+#include <cstring>
+#include <memory>
 #include <random>
 
 #include "tests/testutil.h"
@@ -64,7 +66,7 @@ std::string StreamDecode(const std::string& jis)
     return out;
 }
 
-// Runs a reference converter over the bytes; empty optional result on failure.
+// Runs a reference converter over the bytes; false when it fails or does not finish.
 bool RunFilter(const QString& program, const QStringList& args, const std::string& input, std::string& output)
 {
     QProcess p;
@@ -344,11 +346,18 @@ TEST(JisConv, WrappersMatchTheStreamOnRandomInput)
             }
             break;
         }
-        const std::string enc = SjisToJis(s);
+        // An allocation of exactly the input's size, so a read past it is caught.
+        std::unique_ptr<char[]> exact(new char[s.size() + 1]);
+        std::memcpy(exact.get(), s.data(), s.size());
+        exact[s.size()] = 0;
+        std::size_t count = 0;
+        auto encBuf = SjisToJisBuffer(exact.get(), s.size() + 1, count);
+        const std::string enc(encBuf.get(), count);
         ASSERT_EQ(Hex(enc), Hex(StreamEncode(s))) << "encode, round " << round;
         ASSERT_LE(enc.size(), s.size() * 5 + 3);
         EXPECT_EQ(enc.find("\r\x1B(B\n"), std::string::npos);
-        const std::string dec = JisToSjis(s);
+        std::string dec;
+        JisToSjisBuffer(exact.get(), s.size(), dec);
         ASSERT_EQ(Hex(dec), Hex(StreamDecode(s))) << "decode, round " << round;
         ASSERT_LE(dec.size(), s.size() + 2);
     }

@@ -262,6 +262,7 @@ bool CWeechatPeer::Start(int ircPort, const QString& nick)
         QStringLiteral("/set xfer.file.auto_accept_files on"),
         QStringLiteral("/set xfer.file.auto_accept_chats on"),
         QStringLiteral("/set xfer.file.auto_resume on"),
+        QStringLiteral("/set xfer.file.convert_spaces off"), // names with blanks go out quoted
         QStringLiteral("/set xfer.file.download_path %1").arg(InDir()),
         QStringLiteral("/set fifo.file.path %1").arg(fifo),
         QStringLiteral("/set logger.file.path %1").arg(FilePath(QStringLiteral("logs"))),
