@@ -1,7 +1,5 @@
 // Received server traffic through the session: cutting into lines, ISO-2022-JP decoding,
 // parsing and the event records, delivered to a frame that frees them.
-// Qt's default (glib) event dispatcher wakes its loop with a write for every posted message;
-// run with QT_NO_GLIB=1 to see the cost without it.
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <string>
