@@ -189,15 +189,15 @@ inline unsigned DecodeJisBlock(const unsigned char* p, unsigned char* o)
 {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i good = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x20)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
-    __m128i lowByte = _mm_set1_epi16(0x00FF);
-    __m128i j1 = _mm_and_si128(v, lowByte);
+    __m128i j1 = _mm_and_si128(v, _mm_set1_epi16(0x00FF));
     __m128i j2 = _mm_srli_epi16(v, 8);
-    __m128i lead = _mm_add_epi16(_mm_srli_epi16(_mm_sub_epi16(j1, _mm_set1_epi16(0x21)), 1), _mm_set1_epi16(0x81));
-    lead = _mm_add_epi16(lead, _mm_and_si128(_mm_cmpgt_epi16(lead, _mm_set1_epi16(0x9F)), _mm_set1_epi16(0x40)));
-    __m128i odd = _mm_cmpeq_epi16(_mm_and_si128(j1, _mm_set1_epi16(1)), _mm_set1_epi16(1));
-    __m128i oddAdd = _mm_sub_epi16(_mm_set1_epi16(0x1F), _mm_cmpgt_epi16(j2, _mm_set1_epi16(0x5F)));
-    __m128i add = _mm_or_si128(_mm_and_si128(odd, oddAdd), _mm_andnot_si128(odd, _mm_set1_epi16(0x7E)));
-    __m128i trail = _mm_and_si128(_mm_add_epi16(j2, add), lowByte);
+    __m128i lead = _mm_add_epi16(_mm_srli_epi16(_mm_add_epi16(j1, _mm_set1_epi16(1)), 1), _mm_set1_epi16(0x70));
+    lead = _mm_add_epi16(lead, _mm_and_si128(_mm_cmpgt_epi16(j1, _mm_set1_epi16(0x5E)), _mm_set1_epi16(0x40)));
+    // Odd rows: j2 + 0x1F, one more from 0x60; even rows: j2 + 0x7E.
+    __m128i odd = _mm_srai_epi16(_mm_slli_epi16(v, 15), 15);
+    __m128i from60 = _mm_cmpgt_epi16(j2, _mm_set1_epi16(0x5F));
+    __m128i less = _mm_and_si128(odd, _mm_add_epi16(_mm_set1_epi16(0x5F), from60));
+    __m128i trail = _mm_sub_epi16(_mm_add_epi16(j2, _mm_set1_epi16(0x7E)), less);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_or_si128(lead, _mm_slli_epi16(trail, 8)));
     return LeadingClear(~static_cast<unsigned>(_mm_movemask_epi8(good)) & 0xFFFF) & ~1u;
 }
