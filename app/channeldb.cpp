@@ -69,13 +69,6 @@ std::size_t DecodeKeyBuffer(const std::string& in, std::string& out)
     return out.size();
 }
 
-std::string Numbered(const char* prefix, int i)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s%d", prefix, i);
-    return buf;
-}
-
 }  // namespace
 
 std::string EncodeChannelKey(const std::string& text)
@@ -140,24 +133,24 @@ int CChannelDBEntry::GetKey(std::string& key) const
 
 void CChannelDBEntry::Read(CRegistryKey& key, int index)
 {
-    key.QueryString(Numbered("ChannelName", index), m_strName, std::string());
-    key.QueryString(Numbered("Mode", index), m_strMode, std::string());
+    key.QueryString(NumberedValueName("ChannelName", index), m_strName, std::string());
+    key.QueryString(NumberedValueName("Mode", index), m_strMode, std::string());
     std::string encoded;
-    if (key.QueryString(Numbered("KKeyword", index), encoded, std::string()) == ERROR_SUCCESS && key.IsOpen())
+    if (key.QueryString(NumberedValueName("KKeyword", index), encoded, std::string()) == ERROR_SUCCESS && key.IsOpen())
         m_strKey = DecodeChannelKey(encoded);
     else
-        key.QueryString(Numbered("Keyword", index), m_strKey, std::string());
+        key.QueryString(NumberedValueName("Keyword", index), m_strKey, std::string());
     DWORD ts = 0;
-    key.QueryDword(Numbered("TimeStamp", index), ts, 0);
+    key.QueryDword(NumberedValueName("TimeStamp", index), ts, 0);
     m_timeStamp = static_cast<long>(ts);
 }
 
 void CChannelDBEntry::Write(CRegistryKey& key, int index) const
 {
-    key.SetString(Numbered("ChannelName", index), m_strName);
-    key.SetString(Numbered("Mode", index), m_strMode);
-    key.SetString(Numbered("KKeyword", index), EncodeChannelKey(m_strKey));
-    key.SetDword(Numbered("TimeStamp", index), static_cast<DWORD>(m_timeStamp));
+    key.SetString(NumberedValueName("ChannelName", index), m_strName);
+    key.SetString(NumberedValueName("Mode", index), m_strMode);
+    key.SetString(NumberedValueName("KKeyword", index), EncodeChannelKey(m_strKey));
+    key.SetDword(NumberedValueName("TimeStamp", index), static_cast<DWORD>(m_timeStamp));
 }
 
 CChannelDBEntry* CChannelDB::Find(const std::string& name)
@@ -227,7 +220,7 @@ void CChannelDB::LoadFromKey(const std::string& groupKeyPath)
     for (int i = 0; i < count; ++i) {
         std::string probe;
         // A damaged count ends at the first entry that is not there.
-        if (key.QueryString(Numbered("ChannelName", i), probe, std::string()) != ERROR_SUCCESS || !key.IsOpen())
+        if (key.QueryString(NumberedValueName("ChannelName", i), probe, std::string()) != ERROR_SUCCESS || !key.IsOpen())
             break;
         m_entries.emplace_back();
         m_entries.back().Read(key, i);
@@ -238,6 +231,8 @@ void CChannelDB::SaveToRegistry(const std::string& keyName)
 {
     Expire();
     CRegTransaction tx(TRUE);
+    if (tx.Result() != ERROR_SUCCESS)
+        return;
     CRegistryKey key(HKEY_CURRENT_USER, SettingGroupPath(keyName, "ChannelDB"), KEY_WRITE | KEY_QUERY_VALUE);
     if (!key.IsOpen())
         return;

@@ -50,6 +50,12 @@ public:
     int GetKey(const std::string& name, std::string& key);
     // Remembers a channel from its name, its mode letters and its key; -1 for a non-channel name.
     int Remember(const std::string& name, const std::string& modes, const std::string& key);
+    // The same from a channel window's model (its m_strName, m_strModes and m_strKey); -1 for null.
+    template <class Channel>
+    int Remember(const Channel* channel)
+    {
+        return channel ? Remember(channel->m_strName, channel->m_strModes, channel->m_strKey) : -1;
+    }
     void Expire();
     void RemoveAll() { m_entries.clear(); }
     void CopyFrom(const CChannelDB& other);

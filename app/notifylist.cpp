@@ -6,17 +6,6 @@
 #include "app/registrylayout.h"
 #include "app/strutil.h"
 
-namespace {
-
-std::string Numbered(const char* prefix, int i)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s%d", prefix, i);
-    return buf;
-}
-
-}  // namespace
-
 CNotifyEntry::CNotifyEntry(const std::string& nick, int execWhois, const std::string& waveFile)
     : m_strNotifyNick(nick), m_bExecWhois(execWhois), m_strWaveFilePath(waveFile)
 {
@@ -34,17 +23,17 @@ CNotifyEntry CNotifyEntry::CreateCopy(const CNotifyEntry& other)
 
 bool CNotifyEntry::ReadFromRegistry(CRegistryKey& key, int index)
 {
-    const LONG a = key.QueryString(Numbered("NotifyNick", index), m_strNotifyNick, std::string());
-    const LONG b = key.QueryInt(Numbered("bExecWhois", index), m_bExecWhois, 0);
-    const LONG c = key.QueryString(Numbered("WaveFilePath", index), m_strWaveFilePath, std::string());
+    const LONG a = key.QueryString(NumberedValueName("NotifyNick", index), m_strNotifyNick, std::string());
+    const LONG b = key.QueryInt(NumberedValueName("bExecWhois", index), m_bExecWhois, 0);
+    const LONG c = key.QueryString(NumberedValueName("WaveFilePath", index), m_strWaveFilePath, std::string());
     return key.IsOpen() && (a == ERROR_SUCCESS || b == ERROR_SUCCESS || c == ERROR_SUCCESS);
 }
 
 void CNotifyEntry::WriteToRegistry(CRegistryKey& key, int index) const
 {
-    key.SetString(Numbered("NotifyNick", index), m_strNotifyNick);
-    key.SetDword(Numbered("bExecWhois", index), static_cast<DWORD>(m_bExecWhois));
-    key.SetString(Numbered("WaveFilePath", index), m_strWaveFilePath);
+    key.SetString(NumberedValueName("NotifyNick", index), m_strNotifyNick);
+    key.SetDword(NumberedValueName("bExecWhois", index), static_cast<DWORD>(m_bExecWhois));
+    key.SetString(NumberedValueName("WaveFilePath", index), m_strWaveFilePath);
 }
 
 CNotifyEntry* CNotifyEntryList::AddEntry(const std::string& nick, int execWhois, const std::string& waveFile)

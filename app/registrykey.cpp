@@ -10,14 +10,14 @@ namespace {
 
 constexpr DWORD kMaxEnumName = 512;  // names of at most 511 bytes
 
-std::string Numbered(const std::string& prefix, int i)
+}  // namespace
+
+std::string NumberedValueName(const std::string& prefix, int i)
 {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%d", i);
     return prefix + buf;
 }
-
-}  // namespace
 
 CRegistryKey::CRegistryKey(HKEY root, const std::string& subKey, REGSAM access)
 {
@@ -126,7 +126,7 @@ LONG CRegistryKey::QueryNumberedText(const std::string& prefix, std::string& tex
     text.clear();
     for (int i = 0;; ++i) {
         std::string v;
-        QueryString(Numbered(prefix, i), v, std::string());
+        QueryString(NumberedValueName(prefix, i), v, std::string());
         if (v.empty())
             break;
         text += v;
@@ -142,7 +142,7 @@ LONG CRegistryKey::QueryNumberedTextN(const std::string& prefix, std::string& te
     text.clear();
     for (int i = 0; i < count; ++i) {
         std::string v;
-        QueryString(Numbered(prefix, i), v, std::string());
+        QueryString(NumberedValueName(prefix, i), v, std::string());
         if (v.empty())
             break;
         text += v;
@@ -159,8 +159,8 @@ LONG CRegistryKey::SetNumberedText(const std::string& prefix, const std::string&
     SplitString(text, pieces, "\r\n");
     int i = 0;
     for (const std::string& p : pieces)
-        SetString(Numbered(prefix, i++), p);
-    SetString(Numbered(prefix, i), std::string());
+        SetString(NumberedValueName(prefix, i++), p);
+    SetString(NumberedValueName(prefix, i), std::string());
     return ERROR_SUCCESS;
 }
 
@@ -169,7 +169,7 @@ LONG CRegistryKey::QueryStringList(const std::string& prefix, CStringList& list,
     list.clear();
     for (int i = 0; i < count; ++i) {
         std::string v;
-        QueryString(Numbered(prefix, i), v, def);
+        QueryString(NumberedValueName(prefix, i), v, def);
         list.push_back(v);
     }
     return ERROR_SUCCESS;
@@ -180,7 +180,7 @@ LONG CRegistryKey::QueryStringListN(const std::string& prefix, CStringList& list
     list.clear();
     for (int i = 0;; ++i) {
         std::string v;
-        QueryString(Numbered(prefix, i), v, std::string());
+        QueryString(NumberedValueName(prefix, i), v, std::string());
         if (v.empty())
             break;
         list.push_back(v);
@@ -192,14 +192,14 @@ LONG CRegistryKey::SetStringList(const std::string& prefix, const CStringList& l
 {
     int i = 0;
     for (const std::string& s : list)
-        SetString(Numbered(prefix, i++), s);
+        SetString(NumberedValueName(prefix, i++), s);
     return ERROR_SUCCESS;
 }
 
 LONG CRegistryKey::ReplaceStringList(const std::string& prefix, const CStringList& list)
 {
     SetStringList(prefix, list);
-    SetString(Numbered(prefix, static_cast<int>(list.size())), std::string());
+    SetString(NumberedValueName(prefix, static_cast<int>(list.size())), std::string());
     return ERROR_SUCCESS;
 }
 
@@ -235,6 +235,8 @@ bool RegDeleteKeyTree(HKEY root, const std::string& subKey)
 {
     // Another process sees the tree whole or gone.
     CRegTransaction tx(TRUE);
+    if (tx.Result() != ERROR_SUCCESS)
+        return false;
     HKEY key = nullptr;
     if (RegOpenKeyEx(root, subKey.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, &key) != ERROR_SUCCESS)
         return false;

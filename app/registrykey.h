@@ -50,6 +50,9 @@ private:
     HKEY m_hKey = nullptr;
 };
 
+// The name of entry i of a numbered list: the prefix and the decimal index ("%s%d").
+std::string NumberedValueName(const std::string& prefix, int i);
+
 // Deletes the key and every key below it; false (and nothing changed) for a missing key.
 bool RegDeleteKeyTree(HKEY root, const std::string& subKey);
 // Writes the key's unnamed text value, creating the key when missing.

@@ -64,8 +64,9 @@ public:
     void LoadFromRegistry(int index);
     void SaveToRegistry(int index);
     void SaveChannelDB();
-    // One server of the old layout, made into a setting.
-    void LoadLegacyServers(int index);
+    bool WriteFile(const std::string& path) const;
+    bool LoadFromFile(const std::string& path);
+    bool ReadFile(const std::string& path, const std::string& name);
 
     // The group readers and writers; an empty key name is the group's old location.
     void LoadAutoSave(const std::string& keyName);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <set>
 
+#include "app/legacyimport.h"
 #include "app/registrykey.h"
 #include "app/registrylayout.h"
 #include "app/strutil.h"
@@ -14,13 +15,6 @@ namespace {
 constexpr int kMaxStoredSettings = 4096;
 constexpr DWORD kMaxEnumName = 512;
 
-std::string Numbered(const char* prefix, int i)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s%d", prefix, i);
-    return buf;
-}
-
 // The names the stored list holds now (another process may have saved since we loaded).
 std::set<std::string> StoredNamesFolded()
 {
@@ -30,7 +24,7 @@ std::set<std::string> StoredNamesFolded()
     servers.QueryInt("Num", num, 0);
     for (int i = 0; i < num && i < kMaxStoredSettings && servers.IsOpen(); ++i) {
         std::string name;
-        if (servers.QueryString(Numbered("setting", i), name, std::string()) != ERROR_SUCCESS)
+        if (servers.QueryString(NumberedValueName("setting", i), name, std::string()) != ERROR_SUCCESS)
             break;
         if (!name.empty())
             names.insert(MbMakeLower(name));
@@ -82,9 +76,11 @@ void CSettingList::Clear()
 void CSettingList::Load()
 {
     Clear();
-    {
+    for (int attempt = 0; attempt < 2; ++attempt) {
         // One consistent view of the file: a save in another process is seen whole or not at all.
-        CRegTransaction tx(FALSE);
+        // Only taking over the old layout writes, and only then is the write lock taken.
+        const bool importing = attempt == 1;
+        CRegTransaction tx(importing ? TRUE : FALSE);
         {
             CRegistryKey servers(HKEY_CURRENT_USER, ServersKeyPath(), KEY_READ);
             servers.QueryInt("Num", Num, -1);
@@ -106,35 +102,37 @@ void CSettingList::Load()
             }
             return;
         }
-    }
 
-    // No current layout yet: take over the old one.
-    CRegTransaction tx(TRUE);
-    std::string host0;
-    {
-        CRegistryKey old(HKEY_CURRENT_USER, LegacyServersKeyPath(), KEY_READ);
-        old.QueryInt("Num", Num, 1);
-        old.QueryString("hostname0", host0, std::string());
-    }
-    if (host0.empty())
-        Num = 0;
-    if (Num > kMaxStoredSettings)
-        Num = kMaxStoredSettings;
-    if (Num < 1) {
-        DefaultSetting = new CSetting;
-        DefaultSetting->m_pOwnerList = this;
-        return;
-    }
-    for (int i = 0; i < Num; ++i) {
-        auto* s = new CSetting;
-        s->m_pOwnerList = this;
-        s->LoadLegacyServers(i);
-        Settings.push_back(s);
-        if (i == 0) {
+        // No current layout yet: take over the old one.
+        std::string host0;
+        {
+            CRegistryKey old(HKEY_CURRENT_USER, LegacyServersKeyPath(), KEY_READ);
+            old.QueryInt("Num", Num, 1);
+            old.QueryString("hostname0", host0, std::string());
+        }
+        if (host0.empty())
+            Num = 0;
+        if (Num > kMaxStoredSettings)
+            Num = kMaxStoredSettings;
+        if (Num < 1) {
             DefaultSetting = new CSetting;
             DefaultSetting->m_pOwnerList = this;
-            DefaultSetting->CopyFrom(s);
+            return;
         }
+        if (!importing)
+            continue;  // again, under the write lock
+        for (int i = 0; i < Num; ++i) {
+            auto* s = new CSetting;
+            s->m_pOwnerList = this;
+            ImportLegacyServer(*s, i);
+            Settings.push_back(s);
+            if (i == 0) {
+                DefaultSetting = new CSetting;
+                DefaultSetting->m_pOwnerList = this;
+                DefaultSetting->CopyFrom(s);
+            }
+        }
+        return;
     }
 }
 
@@ -142,6 +140,8 @@ void CSettingList::SaveAll()
 {
     // Another process loading meanwhile sees the whole list before or after, never half of it.
     CRegTransaction tx(TRUE);
+    if (tx.Result() != ERROR_SUCCESS)
+        return;  // written whole or not at all
     if (!DefaultSetting) {
         DefaultSetting = new CSetting;
         DefaultSetting->m_pOwnerList = this;
@@ -164,6 +164,8 @@ void CSettingList::SaveAll()
 void CSettingList::PurgeRegistry()
 {
     CRegTransaction tx(TRUE);
+    if (tx.Result() != ERROR_SUCCESS)
+        return;
     std::string root(kVeloraRegistryRoot);
     root.pop_back();  // without its trailing "\"
     HKEY key = nullptr;

@@ -10,13 +10,6 @@
 
 namespace {
 
-std::string Numbered(const char* prefix, int i)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s%d", prefix, i);
-    return buf;
-}
-
 DWORD Flag(int v)
 {
     return v ? 1u : 0u;
@@ -126,15 +119,15 @@ void LoadColumns(CRegistryKey& key, const char* prefix, CColumnList& columns)
         CListColumnInfo& c = columns[i];
         const int n = static_cast<int>(i);
         std::string name;
-        key.QueryString(Numbered((p + "_column_name").c_str(), n), name, c.GetName());
+        key.QueryString(NumberedValueName((p + "_column_name").c_str(), n), name, c.GetName());
         if (name == "Icon")
             name = "Icon Path";
         c.SetKind(ParseColumnKindName(name));
         int visible = c.m_bVisible;
-        key.QueryInt(Numbered((p + "_column_visible").c_str(), n), visible, c.m_bVisible);
+        key.QueryInt(NumberedValueName((p + "_column_visible").c_str(), n), visible, c.m_bVisible);
         c.SetVisible(visible);
         int width = c.m_nWidth;
-        key.QueryInt(Numbered((p + "_column_width").c_str(), n), width, c.m_nWidth);
+        key.QueryInt(NumberedValueName((p + "_column_width").c_str(), n), width, c.m_nWidth);
         if (width > 0)
             c.SetWidth(width);
     }
@@ -145,9 +138,9 @@ void SaveColumns(CRegistryKey& key, const char* prefix, const CColumnList& colum
     const std::string p(prefix);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const int n = static_cast<int>(i);
-        key.SetString(Numbered((p + "_column_name").c_str(), n), columns[i].GetName());
-        key.SetDword(Numbered((p + "_column_visible").c_str(), n), static_cast<DWORD>(columns[i].m_bVisible));
-        key.SetDword(Numbered((p + "_column_width").c_str(), n), static_cast<DWORD>(columns[i].m_nWidth));
+        key.SetString(NumberedValueName((p + "_column_name").c_str(), n), columns[i].GetName());
+        key.SetDword(NumberedValueName((p + "_column_visible").c_str(), n), static_cast<DWORD>(columns[i].m_bVisible));
+        key.SetDword(NumberedValueName((p + "_column_width").c_str(), n), static_cast<DWORD>(columns[i].m_nWidth));
     }
 }
 
@@ -252,7 +245,7 @@ void CSetting::LoadRegisteredChannels(const std::string& keyName)
     OpenGroup(key, keyName, "ChannelRegister", KEY_READ);
     for (int i = 0; i < kRegisteredChannelSlots; ++i) {
         RegisteredChannels[i].clear();
-        key.QueryString(Numbered("RegChannel", i), RegisteredChannels[i], std::string());
+        key.QueryString(NumberedValueName("RegChannel", i), RegisteredChannels[i], std::string());
     }
 }
 
@@ -261,7 +254,7 @@ void CSetting::SaveRegisteredChannels(const std::string& keyName) const
     CRegistryKey key;
     OpenGroup(key, keyName, "ChannelRegister", KEY_WRITE);
     for (int i = 1; i < kRegisteredChannelSlots; ++i)
-        key.SetString(Numbered("RegChannel", i), RegisteredChannels[i]);
+        key.SetString(NumberedValueName("RegChannel", i), RegisteredChannels[i]);
 }
 
 void CSetting::LoadColor(const std::string& keyName)
@@ -371,14 +364,14 @@ void CSetting::LoadIrc(const std::string& keyName)
         servers.QueryInt("Num", num, 0);
         for (int i = 0; i < num && servers.IsOpen(); ++i) {
             std::string name;
-            if (servers.QueryString(Numbered("setting", i), name, std::string()) != ERROR_SUCCESS)
+            if (servers.QueryString(NumberedValueName("setting", i), name, std::string()) != ERROR_SUCCESS)
                 break;  // the names are written without gaps; a damaged Num ends here
             if (name != keyName)
                 continue;
-            servers.QueryString(Numbered("hostname", i), oldHost, std::string());
-            oldPortPresent = servers.QueryString(Numbered("port", i), oldPort, std::string()) == ERROR_SUCCESS;
-            servers.QueryString(Numbered("nick", i), oldNick, std::string());
-            oldPasswordValue = Numbered("password", i);
+            servers.QueryString(NumberedValueName("hostname", i), oldHost, std::string());
+            oldPortPresent = servers.QueryString(NumberedValueName("port", i), oldPort, std::string()) == ERROR_SUCCESS;
+            servers.QueryString(NumberedValueName("nick", i), oldNick, std::string());
+            oldPasswordValue = NumberedValueName("password", i);
             oldPasswordPresent =
                 servers.QueryString(oldPasswordValue, oldPassword, std::string()) == ERROR_SUCCESS;
             break;
@@ -699,7 +692,7 @@ void CSetting::LoadFromRegistry(int index)
     CRegTransaction tx(FALSE);
     {
         CRegistryKey servers(HKEY_CURRENT_USER, ServersKeyPath(), KEY_READ);
-        servers.QueryString(Numbered("setting", index), Name, std::string());
+        servers.QueryString(NumberedValueName("setting", index), Name, std::string());
     }
     if (index >= 0 && !Name.empty() && !IsValidSettingName(Name)) {
         // Not a name of one key of its own: its groups are not read.
@@ -739,9 +732,11 @@ void CSetting::SaveToRegistry(int index)
     if (Temporary)
         return;
     CRegTransaction tx(TRUE);
+    if (tx.Result() != ERROR_SUCCESS)
+        return;
     if (index >= 0) {
         CRegistryKey servers(HKEY_CURRENT_USER, ServersKeyPath(), KEY_WRITE);
-        servers.SetString(Numbered("setting", index), Name);
+        servers.SetString(NumberedValueName("setting", index), Name);
     }
     const std::string keyName = index == -1 ? std::string(kDefaultSettingKeyName) : Name;
     if (keyName.empty() || (index >= 0 && !IsValidSettingName(keyName)))
@@ -784,72 +779,4 @@ void CSetting::SaveChannelDB()
     if (Temporary || !IsValidSettingName(Name))
         return;
     ChannelDB.SaveToRegistry(Name);
-}
-
-void CSetting::LoadLegacyServers(int index)
-{
-    CRegTransaction tx(TRUE);
-    Changed = 1;
-    CRegistryKey old(HKEY_CURRENT_USER, LegacyServersKeyPath(), KEY_READ);
-    old.QueryString(Numbered("hostname", index), HostName, std::string());
-    Name = HostName;
-    {
-        CRegistryKey servers(HKEY_CURRENT_USER, ServersKeyPath(), KEY_READ);
-        for (int t = 0; t < index; ++t) {
-            std::string earlier;
-            servers.QueryString(Numbered("setting", t), earlier, std::string());
-            if (MbCompareNoCase(earlier, Name) == 0)
-                Name += "~";
-        }
-    }
-    {
-        CRegistryKey servers(HKEY_CURRENT_USER, ServersKeyPath(), KEY_WRITE);
-        servers.SetString(Numbered("setting", index), Name);
-    }
-    std::string port;
-    old.QueryString(Numbered("port", index), port, "6667");
-    Port = std::atoi(port.c_str());
-    old.QueryString(Numbered("nick", index), Nick, std::string());
-    if (old.IsOpen() && old.QueryString(Numbered("password", index), Password, std::string()) == ERROR_SUCCESS) {
-        m_strLegacyPasswordKey = LegacyServersKeyPath();
-        m_strLegacyPasswordValue = Numbered("password", index);
-    }
-    old.QueryString(Numbered("SaveDir", index), ChannelLogsDir, std::string());
-    int ajcCount = 0;
-    old.QueryInt("ajc" + std::to_string(index) + "num", ajcCount, 0);
-    old.QueryNumberedTextN("ajc" + std::to_string(index) + "chnl", AutoJoinChannel, ajcCount, std::string());
-    old.QueryInt(Numbered("bUseSJIS", index), SJIS, 0);
-
-    LoadAutoSave(std::string());
-    old.QueryInt(Numbered("AutoSave", index), AutoChannelLogSave, 0);
-    LoadBeep(std::string());
-    old.QueryStringListN("bk" + std::to_string(index) + "kwd", Keywords);
-    LoadChannelAlias(std::string());
-    LoadColor(std::string());
-    EventSwitch.Load(std::string());
-    LoadFont(std::string());
-    if (index == 0) {
-        CRegistryKey irc(HKEY_CURRENT_USER, std::string(kVeloraLegacyRegistryRoot) + "IRC", KEY_READ);
-        irc.QueryInt("AutoConnectOnBoot", AutoConnectOnBoot, 0);
-    } else {
-        AutoConnectOnBoot = 0;
-    }
-    LoadLogDirectory(std::string());
-    NotifyList.LoadFromRegistry(std::string());
-    LoadPopups(std::string());
-    LoadDetails(std::string());
-    LoadStyle(std::string());
-    LoadSystem(std::string());
-    MemberViewY = static_cast<int>(static_cast<unsigned>(MemberViewY) / 2u);
-    ChannelViewY = MemberViewY;
-    OtherViewY = Height - CmdViewY - 100;
-    LoadTelephony(std::string());
-    {
-        CRegistryKey user(HKEY_CURRENT_USER, std::string(kVeloraLegacyRegistryRoot) + "User", KEY_READ);
-        user.QueryString("RealName", RealName, std::string());
-        user.QueryString("UID", UID, std::string());
-        user.QueryString("UserInfo", UserInfo, DefaultUserInfoText());
-        user.QueryString("DefaultQuitMessage", DefaultQuitMessage, "VELORA");
-    }
-    LoadWww(std::string());
 }

@@ -5,14 +5,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/sjis.h"
+#include "platform/userdirs.h"
 
 struct RegKeyHandle
 {
@@ -127,30 +126,6 @@ bool Exec(sqlite3* db, const char* sql)
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// Creates the missing folders of the path with mode 0700.
-bool MakeFolders(const std::string& folder)
-{
-    std::string cur;
-    std::size_t pos = 0;
-    while (pos <= folder.size()) {
-        const std::size_t next = folder.find('/', pos);
-        cur = folder.substr(0, next == std::string::npos ? folder.size() : next);
-        if (!cur.empty()) {
-            struct stat st;
-            if (stat(cur.c_str(), &st) != 0) {
-                if (mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST)
-                    return false;
-            } else if (!S_ISDIR(st.st_mode)) {
-                return false;
-            }
-        }
-        if (next == std::string::npos)
-            break;
-        pos = next + 1;
-    }
-    return true;
-}
-
 void CloseHive()
 {
     if (g_hive.db)
@@ -165,7 +140,7 @@ bool OpenHive(const std::string& path)
 {
     CloseHive();
     const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash)))
+    if (slash != std::string::npos && slash > 0 && !MakeUserFolder(path.substr(0, slash)))
         return false;
     // Made by us first so that the file (and the journal files SQLite gives the same mode)
     // is readable by the user only.
@@ -218,14 +193,23 @@ bool OpenHive(const std::string& path)
 }
 
 // The connection for the current user folder (opened again when the folder changed).
-sqlite3* Db()
+// Reading a hive that does not exist yet creates nothing: only a write makes the file.
+sqlite3* Db(bool create)
 {
     if (g_hive.depth > 0)
         return g_hive.db;
     const std::string path = RegHivePath();
-    if (!g_hive.db || g_hive.path != path)
+    if (!g_hive.db || g_hive.path != path) {
+        if (!create && ::access(path.c_str(), F_OK) != 0)
+            return nullptr;
         OpenHive(path);
+    }
     return g_hive.db;
+}
+
+LONG NoHive()
+{
+    return ::access(RegHivePath().c_str(), F_OK) != 0 ? ERROR_FILE_NOT_FOUND : ERROR_CANTOPEN;
 }
 
 bool IsRoot(HKEY key, sqlite3_int64* id)
@@ -325,22 +309,7 @@ bool ValidComponent(const std::string& name)
 
 std::string RegHivePath()
 {
-    std::string folder;
-    const char* home = std::getenv("VELORA_HOME");
-    if (home && *home) {
-        folder = home;
-    } else {
-        const char* xdg = std::getenv("XDG_CONFIG_HOME");
-        if (xdg && *xdg == '/') {
-            folder = std::string(xdg) + "/velora";
-        } else {
-            const char* user = std::getenv("HOME");
-            folder = std::string(user && *user ? user : ".") + "/.config/velora";
-        }
-    }
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder + "/registry.db";
+    return SjisPathToLocal(GetConfigFolder()) + "/registry.db";
 }
 
 void RegCloseHive()
@@ -353,10 +322,10 @@ void RegCloseHive()
 LONG RegBeginTransaction(BOOL write)
 {
     g_mutex.lock();
-    sqlite3* db = Db();
+    sqlite3* db = Db(write);
     if (!db) {
         g_mutex.unlock();
-        return ERROR_CANTOPEN;
+        return write ? ERROR_CANTOPEN : NoHive();
     }
     if (g_hive.depth == 0) {
         bool ok = Exec(db, write ? "BEGIN IMMEDIATE" : "BEGIN");
@@ -405,9 +374,9 @@ LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD, REGSAM access, HKEY* resu
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     std::lock_guard lock(g_mutex);
-    sqlite3* db = Db();
+    sqlite3* db = Db(false);
     if (!db)
-        return ERROR_CANTOPEN;
+        return NoHive();
     sqlite3_int64 id = 0;
     REGSAM parentAccess = 0;
     LONG rc = Resolve(db, key, id, parentAccess);
@@ -432,7 +401,7 @@ LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD, const char*, DWORD, REG
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     std::lock_guard lock(g_mutex);
-    sqlite3* db = Db();
+    sqlite3* db = Db(true);
     if (!db)
         return ERROR_CANTOPEN;
     const std::vector<std::string> parts = SplitPath(subKey);
@@ -489,9 +458,9 @@ LONG RegQueryValueEx(HKEY key, const char* name, DWORD*, DWORD* type, BYTE* data
     if (data && !size)
         return ERROR_INVALID_PARAMETER;
     std::lock_guard lock(g_mutex);
-    sqlite3* db = Db();
+    sqlite3* db = Db(false);
     if (!db)
-        return ERROR_CANTOPEN;
+        return NoHive();
     sqlite3_int64 id = 0;
     REGSAM access = 0;
     LONG rc = Resolve(db, key, id, access);
@@ -530,7 +499,7 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* da
     if (!data && size)
         return ERROR_INVALID_PARAMETER;
     std::lock_guard lock(g_mutex);
-    sqlite3* db = Db();
+    sqlite3* db = Db(true);
     if (!db)
         return ERROR_CANTOPEN;
     WriteScope scope(db);
@@ -555,9 +524,9 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* da
 LONG RegDeleteValue(HKEY key, const char* name)
 {
     std::lock_guard lock(g_mutex);
-    sqlite3* db = Db();
+    sqlite3* db = Db(false);
     if (!db)
-        return ERROR_CANTOPEN;
+        return NoHive();
     WriteScope scope(db);
     if (!scope.ok())
         return ERROR_CANTWRITE;
@@ -581,9 +550,9 @@ LONG RegDeleteKey(HKEY key, const char* subKey)
     if (parts.empty())
         return ERROR_INVALID_PARAMETER;
     std::lock_guard lock(g_mutex);
-    sqlite3* db = Db();
+    sqlite3* db = Db(false);
     if (!db)
-        return ERROR_CANTOPEN;
+        return NoHive();
     WriteScope scope(db);
     if (!scope.ok())
         return ERROR_CANTWRITE;
@@ -638,9 +607,9 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, ch
                   void*)
 {
     std::lock_guard lock(g_mutex);
-    sqlite3* db = Db();
+    sqlite3* db = Db(false);
     if (!db)
-        return ERROR_CANTOPEN;
+        return NoHive();
     sqlite3_int64 id = 0;
     REGSAM access = 0;
     LONG rc = Resolve(db, key, id, access);
@@ -669,9 +638,9 @@ LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, DW
     if (data && !dataSize)
         return ERROR_INVALID_PARAMETER;
     std::lock_guard lock(g_mutex);
-    sqlite3* db = Db();
+    sqlite3* db = Db(false);
     if (!db)
-        return ERROR_CANTOPEN;
+        return NoHive();
     sqlite3_int64 id = 0;
     REGSAM access = 0;
     LONG rc = Resolve(db, key, id, access);

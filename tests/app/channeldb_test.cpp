@@ -49,9 +49,21 @@ TEST(ChannelDBEntry, SetKeepsOnlySAndNAndRefusesAnotherChannel)
     EXPECT_TRUE(e.IsChannel("#CHAN"));
 }
 
+struct FakeChannel
+{
+    std::string m_strModes, m_strKey, m_strName;
+};
+
 TEST(ChannelDB, RememberFindAndExpire)
 {
     CChannelDB db;
+    EXPECT_EQ(-1, db.Remember(static_cast<const FakeChannel*>(nullptr)));
+    const FakeChannel window{"+tns", "", "#win"};
+    EXPECT_EQ(0, db.Remember(&window));
+    std::string winMode;
+    db.GetMode("#win", winMode);
+    EXPECT_EQ("+sn", winMode);
+    db.RemoveAll();
     EXPECT_EQ(-1, db.Remember("nick", "+s", ""));
     EXPECT_EQ(0, db.Remember("#keyed", "+ntk", "pass"));
     EXPECT_EQ(0, db.Remember("#plain", "+t", ""));

@@ -234,15 +234,17 @@ TEST_F(SettingRegistryTest, LayoutOfOneSettingIsExactlyTheDocumentedTable)
     // Nothing else below the setting, and the default setting has the same groups.
     for (const auto& [path, values] : got) {
         if (path.rfind("Default", 0) == 0) {
-            if (path != "Default")
+            if (path != "Default") {
                 EXPECT_TRUE(want.count("Net" + path.substr(7))) << path;
+            }
             continue;
         }
         EXPECT_TRUE(want.count(path)) << "unexpected key " << path;
     }
     for (const auto& [path, values] : want)
-        if (path.rfind("Net\\", 0) == 0)
+        if (path.rfind("Net\\", 0) == 0) {
             EXPECT_TRUE(got.count("Default" + path.substr(3))) << path;
+        }
 }
 
 CSetting* LoadOne(CSettingList& list)

@@ -220,6 +220,11 @@ TEST(RegistryFile, IsPrivateToTheUserAndFollowsTheUserFolder)
     qputenv("VELORA_HOME", QByteArray::fromStdString(folder));
     RegCloseHive();
     HKEY k = nullptr;
+    // Reading and deleting in a hive that is not there make no file.
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyEx(HKEY_CURRENT_USER, "A", 0, KEY_READ, &k));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteKey(HKEY_CURRENT_USER, "A"));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegBeginTransaction(FALSE));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(RegHivePath())));
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_CURRENT_USER, "A", 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr));
     RegCloseKey(k);
     EXPECT_EQ(folder + "/registry.db", RegHivePath());
@@ -230,11 +235,14 @@ TEST(RegistryFile, IsPrivateToTheUserAndFollowsTheUserFolder)
     EXPECT_EQ(0700u, st.st_mode & 0777);
     RegCloseHive();
     qunsetenv("VELORA_HOME");
-    qputenv("XDG_CONFIG_HOME", "/somewhere/config");
-    EXPECT_EQ("/somewhere/config/velora/registry.db", RegHivePath());
+    const std::string b = base.path().toStdString();
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(b + "/config"));
+    EXPECT_EQ(b + "/config/velora/registry.db", RegHivePath());
     qunsetenv("XDG_CONFIG_HOME");
-    qputenv("HOME", "/home/someone");
-    EXPECT_EQ("/home/someone/.config/velora/registry.db", RegHivePath());
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(b + "/home"));
+    EXPECT_EQ(b + "/home/.config/velora/registry.db", RegHivePath());
+    qputenv("HOME", oldHome);
 }
 
 // Run in a second process by the test below: prints what it sees of the shared hive.

@@ -1,0 +1,113 @@
+#include "irc/dccbasedlg.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+
+#include "irc/dccwnd.h"
+#include "platform/sjis.h"
+#include "res/stringtable.h"
+
+QString DccQ(const std::string& sjis)
+{
+    return SjisToQString(sjis);
+}
+
+std::string DccS(const QString& text)
+{
+    return QStringToSjis(text);
+}
+
+QString DccText(UINT nID)
+{
+    return SjisToQString(LoadString(nID));
+}
+
+CDccBaseDlg::CDccBaseDlg(QWidget* parent) : QDialog(parent)
+{
+    m_flash.setInterval(DCC_FLASH_PERIOD);
+    connect(&m_flash, &QTimer::timeout, this, &CDccBaseDlg::OnFlashTimer);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+CDccBaseDlg::~CDccBaseDlg() = default;
+
+void CDccBaseDlg::SetSession(CDccWnd* pDcc)
+{
+    m_pDcc = pDcc;
+    m_hDcc = pDcc ? pDcc->GetSafeHwnd() : nullptr;
+}
+
+BOOL CDccBaseDlg::HasSession() const
+{
+    return m_hDcc != nullptr && ::IsWindow(m_hDcc);
+}
+
+BOOL CDccBaseDlg::PostToSession(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!HasSession())
+        return FALSE;
+    return ::PostMessage(m_hDcc, msg, wParam, lParam);
+}
+
+std::string CDccBaseDlg::GetCaption() const
+{
+    return DccS(windowTitle());
+}
+
+void CDccBaseDlg::SetCaption(const std::string& text)
+{
+    setWindowTitle(DccQ(text));
+}
+
+void CDccBaseDlg::ShowRaised()
+{
+    show();
+    raise();
+    setEnabled(true);
+}
+
+void CDccBaseDlg::ShowError(const std::string& text)
+{
+    QApplication::beep();
+    SetCaption("ERROR: " + text);
+    FlashOnce();
+    if (isActiveWindow()) {
+        FlashOnce(); // and back
+        return;
+    }
+    m_flash.start();
+}
+
+void CDccBaseDlg::StopFlashing()
+{
+    m_flash.stop();
+    m_bFlashed = false;
+}
+
+void CDccBaseDlg::FlashOnce()
+{
+    m_bFlashed = !m_bFlashed;
+    if (m_bFlashed && isVisible())
+        QApplication::alert(this, DCC_FLASH_PERIOD);
+}
+
+void CDccBaseDlg::OnFlashTimer()
+{
+    if (isActiveWindow()) {
+        m_bFlashed = false;
+        m_flash.stop();
+        return;
+    }
+    FlashOnce();
+}
+
+void CDccBaseDlg::reject()
+{
+    OnCancel();
+}
+
+void CDccBaseDlg::closeEvent(QCloseEvent* e)
+{
+    e->ignore();
+    OnCancel();
+}

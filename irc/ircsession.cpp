@@ -1,0 +1,638 @@
+#include "irc/ircsession.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <arpa/inet.h>
+#include <cstring>
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include "app/setting.h"
+#include "irc/asynctcpsocket.h"
+#include "irc/ircparse.h"
+#include "irc/jisconv.h"
+#include "platform/sjis.h"
+
+namespace {
+
+inline constexpr int kHostLookUpWaitMs = 3000;
+
+std::uint64_t NowMs()
+{
+    return static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch());
+}
+
+bool IsUserNameByte(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+// Position of the first '@' that begins a character, or npos.
+std::size_t FindAtSign(const std::string& s)
+{
+    for (std::size_t i = 0; i < s.size(); i += SjisCharLen(s, i))
+        if (s[i] == '@')
+            return i;
+    return std::string::npos;
+}
+
+// The user name of USER: only letters, digits, '-' and '_' before the at sign.
+bool SanitizeUserName(std::string& name)
+{
+    if (name.empty() || name[0] == '@')
+        return false;
+    const std::size_t at = FindAtSign(name);
+    const std::size_t end = at == std::string::npos ? name.size() : at;
+    for (std::size_t i = 0; i < end; ++i)
+        if (!IsUserNameByte(static_cast<unsigned char>(name[i])))
+            name[i] = '_';
+    return true;
+}
+
+// The text of a wire line: the ISO-2022-JP decoder leaves text without ESC and NUL as it is.
+std::string DecodeWire(std::string_view text)
+{
+    if (text.find('\x1B') == std::string_view::npos && text.find('\0') == std::string_view::npos)
+        return std::string(text);
+    std::string out;
+    JisToSjisBuffer(text.data(), text.size(), out);
+    return out;
+}
+
+// Where a line for the server has to end: at its first CR, LF or NUL.
+std::size_t LineBreakPos(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (s[i] == '\r' || s[i] == '\n' || s[i] == '\0')
+            return i;
+    return s.size();
+}
+
+} // namespace
+
+CIrcSession::CIrcSession(CMessageTarget* pOwner, UINT nNotifyMsg)
+    : m_hOwner(pOwner ? pOwner->GetSafeHwnd() : nullptr), m_nNotifyMsg(nNotifyMsg),
+      m_pDcc(std::make_unique<CDccList>(this))
+{
+    Reset();
+}
+
+CIrcSession::~CIrcSession()
+{
+    KillAllTimers();
+    m_pDcc.reset(); // ends every DCC session while this connection still answers them
+    DropSocket();
+}
+
+void CIrcSession::DropSocket()
+{
+    if (!m_pSocket)
+        return;
+    m_pSocket->Close();
+    delete m_pSocket;
+    m_pSocket = nullptr;
+    // Notices the old socket already posted must not reach the next link; nothing else
+    // posts to this window.
+    QCoreApplication::removePostedEvents(this);
+}
+
+void CIrcSession::SetSettings(CSetting* pSetting)
+{
+    m_settingsSource = [pSetting] { return pSetting; };
+}
+
+CSetting* CIrcSession::GetSettings() const
+{
+    return m_settingsSource ? m_settingsSource() : nullptr;
+}
+
+CMessageTarget* CIrcSession::GetOwner() const
+{
+    return m_hOwner ? CMessageTarget::FromHandle(m_hOwner) : nullptr;
+}
+
+bool CIrcSession::FloodProtectionOn() const
+{
+    const CSetting* s = GetSettings();
+    return s && s->EventSwitch.bCONNECTUseFloodProtection;
+}
+
+bool CIrcSession::ConvertsWire() const
+{
+    const CSetting* s = GetSettings();
+    return s && !s->SJIS;
+}
+
+void CIrcSession::Reset()
+{
+    m_bRegistered = FALSE;
+    m_bQuitting = FALSE;
+    m_bAway = FALSE;
+    DropSocket(); // a socket still held would otherwise be lost with its connection
+    m_nKeepAliveTimer = 0;
+    m_nFloodTimer = 0;
+    std::memset(m_szNick, 0, sizeof(m_szNick));
+    m_strUserName.clear();
+    m_strFullName.clear();
+    m_receiveBuffer.clear();
+    m_bDroppingLine = false;
+    m_strSendQueue.clear();
+    m_strOwnNick.clear();
+    m_bStatsHeaderShown = FALSE;
+    m_strLastNamesChannel.clear();
+    m_nLastSend = NowMs();
+}
+
+int CIrcSession::Connect(const std::string& host, int port, const std::string& nick, const std::string& userName,
+                         const std::string& fullName, const std::string& password)
+{
+    DropSocket();
+    // the timers of the old link must not fire into the new one
+    StopIdleTimer();
+    StopFloodTimer();
+    Reset();
+    if (nick.empty())
+        return 431;
+    const std::size_t nickLen = SjisCutLength(nick, sizeof(m_szNick) - 1);
+    std::memcpy(m_szNick, nick.data(), nickLen);
+    m_szNick[nickLen] = '\0';
+
+    std::string user = userName.empty() ? std::string("velorausr") : userName;
+    if (!SanitizeUserName(user))
+        user = "velorausr";
+    const std::size_t at = FindAtSign(user);
+    if (at != std::string::npos)
+        user.erase(at);
+    const bool upper = user[0] >= 'A' && user[0] <= 'Z';
+    for (char& c : user) {
+        if (upper && c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        else if (!upper && c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    m_strUserName = user;
+    m_strHost = host;
+    m_strFullName = fullName;
+    m_strPassword = password;
+
+    CSocksSettings socks;
+    if (const CSetting* s = GetSettings()) {
+        socks.bUseSocks = s->bUseSocks;
+        socks.SocksVersion = s->SocksVersion;
+        socks.SocksServer = s->SocksServer;
+        socks.SocksPortNum = s->SocksPortNum;
+    }
+    m_pSocket = new CAsyncTcpSocket(this, WM_SOCKET_NOTIFY, &socks);
+    if (m_pSocket->Create(nullptr) != 0) {
+        delete m_pSocket;
+        m_pSocket = nullptr;
+        return 2;
+    }
+    if (m_pSocket->ConnectHost(host, port) != 0) {
+        Disconnect();
+        return 2;
+    }
+    return 0;
+}
+
+void CIrcSession::Disconnect()
+{
+    StopIdleTimer();
+    StopFloodTimer();
+    if (m_pSocket) {
+        m_strSendQueue.clear();
+        DropSocket();
+    }
+}
+
+void CIrcSession::SendLine(const std::string& text, BOOL bRaw)
+{
+    if (!m_pSocket)
+        return;
+    // A line ends only with its final CR LF: whatever a caller passes, the first CR, LF or NUL
+    // before it ends the text, so no peer text can start a command of its own.
+    const bool whole = text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
+    std::string_view body(text.data(), whole ? text.size() - 2 : text.size());
+    body = body.substr(0, LineBreakPos(body));
+    if (!bRaw && ConvertsWire()) {
+        std::string wire = SjisToJis(std::string(body));
+        wire.resize(LineBreakPos(wire));
+        m_strSendQueue += wire;
+    } else {
+        m_strSendQueue.append(body.data(), body.size());
+    }
+    if (whole)
+        m_strSendQueue += "\r\n";
+    FlushSendQueue();
+}
+
+int CIrcSession::CountQueuedLines() const
+{
+    // counted from the second byte on, each search one byte after the previous match
+    int n = 0;
+    std::size_t pos = 1;
+    while (pos < m_strSendQueue.size()) {
+        const std::size_t f = m_strSendQueue.find("\r\n", pos);
+        if (f == std::string::npos)
+            break;
+        ++n;
+        pos = f + 1;
+    }
+    return n;
+}
+
+void CIrcSession::FlushSendQueue()
+{
+    if (!m_pSocket)
+        return;
+    const bool paced = FloodProtectionOn();
+    if (paced) {
+        const std::uint64_t since = NowMs() - m_nLastSend; // a clock gone back sends at once
+        if (since < 2000) {
+            if (!m_nFloodTimer)
+                m_nFloodTimer = SetTimer(TIMER_FLOOD, static_cast<UINT>(2000 - since));
+            return;
+        }
+    }
+    for (;;) {
+        const std::size_t end = m_strSendQueue.find("\r\n");
+        if (end == std::string::npos) {
+            StartIdleTimer();
+            return;
+        }
+        m_pSocket->Send(static_cast<int>(end + 2), m_strSendQueue.data());
+        m_nLastSend = NowMs();
+        m_strSendQueue.erase(0, end + 2);
+        if (paced)
+            break;
+    }
+    if (m_strSendQueue.find("\r\n") != std::string::npos) {
+        if (!m_nFloodTimer)
+            m_nFloodTimer = SetTimer(TIMER_FLOOD, 2000);
+    } else {
+        StartIdleTimer();
+    }
+}
+
+void CIrcSession::StartIdleTimer()
+{
+    if (!m_nKeepAliveTimer)
+        m_nKeepAliveTimer = SetTimer(TIMER_KEEPALIVE, m_nKeepAlivePeriod);
+}
+
+void CIrcSession::StopIdleTimer()
+{
+    if (m_nKeepAliveTimer)
+        KillTimer(TIMER_KEEPALIVE);
+    m_nKeepAliveTimer = 0;
+}
+
+void CIrcSession::StopFloodTimer()
+{
+    if (m_nFloodTimer)
+        KillTimer(TIMER_FLOOD);
+    m_nFloodTimer = 0;
+}
+
+void CIrcSession::GetLocalAddressText(std::string& text) const
+{
+    char buf[32];
+    std::snprintf(buf, sizeof(buf), "%d.%d.%d.%d", int((m_dwLocalAddress >> 24) & 0xFF),
+                  int((m_dwLocalAddress >> 16) & 0xFF), int((m_dwLocalAddress >> 8) & 0xFF),
+                  int(m_dwLocalAddress & 0xFF));
+    text = buf;
+}
+
+void CIrcSession::GetLocalHostName(std::string& text) const
+{
+    text.clear();
+    if (!m_pSocket)
+        return;
+    // The reverse look-up may wait on a name server: it runs on its own thread and the UI
+    // thread waits for it a bounded time only.
+    struct LookUp
+    {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        std::string name;
+    };
+    auto state = std::make_shared<LookUp>();
+    const DWORD address = m_dwLocalAddress;
+    std::thread([state, address] {
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(address);
+        char host[NI_MAXHOST];
+        const bool ok = getnameinfo(reinterpret_cast<sockaddr*>(&sa), sizeof(sa), host, sizeof(host), nullptr, 0,
+                                    NI_NAMEREQD) == 0;
+        std::lock_guard<std::mutex> g(state->lock);
+        if (ok)
+            state->name = host;
+        state->finished = true;
+        state->done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> g(state->lock);
+    if (state->done.wait_for(g, std::chrono::milliseconds(kHostLookUpWaitMs), [&] { return state->finished; }))
+        text = state->name;
+}
+
+std::string CIrcSession::ConvertWire(std::string_view text) const
+{
+    if (!ConvertsWire())
+        return std::string(text);
+    return DecodeWire(text);
+}
+
+void CIrcSession::AliasToDisplay(std::string& channel)
+{
+    if (const CSetting* s = GetSettings())
+        s->ToDisplayChannelName(channel);
+}
+
+void CIrcSession::DisplayToAlias(std::string& channel) const
+{
+    if (const CSetting* s = GetSettings())
+        s->ResolveChannelAlias(channel);
+}
+
+void CIrcSession::PostEvent(WPARAM code, LPARAM lParam)
+{
+    if (!m_hOwner || !::PostMessage(m_hOwner, m_nNotifyMsg, code, lParam))
+        DeleteEventParam(code, lParam);
+}
+
+void CIrcSession::PostText(const std::string& text)
+{
+    PostEvent(IRCEV_TEXT, reinterpret_cast<LPARAM>(NewEventText(text)));
+}
+
+void CIrcSession::PostReplyText(const std::string& channel, const std::string& rawChannel, const std::string& text)
+{
+    PostRecord(IRCEV_REPLY_TEXT, new CIrcReplyTextEvent(rawChannel, text, channel));
+}
+
+LRESULT CIrcSession::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_SOCKET_NOTIFY) {
+        OnSocketNotify(wParam, lParam);
+        return 0;
+    }
+    if (msg == WM_TIMER) {
+        OnTimer(wParam);
+        return 0;
+    }
+    return CMessageTarget::WindowProc(msg, wParam, lParam);
+}
+
+void CIrcSession::OnSocketNotify(WPARAM code, LPARAM)
+{
+    switch (code) {
+    case SOCKN_SEND_ERROR:
+    case SOCKN_RECEIVE_ERROR:
+    case SOCKN_CLOSED:
+        if (!m_pSocket)
+            return; // a late notice of a link already ended
+        StopIdleTimer();
+        Disconnect();
+        PostEvent(IRCEV_DISCONNECTED, 0);
+        break;
+    case SOCKN_RECEIVED: {
+        if (!m_pSocket)
+            return;
+        StopIdleTimer();
+        StartIdleTimer();
+        int length = 0;
+        char* chunk = m_pSocket->GetReceived(&length);
+        if (!chunk)
+            return;
+        const std::string bytes(chunk, static_cast<std::size_t>(length > 0 ? length : 0));
+        delete[] chunk;
+        OnReceive(bytes.data(), bytes.size());
+        break;
+    }
+    case SOCKN_CONNECTED:
+        if (m_pSocket)
+            OnLinkUp();
+        break;
+    case SOCKN_CONNECT_FAILED:
+        if (!m_pSocket)
+            return;
+        Disconnect();
+        PostEvent(IRCEV_CONNECT_FAILED, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void CIrcSession::OnLinkUp()
+{
+    SOCKADDR_IN local{};
+    if (m_pSocket->GetSockName(&local) == 0)
+        m_dwLocalAddress = ntohl(local.sin_addr.s_addr);
+    if (!m_strPassword.empty())
+        SendLine("pass " + m_strPassword + "\r\n");
+    SendLine(std::string("nick ") + m_szNick + "\r\n");
+    SendLine("user " + m_strUserName + " 8 * :" + (m_strFullName.empty() ? std::string("a VELORA addict") : m_strFullName) +
+             "\r\n");
+    m_bRegistered = TRUE;
+    PostEvent(IRCEV_REGISTERED, 0);
+}
+
+void CIrcSession::OnTimer(UINT_PTR id)
+{
+    if (id == TIMER_FLOOD) {
+        StopFloodTimer();
+        FlushSendQueue();
+    } else if (id == TIMER_KEEPALIVE) {
+        StopIdleTimer();
+        if (!m_strOwnNick.empty())
+            SendLine("ping " + m_strOwnNick + "\r\n");
+    }
+}
+
+void CIrcSession::OnReceive(const char* data, std::size_t length)
+{
+    if (!data || length == 0)
+        return;
+    std::size_t i = 0;
+    while (i < length) {
+        const void* lf = std::memchr(data + i, '\n', length - i);
+        const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : length;
+        if (m_bDroppingLine) {
+            // the tail of an over-long line, up to its LF
+            if (!lf)
+                return;
+            m_bDroppingLine = false;
+            i = end + 1;
+            continue;
+        }
+        if (!lf) {
+            m_receiveBuffer.append(data + i, length - i);
+            if (m_receiveBuffer.size() > kMaxReceivedLine) {
+                std::string head = std::move(m_receiveBuffer);
+                m_receiveBuffer.clear();
+                head.resize(kMaxReceivedLine);
+                m_bDroppingLine = true;
+                ParseLine(head.data(), head.size());
+            }
+            return;
+        }
+        const char* line;
+        std::size_t lineLen;
+        if (m_receiveBuffer.empty()) {
+            line = data + i;
+            lineLen = end - i;
+        } else {
+            m_receiveBuffer.append(data + i, end - i);
+            line = m_receiveBuffer.data();
+            lineLen = m_receiveBuffer.size();
+        }
+        if (lineLen > kMaxReceivedLine)
+            lineLen = kMaxReceivedLine;
+        else
+            while (lineLen > 0 && line[lineLen - 1] == '\r')
+                --lineLen;
+        if (m_receiveBuffer.empty()) {
+            ParseLine(line, lineLen);
+        } else {
+            const std::string whole = std::move(m_receiveBuffer);
+            m_receiveBuffer.clear();
+            ParseLine(whole.data(), lineLen);
+        }
+        i = end + 1;
+    }
+}
+
+void CIrcSession::ShowUnparsed(std::string_view line)
+{
+    PostText("??? : " + ConvertWire(line) + "\r\n");
+}
+
+namespace {
+
+// Case-insensitive comparison with a lower-case ASCII command word.
+bool CommandIs(std::string_view cmd, const char* word)
+{
+    const std::size_t n = std::strlen(word);
+    if (cmd.size() != n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        char c = cmd[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != word[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void CIrcSession::ParseLine(const char* data, std::size_t length)
+{
+    if (!data || length == 0)
+        return;
+    const std::string_view line(data, length);
+    // The parts, prefix and parameters of the previous line keep their storage. A line parsed
+    // while another one's handler runs (a nested event loop) gets storage of its own.
+    struct DepthGuard
+    {
+        int& depth;
+        ~DepthGuard() { --depth; }
+    } guard{++m_nParseDepth};
+    const bool nested = m_nParseDepth > 1;
+    CIrcLineParts localParts;
+    std::string localPrefix;
+    CStringArray localParams;
+    CIrcLineParts& parts = nested ? localParts : m_lineParts;
+    if (!SplitIrcLine(line, parts)) {
+        ShowUnparsed(line);
+        return;
+    }
+    std::string& prefix = nested ? localPrefix : m_prefix;
+    prefix.clear();
+    if (parts.bHasPrefix) {
+        if (ConvertsWire()) {
+            prefix = DecodeWire(parts.prefixNick);
+            prefix += DecodeWire(parts.prefixUser);
+            prefix += DecodeWire(parts.prefixHost);
+        } else {
+            prefix.append(parts.prefixNick).append(parts.prefixUser).append(parts.prefixHost);
+        }
+    }
+    CStringArray& params = nested ? localParams : m_params;
+    params.resize(parts.params.size());
+    for (std::size_t i = 0; i < params.size(); ++i)
+        params[i].assign(parts.params[i]);
+
+    const std::string_view cmd = parts.command;
+    int result = -1;
+    if (cmd[0] >= '0' && cmd[0] <= '9') {
+        const int value = NumericValue(cmd);
+        if (value < 0) {
+            ShowUnparsed(line);
+            return;
+        }
+        PostRecord(IRCEV_NUMERIC, new CIrcNumericEvent("", "", std::string(cmd), DecodeWire(parts.paramText)));
+        result = ::DispatchNumeric(*this, value, prefix, params);
+    } else {
+        switch (cmd[0] | 0x20) {
+        case 'e':
+            if (CommandIs(cmd, "error"))
+                result = OnError(prefix, DecodeWire(parts.paramText));
+            break;
+        case 'i':
+            if (CommandIs(cmd, "invite"))
+                result = OnInvite(prefix, params);
+            break;
+        case 'j':
+            if (CommandIs(cmd, "join"))
+                result = OnJoin(prefix, params);
+            break;
+        case 'k':
+            if (CommandIs(cmd, "kick"))
+                result = OnKick(prefix, params);
+            else if (CommandIs(cmd, "kill"))
+                result = OnKill(prefix, params);
+            break;
+        case 'm':
+            if (CommandIs(cmd, "mode"))
+                result = OnMode(prefix, params);
+            break;
+        case 'n':
+            if (CommandIs(cmd, "nick"))
+                result = OnNick(prefix, params);
+            else if (CommandIs(cmd, "notice"))
+                result = OnNotice(prefix, params);
+            break;
+        case 'p':
+            if (CommandIs(cmd, "privmsg"))
+                result = OnPrivMsg(prefix, params);
+            else if (CommandIs(cmd, "ping"))
+                result = OnPing(prefix, params);
+            else if (CommandIs(cmd, "pong"))
+                result = 0;
+            else if (CommandIs(cmd, "part"))
+                result = OnPart(prefix, params);
+            break;
+        case 'q':
+            if (CommandIs(cmd, "quit"))
+                result = OnQuit(prefix, params);
+            break;
+        case 't':
+            if (CommandIs(cmd, "topic"))
+                result = OnTopic(prefix, params);
+            break;
+        default:
+            break;
+        }
+    }
+    if (result != 0)
+        ShowUnparsed(line);
+}

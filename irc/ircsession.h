@@ -1,0 +1,229 @@
+// The connection of one frame to one IRC server: registration, the paced send queue,
+// keep-alive, cutting received bytes into lines, parsing and dispatching them, the server
+// commands, CTCP, and the DCC sessions of the connection.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "irc/dccoffer.h"
+#include "irc/ircevent.h"
+#include "irc/ircnumerics.h"
+#include "irc/ircparse.h"
+#include "platform/msgtarget.h"
+#include "platform/wintypes.h"
+
+class CAsyncTcpSocket;
+class CSetting;
+
+inline constexpr UINT_PTR TIMER_KEEPALIVE = 1;
+inline constexpr UINT_PTR TIMER_FLOOD = 2;
+
+// The longest received line kept; the rest up to its LF is dropped.
+inline constexpr std::size_t kMaxReceivedLine = 8192;
+// The longest peer text a CTCP reply echoes.
+inline constexpr std::size_t kMaxCtcpEcho = 400;
+// Lines waiting in the paced queue from which CTCP requests are no longer answered.
+inline constexpr int kCtcpRefuseQueuedLines = 9;
+
+class CIrcSession : public CMessageTarget, public CDccHost, public CNumericHost
+{
+public:
+    // pOwner: the frame (or any message target standing for it) that receives the events.
+    explicit CIrcSession(CMessageTarget* pOwner, UINT nNotifyMsg = WM_IRC_EVENT);
+    ~CIrcSession() override;
+    CIrcSession(const CIrcSession&) = delete;
+    CIrcSession& operator=(const CIrcSession&) = delete;
+
+    // The connection setting is not copied: it is asked for each time it is needed.
+    void SetSettingsSource(std::function<CSetting*()> source) { m_settingsSource = std::move(source); }
+    void SetSettings(CSetting* pSetting);
+    CSetting* GetSettings() const;
+
+    // 0 under way (outcome as code 17 or 21), 1 no window, 2 socket failure, 431 no nick.
+    int Connect(const std::string& host, int port, const std::string& nick, const std::string& userName,
+                const std::string& fullName, const std::string& password);
+    void Disconnect();
+    // Queues a whole line (ending in CR LF) or a piece of one; converted unless bRaw.
+    void SendLine(const std::string& text, BOOL bRaw = FALSE);
+    void FlushSendQueue();
+    void Reset();
+
+    void GetLocalAddressText(std::string& text) const;
+    void GetLocalHostName(std::string& text) const;
+    std::string ConvertReceived(const std::string& text) override { return ConvertWire(text); }
+    std::string ConvertWire(std::string_view text) const;
+    void AliasToDisplay(std::string& channel) override;
+    void DisplayToAlias(std::string& channel) const;
+    void PostText(const std::string& text) override;
+    void PostReplyText(const std::string& channel, const std::string& rawChannel, const std::string& text) override;
+
+    void StartIdleTimer();
+    void StopIdleTimer();
+    void StopFloodTimer();
+    // The idle time before the keep-alive PING (60000 ms unless a test changes it).
+    void SetKeepAlivePeriod(UINT ms) { m_nKeepAlivePeriod = ms; }
+
+    // Bytes from the server, in any cut; and one line without its CR LF.
+    void OnReceive(const char* data, std::size_t length);
+    void ParseLine(const char* line, std::size_t length);
+
+    // State.
+    BOOL IsRegistered() const { return m_bRegistered; }
+    BOOL IsConnected() const { return m_pSocket != nullptr; }
+    BOOL IsQuitting() const { return m_bQuitting; }
+    void SetQuitting(BOOL b) { m_bQuitting = b; }
+    BOOL IsAway() const { return m_bAway; }
+    void SetAway(int away) override { m_bAway = away ? TRUE : FALSE; }
+    const std::string& GetHost() const { return m_strHost; }
+    const std::string& GetOwnNick() const { return m_strOwnNick; }
+    void SetOwnNick(const std::string& nick) override { m_strOwnNick = nick; }
+    const char* GetNick() const { return m_szNick; }
+    const std::string& GetUserName() const { return m_strUserName; }
+    const std::string& GetFullName() const { return m_strFullName; }
+    DWORD GetLocalAddress() const { return m_dwLocalAddress; }
+    const std::string& GetSendQueue() const { return m_strSendQueue; }
+    int CountQueuedLines() const;
+    CMessageTarget* GetOwner() const;
+    const std::string& GetServerUserModes() const { return m_strServerUserModes; }
+    const std::string& GetServerChannelModes() const { return m_strServerChannelModes; }
+
+    // CNumericHost
+    bool HasOwner() const override { return GetOwner() != nullptr; }
+    void SetServerModes(const std::string& userModes, const std::string& channelModes) override
+    {
+        m_strServerUserModes = userModes;
+        m_strServerChannelModes = channelModes;
+    }
+    std::string GetLastNamesChannel() const override { return m_strLastNamesChannel; }
+    void SetLastNamesChannel(const std::string& rawChannel) override { m_strLastNamesChannel = rawChannel; }
+    int IsStatsHeaderShown() const override { return m_bStatsHeaderShown; }
+    void SetStatsHeaderShown(int shown) override { m_bStatsHeaderShown = shown; }
+
+    // Server commands.
+    void Join(const std::string& channel, const std::string& key);
+    void Nick(const std::string& nick);
+    void Quit(const std::string& message);
+    int PrivMsg(const std::string& target, const std::string& text);
+    int Notice(const std::string& target, const std::string& text);
+    bool SendNoticeRaw(const std::string& target, const std::string& text);
+    void Part(const std::string& channel, const std::string& comment);
+    void Topic(const std::string& channel, const std::string& topic);
+    void Names(const std::string& channel);
+    void List(const std::string& mask, const std::string& server);
+    void Invite(const std::string& nick, const std::string& channel);
+    void Kick(const std::string& channel, const std::string& nick, const std::string& comment);
+    void Mode(const std::string& target, const std::string& modeText);
+    void Who(const std::string* mask, BOOL bOperatorsOnly);
+    void Whois(const std::string* nick, const std::string* server);
+    // count < 0 leaves the count out; an empty server is none.
+    void Whowas(const std::string& nick, int count, const std::string& server) override;
+    void Away(const std::string* text);
+    void Ison(const std::string& nicks);
+
+    // Received commands: 0 handled, -1 the line is shown as not understood.
+    int OnPing(const std::string& prefix, CStringArray& params);
+    int OnJoin(const std::string& prefix, CStringArray& params);
+    int OnMode(const std::string& prefix, CStringArray& params);
+    int OnNick(const std::string& prefix, CStringArray& params);
+    int OnQuit(const std::string& prefix, CStringArray& params);
+    int OnPart(const std::string& prefix, CStringArray& params);
+    int OnTopic(const std::string& prefix, CStringArray& params);
+    int OnInvite(const std::string& prefix, CStringArray& params);
+    int OnKick(const std::string& prefix, CStringArray& params);
+    int OnError(const std::string& prefix, const std::string& paramText);
+    int OnKill(const std::string& prefix, CStringArray& params);
+    int OnPrivMsg(const std::string& prefix, CStringArray& params);
+    int OnNotice(const std::string& prefix, CStringArray& params);
+
+    // DCC chat sessions report their lines and their end here.
+    void PostDccChatMessage(const std::string& nick, const std::string& text);
+    void PostDccChatClosed(const std::string& nick);
+
+    // CTCP.
+    void OnCtcpRequest(const std::string& nick, const std::string& target, const std::string& text,
+                       const std::string& address);
+    void OnCtcpReply(const std::string& nick, const std::string& target, const std::string& text,
+                     const std::string& address);
+    void ReplyCtcpVersion(const std::string& nick, const std::string& target);
+    void ReplyCtcpPing(const std::string& nick, const std::string& target, const std::string& args);
+    void ReplyCtcpTime(const std::string& nick, const std::string& target);
+    void ReplyCtcpClientInfo(const std::string& nick, const std::string& target);
+    void ReplyCtcpUserInfo(const std::string& nick, const std::string& target);
+    int SendCtcpReply(const std::string& nick, const std::string& reply);
+
+    // DCC: the sessions of this connection and their negotiation.
+    CDccList& GetDccList() { return *m_pDcc; }
+    void OnDccRequest(const std::string& nick, const std::string& target, const std::string& args,
+                      const std::string& address);
+    CDccWnd* StartDccSend(const std::string& nick, const std::string& filePath);
+    CDccWnd* FindDccByName(const std::string& name) const;
+    void StartDccChat(const std::string& name);
+    void SendDccChatMessage(const std::string& name, const std::string& text);
+    void CloseDcc(const std::string& name);
+    void SetDccChatOptions(const std::string& name, BOOL bLfOnly, BOOL bRawReceive, BOOL bRawSend);
+    void OfferIPhone(const std::string& nick, int nPhase);
+    void OfferNetMeeting(const std::string& nick, int nPhase);
+
+    // CDccHost
+    BOOL SendDccCtcp(const std::string& nick, const std::string& body) override;
+    void PostDccText(const std::string& text) override;
+    HWND__* GetDccEventWindow() override;
+    BOOL GetDccOptions(CDccOptions& options) override;
+    void SetDccIgnore() override;
+    DWORD GetDccLocalAddress() override;
+    std::string GetDccOwnNick() override;
+
+    // Posts one event to the frame; lParam goes to the receiver (freed here when the frame is gone).
+    void PostEvent(WPARAM code, LPARAM lParam) override;
+    void PostRecord(int code, CIrcEvent* pRecord) { PostEvent(static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(pRecord)); }
+
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void OnSocketNotify(WPARAM code, LPARAM lParam);
+    void OnTimer(UINT_PTR id);
+    void OnLinkUp();
+
+private:
+    void DropSocket();
+    bool FloodProtectionOn() const;
+    bool ConvertsWire() const; // a setting with its SJIS switch off
+    void ShowUnparsed(std::string_view line);
+    bool SenderIgnored(const std::string& nick, const std::string& address) const;
+    void PostCtcpLine(const std::string& target, const std::string& line);
+    std::string DisplayTarget(const std::string& target);
+
+    BOOL m_bRegistered = FALSE;
+    BOOL m_bQuitting = FALSE;
+    BOOL m_bAway = FALSE;
+    std::string m_strHost;
+    std::string m_strOwnNick;
+    HWND m_hOwner = nullptr;
+    UINT m_nNotifyMsg;
+    std::unique_ptr<CDccList> m_pDcc;
+    CAsyncTcpSocket* m_pSocket = nullptr;
+    UINT_PTR m_nKeepAliveTimer = 0;
+    DWORD m_dwLocalAddress = 0;
+    std::uint64_t m_nLastSend = 0; // ms since the epoch
+    char m_szNick[25] = {};
+    std::string m_strUserName;
+    std::string m_strFullName;
+    std::string m_strPassword;
+    std::string m_receiveBuffer;
+    bool m_bDroppingLine = false; // the rest of an over-long line is being dropped
+    std::string m_strSendQueue;
+    std::string m_strLastNamesChannel;
+    UINT_PTR m_nFloodTimer = 0;
+    BOOL m_bStatsHeaderShown = FALSE;
+    std::string m_strServerUserModes;
+    std::string m_strServerChannelModes;
+    UINT m_nKeepAlivePeriod = 60000;
+    std::function<CSetting*()> m_settingsSource;
+    int m_nParseDepth = 0;
+    CIrcLineParts m_lineParts;
+    std::string m_prefix;
+    CStringArray m_params;
+};

@@ -1,0 +1,204 @@
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "app/setting.h"
+#include "app/version.h"
+#include "irc/ircsession.h"
+#include "tests/testutil.h"
+
+namespace {
+
+// Stands as the frame: console lines, reply lines and the codes of every event.
+struct Frame : CMessageTarget
+{
+    std::vector<int> codes;
+    std::vector<std::string> console;
+    std::vector<std::pair<std::string, std::string>> replyLines; // window, text
+    std::vector<std::string> ctcpBodies;
+
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
+    {
+        if (msg != WM_IRC_EVENT)
+            return 0;
+        codes.push_back(static_cast<int>(w));
+        if (w == IRCEV_TEXT)
+            console.emplace_back(reinterpret_cast<const char*>(l));
+        else if (w == IRCEV_REPLY_TEXT) {
+            auto* r = reinterpret_cast<CIrcReplyTextEvent*>(l);
+            replyLines.emplace_back(r->GetChannel(), r->GetText());
+        } else if (w == IRCEV_CTCP || w == IRCEV_CTCP_REPLY)
+            ctcpBodies.push_back(reinterpret_cast<CIrcCtcpEvent*>(l)->GetText());
+        DeleteEventParam(w, l);
+        return 0;
+    }
+};
+
+class CtcpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setting.EventSwitch.bCONNECTUseFloodProtection = 0;
+        setting.UserInfo = "about me";
+        server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        session = std::make_unique<CIrcSession>(&frame);
+        session->SetSettings(&setting);
+        ASSERT_EQ(session->Connect("127.0.0.1", server.serverPort(), "me", "u", "f", ""), 0);
+        ASSERT_TRUE(PumpUntil([&] { return server.hasPendingConnections(); }));
+        peer.reset(server.nextPendingConnection());
+        ASSERT_TRUE(ReadLines(2).size() == 2); // registration
+        session->SetOwnNick("me");
+        Settle();
+    }
+    void Settle()
+    {
+        PumpFor(20);
+        frame.codes.clear();
+        frame.console.clear();
+        frame.replyLines.clear();
+        frame.ctcpBodies.clear();
+    }
+    // Lines the session sent, waiting up to ms for n of them.
+    std::vector<std::string> ReadLines(std::size_t n, int ms = 3000)
+    {
+        PumpUntil([&] {
+            buffer += peer->readAll();
+            return static_cast<std::size_t>(buffer.count('\n')) >= n;
+        }, ms);
+        std::vector<std::string> out;
+        int lf;
+        while ((lf = buffer.indexOf('\n')) >= 0) {
+            out.push_back(buffer.left(lf + 1).toStdString());
+            buffer.remove(0, lf + 1);
+        }
+        return out;
+    }
+    void Request(const std::string& line)
+    {
+        session->ParseLine(line.data(), line.size());
+        PumpFor(20);
+    }
+
+    CSetting setting;
+    Frame frame;
+    QTcpServer server;
+    std::unique_ptr<QTcpSocket> peer;
+    QByteArray buffer;
+    std::unique_ptr<CIrcSession> session;
+};
+
+} // namespace
+
+TEST_F(CtcpTest, KnownRequestsAreAnswered)
+{
+    Request(":bob!u@h PRIVMSG me :\x01VERSION\x01");
+    EXPECT_EQ(frame.codes.front(), IRCEV_CTCP);
+    EXPECT_EQ(frame.ctcpBodies, (std::vector<std::string>{"VERSION"}));
+    Request(":bob!u@h PRIVMSG me :\x01PING 12345\x01");
+    Request(":bob!u@h PRIVMSG me :\x01" "clientinfo\x01");
+    Request(":bob!u@h PRIVMSG me :\x01USERINFO\x01");
+    Request(":bob!u@h PRIVMSG me :\x01TIME\x01");
+    const auto lines = ReadLines(5);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], std::string("NOTICE bob :\x01VERSION VELORA ") + VELORA_VERSION + "R (Win32)\x01\r\n");
+    EXPECT_EQ(lines[1], "NOTICE bob :\x01PING 12345\x01\r\n");
+    EXPECT_EQ(lines[2], "NOTICE bob :\x01" "CLIENTINFO :DCC VERSION CLIENTINFO USERINFO PING TIME\x01\r\n");
+    EXPECT_EQ(lines[3], "NOTICE bob :\x01USERINFO :about me\x01\r\n");
+    // "TIME :Www Mmm dd hh:mm:ss yyyy" in English words whatever the locale
+    ASSERT_EQ(lines[4].size(), std::string("NOTICE bob :\x01TIME :Thu Jan 01 00:00:00 1970\x01\r\n").size());
+    EXPECT_EQ(lines[4].substr(0, 19), "NOTICE bob :\x01TIME :");
+    EXPECT_NE(std::string("SunMonTueWedThuFriSat").find(lines[4].substr(19, 3)), std::string::npos);
+    EXPECT_EQ(frame.console, (std::vector<std::string>{"CTCP VERSION from bob to me\r\n", "CTCP PING from bob to me\r\n",
+                                                       "CTCP CLIENTINFO from bob to me\r\n",
+                                                       "CTCP USERINFO from bob to me \r\n",
+                                                       "CTCP TIME from bob to me\r\n"}));
+}
+
+TEST_F(CtcpTest, IgnoreSwitchesAndUnknownRequests)
+{
+    setting.IgnoreCTCPVERSION = 1;
+    setting.IgnoreCTCPUSERINFO = 1;
+    Request(":bob!u@h PRIVMSG me :\x01VERSION\x01");
+    Request(":bob!u@h PRIVMSG me :\x01USERINFO\x01");
+    Request(":bob!u@h PRIVMSG me :\x01" "FOO bar\x01");
+    setting.CtcpAutoReply = 0;
+    Request(":bob!u@h PRIVMSG me :\x01" "FOO bar\x01");
+    setting.IgnoreCTCPAll = 1;
+    Request(":bob!u@h PRIVMSG me :\x01PING 1\x01");
+    EXPECT_EQ(frame.console, (std::vector<std::string>{"CTCP VERSION from bob to me is ignored\r\n",
+                                                       "CTCP USERINFO from bob to me is ignored \r\n",
+                                                       "CTCP FOO from bob(ERROR!) to me\r\n",
+                                                       "CTCP (PING 1) from bob to me is ignored.\r\n"}));
+    EXPECT_TRUE(ReadLines(1, 200).empty());
+}
+
+TEST_F(CtcpTest, RequestsToAChannelShowInItsWindow)
+{
+    Request(":bob!u@h PRIVMSG #chan :\x01VERSION\x01");
+    ASSERT_EQ(frame.replyLines.size(), 1u);
+    EXPECT_EQ(frame.replyLines[0].first, "#chan");
+    EXPECT_EQ(frame.replyLines[0].second, "CTCP VERSION from bob to #chan\r\n");
+    EXPECT_TRUE(frame.console.empty());
+}
+
+TEST_F(CtcpTest, RefusedWhileTooMuchWaits)
+{
+    setting.EventSwitch.bCONNECTUseFloodProtection = 1;
+    for (int i = 0; i < 9; ++i)
+        session->SendLine("privmsg #a :" + std::to_string(i) + "\r\n");
+    // the registration just left, so every line waits for its turn
+    ASSERT_EQ(session->CountQueuedLines(), 9);
+    const std::string before = session->GetSendQueue();
+    Request(":bob!u@h PRIVMSG me :\x01TIME\x01");
+    EXPECT_EQ(session->GetSendQueue(), before);
+    EXPECT_EQ(frame.console, (std::vector<std::string>{"CTCP TIME from bob to me is ignored\r\n"}));
+    session->Disconnect();
+}
+
+TEST_F(CtcpTest, PingEchoesAreOneBoundedLine)
+{
+    Request(":bob!u@h PRIVMSG me :\x01PING 12\r" "QUIT :x\x01");
+    Request(":bob!u@h PRIVMSG me :\x01PING " + std::string(3000, '9') + "\x01");
+    const auto lines = ReadLines(2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "NOTICE bob :\x01PING 12QUIT :x\x01\r\n");
+    EXPECT_EQ(lines[1], "NOTICE bob :\x01PING " + std::string(kMaxCtcpEcho, '9') + "\x01\r\n");
+}
+
+TEST_F(CtcpTest, ActionsAndOwnRequests)
+{
+    Request(":bob!u@h PRIVMSG #a :\x01" "ACTION waves\x01");
+    EXPECT_EQ(frame.codes, (std::vector<int>{IRCEV_CTCP, IRCEV_ACTION}));
+    setting.IgnoreCTCPACTION = 1;
+    Request(":bob!u@h PRIVMSG #a :\x01" "ACTION waves\x01");
+    EXPECT_EQ(frame.console, (std::vector<std::string>{"CTCP ACTION from bob to #a isignored.\r\n"}));
+    // the user's own request is shown, never answered
+    Settle();
+    session->OnCtcpRequest("", "bob", "\x01VERSION\x01", "");
+    PumpFor(20);
+    EXPECT_EQ(frame.codes, (std::vector<int>{IRCEV_CTCP}));
+    EXPECT_TRUE(ReadLines(1, 200).empty());
+}
+
+TEST_F(CtcpTest, RepliesAreShownOnTheConsole)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    const long secs = tm.tm_hour * 3600L + tm.tm_min * 60L + tm.tm_sec;
+    const long sentAt = secs >= 60 ? secs - 60 : secs - 60 + 86400;
+    Request(":bob!u@h NOTICE me :\x01PING " + std::to_string(sentAt) + "\x01");
+    Request(":bob!u@h NOTICE me :\x01VERSION  :other 1.0\x01");
+    Request(":bob!u@h NOTICE me :\x01" "ERRMSG x\x01");
+    Request(":bob!u@h NOTICE me :\x01" "FINGER x\x01");
+    ASSERT_EQ(frame.console.size(), 3u);
+    // a second may pass between the two clocks
+    EXPECT_TRUE(frame.console[0] == "PING(bob) = 60 seconds\r\n" || frame.console[0] == "PING(bob) = 61 seconds\r\n")
+        << frame.console[0];
+    EXPECT_EQ(frame.console[1], "VERSION(bob) = other 1.0\r\n");
+    EXPECT_EQ(frame.console[2], "ERRMSG(bob) = x\r\n");
+    EXPECT_EQ(frame.ctcpBodies.size(), 4u);
+}

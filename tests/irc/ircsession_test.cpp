@@ -1,0 +1,875 @@
+#include "irc/ircsession.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <unistd.h>
+#include <memory>
+#include <vector>
+
+#include "app/setting.h"
+#include "app/version.h"
+#include "irc/asynctcpsocket.h"
+#include "irc/jisconv.h"
+#include "tests/peers/peers.h"
+#include "tests/testutil.h"
+
+namespace {
+
+bool IsRecordCode(WPARAM code)
+{
+    return (code >= 4 && code <= 14) || code == 18 || code == 22 || (code >= 24 && code <= 27) || code == 30 ||
+           code == 31 || code >= 34;
+}
+
+// Stands as the frame: keeps every event, owning its record.
+struct EventSink : CMessageTarget
+{
+    struct Event
+    {
+        int code;
+        std::shared_ptr<CIrcEvent> rec;
+        std::string text;
+    };
+    std::vector<Event> events;
+
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
+    {
+        if (msg != WM_IRC_EVENT)
+            return 0;
+        Event e{static_cast<int>(w), nullptr, {}};
+        if (w == IRCEV_TEXT) {
+            e.text = reinterpret_cast<const char*>(l);
+            DeleteEventText(l);
+        } else if (l && IsRecordCode(w)) {
+            e.rec.reset(reinterpret_cast<CIrcEvent*>(l));
+        } else {
+            DeleteEventParam(w, l);
+        }
+        events.push_back(std::move(e));
+        return 0;
+    }
+    std::vector<Event> Take()
+    {
+        PumpFor(5);
+        QCoreApplication::processEvents();
+        auto out = std::move(events);
+        events.clear();
+        return out;
+    }
+    const Event* Find(int code) const
+    {
+        for (const auto& e : events)
+            if (e.code == code)
+                return &e;
+        return nullptr;
+    }
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> t;
+        for (const auto& e : events)
+            if (e.code == IRCEV_TEXT)
+                t.push_back(e.text);
+        return t;
+    }
+    template <class T>
+    T* Rec(int code) const
+    {
+        const Event* e = Find(code);
+        return e ? dynamic_cast<T*>(e->rec.get()) : nullptr;
+    }
+};
+
+// A server of the test that records every line the client sends, with its arrival time.
+struct CaptureServer
+{
+    QTcpServer server;
+    QTcpSocket* peer = nullptr;
+    QByteArray pending;
+    std::vector<std::pair<qint64, std::string>> lines;
+    QElapsedTimer clock;
+
+    CaptureServer()
+    {
+        clock.start();
+        server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            peer = server.nextPendingConnection();
+            QObject::connect(peer, &QTcpSocket::readyRead, [this] {
+                pending += peer->readAll();
+                int lf;
+                while ((lf = pending.indexOf('\n')) >= 0) {
+                    lines.emplace_back(clock.elapsed(), pending.left(lf + 1).toStdString());
+                    pending.remove(0, lf + 1);
+                }
+            });
+        });
+    }
+    int Port() const { return server.serverPort(); }
+    void Send(const std::string& bytes)
+    {
+        peer->write(bytes.data(), static_cast<qint64>(bytes.size()));
+        peer->flush();
+    }
+    bool WaitLines(std::size_t n, int ms = 5000)
+    {
+        return PumpUntil([&] { return lines.size() >= n; }, ms);
+    }
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> t;
+        for (const auto& l : lines)
+            t.push_back(l.second);
+        return t;
+    }
+};
+
+class SessionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setting.EventSwitch.bCONNECTUseFloodProtection = 0;
+        session = std::make_unique<CIrcSession>(&sink);
+        session->SetSettings(&setting);
+    }
+    // Connects to the capture server and waits for the registration lines.
+    void ConnectAndRegister(const std::string& nick = "me", std::size_t regLines = 2)
+    {
+        ASSERT_EQ(session->Connect("127.0.0.1", capture.Port(), nick, "user", "Full Name", ""), 0);
+        ASSERT_TRUE(PumpUntil([&] { return capture.peer != nullptr; }));
+        ASSERT_TRUE(capture.WaitLines(regLines));
+        capture.lines.clear();
+    }
+    // Feeds server lines and waits until the session has answered with n more lines.
+    void Feed(const std::string& bytes) { capture.Send(bytes); }
+
+    CSetting setting;
+    EventSink sink;
+    CaptureServer capture;
+    std::unique_ptr<CIrcSession> session;
+};
+
+} // namespace
+
+TEST_F(SessionTest, RegistrationLinesAsTheServerSeesThem)
+{
+    setting.SJIS = 1;
+    ASSERT_EQ(session->Connect("127.0.0.1", capture.Port(), std::string(30, 'n'), "John Doe", "", "secret"), 0);
+    ASSERT_TRUE(capture.WaitLines(3));
+    EXPECT_EQ(capture.Texts(), (std::vector<std::string>{"pass secret\r\n", "nick " + std::string(24, 'n') + "\r\n",
+                                                          "user JOHN_DOE 8 * :a VELORA addict\r\n"}));
+    ASSERT_TRUE(PumpUntil([&] { return sink.Find(IRCEV_REGISTERED) != nullptr; }));
+    EXPECT_TRUE(session->IsRegistered());
+    EXPECT_EQ(session->GetLocalAddress(), 0x7F000001u);
+    std::string text;
+    session->GetLocalAddressText(text);
+    EXPECT_EQ(text, "127.0.0.1");
+    session->GetLocalHostName(text);
+    EXPECT_FALSE(text.empty()); // the loopback name of the hosts file
+}
+
+TEST_F(SessionTest, UserNamesAreSanitized)
+{
+    struct Case { const char* given; const char* sent; };
+    const Case cases[] = {
+        {"John Doe", "JOHN_DOE"}, {"@host", "velorausr"}, {"", "velorausr"},
+        {"mail@example.com", "mail"}, {"j\x93\xfa x@y", "j___x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(session->Connect("127.0.0.1", capture.Port(), "me", c.given, "x", ""), 0);
+        EXPECT_EQ(session->GetUserName(), c.sent) << c.given;
+    }
+    EXPECT_EQ(session->Connect("127.0.0.1", capture.Port(), "", "u", "x", ""), 431);
+    session->Disconnect();
+}
+
+TEST_F(SessionTest, FloodProtectionSendsOneLineEveryTwoSeconds)
+{
+    setting.EventSwitch.bCONNECTUseFloodProtection = 1;
+    QElapsedTimer t;
+    t.start();
+    ASSERT_EQ(session->Connect("127.0.0.1", capture.Port(), "me", "u", "f", ""), 0);
+    ASSERT_TRUE(PumpUntil([&] { return sink.Find(IRCEV_REGISTERED) != nullptr; }));
+    session->SendLine("privmsg #a :third\r\n");
+    ASSERT_TRUE(capture.WaitLines(3, 8000));
+    const qint64 start = capture.lines[0].first;
+    EXPECT_GE(t.elapsed(), 3900);
+    EXPECT_NEAR(capture.lines[1].first - start, 2000, 300);
+    EXPECT_NEAR(capture.lines[2].first - start, 4000, 300);
+    EXPECT_EQ(capture.Texts(), (std::vector<std::string>{"nick me\r\n", "user u 8 * :f\r\n", "privmsg #a :third\r\n"}));
+}
+
+TEST_F(SessionTest, WithoutFloodProtectionLinesLeaveAtOnce)
+{
+    ConnectAndRegister();
+    for (int i = 0; i < 3; ++i)
+        session->SendLine("privmsg #a :" + std::to_string(i) + "\r\n");
+    ASSERT_TRUE(capture.WaitLines(3, 1000));
+    EXPECT_LT(capture.lines[2].first - capture.lines[0].first, 300);
+}
+
+TEST_F(SessionTest, PingSplitOverTwoSegmentsIsAnsweredOnce)
+{
+    ConnectAndRegister();
+    Feed("PING :sr");
+    PumpFor(150);
+    EXPECT_TRUE(capture.lines.empty());
+    Feed("v1\r\nPING\r\nPING :\r\n");
+    ASSERT_TRUE(capture.WaitLines(2));
+    PumpFor(100);
+    // "PING" without a blank is not understood; "PING :" has an empty parameter
+    EXPECT_EQ(capture.Texts(), (std::vector<std::string>{"PONG srv1\r\n", "PONG \r\n"}));
+}
+
+TEST_F(SessionTest, KeepAlivePingsTheOwnNickAfterTheIdleTime)
+{
+    session->SetKeepAlivePeriod(300);
+    ConnectAndRegister();
+    PumpFor(700);
+    EXPECT_TRUE(capture.lines.empty()); // no own nick yet
+    session->SetOwnNick("me");
+    Feed(":srv NOTICE me :hi\r\n"); // any received data restarts the idle timer
+    ASSERT_TRUE(capture.WaitLines(1, 2000));
+    EXPECT_EQ(capture.lines[0].second, "ping me\r\n");
+    ASSERT_TRUE(capture.WaitLines(2, 2000)); // and again after the next idle period
+}
+
+TEST_F(SessionTest, SentLinesNeverCarryABreakBeforeTheirEnd)
+{
+    ConnectAndRegister();
+    session->SendLine("privmsg #a :one\rquit :x\r\n", TRUE);
+    session->SendLine("privmsg #a :two\nquit\r\n");
+    session->SendLine(std::string("privmsg #a :three\0quit\r\n", 24));
+    session->PrivMsg("#a", "four\r\nquit");
+    const std::string server = "srv\r\nquit";
+    const std::string nick = "bob";
+    session->Whois(&nick, &server);
+    ASSERT_TRUE(capture.WaitLines(5));
+    PumpFor(100);
+    EXPECT_EQ(capture.Texts(), (std::vector<std::string>{"privmsg #a :one\r\n", "privmsg #a :two\r\n",
+                                                          "privmsg #a :three\r\n", "privmsg #a :four\r\n",
+                                                          "whois srv bob\r\n"}));
+}
+
+TEST_F(SessionTest, ReceivedBytesAreCutIntoLines)
+{
+    ConnectAndRegister();
+    Feed("abc\r\r\n\r\n:n!u@h PRIVMSG #c :a\rb\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return sink.Find(IRCEV_PRIVMSG) != nullptr; }));
+    EXPECT_EQ(sink.Texts(), (std::vector<std::string>{"??? : abc\r\n"}));
+    EXPECT_EQ(sink.Rec<CIrcMessageEvent>(IRCEV_PRIVMSG)->GetText(), "a\rb");
+}
+
+TEST_F(SessionTest, AnOverLongLineIsCutAndTheNextLineStillWorks)
+{
+    ConnectAndRegister();
+    const std::string head = ":n!u@h PRIVMSG #c :";
+    Feed(head + std::string(20000, 'x'));
+    PumpFor(100);
+    Feed(std::string(5000, 'y') + "\r\nPING :after\r\n");
+    ASSERT_TRUE(capture.WaitLines(1));
+    EXPECT_EQ(capture.lines[0].second, "PONG after\r\n");
+    const auto* msg = sink.Rec<CIrcMessageEvent>(IRCEV_PRIVMSG);
+    ASSERT_NE(msg, nullptr);
+    EXPECT_EQ(msg->GetText(), std::string(kMaxReceivedLine - head.size(), 'x'));
+    EXPECT_TRUE(sink.Texts().empty());
+}
+
+TEST_F(SessionTest, LinkLossIsReportedOnce)
+{
+    ConnectAndRegister();
+    capture.peer->close();
+    ASSERT_TRUE(PumpUntil([&] { return sink.Find(IRCEV_DISCONNECTED) != nullptr; }));
+    EXPECT_FALSE(session->IsConnected());
+    const int port = FindFreePort();
+    ASSERT_EQ(session->Connect("127.0.0.1", port, "me", "u", "f", ""), 0);
+    ASSERT_TRUE(PumpUntil([&] { return sink.Find(IRCEV_CONNECT_FAILED) != nullptr; }));
+}
+
+TEST_F(SessionTest, NoticesOfAnOldSocketDoNotReachTheNextLink)
+{
+    ConnectAndRegister();
+    PostMessage(session->GetSafeHwnd(), WM_SOCKET_NOTIFY, SOCKN_CLOSED, 0);
+    CaptureServer next;
+    ASSERT_EQ(session->Connect("127.0.0.1", next.Port(), "me", "u", "f", ""), 0);
+    ASSERT_TRUE(next.WaitLines(2));
+    PumpFor(50);
+    EXPECT_EQ(sink.Find(IRCEV_DISCONNECTED), nullptr);
+    EXPECT_TRUE(session->IsConnected());
+}
+
+TEST_F(SessionTest, SendersWriteTheirLines)
+{
+    ConnectAndRegister();
+    const std::string mask = "*.jp", nick = "bob", server = "srv", away = "gone";
+    session->List("#a", "");
+    session->List("", "");
+    session->List("#a", "srv");
+    session->Names("");
+    session->Names("#a");
+    session->Who(&mask, TRUE);
+    session->Who(nullptr, FALSE);
+    session->Whois(&nick, nullptr);
+    session->Whowas("bob", 3, "srv");
+    session->Whowas("bob", -1, "srv");
+    session->Away(&away);
+    session->Away(nullptr);
+    session->Ison("");
+    session->Ison("a b ");
+    session->Invite("bob", "");
+    session->Invite("bob", "#a");
+    session->Kick("#a", "bob", "");
+    session->Kick("#a", "bob", "bye now");
+    session->Mode("#a", "");
+    session->Mode("#a", "+o bob");
+    session->Topic("#a", "");
+    session->Nick("");
+    session->Nick("newme");
+    session->Join("#a", "key");
+    session->Join("0", "");
+    session->Part("#a", "see you");
+    session->Notice("#a", "hello");
+    session->Quit("bye");
+    const std::vector<std::string> expected = {
+        "list  #a\r\n", "list \r\n", "list  #a srv\r\n", "names\r\n", "names #a\r\n", "who *.jp o\r\n", "who\r\n",
+        "whois bob\r\n", "whowas bob 3 srv\r\n", "whowas bob\r\n", "away :gone\r\n", "away\r\n", "ison a b \r\n",
+        "invite bob #a\r\n", "kick #a bob\r\n", "kick #a bob :bye now\r\n", "mode #a\r\n", "mode #a +o bob\r\n",
+        "topic #a :\r\n", "nick newme\r\n", "join #a key\r\n", "join 0\r\n", "part #a :see you\r\n",
+        "notice #a :hello\r\n", "quit :bye\r\n"};
+    ASSERT_TRUE(capture.WaitLines(expected.size()));
+    EXPECT_EQ(capture.Texts(), expected);
+    EXPECT_TRUE(session->IsQuitting());
+    const auto* notice = sink.Rec<CIrcMessageEvent>(IRCEV_NOTICE);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->IsNotice(), 1);
+    EXPECT_EQ(notice->GetTarget(), "#a");
+    EXPECT_EQ(notice->IsToChannel(), 1);
+}
+
+TEST_F(SessionTest, QueryWindowsOpenAndCloseWithoutServerLines)
+{
+    ConnectAndRegister();
+    session->Join("bob", "");
+    session->Part("bob", "");
+    session->Join("", "");
+    session->Part("", "");
+    EXPECT_EQ(session->PrivMsg("", "x"), 0);
+    EXPECT_EQ(session->PrivMsg("bob", ""), 0);
+    EXPECT_EQ(session->Notice("bob", ""), 0);
+    PumpFor(100);
+    EXPECT_TRUE(capture.lines.empty());
+    const auto* join = sink.Rec<CIrcJoinEvent>(IRCEV_JOIN);
+    ASSERT_NE(join, nullptr);
+    EXPECT_EQ(join->GetNick(), "");
+    EXPECT_EQ(join->GetRawChannel(), "bob");
+    EXPECT_EQ(join->GetChannel(), "bob");
+    const auto* part = sink.Rec<CIrcPartEvent>(IRCEV_PART);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->GetChannel(), "bob");
+    EXPECT_EQ(part->GetRawChannel(), "");
+}
+
+TEST_F(SessionTest, OwnMessagesAreEchoed)
+{
+    ConnectAndRegister();
+    sink.Take();
+    EXPECT_EQ(session->PrivMsg("bob", "hi there"), 1);
+    EXPECT_EQ(session->PrivMsg("#a", "\x01" "ACTION waves\x01"), 1);
+    ASSERT_TRUE(capture.WaitLines(2));
+    EXPECT_EQ(capture.lines[1].second, "privmsg #a :\x01" "ACTION waves\x01\r\n");
+    auto ev = sink.Take();
+    ASSERT_EQ(ev.size(), 3u);
+    EXPECT_EQ(ev[0].code, IRCEV_PRIVMSG);
+    auto* msg = dynamic_cast<CIrcMessageEvent*>(ev[0].rec.get());
+    EXPECT_EQ(msg->GetNick(), "");
+    EXPECT_EQ(msg->GetTarget(), "bob");
+    EXPECT_EQ(msg->GetRawTarget(), "");
+    EXPECT_EQ(msg->IsToChannel(), 0);
+    EXPECT_EQ(ev[1].code, IRCEV_CTCP);
+    EXPECT_EQ(ev[2].code, IRCEV_ACTION);
+    auto* act = dynamic_cast<CIrcActionEvent*>(ev[2].rec.get());
+    EXPECT_EQ(act->GetText(), "waves");
+    EXPECT_EQ(act->GetNick(), "");
+    EXPECT_EQ(act->IsToChannel(), 1);
+}
+
+// ---- parsing and dispatch, fed straight to the parser ----
+
+class DispatchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        session = std::make_unique<CIrcSession>(&sink);
+        session->SetSettings(&setting);
+    }
+    // The events of one line; they stay until the next line is parsed.
+    const std::vector<EventSink::Event>& Parse(const std::string& line)
+    {
+        session->ParseLine(line.data(), line.size());
+        batch = sink.Take();
+        return batch;
+    }
+    std::vector<EventSink::Event> batch;
+    CSetting setting;
+    EventSink sink;
+    std::unique_ptr<CIrcSession> session;
+};
+
+TEST_F(DispatchTest, ReceivedCommandsBecomeRecords)
+{
+    auto ev = Parse(":n!u@h JOIN :#a\x07ov");
+    ASSERT_EQ(ev.size(), 1u);
+    auto* join = dynamic_cast<CIrcJoinEvent*>(ev[0].rec.get());
+    ASSERT_NE(join, nullptr);
+    EXPECT_EQ(join->GetNick(), "n");
+    EXPECT_EQ(join->GetUserHost(), "u@h");
+    EXPECT_EQ(join->GetRawChannel(), "#a");
+    EXPECT_EQ(join->IsOperator(), 1);
+    EXPECT_EQ(join->IsVoice(), 1);
+    join = dynamic_cast<CIrcJoinEvent*>(Parse(":n!u@h JOIN #a\x07v")[0].rec.get());
+    EXPECT_EQ(join->IsOperator(), 0);
+    EXPECT_EQ(join->IsVoice(), 1);
+
+    ev = Parse(":irc.test MODE #a +o-v bob ann");
+    auto* mode = dynamic_cast<CIrcModeEvent*>(ev.at(0).rec.get());
+    EXPECT_EQ(mode->GetNick(), "irc.test");
+    EXPECT_EQ(mode->GetTarget(), "#a");
+    EXPECT_EQ(mode->GetRawTarget(), "#a");
+    EXPECT_EQ(mode->GetModeText(), "+o-v bob ann");
+
+    session->SetOwnNick("Me[x]");
+    ev = Parse(":me{X}!u@h NICK :other");
+    auto* nick = dynamic_cast<CIrcNickEvent*>(ev.at(0).rec.get());
+    EXPECT_EQ(nick->GetOldNick(), "me{X}");
+    EXPECT_EQ(nick->GetNewNick(), "other");
+    EXPECT_EQ(session->GetOwnNick(), "other");
+
+    ev = Parse(":n!u@h KICK #a bob :go away");
+    auto* kick = dynamic_cast<CIrcKickEvent*>(ev.at(0).rec.get());
+    EXPECT_EQ(kick->GetChannel(), "#a");
+    EXPECT_EQ(kick->GetKickedNick(), "bob");
+    EXPECT_EQ(kick->GetComment(), "go away");
+
+    ev = Parse(":n!u@h PART #a");
+    auto* part = dynamic_cast<CIrcPartEvent*>(ev.at(0).rec.get());
+    EXPECT_EQ(part->GetComment(), "");
+    EXPECT_EQ(part->IsLocal(), 0);
+
+    ev = Parse(":n!u@h TOPIC #a :new topic");
+    EXPECT_EQ(dynamic_cast<CIrcTopicEvent*>(ev.at(0).rec.get())->GetTopic(), "new topic");
+    ev = Parse(":n!u@h QUIT :bye");
+    EXPECT_EQ(dynamic_cast<CIrcQuitEvent*>(ev.at(0).rec.get())->GetMessage(), "bye");
+    ev = Parse(":n!u@h INVITE me :#b");
+    EXPECT_EQ(dynamic_cast<CIrcInviteEvent*>(ev.at(0).rec.get())->GetChannel(), "#b");
+
+    ev = Parse(":n!u@h PRIVMSG #a :hello there");
+    auto* msg = dynamic_cast<CIrcMessageEvent*>(ev.at(0).rec.get());
+    EXPECT_EQ(ev[0].code, IRCEV_PRIVMSG);
+    EXPECT_EQ(msg->GetText(), "hello there");
+    EXPECT_EQ(msg->GetRawTarget(), "#a");
+    EXPECT_EQ(msg->IsToChannel(), 1);
+    EXPECT_EQ(msg->IsNotice(), 0);
+
+    ev = Parse(":irc.test NOTICE me :server says");
+    msg = dynamic_cast<CIrcMessageEvent*>(ev.at(0).rec.get());
+    EXPECT_EQ(ev[0].code, IRCEV_NOTICE);
+    EXPECT_EQ(msg->GetNick(), "irc.test");
+    EXPECT_EQ(msg->IsNotice(), 1);
+}
+
+TEST_F(DispatchTest, ConsoleLinesAndUnparsedLines)
+{
+    struct Case { const char* line; std::vector<std::string> texts; };
+    const Case cases[] = {
+        {"NOTICE AUTH :*** Looking up", {"*** Looking up\r\n"}},
+        {"ERROR :Closing link", {"ERROR: :Closing link\r\n"}},
+        {":op!u@h KILL me :too rude", {"You were killed by op (too rude).\r\n"}},
+        {"PING", {"??? : PING\r\n"}},
+        {":onlyprefix", {"??? : :onlyprefix\r\n"}},
+        {":srv FOO bar", {"??? : :srv FOO bar\r\n"}},
+        {":srv 1x3 me :x", {"??? : :srv 1x3 me :x\r\n"}},
+        {":n!u@h PRIVMSG #a", {"??? : :n!u@h PRIVMSG #a\r\n"}},
+        {":n!u@h KICK #a", {"??? : :n!u@h KICK #a\r\n"}},
+        {":srv PONG srv :me", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> texts;
+        for (const auto& e : Parse(c.line))
+            if (e.code == IRCEV_TEXT)
+                texts.push_back(e.text);
+        EXPECT_EQ(texts, c.texts) << c.line;
+    }
+}
+
+TEST_F(DispatchTest, NumericsPostTheRawEventFirst)
+{
+    auto ev = Parse(":srv 12 me :twelve");
+    ASSERT_EQ(ev.size(), 2u);
+    EXPECT_EQ(ev[0].code, IRCEV_NUMERIC);
+    auto* num = dynamic_cast<CIrcNumericEvent*>(ev[0].rec.get());
+    EXPECT_EQ(num->GetCommand(), "12");
+    EXPECT_EQ(num->GetParamText(), "me :twelve");
+    EXPECT_EQ(ev[1].text, "??? : :srv 12 me :twelve\r\n");
+
+    ev = Parse(":srv 002 me :Your host");
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].code, IRCEV_NUMERIC);
+}
+
+TEST_F(DispatchTest, TheShiftJisSwitchDecidesWhatIsDecoded)
+{
+    const std::string jis = "\x1b$BF|K\\8l\x1b(B";
+    const std::string sjis = "\x93\xfa\x96\x7b\x8c\xea";
+    auto text = [&](const std::vector<EventSink::Event>& ev) {
+        return dynamic_cast<CIrcMessageEvent*>(ev.at(0).rec.get())->GetText();
+    };
+    EXPECT_EQ(text(Parse(":n!u@h PRIVMSG #a :" + jis)), sjis);
+    setting.SJIS = 1;
+    EXPECT_EQ(text(Parse(":n!u@h PRIVMSG #a :" + jis)), jis);
+    // the raw numeric event is decoded whatever the switch says
+    EXPECT_EQ(dynamic_cast<CIrcNumericEvent*>(Parse(":srv 999 me :" + jis).at(0).rec.get())->GetParamText(),
+              "me :" + sjis);
+    session->SetSettings(nullptr);
+    EXPECT_EQ(text(Parse(":n!u@h PRIVMSG #a :" + jis)), jis);
+}
+
+TEST_F(DispatchTest, IgnoredSendersAreDropped)
+{
+    setting.IgnoreMasks = {"bad*!*@*"};
+    EXPECT_TRUE(Parse(":BadGuy!u@h PRIVMSG #a :x").empty());
+    EXPECT_TRUE(Parse(":badman!u@h NOTICE me :x").empty());
+    EXPECT_TRUE(Parse(":badman!u@h INVITE me #a").empty());
+    EXPECT_EQ(Parse(":good!u@h PRIVMSG #a :x").size(), 1u);
+}
+
+TEST_F(DispatchTest, EventsForAGoneFrameAreFreed)
+{
+    auto* frame = new EventSink;
+    CIrcSession lonely(frame);
+    delete frame;
+    const std::string line = ":n!u@h PRIVMSG #a :x";
+    lonely.ParseLine(line.data(), line.size()); // the record is freed, not leaked
+    lonely.PostText("x\r\n");
+}
+
+TEST_F(DispatchTest, ChatEntriesPostMessagesAndParts)
+{
+    session->PostDccChatMessage("bob", "hi");
+    session->PostDccChatClosed("bob");
+    auto ev = sink.Take();
+    ASSERT_EQ(ev.size(), 2u);
+    auto* msg = dynamic_cast<CIrcMessageEvent*>(ev[0].rec.get());
+    ASSERT_NE(msg, nullptr);
+    EXPECT_EQ(msg->GetNick(), "=bob");
+    EXPECT_EQ(msg->GetText(), "hi");
+    auto* part = dynamic_cast<CIrcPartEvent*>(ev[1].rec.get());
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->GetChannel(), "=bob");
+    EXPECT_EQ(part->IsLocal(), 1);
+}
+
+// ---- against a real server ----
+
+namespace {
+
+// A second client of the test: a plain socket that speaks raw IRC bytes.
+struct PlainClient
+{
+    QTcpSocket sock;
+    QByteArray buffer;
+    std::vector<std::string> lines;
+
+    bool Register(int port, const std::string& nick)
+    {
+        sock.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+        if (!sock.waitForConnected(3000))
+            return false;
+        Send("NICK " + nick + "\r\nUSER p 0 * :plain client\r\n");
+        return !WaitFor(" 001 ").empty();
+    }
+    void Send(const std::string& bytes)
+    {
+        sock.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        sock.flush();
+    }
+    void Pump()
+    {
+        buffer += sock.readAll();
+        int lf;
+        while ((lf = buffer.indexOf('\n')) >= 0) {
+            lines.push_back(buffer.left(lf + 1).toStdString());
+            buffer.remove(0, lf + 1);
+        }
+    }
+    // The first line not seen before that holds the text; empty when none came in time.
+    std::string WaitFor(const std::string& what, int ms = 5000)
+    {
+        std::string found;
+        PumpUntil([&] {
+            Pump();
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                if (lines[i].find(what) != std::string::npos) {
+                    found = lines[i];
+                    lines.erase(lines.begin(), lines.begin() + static_cast<long>(i) + 1);
+                    return true;
+                }
+            return false;
+        }, ms);
+        return found;
+    }
+};
+
+const std::string kSjisText = "\x93\xfa\x96\x7b\x8c\xea\x83\x65\x83\x58\x83\x67 ok";           // 日本語テスト ok
+const std::string kJisText = "\x1b$BF|K\\8l%F%9%H\x1b(B ok";                                       // the same on the wire
+
+} // namespace
+
+class RealServerTest : public SessionTest
+{
+protected:
+    template <class Pred>
+    const EventSink::Event* WaitEvent(int code, Pred pred, int ms = 5000)
+    {
+        const EventSink::Event* found = nullptr;
+        PumpUntil([&] {
+            for (const auto& e : sink.events)
+                if (e.code == code && pred(e)) {
+                    found = &e;
+                    return true;
+                }
+            return false;
+        }, ms);
+        return found;
+    }
+    const EventSink::Event* WaitEvent(int code, int ms = 5000)
+    {
+        return WaitEvent(code, [](const EventSink::Event&) { return true; }, ms);
+    }
+    bool WaitConsole(const std::string& what, int ms = 5000)
+    {
+        return WaitEvent(IRCEV_TEXT, [&](const EventSink::Event& e) { return e.text.find(what) != std::string::npos; },
+                         ms) != nullptr;
+    }
+    CNgircdPeer server;
+};
+
+TEST_F(RealServerTest, RegisterJoinTalkPartQuitWithJapaneseTextBothWays)
+{
+    REQUIRE_PROGRAM("ngircd", "ngircd");
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    ASSERT_EQ(session->Connect("127.0.0.1", server.Port(), "velo", "velora", kSjisText, ""), 0);
+    const auto* nick = WaitEvent(IRCEV_NICK);
+    ASSERT_NE(nick, nullptr);
+    EXPECT_EQ(dynamic_cast<CIrcNickEvent*>(nick->rec.get())->GetNewNick(), "velo");
+    EXPECT_EQ(session->GetOwnNick(), "velo");
+
+    PlainClient peer;
+    ASSERT_TRUE(peer.Register(server.Port(), "peer"));
+    session->Join("#test", "");
+    const auto* join = WaitEvent(IRCEV_JOIN);
+    ASSERT_NE(join, nullptr);
+    auto* jr = dynamic_cast<CIrcJoinEvent*>(join->rec.get());
+    EXPECT_EQ(jr->GetNick(), "velo");
+    EXPECT_EQ(jr->GetUserHost(), "~velora@127.0.0.1");
+    EXPECT_EQ(jr->GetRawChannel(), "#test");
+    peer.Send("JOIN #test\r\n");
+    ASSERT_FALSE(peer.WaitFor(" 366 ").empty());
+    ASSERT_NE(WaitEvent(IRCEV_JOIN, [](const EventSink::Event& e) { return e.rec->GetNick() == "peer"; }), nullptr);
+
+    // ISO-2022-JP from the peer arrives as Shift-JIS; ours leaves as ISO-2022-JP, byte-exact
+    peer.Send("PRIVMSG #test :" + kJisText + "\r\n");
+    const auto* msg = WaitEvent(IRCEV_PRIVMSG, [](const EventSink::Event& e) { return e.rec->GetNick() == "peer"; });
+    ASSERT_NE(msg, nullptr);
+    auto* mr = dynamic_cast<CIrcMessageEvent*>(msg->rec.get());
+    EXPECT_EQ(mr->GetText(), kSjisText);
+    EXPECT_EQ(mr->GetRawTarget(), "#test");
+    EXPECT_EQ(mr->IsToChannel(), 1);
+    EXPECT_EQ(session->PrivMsg("#test", kSjisText), 1);
+    EXPECT_EQ(peer.WaitFor("PRIVMSG #test"), ":velo!~velora@127.0.0.1 PRIVMSG #test :" + kJisText + "\r\n");
+
+    // the full name went out encoded as well
+    peer.Send("WHOIS velo\r\n");
+    EXPECT_EQ(peer.WaitFor(" 311 "), ":irc.test 311 peer velo ~velora 127.0.0.1 * :" + kJisText + "\r\n");
+
+    session->Part("#test", "bye");
+    EXPECT_EQ(peer.WaitFor(" PART "), ":velo!~velora@127.0.0.1 PART #test :bye\r\n");
+    ASSERT_NE(WaitEvent(IRCEV_PART), nullptr);
+    session->Quit("done");
+    ASSERT_NE(WaitEvent(IRCEV_DISCONNECTED, 5000), nullptr);
+    EXPECT_TRUE(session->IsQuitting());
+}
+
+TEST_F(RealServerTest, CtcpRequestsOfAnotherClientAreAnswered)
+{
+    REQUIRE_PROGRAM("ngircd", "ngircd");
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    setting.UserInfo = kSjisText;
+    ASSERT_EQ(session->Connect("127.0.0.1", server.Port(), "velo", "velora", "v", ""), 0);
+    ASSERT_NE(WaitEvent(IRCEV_NICK), nullptr);
+    PlainClient peer;
+    ASSERT_TRUE(peer.Register(server.Port(), "peer"));
+    peer.Send("PRIVMSG velo :\x01VERSION\x01\r\n");
+    EXPECT_EQ(peer.WaitFor("NOTICE"), std::string(":velo!~velora@127.0.0.1 NOTICE peer :\x01VERSION VELORA ") +
+                                          VELORA_VERSION + "R (Win32)\x01\r\n");
+    peer.Send("PRIVMSG velo :\x01PING 4711\x01\r\n");
+    EXPECT_EQ(peer.WaitFor("NOTICE"), ":velo!~velora@127.0.0.1 NOTICE peer :\x01PING 4711\x01\r\n");
+    peer.Send("PRIVMSG velo :\x01TIME\x01\r\n");
+    EXPECT_NE(peer.WaitFor("NOTICE").find("\x01TIME :"), std::string::npos);
+    peer.Send("PRIVMSG velo :\x01USERINFO\x01\r\n");
+    EXPECT_EQ(peer.WaitFor("NOTICE"), ":velo!~velora@127.0.0.1 NOTICE peer :\x01USERINFO :" + kJisText + "\x01\r\n");
+    peer.Send("PRIVMSG velo :\x01" "CLIENTINFO\x01\r\n");
+    EXPECT_EQ(peer.WaitFor("NOTICE"),
+              ":velo!~velora@127.0.0.1 NOTICE peer :\x01" "CLIENTINFO :DCC VERSION CLIENTINFO USERINFO PING TIME\x01\r\n");
+    EXPECT_TRUE(WaitConsole("CTCP CLIENTINFO from peer to velo\r\n"));
+}
+
+TEST_F(RealServerTest, RepliesOfTheServerReachTheirEvents)
+{
+    REQUIRE_PROGRAM("ngircd", "ngircd");
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    ASSERT_EQ(session->Connect("127.0.0.1", server.Port(), "velo", "velora", "Velo Real", ""), 0);
+    ASSERT_NE(WaitEvent(IRCEV_NICK), nullptr);
+    PlainClient peer;
+    ASSERT_TRUE(peer.Register(server.Port(), "peer"));
+    peer.Send("JOIN #test\r\nTOPIC #test :the topic\r\n");
+    ASSERT_FALSE(peer.WaitFor(" TOPIC ").empty());
+
+    session->Join("#test", "");
+    const auto* names = WaitEvent(IRCEV_NAMES);
+    ASSERT_NE(names, nullptr);
+    auto* nr = dynamic_cast<CIrcNamesEvent*>(names->rec.get());
+    EXPECT_EQ(nr->GetRawChannel(), "#test");
+    EXPECT_NE(nr->GetNames().find("@peer"), std::string::npos);
+    EXPECT_NE(nr->GetNames().find("velo"), std::string::npos);
+    const auto* topic = WaitEvent(IRCEV_TOPIC);
+    ASSERT_NE(topic, nullptr);
+    EXPECT_EQ(dynamic_cast<CIrcTopicEvent*>(topic->rec.get())->GetTopic(), "the topic");
+
+    const std::string who = "peer";
+    session->Whois(&who, nullptr);
+    const auto* whois = WaitEvent(IRCEV_WHOIS_USER);
+    ASSERT_NE(whois, nullptr);
+    EXPECT_EQ(whois->rec->GetNick(), "peer");
+    EXPECT_EQ(dynamic_cast<CIrcWhoisUserEvent*>(whois->rec.get())->GetFullName(), "plain client");
+    EXPECT_NE(WaitEvent(IRCEV_WHOIS_SERVER), nullptr);
+
+    session->List("", "");
+    const auto* item = WaitEvent(IRCEV_LIST_ITEM);
+    ASSERT_NE(item, nullptr);
+    EXPECT_NE(WaitEvent(IRCEV_LIST_END), nullptr);
+
+    session->SendLine("stats m\r\n", TRUE);
+    EXPECT_TRUE(WaitConsole("END Of STATS") || WaitConsole("NO DATA (STATS"));
+
+    session->Nick("peer"); // taken
+    const auto* err = WaitEvent(IRCEV_ERROR);
+    ASSERT_NE(err, nullptr);
+    auto* er = dynamic_cast<CIrcErrorEvent*>(err->rec.get());
+    EXPECT_EQ(er->GetCode(), 433);
+    EXPECT_EQ(er->GetArg1(), "peer");
+
+    session->Mode("#test", "");
+    const auto* mode = WaitEvent(IRCEV_MODE);
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(dynamic_cast<CIrcModeEvent*>(mode->rec.get())->GetRawTarget(), "#test");
+
+    // every numeric went out raw as well
+    EXPECT_NE(WaitEvent(IRCEV_NUMERIC, [](const EventSink::Event& e) {
+                  return dynamic_cast<CIrcNumericEvent*>(e.rec.get())->GetCommand() == "001";
+              }),
+              nullptr);
+}
+
+TEST_F(RealServerTest, ConnectsThroughSocksProxies)
+{
+    REQUIRE_PROGRAM("ngircd", "ngircd");
+    REQUIRE_PROGRAM("microsocks", "microsocks");
+    REQUIRE_PROGRAM("danted", "dante-server");
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    CMicrosocksPeer socks5;
+    ASSERT_TRUE(socks5.Start()) << socks5.Error().toStdString();
+    CDantePeer dante;
+    ASSERT_TRUE(dante.Start()) << dante.Error().toStdString();
+    struct Case { int version; int port; };
+    for (const Case c : {Case{1, socks5.Port()}, Case{0, dante.Port()}}) {
+        sink.events.clear();
+        setting.bUseSocks = 1;
+        setting.SocksVersion = c.version;
+        setting.SocksServer = "127.0.0.1";
+        setting.SocksPortNum = std::to_string(c.port);
+        ASSERT_EQ(session->Connect("127.0.0.1", server.Port(), "velo" + std::to_string(c.version), "v", "v", ""), 0);
+        const auto* nick = WaitEvent(IRCEV_NICK);
+        ASSERT_NE(nick, nullptr) << "SOCKS version index " << c.version;
+        EXPECT_EQ(session->GetOwnNick(), "velo" + std::to_string(c.version));
+        session->Quit("done");
+        ASSERT_NE(WaitEvent(IRCEV_DISCONNECTED), nullptr);
+    }
+    // the proxy is really in the way: without it there is no connection
+    sink.events.clear();
+    setting.SocksPortNum = std::to_string(FindFreePort());
+    ASSERT_EQ(session->Connect("127.0.0.1", server.Port(), "velo", "v", "v", ""), 0);
+    EXPECT_NE(WaitEvent(IRCEV_CONNECT_FAILED), nullptr);
+    EXPECT_EQ(sink.Find(IRCEV_REGISTERED), nullptr);
+}
+
+namespace {
+
+// inspircd: slow to register (about a second) and refuses JOIN before 001.
+class CInspircdPeer : public CPeerProcess
+{
+public:
+    bool Start()
+    {
+        const int port = FindFreePort();
+        const QString conf =
+            QStringLiteral("<server name=\"irc.insp\" description=\"Velora test\" network=\"VeloraTest\">\n"
+                           "<admin name=\"a\" nick=\"a\" email=\"a@example.com\">\n"
+                           "<bind address=\"127.0.0.1\" port=\"%1\" type=\"clients\">\n"
+                           "<connect name=\"main\" allow=\"*\" fakelag=\"no\" resolvehostnames=\"no\" useident=\"no\" "
+                           "timeout=\"20\" localmax=\"100\" globalmax=\"100\" maxchans=\"20\" limit=\"100\">\n"
+                           "<dns server=\"127.0.0.2\" timeout=\"1\">\n"
+                           "<performance nouserdns=\"yes\">\n"
+                           "<pid file=\"%2\">\n")
+                .arg(port)
+                .arg(FilePath(QStringLiteral("inspircd.pid")));
+        if (!WriteFile(QStringLiteral("inspircd.conf"), conf.toUtf8()) || !GiveDirToNobody())
+            return false;
+        QStringList args{QStringLiteral("--nofork"), QStringLiteral("--config=") + FilePath(QStringLiteral("inspircd.conf"))};
+        if (::geteuid() == 0)
+            return CPeerProcess::Start(QStringLiteral("setpriv"),
+                                       QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                                   QStringLiteral("--clear-groups"), QStringLiteral("inspircd")} + args,
+                                       port);
+        return CPeerProcess::Start(QStringLiteral("inspircd"), args, port);
+    }
+};
+
+} // namespace
+
+TEST_F(RealServerTest, TalksJapaneseThroughInspircd)
+{
+    REQUIRE_PROGRAM("inspircd", "inspircd");
+    CInspircdPeer insp;
+    ASSERT_TRUE(insp.Start()) << insp.Error().toStdString();
+    ASSERT_EQ(session->Connect("127.0.0.1", insp.Port(), "velo", "velora", "v", ""), 0);
+    ASSERT_NE(WaitEvent(IRCEV_NICK, 8000), nullptr);
+    PlainClient peer;
+    ASSERT_TRUE(peer.Register(insp.Port(), "peer"));
+    session->Join("#test", "");
+    ASSERT_NE(WaitEvent(IRCEV_JOIN), nullptr); // ours first, so that the peer's join is news
+    peer.Send("JOIN #test\r\n");
+    ASSERT_FALSE(peer.WaitFor(" 366 ").empty());
+    ASSERT_NE(WaitEvent(IRCEV_JOIN, [](const EventSink::Event& e) { return e.rec->GetNick() == "peer"; }), nullptr);
+    peer.Send("PRIVMSG #test :" + kJisText + "\r\n");
+    const auto* msg = WaitEvent(IRCEV_PRIVMSG, [](const EventSink::Event& e) { return e.rec->GetNick() == "peer"; });
+    ASSERT_NE(msg, nullptr);
+    EXPECT_EQ(dynamic_cast<CIrcMessageEvent*>(msg->rec.get())->GetText(), kSjisText);
+    session->PrivMsg("#test", kSjisText);
+    const std::string got = peer.WaitFor("PRIVMSG #test");
+    ASSERT_GE(got.size(), kJisText.size() + 2);
+    EXPECT_EQ(got.substr(got.size() - kJisText.size() - 2), kJisText + "\r\n");
+    session->Quit("done");
+    EXPECT_NE(WaitEvent(IRCEV_DISCONNECTED), nullptr);
+}
