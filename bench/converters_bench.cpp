@@ -57,6 +57,20 @@ void BM_JisToSjisWhole(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// The decoder with its 16-byte steps only, as on processors without AVX2.
+void BM_JisToSjisWholeNarrow(benchmark::State& state)
+{
+    const std::string& text = JisText();
+    std::string out;
+    bool was = JisConvUseWideBlocks(false);
+    for (auto _ : state) {
+        JisToSjisBuffer(text.data(), text.size(), out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    JisConvUseWideBlocks(was);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 void BM_SjisToJisLines(benchmark::State& state)
 {
     const std::vector<std::string> lines = Lines(SjisText());
@@ -126,6 +140,7 @@ void BM_DecodeJisByte(benchmark::State& state)
 
 BENCHMARK(BM_SjisToJisWhole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JisToSjisWhole)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JisToSjisWholeNarrow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SjisToJisLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JisToSjisLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SjisToJisFeed)->Unit(benchmark::kMillisecond);

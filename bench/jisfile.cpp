@@ -7,10 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,37 +18,6 @@
 namespace {
 
 constexpr std::size_t kRunBytes = 64 * 1024;
-
-// The file is mapped, not read: a fresh heap copy of it would cost more page faults than the
-// conversion itself takes.
-struct MappedFile
-{
-    const char* data = nullptr;
-    std::size_t size = 0;
-    bool Open(const char* path)
-    {
-        int fd = ::open(path, O_RDONLY);
-        if (fd < 0)
-            return false;
-        struct stat st;
-        bool ok = ::fstat(fd, &st) == 0;
-        if (ok && st.st_size > 0) {
-            void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            ok = p != MAP_FAILED;
-            if (ok) {
-                data = static_cast<const char*>(p);
-                size = static_cast<std::size_t>(st.st_size);
-            }
-        }
-        ::close(fd);
-        return ok;
-    }
-    ~MappedFile()
-    {
-        if (data)
-            ::munmap(const_cast<char*>(data), size);
-    }
-};
 
 bool Write(const char* p, std::size_t n)
 {
@@ -80,45 +47,58 @@ int main(int argc, char** argv)
     bool toJis = std::strcmp(argv[1], "-j") == 0;
     if (!toJis && std::strcmp(argv[1], "-s") != 0)
         return Usage();
-    MappedFile file;
-    if (!file.Open(argv[2])) {
+    int fd = ::open(argv[2], O_RDONLY);
+    if (fd < 0) {
         std::fprintf(stderr, "jisfile: cannot read %s\n", argv[2]);
         return 1;
     }
     // The client converts one line at a time; the file goes through in runs of whole lines,
     // each run a fresh conversion as a received or sent line is. Every line of ISO-2022-JP
-    // ends in ASCII, so the runs give the bytes that one whole-file conversion would.
-    std::string_view data(file.data ? file.data : "", file.size);
-    std::size_t pos = 0;
+    // ends in ASCII, so the runs give the bytes that one whole-file conversion would. The
+    // runs are read into one buffer that stays in the caches; a longer line makes it grow.
+    std::string buf(2 * kRunBytes + 1, '\0');
+    std::size_t have = 0;
+    bool eof = false;
     std::string out;
-    while (pos < data.size()) {
-        std::size_t cut = pos + kRunBytes;
-        if (cut >= data.size()) {
-            cut = data.size();
-        } else {
-            std::size_t lf = data.rfind('\n', cut - 1);
-            if (lf == std::string_view::npos || lf < pos)
-                lf = data.find('\n', cut);
-            cut = lf == std::string_view::npos ? data.size() : lf + 1;
+    while (!eof || have > 0) {
+        if (!eof) {
+            if (buf.size() - 1 - have < kRunBytes)
+                buf.resize(buf.size() * 2);
+            ssize_t n = ::read(fd, buf.data() + have, kRunBytes);
+            if (n < 0) {
+                std::fprintf(stderr, "jisfile: cannot read %s\n", argv[2]);
+                ::close(fd);
+                return 1;
+            }
+            eof = n == 0;
+            have += static_cast<std::size_t>(n);
+        }
+        std::size_t cut = have;
+        if (!eof) {
+            std::size_t lf = buf.rfind('\n', have - 1);
+            if (lf == std::string::npos)
+                continue; // no whole line yet: read on
+            cut = lf + 1;
         }
         bool ok;
         if (toJis) {
             std::size_t count = 0;
-            std::unique_ptr<char[]> jis;
-            if (cut < data.size()) {
-                jis = SjisToJisBuffer(data.data() + pos, cut - pos, count);
-            } else {
-                // The last run takes the terminating zero too, which closes its escape run.
-                jis = SjisToJis(std::string(data.substr(pos)), count);
-            }
+            // The last run takes the terminating zero too, which closes its escape run.
+            buf[have] = 0;
+            std::size_t n = cut + (eof && cut == have ? 1 : 0);
+            auto jis = SjisToJisBuffer(buf.data(), n, count);
             ok = std::fwrite(jis.get(), 1, count, stdout) == count;
         } else {
-            JisToSjisBuffer(data.data() + pos, cut - pos, out);
+            JisToSjisBuffer(buf.data(), cut, out);
             ok = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
         }
-        if (!ok)
+        if (!ok) {
+            ::close(fd);
             return 1;
-        pos = cut;
+        }
+        std::memmove(buf.data(), buf.data() + cut, have - cut);
+        have -= cut;
     }
+    ::close(fd);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "platform/sjis.h"
 
@@ -189,15 +192,15 @@ inline unsigned DecodeJisBlock(const unsigned char* p, unsigned char* o)
 {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i good = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x20)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
-    __m128i lowByte = _mm_set1_epi16(0x00FF);
-    __m128i j1 = _mm_and_si128(v, lowByte);
+    __m128i j1 = _mm_and_si128(v, _mm_set1_epi16(0x00FF));
     __m128i j2 = _mm_srli_epi16(v, 8);
-    __m128i lead = _mm_add_epi16(_mm_srli_epi16(_mm_sub_epi16(j1, _mm_set1_epi16(0x21)), 1), _mm_set1_epi16(0x81));
-    lead = _mm_add_epi16(lead, _mm_and_si128(_mm_cmpgt_epi16(lead, _mm_set1_epi16(0x9F)), _mm_set1_epi16(0x40)));
-    __m128i odd = _mm_cmpeq_epi16(_mm_and_si128(j1, _mm_set1_epi16(1)), _mm_set1_epi16(1));
-    __m128i oddAdd = _mm_sub_epi16(_mm_set1_epi16(0x1F), _mm_cmpgt_epi16(j2, _mm_set1_epi16(0x5F)));
-    __m128i add = _mm_or_si128(_mm_and_si128(odd, oddAdd), _mm_andnot_si128(odd, _mm_set1_epi16(0x7E)));
-    __m128i trail = _mm_and_si128(_mm_add_epi16(j2, add), lowByte);
+    __m128i lead = _mm_add_epi16(_mm_srli_epi16(_mm_add_epi16(j1, _mm_set1_epi16(1)), 1), _mm_set1_epi16(0x70));
+    lead = _mm_add_epi16(lead, _mm_and_si128(_mm_cmpgt_epi16(j1, _mm_set1_epi16(0x5E)), _mm_set1_epi16(0x40)));
+    // Odd rows: j2 + 0x1F, one more from 0x60; even rows: j2 + 0x7E.
+    __m128i odd = _mm_srai_epi16(_mm_slli_epi16(v, 15), 15);
+    __m128i from60 = _mm_cmpgt_epi16(j2, _mm_set1_epi16(0x5F));
+    __m128i less = _mm_and_si128(odd, _mm_add_epi16(_mm_set1_epi16(0x5F), from60));
+    __m128i trail = _mm_sub_epi16(_mm_add_epi16(j2, _mm_set1_epi16(0x7E)), less);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_or_si128(lead, _mm_slli_epi16(trail, 8)));
     return LeadingClear(~static_cast<unsigned>(_mm_movemask_epi8(good)) & 0xFFFF) & ~1u;
 }
@@ -593,8 +596,10 @@ inline std::uint32_t Load3(const unsigned char* p)
 
 // The plain runs of a decode: ASCII and JIS X 0208 text and the escapes between them. Stops
 // at anything else (or the end) with p, o and the mode where the stream takes over.
+template <class B>
 inline void DecodePlainRuns(const unsigned char*& pp, const unsigned char* end, unsigned char*& oo, int& mode)
 {
+    constexpr int kBlock = B::kSize;
     const unsigned char* p = pp;
     unsigned char* o = oo;
     if (mode == JM_X0208)
@@ -603,7 +608,7 @@ inline void DecodePlainRuns(const unsigned char*& pp, const unsigned char* end, 
         goto done;
 ascii:
     while (end - p >= kBlock) {
-        unsigned k = DecodeAsciiBlock(p, o);
+        unsigned k = B::Ascii(p, o);
         if (k < kBlock) {
             p += k;
             o += k;
@@ -628,8 +633,21 @@ asciiStop:
     }
     goto escape;
 jis:
+    if constexpr (B::kTwoAtOnce) {
+        // Two blocks a step: most runs end within them, without a branch on where.
+        while (end - p >= 2 * kBlock) {
+            unsigned k = B::Jis2(p, o);
+            if (k < 2 * kBlock) {
+                p += k;
+                o += k;
+                goto jisStop;
+            }
+            p += 2 * kBlock;
+            o += 2 * kBlock;
+        }
+    }
     while (end - p >= kBlock) {
-        unsigned k = DecodeJisBlock(p, o);
+        unsigned k = B::Jis(p, o);
         if (k < kBlock) {
             p += k;
             o += k;
@@ -665,6 +683,94 @@ done:
     oo = o;
 }
 
+// The decoder's block steps: 16 bytes everywhere, 32 where the processor has AVX2 (chosen
+// when the program starts).
+struct NarrowBlocks
+{
+    static constexpr int kSize = kBlock;
+    static constexpr bool kTwoAtOnce = false;
+    static unsigned Ascii(const unsigned char* p, unsigned char* o) { return DecodeAsciiBlock(p, o); }
+    static unsigned Jis(const unsigned char* p, unsigned char* o) { return DecodeJisBlock(p, o); }
+};
+
+// Output room the block stores of a decode may need past the real output.
+constexpr int kDecodeSlack = 64;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+
+struct WideBlocks
+{
+    static constexpr int kSize = 32;
+    static constexpr bool kTwoAtOnce = true;
+    __attribute__((target("avx2"))) static unsigned Ascii(const unsigned char* p, unsigned char* o)
+    {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v);
+        __m256i special = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(ESC)), _mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
+        unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(special));
+        return m ? static_cast<unsigned>(__builtin_ctz(m)) : 32u;
+    }
+    // The same steps as DecodeJisBlock; returns the flags of the bytes that are not 0x21-0x7E.
+    __attribute__((target("avx2"))) static unsigned JisFlags(const unsigned char* p, unsigned char* o)
+    {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        __m256i good = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(0x20)), _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7F), v));
+        __m256i j1 = _mm256_and_si256(v, _mm256_set1_epi16(0x00FF));
+        __m256i j2 = _mm256_srli_epi16(v, 8);
+        __m256i lead = _mm256_add_epi16(_mm256_srli_epi16(_mm256_add_epi16(j1, _mm256_set1_epi16(1)), 1), _mm256_set1_epi16(0x70));
+        lead = _mm256_add_epi16(lead, _mm256_and_si256(_mm256_cmpgt_epi16(j1, _mm256_set1_epi16(0x5E)), _mm256_set1_epi16(0x40)));
+        __m256i odd = _mm256_srai_epi16(_mm256_slli_epi16(v, 15), 15);
+        __m256i from60 = _mm256_cmpgt_epi16(j2, _mm256_set1_epi16(0x5F));
+        __m256i less = _mm256_and_si256(odd, _mm256_add_epi16(_mm256_set1_epi16(0x5F), from60));
+        __m256i trail = _mm256_sub_epi16(_mm256_add_epi16(j2, _mm256_set1_epi16(0x7E)), less);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_or_si256(lead, _mm256_slli_epi16(trail, 8)));
+        return ~static_cast<unsigned>(_mm256_movemask_epi8(good));
+    }
+    __attribute__((target("avx2"))) static unsigned Jis(const unsigned char* p, unsigned char* o)
+    {
+        unsigned bad = JisFlags(p, o);
+        return bad ? (static_cast<unsigned>(__builtin_ctz(bad)) & ~1u) : 32u;
+    }
+    __attribute__((target("avx2"))) static unsigned Jis2(const unsigned char* p, unsigned char* o)
+    {
+        std::uint64_t bad = JisFlags(p, o) | std::uint64_t(JisFlags(p + 32, o + 32)) << 32;
+        return bad ? (static_cast<unsigned>(__builtin_ctzll(bad)) & ~1u) : 64u;
+    }
+};
+
+__attribute__((target("avx2"), flatten)) void DecodePlainRunsWide(const unsigned char*& pp, const unsigned char* end,
+                                                                   unsigned char*& oo, int& mode)
+{
+    DecodePlainRuns<WideBlocks>(pp, end, oo, mode);
+}
+
+bool WideBlocksThere()
+{
+    __builtin_cpu_init(); // may run before the runtime's own start-up code has
+    return __builtin_cpu_supports("avx2");
+}
+
+const bool g_wideBlocksThere = WideBlocksThere();
+bool g_useWideBlocks = g_wideBlocksThere;
+
+#else
+
+constexpr bool g_wideBlocksThere = false;
+bool g_useWideBlocks = false;
+
+#endif
+
+inline void DecodePlainRunsBest(const unsigned char*& p, const unsigned char* end, unsigned char*& o, int& mode)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (g_useWideBlocks) {
+        DecodePlainRunsWide(p, end, o, mode);
+        return;
+    }
+#endif
+    DecodePlainRuns<NarrowBlocks>(p, end, o, mode);
+}
+
 // The wrappers take whole runs at once where the streaming state is plain (nothing queued,
 // held or half-read); everything else goes byte by byte through the stream, so the output is
 // the same as feeding every byte. The runs store whole blocks, so the buffers keep a block of
@@ -677,8 +783,8 @@ std::size_t DecodeRun(const unsigned char* in, std::size_t length, unsigned char
     const unsigned char* end = in + length;
     while (p < end) {
         // Decoding never makes more bytes than it takes, so this room lasts for the whole run.
-        if (StreamsIdle() && g_escState == 0 && !g_pendingCount && sink.end - sink.p >= (end - p) + kBlock) {
-            DecodePlainRuns(p, end, sink.p, g_jisMode);
+        if (StreamsIdle() && g_escState == 0 && !g_pendingCount && sink.end - sink.p >= (end - p) + kDecodeSlack) {
+            DecodePlainRunsBest(p, end, sink.p, g_jisMode);
             if (p == end)
                 break;
         }
@@ -778,6 +884,13 @@ std::size_t EncodeRun(const unsigned char* in, std::size_t length, unsigned char
 
 } // namespace
 
+bool JisConvUseWideBlocks(bool use)
+{
+    bool was = g_useWideBlocks;
+    g_useWideBlocks = use && g_wideBlocksThere;
+    return was;
+}
+
 int ByteQueueA_Count() { return g_queueA.Count(); }
 void ByteQueueA_Reset() { g_queueA.Reset(); }
 void ByteQueueA_Put(unsigned char c) { g_queueA.Put(c); }
@@ -833,7 +946,7 @@ void JisToSjisBuffer(const char* data, std::size_t length, std::string& out)
     }
     // Length + 2 bytes suffice; the rest is the room the block stores need. The string's own
     // storage is reused, so a caller converting line after line allocates nothing anew.
-    out.resize(length + 2 + kBlock);
+    out.resize(length + 2 + kDecodeSlack);
     std::size_t n = DecodeRun(reinterpret_cast<const unsigned char*>(data), length,
                               reinterpret_cast<unsigned char*>(out.data()), out.size());
     out.resize(n);

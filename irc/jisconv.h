@@ -50,6 +50,11 @@ std::unique_ptr<char[]> SjisToJisBuffer(const char* data, std::size_t length, st
 std::unique_ptr<char[]> SjisToJis(const std::string& text, std::size_t& count);
 std::string SjisToJis(const std::string& text);
 
+// Where the processor has AVX2 the decoder scans 32 bytes a step, else 16; this turns the
+// wider steps off (or back on where they exist) for tests and benchmarks. Returns the setting
+// it replaces.
+bool JisConvUseWideBlocks(bool use);
+
 // The longest prefix of text of at most maxBytes bytes that ends after a whole character: the
 // length for every byte cut of outgoing text (a lead byte cut from its trail would be dropped).
 std::size_t SjisCutLength(const std::string& text, std::size_t maxBytes);

@@ -317,8 +317,20 @@ TEST(JisConv, CutsAfterWholeCharacters)
 }
 
 // Run scans and the byte-at-a-time stream must agree on every input, good or bad; under the
-// sanitizers this is also the check that nothing reads or writes outside its buffer.
-TEST(JisConv, WrappersMatchTheStreamOnRandomInput)
+// sanitizers this is also the check that nothing reads or writes outside its buffer. Both
+// widths of the decoder's block steps are run where the processor has the wide ones.
+class JisConvRandom : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override { m_was = JisConvUseWideBlocks(GetParam()); }
+    void TearDown() override { JisConvUseWideBlocks(m_was); }
+    bool m_was = false;
+};
+
+INSTANTIATE_TEST_SUITE_P(Blocks, JisConvRandom, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "wide" : "narrow"; });
+
+TEST_P(JisConvRandom, WrappersMatchTheStream)
 {
     std::mt19937 rng(20261218);
     const std::string table = WholeJisTable() + AllHalfWidthKana();
