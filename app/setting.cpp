@@ -119,14 +119,7 @@ std::string DefaultChannelPopupText()
 
 void SetFaceName(LOGFONT& font, const std::string& name)
 {
-    // At most LF_FACESIZE - 1 bytes, never half a double-byte character.
-    std::size_t len = 0;
-    while (len < name.size()) {
-        const std::size_t n = SjisCharLen(name, len);
-        if (len + n > static_cast<std::size_t>(LF_FACESIZE - 1))
-            break;
-        len += n;
-    }
+    const std::size_t len = SjisCutLength(name, LF_FACESIZE - 1);
     std::memset(font.lfFaceName, 0, sizeof font.lfFaceName);
     std::memcpy(font.lfFaceName, name.data(), len);
 }

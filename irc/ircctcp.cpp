@@ -6,7 +6,7 @@
 #include "app/version.h"
 #include "irc/ircparse.h"
 #include "irc/ircsession.h"
-#include "irc/jisconv.h"
+#include "platform/sjis.h"
 
 namespace {
 

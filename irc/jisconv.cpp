@@ -988,15 +988,3 @@ std::string SjisToJis(const std::string& text)
     std::unique_ptr<char[]> buf = SjisToJis(text, count);
     return std::string(buf.get(), count);
 }
-
-std::size_t SjisCutLength(const std::string& text, std::size_t maxBytes)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t len = SjisCharLen(text, i);
-        if (i + len > maxBytes)
-            break;
-        i += len;
-    }
-    return i;
-}

@@ -54,7 +54,3 @@ std::string SjisToJis(const std::string& text);
 // wider steps off (or back on where they exist) for tests and benchmarks. Returns the setting
 // it replaces.
 bool JisConvUseWideBlocks(bool use);
-
-// The longest prefix of text of at most maxBytes bytes that ends after a whole character: the
-// length for every byte cut of outgoing text (a lead byte cut from its trail would be dropped).
-std::size_t SjisCutLength(const std::string& text, std::size_t maxBytes);

@@ -15,6 +15,11 @@ inline std::size_t SjisCharLen(std::string_view s, std::size_t i)
     return (IsLeadByte(s[i]) && i + 1 < s.size()) ? 2 : 1;
 }
 
+// The longest prefix of text of at most maxBytes bytes that ends after a whole character: the
+// length for every cut at a byte limit (a lead byte cut from its trail would be dropped or
+// would swallow the next byte).
+std::size_t SjisCutLength(std::string_view text, std::size_t maxBytes);
+
 // Case-insensitive comparison that folds ASCII letters only and steps by whole characters, so a
 // trail byte in "A"-"Z" is never folded. Characters compare as unsigned values (a double-byte one
 // as lead * 256 + trail); the result is <0, 0 or >0. Stops at the end or at a NUL byte.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 
+#include "platform/sjis.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -297,14 +298,8 @@ TEST(JisConv, WrapperBuffersAndCounts)
     EXPECT_EQ(Hex(text), Hex("\x88\x9F"));
 }
 
-TEST(JisConv, CutsAfterWholeCharacters)
+TEST(JisConv, CutTextEndsOnAWholeCharacterOnTheWire)
 {
-    const std::string s = "ab\x88\x9F\x88\x9F" "c";
-    EXPECT_EQ(SjisCutLength(s, 0), 0u);
-    EXPECT_EQ(SjisCutLength(s, 3), 2u);
-    EXPECT_EQ(SjisCutLength(s, 4), 4u);
-    EXPECT_EQ(SjisCutLength(s, 5), 4u);
-    EXPECT_EQ(SjisCutLength(s, 100), s.size());
     // A 24-byte nick cut of twelve and a half characters keeps twelve.
     std::string nick = "x";
     for (int i = 0; i < 15; ++i)

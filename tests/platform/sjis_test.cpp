@@ -22,6 +22,17 @@ TEST(Sjis, LeadBytesAndCharacterLengths)
     EXPECT_EQ(SjisCharLen(s, 4), 1u); // a lead byte at the end stands alone
 }
 
+TEST(Sjis, CutsAfterWholeCharacters)
+{
+    const std::string s = "ab\x88\x9F\x88\x9F" "c";
+    EXPECT_EQ(SjisCutLength(s, 0), 0u);
+    EXPECT_EQ(SjisCutLength(s, 3), 2u);
+    EXPECT_EQ(SjisCutLength(s, 4), 4u);
+    EXPECT_EQ(SjisCutLength(s, 5), 4u);
+    EXPECT_EQ(SjisCutLength(s, 100), s.size());
+    EXPECT_EQ(SjisCutLength("a\x88", 2), 2u); // a lead byte at the end stands alone
+}
+
 TEST(Sjis, ConvertsCodePage932BothWays)
 {
     struct Case { std::string sjis, utf8; };
