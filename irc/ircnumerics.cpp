@@ -59,14 +59,15 @@ std::string UnitPiece(const char* lead, long long n, const char* unit)
     return lead + std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
 }
 
-std::string IdleDuration(long long secs)
+// The 317 form puts a blank before the days and says " 0 seconds"; the 200 form neither.
+std::string Duration(long long secs, const char* dayLead, const char* zero)
 {
     const long long d = secs / 86400, h = secs % 86400 / 3600, m = secs % 3600 / 60, s = secs % 60;
     if (d == 0 && h == 0 && m == 0 && s == 0)
-        return " 0 seconds";
+        return zero;
     std::string out;
     if (d)
-        out += UnitPiece(" ", d, "day");
+        out += UnitPiece(dayLead, d, "day");
     if (h)
         out += UnitPiece(" ", h, "hour");
     if (m)
@@ -76,22 +77,8 @@ std::string IdleDuration(long long secs)
     return out;
 }
 
-std::string LinkDuration(long long secs)
-{
-    const long long d = secs / 86400, h = secs % 86400 / 3600, m = secs % 3600 / 60, s = secs % 60;
-    if (d == 0 && h == 0 && m == 0 && s == 0)
-        return " 0 second";
-    std::string out;
-    if (d)
-        out += UnitPiece("", d, "day");
-    if (h)
-        out += UnitPiece(" ", h, "hour");
-    if (m)
-        out += UnitPiece(" ", m, "minute");
-    if (s)
-        out += UnitPiece(" ", s, "second");
-    return out;
-}
+std::string IdleDuration(long long secs) { return Duration(secs, " ", " 0 seconds"); }
+std::string LinkDuration(long long secs) { return Duration(secs, "", " 0 second"); }
 
 // Words of a text that a blank ends: leading blanks dropped, a last word without a blank
 // after it is not taken.
