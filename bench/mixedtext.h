@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sjis.h"
+
 namespace mixedtext {
 
 inline std::vector<std::uint16_t> JisCharacters()
@@ -69,16 +71,8 @@ inline std::string Make(std::size_t bytes)
         }
         s += "\r\n";
     }
-    s.resize(bytes);
     // The cut must not leave half a character.
-    std::size_t i = 0, last = 0;
-    while (i < s.size()) {
-        last = i;
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        i += ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) ? 2 : 1;
-    }
-    if (i > s.size())
-        s.resize(last);
+    s.resize(SjisCutLength(s, bytes));
     return s;
 }
 

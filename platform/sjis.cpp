@@ -34,18 +34,6 @@ std::string MapAsciiCase(std::string_view s, char from, char to)
 
 } // namespace
 
-std::size_t SjisCutLength(std::string_view text, std::size_t maxBytes)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t len = SjisCharLen(text, i);
-        if (i + len > maxBytes)
-            break;
-        i += len;
-    }
-    return i;
-}
-
 int SjisCompareNoCase(std::string_view a, std::string_view b)
 {
     std::size_t i = 0, j = 0;

@@ -18,7 +18,17 @@ inline std::size_t SjisCharLen(std::string_view s, std::size_t i)
 // The longest prefix of text of at most maxBytes bytes that ends after a whole character: the
 // length for every cut at a byte limit (a lead byte cut from its trail would be dropped or
 // would swallow the next byte).
-std::size_t SjisCutLength(std::string_view text, std::size_t maxBytes);
+inline std::size_t SjisCutLength(std::string_view text, std::size_t maxBytes)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t len = SjisCharLen(text, i);
+        if (i + len > maxBytes)
+            break;
+        i += len;
+    }
+    return i;
+}
 
 // Case-insensitive comparison that folds ASCII letters only and steps by whole characters, so a
 // trail byte in "A"-"Z" is never folded. Characters compare as unsigned values (a double-byte one
