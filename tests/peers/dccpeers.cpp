@@ -14,23 +14,7 @@
 #include "irc/dccwnd.h"
 #include "irc/ircevent.h"
 #include "irc/jisconv.h"
-
-namespace {
-
-bool Pump(const std::function<bool()>& pred, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms)
-            return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::usleep(200);
-    }
-    return true;
-}
-
-} // namespace
+#include "tests/testutil.h"
 
 // ---------------------------------------------------------------------------------------------
 
@@ -181,7 +165,7 @@ void CMiniIrcClient::SendLine(const std::string& line)
 
 bool CMiniIrcClient::WaitRegistered(int ms)
 {
-    return Pump([this] { return m_bRegistered; }, ms);
+    return PumpUntil([this] { return m_bRegistered; }, ms);
 }
 
 bool CMiniIrcClient::SeesNick(const std::string& nick, int ms)
@@ -191,12 +175,12 @@ bool CMiniIrcClient::SeesNick(const std::string& nick, int ms)
     while (t.elapsed() < ms) {
         m_names.clear();
         SendLine("ISON " + nick);
-        Pump([this] { return !m_names.empty(); }, 300);
+        PumpUntil([this] { return !m_names.empty(); }, 300);
         for (const std::string& n : m_names) {
             if (n.find(nick) != std::string::npos)
                 return true;
         }
-        Pump([] { return false; }, 50);
+        PumpUntil([] { return false; }, 50);
     }
     return false;
 }
@@ -285,7 +269,7 @@ bool CWeechatPeer::Start(int ircPort, const QString& nick)
         m_process.reset();
         return false;
     }
-    if (!Pump([&] { return QFile::exists(fifo); }, 5000)) {
+    if (!PumpUntil([&] { return QFile::exists(fifo); }, 5000)) {
         m_error = QStringLiteral("weechat made no fifo: ") + Output();
         return false;
     }
