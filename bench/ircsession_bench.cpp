@@ -48,24 +48,31 @@ std::string TrafficBlock(int& lines)
     return block;
 }
 
-void BM_ReceiveTraffic(benchmark::State& state)
+// The socket hands over chunks of at most 4096 bytes; with a frame, its posted records are
+// delivered (and freed) in every round.
+void ReceiveTraffic(benchmark::State& state, CountingFrame* frame)
 {
     CSetting setting;
-    CountingFrame frame;
-    CIrcSession session(&frame);
+    CIrcSession session(frame);
     session.SetSettings(&setting);
     int linesPerBlock = 0;
     const std::string block = TrafficBlock(linesPerBlock);
     long lines = 0;
     for (auto _ : state) {
-        // the socket hands over chunks of at most 4096 bytes
         for (std::size_t i = 0; i < block.size(); i += 4096)
             session.OnReceive(block.data() + i, std::min<std::size_t>(4096, block.size() - i));
-        QCoreApplication::sendPostedEvents();
+        if (frame)
+            QCoreApplication::sendPostedEvents();
         lines += linesPerBlock;
     }
     state.SetItemsProcessed(lines);
     state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+}
+
+void BM_ReceiveTraffic(benchmark::State& state)
+{
+    CountingFrame frame;
+    ReceiveTraffic(state, &frame);
 }
 BENCHMARK(BM_ReceiveTraffic)->Unit(benchmark::kMicrosecond);
 
@@ -73,19 +80,7 @@ BENCHMARK(BM_ReceiveTraffic)->Unit(benchmark::kMicrosecond);
 // the session has no frame to post it to.
 void BM_ReceiveTrafficWithoutFrame(benchmark::State& state)
 {
-    CSetting setting;
-    CIrcSession session(nullptr);
-    session.SetSettings(&setting);
-    int linesPerBlock = 0;
-    const std::string block = TrafficBlock(linesPerBlock);
-    long lines = 0;
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < block.size(); i += 4096)
-            session.OnReceive(block.data() + i, std::min<std::size_t>(4096, block.size() - i));
-        lines += linesPerBlock;
-    }
-    state.SetItemsProcessed(lines);
-    state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+    ReceiveTraffic(state, nullptr);
 }
 BENCHMARK(BM_ReceiveTrafficWithoutFrame)->Unit(benchmark::kMicrosecond);
 
