@@ -10,21 +10,6 @@
 
 namespace {
 
-bool WordIs(const std::string& word, const char* lower)
-{
-    std::size_t i = 0;
-    for (; lower[i]; ++i) {
-        if (i >= word.size())
-            return false;
-        char c = word[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != lower[i])
-            return false;
-    }
-    return i == word.size();
-}
-
 // The body's first blank-separated word and the rest.
 void SplitCtcpBody(const std::string& body, std::string& command, std::string& args)
 {
@@ -109,7 +94,7 @@ void CIrcSession::OnCtcpRequest(const std::string& nick, const std::string& targ
         PostText("CTCP (" + body + ") from " + nick + " to " + target + " is ignored.\r\n");
         return;
     }
-    if (WordIs(command, "action")) {
+    if (WordIsNoCase(command, "action")) {
         if (s && s->IgnoreCTCPACTION)
             PostText("CTCP ACTION from " + nick + " to " + target + " isignored.\r\n");
         else
@@ -118,17 +103,17 @@ void CIrcSession::OnCtcpRequest(const std::string& nick, const std::string& targ
     }
     if (nick.empty())
         return; // the user's own requests are only shown
-    if (WordIs(command, "version"))
+    if (WordIsNoCase(command, "version"))
         ReplyCtcpVersion(nick, target);
-    else if (WordIs(command, "ping"))
+    else if (WordIsNoCase(command, "ping"))
         ReplyCtcpPing(nick, target, args);
-    else if (WordIs(command, "time"))
+    else if (WordIsNoCase(command, "time"))
         ReplyCtcpTime(nick, target);
-    else if (WordIs(command, "clientinfo"))
+    else if (WordIsNoCase(command, "clientinfo"))
         ReplyCtcpClientInfo(nick, target);
-    else if (WordIs(command, "userinfo"))
+    else if (WordIsNoCase(command, "userinfo"))
         ReplyCtcpUserInfo(nick, target);
-    else if (WordIs(command, "dcc"))
+    else if (WordIsNoCase(command, "dcc"))
         OnDccRequest(nick, target, args, address);
     else if (s && s->CtcpAutoReply)
         PostText("CTCP " + command + " from " + nick + "(ERROR!) to " + target + "\r\n");
@@ -184,7 +169,7 @@ void CIrcSession::OnCtcpReply(const std::string& nick, const std::string& target
     SplitCtcpBody(body, command, args);
     PostRecord(IRCEV_CTCP_REPLY, new CIrcCtcpEvent(nick, address, body, target));
     const std::string rest = args.substr(static_cast<std::size_t>(SkipSpaces(args)));
-    if (WordIs(command, "ping")) {
+    if (WordIsNoCase(command, "ping")) {
         long sentAt = std::strtol(rest.c_str(), nullptr, 10);
         long elapsed = SecondsOfDayNow() - sentAt;
         if (elapsed < 0)
@@ -196,7 +181,7 @@ void CIrcSession::OnCtcpReply(const std::string& nick, const std::string& target
                                             {"clientinfo", "CLIENTINFO"}, {"time", "TIME"},
                                             {"errmsg", "ERRMSG"}};
     for (const auto& k : kShown)
-        if (WordIs(command, k[0])) {
+        if (WordIsNoCase(command, k[0])) {
             PostText(std::string(k[1]) + "(" + nick + ") = " + rest + "\r\n");
             return;
         }

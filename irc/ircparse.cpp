@@ -12,25 +12,6 @@ inline std::size_t SkipBlanks(std::string_view s, std::size_t i)
     return i;
 }
 
-// Position of the first byte c at a character boundary at or after from, or npos.
-std::size_t FindChar(std::string_view s, char c, std::size_t from = 0)
-{
-    for (std::size_t i = from; i < s.size(); i += SjisCharLen(s, i))
-        if (s[i] == c)
-            return i;
-    return std::string_view::npos;
-}
-
-// Position of the last byte c at a character boundary at or after from, or npos.
-std::size_t FindLastChar(std::string_view s, char c, std::size_t from = 0)
-{
-    std::size_t found = std::string_view::npos;
-    for (std::size_t i = from; i < s.size(); i += SjisCharLen(s, i))
-        if (s[i] == c)
-            found = i;
-    return found;
-}
-
 // '*' runs match anything; the rest is compared byte for byte. The pattern is trimmed of
 // blanks; an empty text or pattern never matches.
 bool MatchMask(const std::string& text, std::string pattern)
@@ -81,6 +62,28 @@ bool MatchMask(const std::string& text, std::string pattern)
 }
 
 } // namespace
+
+bool WordIsNoCase(std::string_view text, std::string_view lowerWord)
+{
+    return text.size() == lowerWord.size() && SjisCompareNoCase(text, lowerWord) == 0;
+}
+
+std::size_t FindChar(std::string_view s, char c, std::size_t from)
+{
+    for (std::size_t i = from; i < s.size(); i += SjisCharLen(s, i))
+        if (s[i] == c)
+            return i;
+    return std::string_view::npos;
+}
+
+std::size_t FindLastChar(std::string_view s, char c, std::size_t from)
+{
+    std::size_t found = std::string_view::npos;
+    for (std::size_t i = from; i < s.size(); i += SjisCharLen(s, i))
+        if (s[i] == c)
+            found = i;
+    return found;
+}
 
 bool SplitIrcLine(std::string_view line, CIrcLineParts& parts)
 {

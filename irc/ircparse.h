@@ -8,6 +8,14 @@
 
 #include "platform/wintypes.h"
 
+// Position of the first (last) single-byte character c at or after from, or npos: a trail
+// byte that happens to equal c is never taken.
+std::size_t FindChar(std::string_view s, char c, std::size_t from = 0);
+std::size_t FindLastChar(std::string_view s, char c, std::size_t from = 0);
+
+// The text is the ASCII word lowerWord, its letters in any case.
+bool WordIsNoCase(std::string_view text, std::string_view lowerWord);
+
 // One received line cut into its raw parts (views into the line's bytes, nothing converted).
 struct CIrcLineParts
 {

@@ -31,21 +31,12 @@ bool IsUserNameByte(unsigned char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
-// Position of the first '@' that begins a character, or npos.
-std::size_t FindAtSign(const std::string& s)
-{
-    for (std::size_t i = 0; i < s.size(); i += SjisCharLen(s, i))
-        if (s[i] == '@')
-            return i;
-    return std::string::npos;
-}
-
 // The user name of USER: only letters, digits, '-' and '_' before the at sign.
 bool SanitizeUserName(std::string& name)
 {
     if (name.empty() || name[0] == '@')
         return false;
-    const std::size_t at = FindAtSign(name);
+    const std::size_t at = FindChar(name, '@');
     const std::size_t end = at == std::string::npos ? name.size() : at;
     for (std::size_t i = 0; i < end; ++i)
         if (!IsUserNameByte(static_cast<unsigned char>(name[i])))
@@ -164,7 +155,7 @@ int CIrcSession::Connect(const std::string& host, int port, const std::string& n
     std::string user = userName.empty() ? std::string("velorausr") : userName;
     if (!SanitizeUserName(user))
         user = "velorausr";
-    const std::size_t at = FindAtSign(user);
+    const std::size_t at = FindChar(user, '@');
     if (at != std::string::npos)
         user.erase(at);
     const bool upper = user[0] >= 'A' && user[0] <= 'Z';
@@ -514,26 +505,6 @@ void CIrcSession::ShowUnparsed(std::string_view line)
     PostText("??? : " + ConvertWire(line) + "\r\n");
 }
 
-namespace {
-
-// Case-insensitive comparison with a lower-case ASCII command word.
-bool CommandIs(std::string_view cmd, const char* word)
-{
-    const std::size_t n = std::strlen(word);
-    if (cmd.size() != n)
-        return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        char c = cmd[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != word[i])
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 void CIrcSession::ParseLine(const char* data, std::size_t length)
 {
     if (!data || length == 0)
@@ -584,49 +555,49 @@ void CIrcSession::ParseLine(const char* data, std::size_t length)
     } else {
         switch (cmd[0] | 0x20) {
         case 'e':
-            if (CommandIs(cmd, "error"))
+            if (WordIsNoCase(cmd, "error"))
                 result = OnError(prefix, DecodeWire(parts.paramText));
             break;
         case 'i':
-            if (CommandIs(cmd, "invite"))
+            if (WordIsNoCase(cmd, "invite"))
                 result = OnInvite(prefix, params);
             break;
         case 'j':
-            if (CommandIs(cmd, "join"))
+            if (WordIsNoCase(cmd, "join"))
                 result = OnJoin(prefix, params);
             break;
         case 'k':
-            if (CommandIs(cmd, "kick"))
+            if (WordIsNoCase(cmd, "kick"))
                 result = OnKick(prefix, params);
-            else if (CommandIs(cmd, "kill"))
+            else if (WordIsNoCase(cmd, "kill"))
                 result = OnKill(prefix, params);
             break;
         case 'm':
-            if (CommandIs(cmd, "mode"))
+            if (WordIsNoCase(cmd, "mode"))
                 result = OnMode(prefix, params);
             break;
         case 'n':
-            if (CommandIs(cmd, "nick"))
+            if (WordIsNoCase(cmd, "nick"))
                 result = OnNick(prefix, params);
-            else if (CommandIs(cmd, "notice"))
+            else if (WordIsNoCase(cmd, "notice"))
                 result = OnNotice(prefix, params);
             break;
         case 'p':
-            if (CommandIs(cmd, "privmsg"))
+            if (WordIsNoCase(cmd, "privmsg"))
                 result = OnPrivMsg(prefix, params);
-            else if (CommandIs(cmd, "ping"))
+            else if (WordIsNoCase(cmd, "ping"))
                 result = OnPing(prefix, params);
-            else if (CommandIs(cmd, "pong"))
+            else if (WordIsNoCase(cmd, "pong"))
                 result = 0;
-            else if (CommandIs(cmd, "part"))
+            else if (WordIsNoCase(cmd, "part"))
                 result = OnPart(prefix, params);
             break;
         case 'q':
-            if (CommandIs(cmd, "quit"))
+            if (WordIsNoCase(cmd, "quit"))
                 result = OnQuit(prefix, params);
             break;
         case 't':
-            if (CommandIs(cmd, "topic"))
+            if (WordIsNoCase(cmd, "topic"))
                 result = OnTopic(prefix, params);
             break;
         default:

@@ -1,6 +1,7 @@
 #include "irc/ircuser.h"
 
 #include "app/strutil.h"
+#include "irc/ircparse.h"
 
 namespace {
 
@@ -45,13 +46,13 @@ void CIrcUser::SetNick(const std::string& nick)
 // The address is user@host; a user part may itself hold '@', so the host starts after the last one.
 std::string CIrcUser::GetUserId() const
 {
-    std::size_t at = m_address.rfind('@');
+    const std::size_t at = FindLastChar(m_address, '@');
     return at == std::string::npos ? m_address : m_address.substr(0, at);
 }
 
 std::string CIrcUser::GetHost() const
 {
-    std::size_t at = m_address.rfind('@');
+    const std::size_t at = FindLastChar(m_address, '@');
     return at == std::string::npos ? m_address : m_address.substr(at + 1);
 }
 

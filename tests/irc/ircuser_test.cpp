@@ -66,6 +66,7 @@ TEST(IrcUserTable, DisplayNickAndAddressParts)
     struct Case { const char* address; const char* userId; const char* host; };
     const Case cases[] = {
         {"u@x@y", "u@x", "y"},
+        {"u@\x83\x40", "u", "\x83\x40"}, // the host's trail byte is '@'
         {"user@host.example", "user", "host.example"},
         {"nohost", "nohost", "nohost"},
         {"", "", ""},
