@@ -1,7 +1,12 @@
 #include "irc/dccbasedlg.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 
 #include "irc/dccwnd.h"
 #include "platform/sjis.h"
@@ -111,3 +116,39 @@ void CDccBaseDlg::closeEvent(QCloseEvent* e)
     e->ignore();
     OnCancel();
 }
+
+int CDccTransferDlg::AddProgressRows(QGridLayout* grid, int row, const QString& autoCloseText)
+{
+    m_staticProgress = new QLabel(this);
+    grid->addWidget(m_staticProgress, row++, 0, 1, 3);
+    m_staticRate = new QLabel(this);
+    grid->addWidget(m_staticRate, row++, 0, 1, 3);
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    grid->addWidget(m_progress, row++, 0, 1, 3);
+    m_checkAutoClose = new QCheckBox(autoCloseText, this);
+    grid->addWidget(m_checkAutoClose, row++, 0, 1, 3);
+    return row;
+}
+
+void CDccTransferDlg::ShowStepBarAndRate(const CDccProgressModel::CStep& step)
+{
+    m_progress->setValue(step.nPercent);
+    if (step.bRateShown)
+        m_staticRate->setText(DccQ(step.strRate));
+}
+
+BOOL CDccTransferDlg::FirstDone()
+{
+    if (m_bDone)
+        return FALSE;
+    m_bDone = TRUE;
+    return TRUE;
+}
+
+BOOL CDccTransferDlg::IsAutoClose() const { return m_checkAutoClose->isChecked(); }
+std::string CDccTransferDlg::GetProgressText() const { return DccS(m_staticProgress->text()); }
+std::string CDccTransferDlg::GetRateText() const { return DccS(m_staticRate->text()); }
+std::string CDccTransferDlg::GetCancelText() const { return DccS(m_btnCancel->text()); }
+int CDccTransferDlg::GetProgressValue() const { return m_progress->value(); }

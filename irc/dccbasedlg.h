@@ -6,10 +6,16 @@
 #include <QTimer>
 #include <string>
 
+#include "irc/dccprogress.h"
 #include "platform/msgtarget.h"
 #include "platform/wintypes.h"
 
 class CDccWnd;
+class QCheckBox;
+class QGridLayout;
+class QLabel;
+class QProgressBar;
+class QPushButton;
 
 // Flashing of the error display.
 inline constexpr UINT_PTR TIMER_DCC_FLASH = 200;
@@ -48,6 +54,41 @@ private:
     void OnFlashTimer();
     QTimer m_flash;
     bool m_bFlashed = false;
+};
+
+// What the send and the receive dialog share: the progress and rate lines, the bar, the
+// auto-close box and the cancel button.
+class CDccTransferDlg : public CDccBaseDlg
+{
+    Q_OBJECT
+public:
+    using CDccBaseDlg::CDccBaseDlg;
+
+    void SetResumePosition(std::uint64_t position) { m_model.SetResumePosition(position); }
+    BOOL IsAutoClose() const;
+    // What the dialog shows (Shift-JIS), for its callers and tests.
+    std::string GetProgressText() const;
+    std::string GetRateText() const;
+    std::string GetCancelText() const;
+    int GetProgressValue() const;
+    QPushButton* CancelButton() const { return m_btnCancel; }
+    QCheckBox* AutoCloseBox() const { return m_checkAutoClose; }
+
+protected:
+    // Adds the progress rows from row on; returns the row after them.
+    int AddProgressRows(QGridLayout* grid, int row, const QString& autoCloseText);
+    // The bar and the rate of one step.
+    void ShowStepBarAndRate(const CDccProgressModel::CStep& step);
+    // TRUE the first time it is called after the progress was reset.
+    BOOL FirstDone();
+
+    QLabel* m_staticProgress = nullptr;
+    QLabel* m_staticRate = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QCheckBox* m_checkAutoClose = nullptr;
+    QPushButton* m_btnCancel = nullptr;
+    BOOL m_bDone = FALSE;
+    CDccProgressModel m_model;
 };
 
 // Shift-JIS <-> widget text.

@@ -39,7 +39,7 @@ std::string DccTimeText()
     return std::string(buf, n);
 }
 
-CDccReceiveDlg::CDccReceiveDlg(QWidget* parent) : CDccBaseDlg(parent)
+CDccReceiveDlg::CDccReceiveDlg(QWidget* parent) : CDccTransferDlg(parent)
 {
     setWindowTitle(QStringLiteral("ファイルを受信しますか？"));
     auto* grid = new QGridLayout(this);
@@ -64,16 +64,7 @@ CDccReceiveDlg::CDccReceiveDlg(QWidget* parent) : CDccBaseDlg(parent)
     m_btnBrowse = new QPushButton(QStringLiteral("参照(&B)..."), this);
     grid->addWidget(m_editFolder, row, 1);
     grid->addWidget(m_btnBrowse, row++, 2);
-    m_staticProgress = new QLabel(this);
-    grid->addWidget(m_staticProgress, row++, 0, 1, 3);
-    m_staticRate = new QLabel(this);
-    grid->addWidget(m_staticRate, row++, 0, 1, 3);
-    m_progress = new QProgressBar(this);
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    grid->addWidget(m_progress, row++, 0, 1, 3);
-    m_checkAutoClose = new QCheckBox(QStringLiteral("受信完了時に自動的にこのダイアログを閉じる(&C)"), this);
-    grid->addWidget(m_checkAutoClose, row++, 0, 1, 3);
+    row = AddProgressRows(grid, row, QStringLiteral("受信完了時に自動的にこのダイアログを閉じる(&C)"));
     auto* buttons = new QHBoxLayout;
     m_btnReceive = new QPushButton(QStringLiteral("受信"), this);
     m_btnCancel = new QPushButton(QStringLiteral("中止"), this);
@@ -146,16 +137,11 @@ BOOL CDccReceiveDlg::UpdateProgress(std::uint64_t received)
         m_btnOpenFile->setEnabled(true);
         m_btnOpenFolder->setEnabled(true);
         m_btnCancel->setDefault(true);
-        if (!m_bDone) {
-            m_bDone = TRUE;
-            first = TRUE;
-            if (m_checkAutoClose->isChecked())
-                QTimer::singleShot(0, this, [this] { OnCancel(); });
-        }
+        first = FirstDone();
+        if (first && m_checkAutoClose->isChecked())
+            QTimer::singleShot(0, this, [this] { OnCancel(); });
     }
-    m_progress->setValue(step.nPercent);
-    if (step.bRateShown)
-        m_staticRate->setText(DccQ(step.strRate));
+    ShowStepBarAndRate(step);
     return first;
 }
 
@@ -165,18 +151,9 @@ std::string CDccReceiveDlg::GetSavePath()
     return m_strSavePath;
 }
 
-BOOL CDccReceiveDlg::IsAutoClose() const
-{
-    return m_checkAutoClose->isChecked();
-}
-
-std::string CDccReceiveDlg::GetProgressText() const { return DccS(m_staticProgress->text()); }
-std::string CDccReceiveDlg::GetRateText() const { return DccS(m_staticRate->text()); }
-std::string CDccReceiveDlg::GetCancelText() const { return DccS(m_btnCancel->text()); }
 std::string CDccReceiveDlg::GetSenderText() const { return DccS(m_labelSender->text()); }
 std::string CDccReceiveDlg::GetPeerText() const { return DccS(m_labelPeer->text()); }
 BOOL CDccReceiveDlg::IsSavePathReadOnly() const { return m_editFolder->isReadOnly(); }
-int CDccReceiveDlg::GetProgressValue() const { return m_progress->value(); }
 
 void CDccReceiveDlg::OnOK()
 {

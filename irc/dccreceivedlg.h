@@ -5,15 +5,12 @@
 #include <string>
 
 #include "irc/dccbasedlg.h"
-#include "irc/dccprogress.h"
 
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
-class QCheckBox;
 
-class CDccReceiveDlg : public CDccBaseDlg
+class CDccReceiveDlg : public CDccTransferDlg
 {
     Q_OBJECT
 public:
@@ -27,23 +24,14 @@ public:
     void SetState(int nState);
     // TRUE the first time the size is reached.
     BOOL UpdateProgress(std::uint64_t received);
-    void SetResumePosition(std::uint64_t position) { m_model.SetResumePosition(position); }
     std::string GetSavePath();
-    BOOL IsAutoClose() const;
 
-    // What the dialog shows (Shift-JIS), for its callers and tests.
-    std::string GetProgressText() const;
-    std::string GetRateText() const;
-    std::string GetCancelText() const;
     std::string GetSenderText() const;
     std::string GetPeerText() const;
     BOOL IsSavePathReadOnly() const;
-    int GetProgressValue() const;
 
     QLineEdit* SavePathEdit() const { return m_editFolder; }
     QPushButton* ReceiveButton() const { return m_btnReceive; }
-    QPushButton* CancelButton() const { return m_btnCancel; }
-    QCheckBox* AutoCloseBox() const { return m_checkAutoClose; }
 
     void OnOK();
     void OnCancel() override;
@@ -55,13 +43,8 @@ private:
     QLineEdit* m_editFolder;
     QPushButton* m_btnOpenFolder;
     QPushButton* m_btnBrowse;
-    QLabel* m_staticRate;
-    QLabel* m_staticProgress;
-    QPushButton* m_btnCancel;
     QPushButton* m_btnReceive;
     QPushButton* m_btnOpenFile;
-    QProgressBar* m_progress;
-    QCheckBox* m_checkAutoClose;
     QLabel* m_labelSender;
     QLabel* m_labelTime;
     QLabel* m_labelFile;
@@ -74,8 +57,6 @@ private:
     std::string m_strFolder;
     std::uint64_t m_nFileSize = 0;
     BOOL m_bUseResume = FALSE;
-    BOOL m_bDone = FALSE;
-    CDccProgressModel m_model;
 };
 
 // "%c" of the local time now, in the C locale.

@@ -17,7 +17,7 @@
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 
-CDccSendDlg::CDccSendDlg(QWidget* parent) : CDccBaseDlg(parent)
+CDccSendDlg::CDccSendDlg(QWidget* parent) : CDccTransferDlg(parent)
 {
     setWindowTitle(QStringLiteral("送信しますか？"));
     auto* grid = new QGridLayout(this);
@@ -34,16 +34,7 @@ CDccSendDlg::CDccSendDlg(QWidget* parent) : CDccBaseDlg(parent)
     grid->addWidget(new QLabel(QStringLiteral("送信ファイル(&F)"), this), row, 0);
     grid->addWidget(m_editFile, row, 1);
     grid->addWidget(m_btnBrowse, row++, 2);
-    m_staticProgress = new QLabel(this);
-    grid->addWidget(m_staticProgress, row++, 0, 1, 3);
-    m_staticRate = new QLabel(this);
-    grid->addWidget(m_staticRate, row++, 0, 1, 3);
-    m_progress = new QProgressBar(this);
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    grid->addWidget(m_progress, row++, 0, 1, 3);
-    m_checkAutoClose = new QCheckBox(QStringLiteral("送信完了時に自動的にこのダイアログを閉じる(&C)"), this);
-    grid->addWidget(m_checkAutoClose, row++, 0, 1, 3);
+    row = AddProgressRows(grid, row, QStringLiteral("送信完了時に自動的にこのダイアログを閉じる(&C)"));
     auto* buttons = new QHBoxLayout;
     m_btnSend = new QPushButton(QStringLiteral("送信"), this);
     m_btnCancel = new QPushButton(QStringLiteral("中止"), this);
@@ -125,24 +116,14 @@ BOOL CDccSendDlg::UpdateProgress(std::uint64_t acked, std::uint64_t size)
         }
     } else {
         SetState(DCCSEND_DONE);
-        if (!m_bDone) {
-            m_bDone = TRUE;
-            first = TRUE;
-        }
+        first = FirstDone();
     }
-    m_progress->setValue(step.nPercent);
-    if (step.bRateShown)
-        m_staticRate->setText(DccQ(step.strRate));
+    ShowStepBarAndRate(step);
     return first;
 }
 
-BOOL CDccSendDlg::IsAutoClose() const { return m_checkAutoClose->isChecked(); }
 std::string CDccSendDlg::GetRecipient() const { return DccS(m_editRecipient->text()); }
 std::string CDccSendDlg::GetFilePath() const { return DccS(m_editFile->text()); }
-std::string CDccSendDlg::GetProgressText() const { return DccS(m_staticProgress->text()); }
-std::string CDccSendDlg::GetRateText() const { return DccS(m_staticRate->text()); }
-std::string CDccSendDlg::GetCancelText() const { return DccS(m_btnCancel->text()); }
-int CDccSendDlg::GetProgressValue() const { return m_progress->value(); }
 
 void CDccSendDlg::OnOK()
 {
