@@ -427,15 +427,25 @@ void CDccWnd::SendNextBlock()
     }
 }
 
+template <class F>
+bool CDccWnd::DrainReceived(LPARAM n, F&& each)
+{
+    for (LPARAM i = 0; i < n && m_pSocket; ++i) {
+        int len = 0;
+        const std::unique_ptr<char[]> chunk(m_pSocket->GetReceived(&len));
+        if (!chunk)
+            break;
+        if (!each(chunk.get(), len))
+            return false;
+    }
+    return true;
+}
+
 void CDccWnd::OnSendAcks(LPARAM n)
 {
     if (!m_pSocket)
         return;
-    for (LPARAM i = 0; i < n && m_pSocket; ++i) {
-        int len = 0;
-        char* chunk = m_pSocket->GetReceived(&len);
-        if (!chunk)
-            break;
+    DrainReceived(n, [this](const char* chunk, int len) {
         for (int k = 0; k < len; ++k) {
             m_abAck[m_nAckBytes++] = static_cast<BYTE>(chunk[k]);
             if (m_nAckBytes == 4) {
@@ -450,8 +460,8 @@ void CDccWnd::OnSendAcks(LPARAM n)
                     m_nAcked = acked;
             }
         }
-        delete[] chunk;
-    }
+        return true;
+    });
     CheckSendComplete();
 }
 
@@ -656,11 +666,7 @@ void CDccWnd::OnReceiveData(LPARAM n)
     if (!m_pSocket)
         return;
     bool any = false;
-    for (LPARAM i = 0; i < n && m_pSocket; ++i) {
-        int len = 0;
-        char* chunk = m_pSocket->GetReceived(&len);
-        if (!chunk)
-            break;
+    const bool flushed = DrainReceived(n, [&](const char* chunk, int len) {
         any = true;
         // Nothing past the offered size is written or counted.
         const std::uint64_t room = m_nFileSize > m_nReceived ? m_nFileSize - m_nReceived : 0;
@@ -670,11 +676,11 @@ void CDccWnd::OnReceiveData(LPARAM n)
             SendAck();
         if (m_file.IsOpen() && take > 0)
             m_writeBuffer.append(chunk, take);
-        delete[] chunk;
-        if ((m_writeBuffer.size() >= kWriteBuffer || m_nReceived >= m_nFileSize) && !FlushReceived())
-            return;
-    }
-    if (!any)
+        if (m_writeBuffer.size() >= kWriteBuffer || m_nReceived >= m_nFileSize)
+            return static_cast<bool>(FlushReceived());
+        return true;
+    });
+    if (!flushed || !any)
         return;
     m_bDataSinceTick = TRUE;
     if (m_nReceived != m_nLastAck && !HasTimer(TIMER_DCC_ACK))
@@ -933,14 +939,10 @@ void CDccWnd::OnChatReceive(LPARAM n)
 {
     if (!m_pSocket)
         return;
-    for (LPARAM i = 0; i < n && m_pSocket; ++i) {
-        int len = 0;
-        char* chunk = m_pSocket->GetReceived(&len);
-        if (!chunk)
-            break;
+    DrainReceived(n, [this](const char* chunk, int len) {
         m_lineBuffer.append(chunk, static_cast<std::size_t>(len));
-        delete[] chunk;
-    }
+        return true;
+    });
     for (;;) {
         const std::size_t lf = m_lineBuffer.find('\n');
         if (lf == std::string::npos)

@@ -125,6 +125,10 @@ private:
     void OnSendListenFailed();
     void OnSendAccept();
     void SendNextBlock();
+    // Hands each of at most n received chunks to each(data, length) and frees it; stops when
+    // the socket goes or each returns false. False when each stopped it.
+    template <class F>
+    bool DrainReceived(LPARAM n, F&& each);
     void OnSendAcks(LPARAM n);
     BOOL CheckSendComplete();
     void OnSendClosed();
