@@ -31,22 +31,27 @@ std::string Hex(const std::string& s)
     return out;
 }
 
-// The streaming converters fed byte by byte, drained with zeros as their callers do.
+// One byte into a streaming converter, drained with zeros as its callers do.
+void FeedAndDrain(int (*feed)(unsigned char), unsigned char c, std::string& out)
+{
+    int r = feed(c);
+    if (r & 0xFF)
+        out += static_cast<char>(r & 0xFF);
+    while (r & JISCONV_MORE) {
+        r = feed(0);
+        if (r & 0xFF)
+            out += static_cast<char>(r & 0xFF);
+    }
+}
+
+// The streaming converters fed byte by byte.
 std::string StreamEncode(const std::string& text, bool withTerminator = true)
 {
     std::string out;
     SjisToJisReset();
     const std::size_t n = text.size() + (withTerminator ? 1 : 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        int r = SjisToJisFeed(static_cast<unsigned char>(text.c_str()[i]));
-        if (r & 0xFF)
-            out += static_cast<char>(r & 0xFF);
-        while (r & JISCONV_MORE) {
-            r = SjisToJisFeed(0);
-            if (r & 0xFF)
-                out += static_cast<char>(r & 0xFF);
-        }
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        FeedAndDrain(SjisToJisFeed, static_cast<unsigned char>(text.c_str()[i]), out);
     return out;
 }
 
@@ -54,16 +59,8 @@ std::string StreamDecode(const std::string& jis)
 {
     std::string out;
     ResetJisDecoder();
-    for (unsigned char c : jis) {
-        int r = DecodeJisByte(c);
-        if (r & 0xFF)
-            out += static_cast<char>(r & 0xFF);
-        while (r & JISCONV_MORE) {
-            r = DecodeJisByte(0);
-            if (r & 0xFF)
-                out += static_cast<char>(r & 0xFF);
-        }
-    }
+    for (unsigned char c : jis)
+        FeedAndDrain(DecodeJisByte, c, out);
     return out;
 }
 
