@@ -176,6 +176,39 @@ inline bool IsPairAt(const unsigned char* p)
 
 constexpr int kBlock = 16;
 
+// Bytes and 16-bit lanes of a 16- or 32-byte register, for the steps written once for both
+// widths (inlined into the wide step, they become its AVX2 code).
+template <int N>
+struct Lanes
+{
+    typedef signed char Bytes __attribute__((vector_size(N)));
+    typedef short Shorts __attribute__((vector_size(N)));
+    typedef unsigned short UShorts __attribute__((vector_size(N)));
+};
+
+// Decoder, JIS X 0208 mode: converts the pairs of a block to Shift-JIS at o and sets the
+// bytes of good that are 0x21-0x7E to all ones (the others to zero).
+template <int N>
+__attribute__((always_inline)) inline void DecodeJisPairs(const unsigned char* p, unsigned char* o,
+                                                          typename Lanes<N>::Bytes& good)
+{
+    using S = typename Lanes<N>::Shorts;
+    using U = typename Lanes<N>::UShorts;
+    typename Lanes<N>::Bytes v;
+    std::memcpy(&v, p, N);
+    good = (v > 0x20) & (v < 0x7F);
+    const S w = (S)v; // vector casts keep the bits
+    const S j1 = w & 0xFF;
+    const S j2 = (S)((U)w >> 8);
+    const S lead = ((j1 + 1) >> 1) + 0x70 + ((j1 > 0x5E) & 0x40);
+    // Odd rows: j2 + 0x1F, one more from 0x60; even rows: j2 + 0x7E.
+    const S odd = (w << 15) >> 15;
+    const S less = odd & (0x5F + (j2 > 0x5F));
+    const S trail = j2 + 0x7E - less;
+    const S out = lead | (trail << 8);
+    std::memcpy(o, &out, N);
+}
+
 inline unsigned LeadingClear(unsigned flags) { return flags ? static_cast<unsigned>(__builtin_ctz(flags)) : 16u; }
 
 // Decoder, ASCII mode: bytes copied until an ESC or a zero byte.
@@ -190,19 +223,9 @@ inline unsigned DecodeAsciiBlock(const unsigned char* p, unsigned char* o)
 // Decoder, JIS X 0208 mode: pairs of 0x21-0x7E converted until any other byte.
 inline unsigned DecodeJisBlock(const unsigned char* p, unsigned char* o)
 {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i good = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x20)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
-    __m128i j1 = _mm_and_si128(v, _mm_set1_epi16(0x00FF));
-    __m128i j2 = _mm_srli_epi16(v, 8);
-    __m128i lead = _mm_add_epi16(_mm_srli_epi16(_mm_add_epi16(j1, _mm_set1_epi16(1)), 1), _mm_set1_epi16(0x70));
-    lead = _mm_add_epi16(lead, _mm_and_si128(_mm_cmpgt_epi16(j1, _mm_set1_epi16(0x5E)), _mm_set1_epi16(0x40)));
-    // Odd rows: j2 + 0x1F, one more from 0x60; even rows: j2 + 0x7E.
-    __m128i odd = _mm_srai_epi16(_mm_slli_epi16(v, 15), 15);
-    __m128i from60 = _mm_cmpgt_epi16(j2, _mm_set1_epi16(0x5F));
-    __m128i less = _mm_and_si128(odd, _mm_add_epi16(_mm_set1_epi16(0x5F), from60));
-    __m128i trail = _mm_sub_epi16(_mm_add_epi16(j2, _mm_set1_epi16(0x7E)), less);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_or_si128(lead, _mm_slli_epi16(trail, 8)));
-    return LeadingClear(~static_cast<unsigned>(_mm_movemask_epi8(good)) & 0xFFFF) & ~1u;
+    Lanes<16>::Bytes good;
+    DecodeJisPairs<16>(p, o, good);
+    return LeadingClear(~static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<const __m128i&>(good))) & 0xFFFF) & ~1u;
 }
 
 // Encoder, ASCII state: bytes 0x01-0x7F copied.
@@ -710,21 +733,12 @@ struct WideBlocks
         unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(special));
         return m ? static_cast<unsigned>(__builtin_ctz(m)) : 32u;
     }
-    // The same steps as DecodeJisBlock; returns the flags of the bytes that are not 0x21-0x7E.
+    // Returns the flags of the bytes that are not 0x21-0x7E.
     __attribute__((target("avx2"))) static unsigned JisFlags(const unsigned char* p, unsigned char* o)
     {
-        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        __m256i good = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(0x20)), _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7F), v));
-        __m256i j1 = _mm256_and_si256(v, _mm256_set1_epi16(0x00FF));
-        __m256i j2 = _mm256_srli_epi16(v, 8);
-        __m256i lead = _mm256_add_epi16(_mm256_srli_epi16(_mm256_add_epi16(j1, _mm256_set1_epi16(1)), 1), _mm256_set1_epi16(0x70));
-        lead = _mm256_add_epi16(lead, _mm256_and_si256(_mm256_cmpgt_epi16(j1, _mm256_set1_epi16(0x5E)), _mm256_set1_epi16(0x40)));
-        __m256i odd = _mm256_srai_epi16(_mm256_slli_epi16(v, 15), 15);
-        __m256i from60 = _mm256_cmpgt_epi16(j2, _mm256_set1_epi16(0x5F));
-        __m256i less = _mm256_and_si256(odd, _mm256_add_epi16(_mm256_set1_epi16(0x5F), from60));
-        __m256i trail = _mm256_sub_epi16(_mm256_add_epi16(j2, _mm256_set1_epi16(0x7E)), less);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_or_si256(lead, _mm256_slli_epi16(trail, 8)));
-        return ~static_cast<unsigned>(_mm256_movemask_epi8(good));
+        Lanes<32>::Bytes good;
+        DecodeJisPairs<32>(p, o, good);
+        return ~static_cast<unsigned>(_mm256_movemask_epi8(reinterpret_cast<const __m256i&>(good)));
     }
     __attribute__((target("avx2"))) static unsigned Jis(const unsigned char* p, unsigned char* o)
     {
