@@ -12,6 +12,15 @@ inline std::size_t SkipBlanks(std::string_view s, std::size_t i)
     return i;
 }
 
+// Whether a character of s begins at i (and not its trail byte).
+bool StartsCharacter(std::string_view s, std::size_t i)
+{
+    std::size_t k = 0;
+    while (k < i)
+        k += SjisCharLen(s, k);
+    return k == i;
+}
+
 // '*' runs match anything; the rest is compared byte for byte. The pattern is trimmed of
 // blanks; an empty text or pattern never matches.
 bool MatchMask(const std::string& text, std::string pattern)
@@ -47,9 +56,11 @@ bool MatchMask(const std::string& text, std::string pattern)
                 return false;
             pos = piece.size();
         } else if (k + 1 == pieces.size() && anchoredEnd) {
-            // the last piece ends the text and may not overlap what was matched before it
-            if (text.size() < pos + piece.size() ||
-                text.compare(text.size() - piece.size(), piece.size(), piece) != 0)
+            // the last piece ends the text, begins at a character and may not overlap what
+            // was matched before it
+            const std::size_t start = text.size() - piece.size();
+            if (text.size() < pos + piece.size() || text.compare(start, piece.size(), piece) != 0 ||
+                !StartsCharacter(text, start))
                 return false;
         } else {
             const std::size_t at = MbFind(text, piece, pos);

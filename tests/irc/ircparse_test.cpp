@@ -149,4 +149,8 @@ TEST(IrcParse, IgnoreMasks)
     EXPECT_TRUE(IsIgnored("abba", "u@h", {"ab*ba!*@*"}));
     EXPECT_TRUE(IsIgnored("axbyc", "u@h", {"a*b*c!*@*"}));
     EXPECT_FALSE(IsIgnored("axbyd", "u@h", {"a*b*c!*@*"}));
+    // The trail byte of a double-byte character never matches as an 'a' of its own.
+    EXPECT_FALSE(IsIgnored("\x83\x61", "u@h", {"*a!*@*"}));
+    EXPECT_TRUE(IsIgnored("\x83\x61" "a", "u@h", {"*a!*@*"}));
+    EXPECT_FALSE(IsIgnored("x", "u@\x83\x61", {"*!*@*a"}));
 }
