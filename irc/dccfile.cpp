@@ -186,8 +186,7 @@ std::string CDccFile::GetErrorText() const
         return std::string();
     const char* reason = ::strerrordesc_np(m_nError);
     std::string text = DccBareName(m_strPath) + ": " + (reason ? reason : "error");
-    if (text.size() > 255)
-        text.resize(255);
+    text.resize(SjisCutLength(text, 255));
     return text;
 }
 

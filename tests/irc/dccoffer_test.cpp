@@ -183,6 +183,16 @@ TEST(DccFileName, ReceivedFileIsNeverWrittenThroughALink)
     EXPECT_EQ(DccFileStatus(LocalPathToSjis(link.toStdString()), size), 1); // so the question is asked
 }
 
+TEST(DccFileName, ErrorTextIsCutAfterAWholeCharacter)
+{
+    QTemporaryDir dir;
+    // A name too long to open whose 255th byte is the lead byte of its last character.
+    const std::string name = std::string(254, 'a') + "\x88\x9F";
+    CDccFile f;
+    ASSERT_FALSE(f.Open(LocalPathToSjis(dir.path().toStdString()) + "/" + name, CDccFile::ReadOnly));
+    EXPECT_EQ(f.GetErrorText(), std::string(254, 'a'));
+}
+
 TEST(DccFolder, DefaultIsPerUser)
 {
     ScopedVeloraHome home;
