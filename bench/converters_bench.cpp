@@ -97,18 +97,18 @@ void BM_JisToSjisLines(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * JisText().size()));
 }
 
-// The byte-at-a-time interface the script engine uses.
-void BM_SjisToJisFeed(benchmark::State& state)
+// The byte-at-a-time interface the script engine uses: every byte fed, the output drained.
+template <int (*Feed)(unsigned char), void (*Reset)()>
+void FeedWholeText(benchmark::State& state, const std::string& text)
 {
-    const std::string& text = SjisText();
     for (auto _ : state) {
-        SjisToJisReset();
+        Reset();
         unsigned sum = 0;
         for (unsigned char c : text) {
-            int r = SjisToJisFeed(c);
+            int r = Feed(c);
             sum += r & 0xFF;
             while (r & JISCONV_MORE) {
-                r = SjisToJisFeed(0);
+                r = Feed(0);
                 sum += r & 0xFF;
             }
         }
@@ -117,23 +117,14 @@ void BM_SjisToJisFeed(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+void BM_SjisToJisFeed(benchmark::State& state)
+{
+    FeedWholeText<SjisToJisFeed, SjisToJisReset>(state, SjisText());
+}
+
 void BM_DecodeJisByte(benchmark::State& state)
 {
-    const std::string& text = JisText();
-    for (auto _ : state) {
-        ResetJisDecoder();
-        unsigned sum = 0;
-        for (unsigned char c : text) {
-            int r = DecodeJisByte(c);
-            sum += r & 0xFF;
-            while (r & JISCONV_MORE) {
-                r = DecodeJisByte(0);
-                sum += r & 0xFF;
-            }
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    FeedWholeText<DecodeJisByte, ResetJisDecoder>(state, JisText());
 }
 
 } // namespace
