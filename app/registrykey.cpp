@@ -1,5 +1,6 @@
 #include "app/registrykey.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -123,18 +124,7 @@ LONG CRegistryKey::SetDword(const std::string& name, DWORD value)
 
 LONG CRegistryKey::QueryNumberedText(const std::string& prefix, std::string& text, const std::string& def)
 {
-    text.clear();
-    for (int i = 0;; ++i) {
-        std::string v;
-        QueryString(NumberedValueName(prefix, i), v, std::string());
-        if (v.empty())
-            break;
-        text += v;
-        text += "\r\n";
-    }
-    if (text.empty())
-        text = def;
-    return ERROR_SUCCESS;
+    return QueryNumberedTextN(prefix, text, INT_MAX, def);
 }
 
 LONG CRegistryKey::QueryNumberedTextN(const std::string& prefix, std::string& text, int count, const std::string& def)
