@@ -38,13 +38,27 @@ public:
         std::snprintf(buf, sizeof buf, "%d", static_cast<int>(value));
         m_file.SetValue(section, key, buf);
     }
+    // prefix0, prefix1, ... in list order.
+    void List(const std::string& section, const char* prefix, const CStringList& list)
+    {
+        int i = 0;
+        for (const std::string& entry : list)
+            Text(section, NumberedValueName(prefix, i++), entry);
+    }
     void LineList(const std::string& section, const std::string& text)
     {
         CStringList lines;
         SplitString(text, lines, "\r\n");
-        int i = 0;
-        for (const std::string& line : lines)
-            Text(section, NumberedValueName("line", i++), line);
+        List(section, "line", lines);
+    }
+    // Two lists of one length, entry by entry; lists that do not pair are left out.
+    void PairedLists(const std::string& section, const char* prefixA, const CStringList& a, const char* prefixB,
+                     const CStringList& b)
+    {
+        if (a.empty() || a.size() != b.size())
+            return;
+        List(section, prefixA, a);
+        List(section, prefixB, b);
     }
     const CProfileFile& File() const { return m_file; }
 
@@ -110,6 +124,21 @@ public:
             lines.push_back(*v);
         }
         return lines;
+    }
+    // The pairs of two lists written by PairedLists, up to the first pair missing a half.
+    void PairedLists(const std::string& section, const char* prefixA, CStringList& a, const char* prefixB,
+                     CStringList& b) const
+    {
+        a.clear();
+        b.clear();
+        for (int i = 0; i < kMaxFileListEntries; ++i) {
+            const std::string first = TextOr(section, NumberedValueName(prefixA, i), std::string());
+            const std::string second = TextOr(section, NumberedValueName(prefixB, i), std::string());
+            if (first.empty() || second.empty())
+                break;
+            a.push_back(first);
+            b.push_back(second);
+        }
     }
 
 private:
@@ -431,16 +460,7 @@ void ReadLoadedFile(CSetting& s, const CProfileFile& file)
     }
 
     r.Text("ChannelAlias", "ChannelAliasDefaultMask", s.DefaultMask);
-    s.HostChannel.clear();
-    s.NetworkChannel.clear();
-    for (int i = 0; i < kMaxFileListEntries; ++i) {
-        const std::string host = r.TextOr("ChannelAlias", NumberedValueName("hostchannel", i), std::string());
-        const std::string network = r.TextOr("ChannelAlias", NumberedValueName("networkchannel", i), std::string());
-        if (host.empty() || network.empty())
-            break;
-        s.HostChannel.push_back(host);
-        s.NetworkChannel.push_back(network);
-    }
+    r.PairedLists("ChannelAlias", "hostchannel", s.HostChannel, "networkchannel", s.NetworkChannel);
     for (int i = 0; i < kRegisteredChannelSlots; ++i)
         s.RegisteredChannels[i] = r.TextOr("ChannelAlias", NumberedValueName("channelnum", i), std::string());
 
@@ -461,16 +481,7 @@ void ReadLoadedFile(CSetting& s, const CProfileFile& file)
 
     VisitConnection(r, s);
 
-    s.ServiceFiles.clear();
-    s.ActiveServices.clear();
-    for (int i = 0; i < kMaxFileListEntries; ++i) {
-        const std::string file = r.TextOr("Script", NumberedValueName("servicefile", i), std::string());
-        const std::string active = r.TextOr("Script", NumberedValueName("ActiveService", i), std::string());
-        if (file.empty() || active.empty())
-            break;
-        s.ServiceFiles.push_back(file);
-        s.ActiveServices.push_back(active);
-    }
+    r.PairedLists("Script", "servicefile", s.ServiceFiles, "ActiveService", s.ActiveServices);
     s.WritableFiles = r.LineList("Script", "writablefile");
     r.Int("Script", "InitGlobalFirst", s.InitGlobal);
 }
@@ -544,14 +555,7 @@ bool CSetting::WriteFile(const std::string& path) const
     }
 
     w.Text("ChannelAlias", "ChannelAliasDefaultMask", DefaultMask);
-    if (!HostChannel.empty() && HostChannel.size() == NetworkChannel.size()) {
-        n = 0;
-        for (const std::string& h : HostChannel)
-            w.Text("ChannelAlias", NumberedValueName("hostchannel", n++), h);
-        n = 0;
-        for (const std::string& c : NetworkChannel)
-            w.Text("ChannelAlias", NumberedValueName("networkchannel", n++), c);
-    }
+    w.PairedLists("ChannelAlias", "hostchannel", HostChannel, "networkchannel", NetworkChannel);
     for (int i = 0; i < kRegisteredChannelSlots; ++i)
         w.Text("ChannelAlias", NumberedValueName("channelnum", i), RegisteredChannels[i]);
 
@@ -570,17 +574,8 @@ bool CSetting::WriteFile(const std::string& path) const
 
     VisitConnection(w, *this);
 
-    if (!ServiceFiles.empty() && ServiceFiles.size() == ActiveServices.size()) {
-        n = 0;
-        for (const std::string& f : ServiceFiles)
-            w.Text("Script", NumberedValueName("servicefile", n++), f);
-        n = 0;
-        for (const std::string& a : ActiveServices)
-            w.Text("Script", NumberedValueName("ActiveService", n++), a);
-    }
-    n = 0;
-    for (const std::string& f : WritableFiles)
-        w.Text("Script", NumberedValueName("writablefile", n++), f);
+    w.PairedLists("Script", "servicefile", ServiceFiles, "ActiveService", ActiveServices);
+    w.List("Script", "writablefile", WritableFiles);
     w.Int("Script", "InitGlobalFirst", InitGlobal);
 
     return SaveOwnerOnly(w.File(), ResolveProgramPath(path));
