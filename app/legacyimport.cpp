@@ -32,13 +32,10 @@ std::string SanitizedHostName(const std::string& host)
         const std::size_t len = SjisCharLen(host, i);
         if (out.size() + len > kMaxLegacyNameBase)
             break;
-        const unsigned char c = static_cast<unsigned char>(host[i]);
-        const bool bad = len == 1 ? (c < 0x20 || c == 0x7F || c == '\\')
-                                  : static_cast<unsigned char>(host[i + 1]) < 0x20;
-        if (bad)
-            out += '_';
-        else
+        if (IsSettingNameChar(host, i, len))
             out.append(host, i, len);
+        else
+            out += '_';
         i += len;
     }
     return out;

@@ -39,17 +39,20 @@ bool IsValidSettingName(const std::string& name)
     if (name.empty() || name.size() > 255)
         return false;
     for (std::size_t i = 0; i < name.size();) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c < 0x20 || c == 0x7F)
-            return false;
         const std::size_t len = SjisCharLen(name, i);
-        if (len == 1 && c == '\\')
-            return false;
-        if (len == 2 && static_cast<unsigned char>(name[i + 1]) < 0x20)
+        if (!IsSettingNameChar(name, i, len))
             return false;
         i += len;
     }
     return MbCompareNoCase(name, kDefaultSettingKeyName) != 0 && MbCompareNoCase(name, kServersKeyName) != 0;
+}
+
+bool IsSettingNameChar(const std::string& name, std::size_t i, std::size_t len)
+{
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (len == 1)
+        return c >= 0x20 && c != 0x7F && c != '\\';
+    return static_cast<unsigned char>(name[i + 1]) >= 0x20;
 }
 
 bool IsNotDefaultSettingName(const std::string& name)
