@@ -13,7 +13,6 @@ namespace {
 
 // A damaged Num never makes the loader build millions of settings.
 constexpr int kMaxStoredSettings = 4096;
-constexpr DWORD kMaxEnumName = 512;
 
 // The names the stored list holds now (another process may have saved since we loaded).
 std::set<std::string> StoredNamesFolded()
@@ -175,13 +174,7 @@ void CSettingList::PurgeRegistry()
     if (RegOpenKeyEx(HKEY_CURRENT_USER, root.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, &key) != ERROR_SUCCESS)
         return;
     CStringList names;
-    for (DWORD i = 0;; ++i) {
-        char name[kMaxEnumName];
-        DWORD size = kMaxEnumName;
-        if (RegEnumKeyEx(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        names.emplace_back(name, size);
-    }
+    EnumSubKeyNames(key, names);  // what could be read is purged
     const std::set<std::string> stored = StoredNamesFolded();
     for (const std::string& name : names) {
         if (MbCompareNoCase(name, kDefaultSettingKeyName) == 0 || MbCompareNoCase(name, kServersKeyName) == 0)
