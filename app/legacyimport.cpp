@@ -4,7 +4,6 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 
 #include "app/registrykey.h"
 #include "app/registrylayout.h"
@@ -18,13 +17,6 @@ namespace {
 // Room is left for the "~" that make a name unique.
 constexpr std::size_t kMaxLegacyNameBase = 200;
 constexpr std::size_t kMaxSettingName = 255;
-
-std::string Numbered(const std::string& prefix, int i)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%d", i);
-    return prefix + buf;
-}
 
 std::string LegacyKeyPath(const char* group)
 {
@@ -40,13 +32,10 @@ std::string SanitizedHostName(const std::string& host)
         const std::size_t len = SjisCharLen(host, i);
         if (out.size() + len > kMaxLegacyNameBase)
             break;
-        const unsigned char c = static_cast<unsigned char>(host[i]);
-        const bool bad = len == 1 ? (c < 0x20 || c == 0x7F || c == '\\')
-                                  : static_cast<unsigned char>(host[i + 1]) < 0x20;
-        if (bad)
-            out += '_';
-        else
+        if (IsSettingNameChar(host, i, len))
             out.append(host, i, len);
+        else
+            out += '_';
         i += len;
     }
     return out;
@@ -98,45 +87,45 @@ void ImportLegacyServer(CSetting& s, int index)
     s.Changed = 1;
 
     CRegistryKey old(HKEY_CURRENT_USER, LegacyServersKeyPath(), KEY_READ);
-    old.QueryString(Numbered("hostname", index), s.HostName, std::string());
+    old.QueryString(NumberedValueName("hostname", index), s.HostName, std::string());
 
     CStringList earlier;
     {
         CRegistryKey servers(HKEY_CURRENT_USER, ServersKeyPath(), KEY_READ);
         for (int t = 0; t < index; ++t) {
             std::string name;
-            servers.QueryString(Numbered("setting", t), name, std::string());
+            servers.QueryString(NumberedValueName("setting", t), name, std::string());
             earlier.push_back(name);
         }
     }
     s.Name = MakeLegacySettingName(s.HostName, earlier);
     {
         CRegistryKey servers(HKEY_CURRENT_USER, ServersKeyPath(), KEY_WRITE);
-        servers.SetString(Numbered("setting", index), s.Name);
+        servers.SetString(NumberedValueName("setting", index), s.Name);
     }
 
     std::string port;
-    old.QueryString(Numbered("port", index), port, "6667");
+    old.QueryString(NumberedValueName("port", index), port, "6667");
     s.Port = PortFromText(port);
-    old.QueryString(Numbered("nick", index), s.Nick, std::string());
-    const std::string passwordValue = Numbered("password", index);
+    old.QueryString(NumberedValueName("nick", index), s.Nick, std::string());
+    const std::string passwordValue = NumberedValueName("password", index);
     if (old.QueryString(passwordValue, s.Password, std::string()) == ERROR_SUCCESS && old.IsOpen()) {
         // The plain form goes once the encoded one is written.
         s.m_strLegacyPasswordKey = LegacyServersKeyPath();
         s.m_strLegacyPasswordValue = passwordValue;
     }
-    old.QueryString(Numbered("SaveDir", index), s.ChannelLogsDir, std::string());
-    const std::string ajc = Numbered("ajc", index);
+    old.QueryString(NumberedValueName("SaveDir", index), s.ChannelLogsDir, std::string());
+    const std::string ajc = NumberedValueName("ajc", index);
     int channelCount = 0;
     old.QueryInt(ajc + "num", channelCount, 0);
     old.QueryNumberedTextN(ajc + "chnl", s.AutoJoinChannel, channelCount, std::string());
-    old.QueryInt(Numbered("bUseSJIS", index), s.SJIS, 0);
+    old.QueryInt(NumberedValueName("bUseSJIS", index), s.SJIS, 0);
 
     s.LoadAutoSave(std::string());
-    old.QueryInt(Numbered("AutoSave", index), s.AutoChannelLogSave, 0);
+    old.QueryInt(NumberedValueName("AutoSave", index), s.AutoChannelLogSave, 0);
 
     s.LoadBeep(std::string());
-    old.QueryStringListN(Numbered("bk", index) + "kwd", s.Keywords);
+    old.QueryStringListN(NumberedValueName("bk", index) + "kwd", s.Keywords);
 
     s.LoadChannelAlias(std::string());
     s.LoadColor(std::string());

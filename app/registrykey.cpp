@@ -1,5 +1,6 @@
 #include "app/registrykey.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -10,7 +11,42 @@ namespace {
 
 constexpr DWORD kMaxEnumName = 512;  // names of at most 511 bytes
 
+// Appends the names that enumOne(index, buffer, size) gives, index 0 up; ERROR_SUCCESS when it
+// ran out of names, else the failing call's code (the names read so far kept).
+template <class EnumOne>
+LONG EnumNames(EnumOne enumOne, CStringList& names)
+{
+    for (DWORD i = 0;; ++i) {
+        char name[kMaxEnumName];
+        DWORD size = kMaxEnumName;
+        const LONG rc = enumOne(i, name, &size);
+        if (rc == ERROR_NO_MORE_ITEMS)
+            return ERROR_SUCCESS;
+        if (rc != ERROR_SUCCESS)
+            return rc;
+        names.emplace_back(name, size);
+    }
+}
+
 }  // namespace
+
+LONG EnumSubKeyNames(HKEY key, CStringList& names)
+{
+    return EnumNames(
+        [key](DWORD i, char* name, DWORD* size) {
+            return RegEnumKeyEx(key, i, name, size, nullptr, nullptr, nullptr, nullptr);
+        },
+        names);
+}
+
+LONG EnumValueNames(HKEY key, CStringList& names)
+{
+    return EnumNames(
+        [key](DWORD i, char* name, DWORD* size) {
+            return RegEnumValue(key, i, name, size, nullptr, nullptr, nullptr, nullptr);
+        },
+        names);
+}
 
 std::string NumberedValueName(const std::string& prefix, int i)
 {
@@ -123,18 +159,7 @@ LONG CRegistryKey::SetDword(const std::string& name, DWORD value)
 
 LONG CRegistryKey::QueryNumberedText(const std::string& prefix, std::string& text, const std::string& def)
 {
-    text.clear();
-    for (int i = 0;; ++i) {
-        std::string v;
-        QueryString(NumberedValueName(prefix, i), v, std::string());
-        if (v.empty())
-            break;
-        text += v;
-        text += "\r\n";
-    }
-    if (text.empty())
-        text = def;
-    return ERROR_SUCCESS;
+    return QueryNumberedTextN(prefix, text, INT_MAX, def);
 }
 
 LONG CRegistryKey::QueryNumberedTextN(const std::string& prefix, std::string& text, int count, const std::string& def)
@@ -208,16 +233,8 @@ LONG CRegistryKey::DeleteAllValues()
     if (!m_hKey)
         return ERROR_SUCCESS;
     CStringList names;
-    LONG rc;
-    for (DWORD i = 0;; ++i) {
-        char name[kMaxEnumName];
-        DWORD size = kMaxEnumName;
-        rc = RegEnumValue(m_hKey, i, name, &size, nullptr, nullptr, nullptr, nullptr);
-        if (rc != ERROR_SUCCESS)
-            break;
-        names.emplace_back(name, size);
-    }
-    if (rc != ERROR_NO_MORE_ITEMS)
+    const LONG rc = EnumValueNames(m_hKey, names);
+    if (rc != ERROR_SUCCESS)
         return rc;
     for (const std::string& n : names)
         RegDeleteValue(m_hKey, n.c_str());
@@ -241,16 +258,7 @@ bool RegDeleteKeyTree(HKEY root, const std::string& subKey)
     if (RegOpenKeyEx(root, subKey.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, &key) != ERROR_SUCCESS)
         return false;
     CStringList names;
-    LONG rc;
-    for (DWORD i = 0;; ++i) {
-        char name[kMaxEnumName];
-        DWORD size = kMaxEnumName;
-        rc = RegEnumKeyEx(key, i, name, &size, nullptr, nullptr, nullptr, nullptr);
-        if (rc != ERROR_SUCCESS)
-            break;
-        names.emplace_back(name, size);
-    }
-    if (rc != ERROR_NO_MORE_ITEMS) {
+    if (EnumSubKeyNames(key, names) != ERROR_SUCCESS) {
         RegCloseKey(key);
         return false;
     }

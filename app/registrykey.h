@@ -53,6 +53,11 @@ private:
 // The name of entry i of a numbered list: the prefix and the decimal index ("%s%d").
 std::string NumberedValueName(const std::string& prefix, int i);
 
+// The names of the sub-keys, or of the values, of an open key appended to names; the failing
+// call's code when not all could be read.
+LONG EnumSubKeyNames(HKEY key, CStringList& names);
+LONG EnumValueNames(HKEY key, CStringList& names);
+
 // Deletes the key and every key below it; false (and nothing changed) for a missing key.
 bool RegDeleteKeyTree(HKEY root, const std::string& subKey);
 // Writes the key's unnamed text value, creating the key when missing.

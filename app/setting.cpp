@@ -5,6 +5,7 @@
 
 #include "app/settinglist.h"
 #include "app/strutil.h"
+#include "irc/dccoffer.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 
@@ -78,13 +79,11 @@ std::string DefaultBrowserPath()
     return "C:\\Netscape\\netscape.exe";
 }
 
+// Received files go to a folder of the user's own, never the shared temporary folder where
+// other users could plant or read them.
 std::string DefaultReceiveDir()
 {
-    const QString temp = QDir::tempPath();
-    if (temp.isEmpty())
-        return "C:\\temp";
-    const QByteArray local = temp.toUtf8();
-    return LocalPathToSjis(std::string_view(local.constData(), static_cast<std::size_t>(local.size())));
+    return GetDefaultDccFolderPath();
 }
 
 // Splits a CR LF list, empty entries dropped.

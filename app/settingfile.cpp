@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/registrykey.h"
 #include "app/setting.h"
 #include "app/settinglist.h"
 #include "app/strutil.h"
@@ -20,13 +21,6 @@ namespace {
 
 // The longest run of line0, line1, ... (or of numbered sections) a reader takes.
 constexpr int kMaxFileListEntries = 1024;
-
-std::string Numbered(const char* prefix, int i)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s%d", prefix, i);
-    return buf;
-}
 
 // Sections and keys are set in memory and the whole file is written once.
 class CVelWriter
@@ -44,13 +38,27 @@ public:
         std::snprintf(buf, sizeof buf, "%d", static_cast<int>(value));
         m_file.SetValue(section, key, buf);
     }
+    // prefix0, prefix1, ... in list order.
+    void List(const std::string& section, const char* prefix, const CStringList& list)
+    {
+        int i = 0;
+        for (const std::string& entry : list)
+            Text(section, NumberedValueName(prefix, i++), entry);
+    }
     void LineList(const std::string& section, const std::string& text)
     {
         CStringList lines;
         SplitString(text, lines, "\r\n");
-        int i = 0;
-        for (const std::string& line : lines)
-            Text(section, Numbered("line", i++), line);
+        List(section, "line", lines);
+    }
+    // Two lists of one length, entry by entry; lists that do not pair are left out.
+    void PairedLists(const std::string& section, const char* prefixA, const CStringList& a, const char* prefixB,
+                     const CStringList& b)
+    {
+        if (a.empty() || a.size() != b.size())
+            return;
+        List(section, prefixA, a);
+        List(section, prefixB, b);
     }
     const CProfileFile& File() const { return m_file; }
 
@@ -110,12 +118,27 @@ public:
     {
         CStringList lines;
         for (int i = 0; i < kMaxFileListEntries; ++i) {
-            const std::optional<std::string> v = Value(section, Numbered(prefix, i));
+            const std::optional<std::string> v = Value(section, NumberedValueName(prefix, i));
             if (!v || v->empty())
                 break;
             lines.push_back(*v);
         }
         return lines;
+    }
+    // The pairs of two lists written by PairedLists, up to the first pair missing a half.
+    void PairedLists(const std::string& section, const char* prefixA, CStringList& a, const char* prefixB,
+                     CStringList& b) const
+    {
+        a.clear();
+        b.clear();
+        for (int i = 0; i < kMaxFileListEntries; ++i) {
+            const std::string first = TextOr(section, NumberedValueName(prefixA, i), std::string());
+            const std::string second = TextOr(section, NumberedValueName(prefixB, i), std::string());
+            if (first.empty() || second.empty())
+                break;
+            a.push_back(first);
+            b.push_back(second);
+        }
     }
 
 private:
@@ -311,9 +334,9 @@ void WriteColumns(CVelWriter& w, const char* prefix, const CColumnList& columns,
     const std::string p(prefix);
     for (std::size_t i = 0; i < columns.size() && i < count; ++i) {
         const int n = static_cast<int>(i);
-        w.Text("ViewItem", Numbered((p + "_column_name").c_str(), n), columns[i].GetName());
-        w.Int("ViewItem", Numbered((p + "_column_visible").c_str(), n), columns[i].m_bVisible);
-        w.Int("ViewItem", Numbered((p + "_column_width").c_str(), n), columns[i].m_nWidth);
+        w.Text("ViewItem", NumberedValueName(p + "_column_name", n), columns[i].GetName());
+        w.Int("ViewItem", NumberedValueName(p + "_column_visible", n), columns[i].m_bVisible);
+        w.Int("ViewItem", NumberedValueName(p + "_column_width", n), columns[i].m_nWidth);
     }
 }
 
@@ -323,9 +346,9 @@ void ReadColumns(const CVelReader& r, const char* prefix, CColumnList& columns, 
     for (std::size_t i = 0; i < columns.size() && i < count; ++i) {
         const int n = static_cast<int>(i);
         CListColumnInfo& c = columns[i];
-        c.SetKind(ParseColumnKindName(r.TextOr("ViewItem", Numbered((p + "_column_name").c_str(), n), c.GetName())));
-        c.m_bVisible = r.IntOr("ViewItem", Numbered((p + "_column_visible").c_str(), n), c.m_bVisible);
-        const int width = r.IntOr("ViewItem", Numbered((p + "_column_width").c_str(), n), c.m_nWidth);
+        c.SetKind(ParseColumnKindName(r.TextOr("ViewItem", NumberedValueName(p + "_column_name", n), c.GetName())));
+        c.m_bVisible = r.IntOr("ViewItem", NumberedValueName(p + "_column_visible", n), c.m_bVisible);
+        const int width = r.IntOr("ViewItem", NumberedValueName(p + "_column_width", n), c.m_nWidth);
         if (width > 0)
             c.m_nWidth = width;
     }
@@ -381,7 +404,7 @@ void ReadLoadedFile(CSetting& s, const CProfileFile& file)
     s.HostName = r.TextOr("Server", "ServerName", std::string());
     r.Int("Server", "Port", s.Port);
     for (int i = 0; i < kMaxFileListEntries; ++i) {
-        const std::string sec = Numbered("Server", i);
+        const std::string sec = NumberedValueName("Server", i);
         const std::string host = r.TextOr(sec, "ServerName", std::string());
         const int port = r.IntOr(sec, "Port", 0);
         if (host.empty() || port == 0)
@@ -429,26 +452,17 @@ void ReadLoadedFile(CSetting& s, const CProfileFile& file)
     r.Int("Notify", "UseNotify", s.NotifyList.bUseNotify);
     r.Int("Notify", "Frequency", s.NotifyList.nFrequency);
     for (int i = 0; i < kMaxFileListEntries; ++i) {
-        const std::string nick = r.TextOr("Notify", Numbered("nick", i), std::string());
+        const std::string nick = r.TextOr("Notify", NumberedValueName("nick", i), std::string());
         if (nick.empty())
             break;
-        s.NotifyList.Add(nick, r.IntOr("Notify", Numbered("execwhois", i), 0),
-                         r.TextOr("Notify", Numbered("wavefilepath", i), std::string()));
+        s.NotifyList.Add(nick, r.IntOr("Notify", NumberedValueName("execwhois", i), 0),
+                         r.TextOr("Notify", NumberedValueName("wavefilepath", i), std::string()));
     }
 
     r.Text("ChannelAlias", "ChannelAliasDefaultMask", s.DefaultMask);
-    s.HostChannel.clear();
-    s.NetworkChannel.clear();
-    for (int i = 0; i < kMaxFileListEntries; ++i) {
-        const std::string host = r.TextOr("ChannelAlias", Numbered("hostchannel", i), std::string());
-        const std::string network = r.TextOr("ChannelAlias", Numbered("networkchannel", i), std::string());
-        if (host.empty() || network.empty())
-            break;
-        s.HostChannel.push_back(host);
-        s.NetworkChannel.push_back(network);
-    }
+    r.PairedLists("ChannelAlias", "hostchannel", s.HostChannel, "networkchannel", s.NetworkChannel);
     for (int i = 0; i < kRegisteredChannelSlots; ++i)
-        s.RegisteredChannels[i] = r.TextOr("ChannelAlias", Numbered("channelnum", i), std::string());
+        s.RegisteredChannels[i] = r.TextOr("ChannelAlias", NumberedValueName("channelnum", i), std::string());
 
     ReadColumns(r, "u", s.UserColumns, 6);
     ReadColumns(r, "c", s.ChannelColumns, 5);
@@ -456,27 +470,18 @@ void ReadLoadedFile(CSetting& s, const CProfileFile& file)
     s.ChannelDB.RemoveAll();
     const int items = r.IntOr("ChannelDB", "Item", 0);
     for (int i = 0; i < items && i < kMaxFileListEntries; ++i) {
-        const std::string name = r.TextOr("ChannelDB", Numbered("ChannelName", i), std::string());
-        const std::string mode = r.TextOr("ChannelDB", Numbered("Mode", i), std::string());
-        const std::string key = DecodeChannelKey(r.TextOr("ChannelDB", Numbered("KKeyword", i), std::string()));
+        const std::string name = r.TextOr("ChannelDB", NumberedValueName("ChannelName", i), std::string());
+        const std::string mode = r.TextOr("ChannelDB", NumberedValueName("Mode", i), std::string());
+        const std::string key = DecodeChannelKey(r.TextOr("ChannelDB", NumberedValueName("KKeyword", i), std::string()));
         if (s.ChannelDB.Remember(name, mode, key) != 0)
             continue;
         if (CChannelDBEntry* e = s.ChannelDB.Find(name))
-            e->m_timeStamp = r.IntOr("ChannelDB", Numbered("TimeStamp", i), static_cast<int>(e->m_timeStamp));
+            e->m_timeStamp = r.IntOr("ChannelDB", NumberedValueName("TimeStamp", i), static_cast<int>(e->m_timeStamp));
     }
 
     VisitConnection(r, s);
 
-    s.ServiceFiles.clear();
-    s.ActiveServices.clear();
-    for (int i = 0; i < kMaxFileListEntries; ++i) {
-        const std::string file = r.TextOr("Script", Numbered("servicefile", i), std::string());
-        const std::string active = r.TextOr("Script", Numbered("ActiveService", i), std::string());
-        if (file.empty() || active.empty())
-            break;
-        s.ServiceFiles.push_back(file);
-        s.ActiveServices.push_back(active);
-    }
+    r.PairedLists("Script", "servicefile", s.ServiceFiles, "ActiveService", s.ActiveServices);
     s.WritableFiles = r.LineList("Script", "writablefile");
     r.Int("Script", "InitGlobalFirst", s.InitGlobal);
 }
@@ -499,7 +504,7 @@ bool CSetting::WriteFile(const std::string& path) const
         std::string host;
         int port = 0;
         SplitHostPort(entry, host, port);
-        const std::string sec = Numbered("Server", n++);
+        const std::string sec = NumberedValueName("Server", n++);
         w.Text(sec, "ServerName", host);
         w.Int(sec, "Port", port);
     }
@@ -528,7 +533,7 @@ bool CSetting::WriteFile(const std::string& path) const
     // Quoted, so that blanks at either end survive the reader's trimming.
     n = 0;
     for (const std::string& k : Keywords)
-        w.Text("KeyWord", Numbered("line", n++), "\"" + k + "\"");
+        w.Text("KeyWord", NumberedValueName("line", n++), "\"" + k + "\"");
     VisitKeywordSwitches(w, *this);
 
     VisitFontNumbers(w, *this);
@@ -543,23 +548,16 @@ bool CSetting::WriteFile(const std::string& path) const
     w.Int("Notify", "Frequency", NotifyList.nFrequency);
     n = 0;
     for (const CNotifyEntry& e : NotifyList.m_entries) {
-        w.Text("Notify", Numbered("nick", n), e.m_strNotifyNick);
-        w.Int("Notify", Numbered("execwhois", n), e.m_bExecWhois);
-        w.Text("Notify", Numbered("wavefilepath", n), e.m_strWaveFilePath);
+        w.Text("Notify", NumberedValueName("nick", n), e.m_strNotifyNick);
+        w.Int("Notify", NumberedValueName("execwhois", n), e.m_bExecWhois);
+        w.Text("Notify", NumberedValueName("wavefilepath", n), e.m_strWaveFilePath);
         ++n;
     }
 
     w.Text("ChannelAlias", "ChannelAliasDefaultMask", DefaultMask);
-    if (!HostChannel.empty() && HostChannel.size() == NetworkChannel.size()) {
-        n = 0;
-        for (const std::string& h : HostChannel)
-            w.Text("ChannelAlias", Numbered("hostchannel", n++), h);
-        n = 0;
-        for (const std::string& c : NetworkChannel)
-            w.Text("ChannelAlias", Numbered("networkchannel", n++), c);
-    }
+    w.PairedLists("ChannelAlias", "hostchannel", HostChannel, "networkchannel", NetworkChannel);
     for (int i = 0; i < kRegisteredChannelSlots; ++i)
-        w.Text("ChannelAlias", Numbered("channelnum", i), RegisteredChannels[i]);
+        w.Text("ChannelAlias", NumberedValueName("channelnum", i), RegisteredChannels[i]);
 
     WriteColumns(w, "u", UserColumns, 6);
     WriteColumns(w, "c", ChannelColumns, 5);
@@ -567,26 +565,17 @@ bool CSetting::WriteFile(const std::string& path) const
     w.Int("ChannelDB", "Item", ChannelDB.GetCount());
     n = 0;
     for (const CChannelDBEntry& e : ChannelDB) {
-        w.Text("ChannelDB", Numbered("ChannelName", n), e.m_strName);
-        w.Text("ChannelDB", Numbered("Mode", n), e.m_strMode);
-        w.Text("ChannelDB", Numbered("KKeyword", n), EncodeChannelKey(e.m_strKey));
-        w.Int("ChannelDB", Numbered("TimeStamp", n), e.m_timeStamp);
+        w.Text("ChannelDB", NumberedValueName("ChannelName", n), e.m_strName);
+        w.Text("ChannelDB", NumberedValueName("Mode", n), e.m_strMode);
+        w.Text("ChannelDB", NumberedValueName("KKeyword", n), EncodeChannelKey(e.m_strKey));
+        w.Int("ChannelDB", NumberedValueName("TimeStamp", n), e.m_timeStamp);
         ++n;
     }
 
     VisitConnection(w, *this);
 
-    if (!ServiceFiles.empty() && ServiceFiles.size() == ActiveServices.size()) {
-        n = 0;
-        for (const std::string& f : ServiceFiles)
-            w.Text("Script", Numbered("servicefile", n++), f);
-        n = 0;
-        for (const std::string& a : ActiveServices)
-            w.Text("Script", Numbered("ActiveService", n++), a);
-    }
-    n = 0;
-    for (const std::string& f : WritableFiles)
-        w.Text("Script", Numbered("writablefile", n++), f);
+    w.PairedLists("Script", "servicefile", ServiceFiles, "ActiveService", ActiveServices);
+    w.List("Script", "writablefile", WritableFiles);
     w.Int("Script", "InitGlobalFirst", InitGlobal);
 
     return SaveOwnerOnly(w.File(), ResolveProgramPath(path));

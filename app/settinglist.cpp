@@ -13,7 +13,6 @@ namespace {
 
 // A damaged Num never makes the loader build millions of settings.
 constexpr int kMaxStoredSettings = 4096;
-constexpr DWORD kMaxEnumName = 512;
 
 // The names the stored list holds now (another process may have saved since we loaded).
 std::set<std::string> StoredNamesFolded()
@@ -39,17 +38,20 @@ bool IsValidSettingName(const std::string& name)
     if (name.empty() || name.size() > 255)
         return false;
     for (std::size_t i = 0; i < name.size();) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c < 0x20 || c == 0x7F)
-            return false;
         const std::size_t len = SjisCharLen(name, i);
-        if (len == 1 && c == '\\')
-            return false;
-        if (len == 2 && static_cast<unsigned char>(name[i + 1]) < 0x20)
+        if (!IsSettingNameChar(name, i, len))
             return false;
         i += len;
     }
     return MbCompareNoCase(name, kDefaultSettingKeyName) != 0 && MbCompareNoCase(name, kServersKeyName) != 0;
+}
+
+bool IsSettingNameChar(const std::string& name, std::size_t i, std::size_t len)
+{
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (len == 1)
+        return c >= 0x20 && c != 0x7F && c != '\\';
+    return static_cast<unsigned char>(name[i + 1]) >= 0x20;
 }
 
 bool IsNotDefaultSettingName(const std::string& name)
@@ -172,13 +174,7 @@ void CSettingList::PurgeRegistry()
     if (RegOpenKeyEx(HKEY_CURRENT_USER, root.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, &key) != ERROR_SUCCESS)
         return;
     CStringList names;
-    for (DWORD i = 0;; ++i) {
-        char name[kMaxEnumName];
-        DWORD size = kMaxEnumName;
-        if (RegEnumKeyEx(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        names.emplace_back(name, size);
-    }
+    EnumSubKeyNames(key, names);  // what could be read is purged
     const std::set<std::string> stored = StoredNamesFolded();
     for (const std::string& name : names) {
         if (MbCompareNoCase(name, kDefaultSettingKeyName) == 0 || MbCompareNoCase(name, kServersKeyName) == 0)

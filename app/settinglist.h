@@ -10,6 +10,8 @@
 // A name that can be one registry key of its own: not empty, at most 255 bytes, no "\" and no
 // control byte, and neither "Default" nor "SERVERS" in any letter case.
 bool IsValidSettingName(const std::string& name);
+// Whether the character of len bytes at name[i] may stand in a key name (no "\", no control byte).
+bool IsSettingNameChar(const std::string& name, std::size_t i, std::size_t len);
 // True when the name is not "Default" without regard to case.
 bool IsNotDefaultSettingName(const std::string& name);
 

@@ -33,18 +33,6 @@ void QueryColorText(CRegistryKey& key, const char* name, COLORREF& color)
     color = static_cast<COLORREF>(static_cast<std::int32_t>(std::strtol(text.c_str(), nullptr, 10)));
 }
 
-void QueryColor(CRegistryKey& key, const char* name, COLORREF& color)
-{
-    DWORD v = color;
-    key.QueryDword(name, v, color);
-    color = v;
-}
-
-void QueryUnsigned(CRegistryKey& key, const char* name, DWORD& value, DWORD def)
-{
-    key.QueryDword(name, value, def);
-}
-
 struct ColorPair
 {
     const char* useName;
@@ -119,15 +107,15 @@ void LoadColumns(CRegistryKey& key, const char* prefix, CColumnList& columns)
         CListColumnInfo& c = columns[i];
         const int n = static_cast<int>(i);
         std::string name;
-        key.QueryString(NumberedValueName((p + "_column_name").c_str(), n), name, c.GetName());
+        key.QueryString(NumberedValueName(p + "_column_name", n), name, c.GetName());
         if (name == "Icon")
             name = "Icon Path";
         c.SetKind(ParseColumnKindName(name));
         int visible = c.m_bVisible;
-        key.QueryInt(NumberedValueName((p + "_column_visible").c_str(), n), visible, c.m_bVisible);
+        key.QueryInt(NumberedValueName(p + "_column_visible", n), visible, c.m_bVisible);
         c.SetVisible(visible);
         int width = c.m_nWidth;
-        key.QueryInt(NumberedValueName((p + "_column_width").c_str(), n), width, c.m_nWidth);
+        key.QueryInt(NumberedValueName(p + "_column_width", n), width, c.m_nWidth);
         if (width > 0)
             c.SetWidth(width);
     }
@@ -138,9 +126,9 @@ void SaveColumns(CRegistryKey& key, const char* prefix, const CColumnList& colum
     const std::string p(prefix);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const int n = static_cast<int>(i);
-        key.SetString(NumberedValueName((p + "_column_name").c_str(), n), columns[i].GetName());
-        key.SetDword(NumberedValueName((p + "_column_visible").c_str(), n), static_cast<DWORD>(columns[i].m_bVisible));
-        key.SetDword(NumberedValueName((p + "_column_width").c_str(), n), static_cast<DWORD>(columns[i].m_nWidth));
+        key.SetString(NumberedValueName(p + "_column_name", n), columns[i].GetName());
+        key.SetDword(NumberedValueName(p + "_column_visible", n), static_cast<DWORD>(columns[i].m_bVisible));
+        key.SetDword(NumberedValueName(p + "_column_width", n), static_cast<DWORD>(columns[i].m_nWidth));
     }
 }
 
@@ -269,11 +257,11 @@ void CSetting::LoadColor(const std::string& keyName)
     QueryColorText(key, "Default", crDefault);
     for (const ColorPair& p : kColorPairs) {
         key.QueryInt(p.useName, this->*p.use, this->*p.use);
-        QueryColor(key, p.colorName, this->*p.color);
+        key.QueryDword(p.colorName, this->*p.color, this->*p.color);
     }
     key.QueryInt("UseWindowsColor", UseWindowsColor, UseWindowsColor);
-    QueryColor(key, "TextColor", TextColor);
-    QueryColor(key, "BackgroundColor", BackgroundColor);
+    key.QueryDword("TextColor", TextColor, TextColor);
+    key.QueryDword("BackgroundColor", BackgroundColor, BackgroundColor);
 }
 
 void CSetting::SaveColor(const std::string& keyName) const
@@ -305,8 +293,8 @@ void CSetting::LoadDetails(const std::string& keyName)
     key.QueryString("PortNum", SocksPortNum, SocksPortNum);
     key.QueryInt("SJIS", SJIS, SJIS);
     key.QueryInt("bUseNat", bUseNat, bUseNat);
-    QueryUnsigned(key, "NatIP", NatIP, 0);
-    QueryUnsigned(key, "NatPort", NatPort, 0);
+    key.QueryDword("NatIP", NatIP, 0);
+    key.QueryDword("NatPort", NatPort, 0);
 }
 
 void CSetting::SaveDetails(const std::string& keyName) const

@@ -481,9 +481,14 @@ void GetDccOptionsOf(const CSetting& setting, int useDccResume, CDccOptions& o)
     o.strSocksPort = setting.SocksPortNum;
 }
 
+std::string GetDefaultDccFolderPath()
+{
+    return GetDataFolder() + "/dcc";
+}
+
 std::string GetDefaultDccFolder()
 {
-    const std::string folder = GetDataFolder() + "/dcc";
+    const std::string folder = GetDefaultDccFolderPath();
     MakeUserFolder(SjisPathToLocal(folder));
     return folder;
 }

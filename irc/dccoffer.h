@@ -121,3 +121,5 @@ void GetDccOptionsOf(const CSetting& setting, int useDccResume, CDccOptions& opt
 
 // The per-user folder that receives files when the setting names none (created on demand).
 std::string GetDefaultDccFolder();
+// The same folder's path, without making it (a new setting's default receive folder).
+std::string GetDefaultDccFolderPath();

@@ -40,7 +40,7 @@ std::string DccReceiveFolder(const std::string& folder)
 {
     // Files from others never go to the folder every user shares.
     const QString local = QDir::cleanPath(SjisPathToQString(folder));
-    if (folder.empty() || folder == "C:\\temp" || local == QDir::cleanPath(QDir::tempPath()) ||
+    if (folder.empty() || folder == "C:\\temp" || folder == GetDefaultDccFolderPath() || local == QDir::cleanPath(QDir::tempPath()) ||
         local == QStringLiteral("/tmp") || local == QStringLiteral("/var/tmp"))
         return GetDefaultDccFolder();
     return folder;

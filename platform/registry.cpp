@@ -30,14 +30,7 @@ constexpr std::size_t kMaxKeyNameBytes = 255;
 // never folded, so two different Shift-JIS characters never meet.
 std::string FoldName(std::string_view name)
 {
-    std::string out(name);
-    for (std::size_t i = 0; i < out.size();) {
-        const std::size_t len = SjisCharLen(out, i);
-        if (len == 1 && out[i] >= 'A' && out[i] <= 'Z')
-            out[i] = static_cast<char>(out[i] - 'A' + 'a');
-        i += len;
-    }
-    return out;
+    return SjisToLowerAscii(name);
 }
 
 std::vector<std::string> SplitPath(const char* subKey)
@@ -243,6 +236,16 @@ LONG Resolve(sqlite3* db, HKEY key, sqlite3_int64& id, REGSAM& access)
     return KeyExists(db, id) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
 }
 
+// Resolve, and ERROR_ACCESS_DENIED unless the handle was opened with all of the needed rights.
+LONG ResolveWith(sqlite3* db, HKEY key, REGSAM needed, sqlite3_int64& id)
+{
+    REGSAM access = 0;
+    const LONG rc = Resolve(db, key, id, access);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    return (access & needed) == needed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
 // -1: missing; -2: error.
 sqlite3_int64 FindChild(sqlite3* db, sqlite3_int64 parent, const std::string& name)
 {
@@ -252,6 +255,37 @@ sqlite3_int64 FindChild(sqlite3* db, sqlite3_int64 parent, const std::string& na
     if (rc == SQLITE_ROW)
         return st.Int(0);
     return rc == SQLITE_DONE ? -1 : -2;
+}
+
+// Walks down the existing sub-keys of id; a step that cannot be read gives readError.
+LONG WalkDown(sqlite3* db, sqlite3_int64& id, const std::vector<std::string>& parts, LONG readError)
+{
+    for (const std::string& part : parts) {
+        const sqlite3_int64 child = FindChild(db, id, part);
+        if (child == -2)
+            return readError;
+        if (child < 0)
+            return ERROR_FILE_NOT_FOUND;
+        id = child;
+    }
+    return ERROR_SUCCESS;
+}
+
+// A value's bytes into the caller's buffer: with no buffer only the size is told.
+LONG CopyData(const std::string& bytes, BYTE* data, DWORD* size)
+{
+    const DWORD needed = static_cast<DWORD>(bytes.size());
+    if (data) {
+        if (*size < needed) {
+            *size = needed;
+            return ERROR_MORE_DATA;
+        }
+        if (needed)
+            std::memcpy(data, bytes.data(), needed);
+    }
+    if (size)
+        *size = needed;
+    return ERROR_SUCCESS;
 }
 
 // One write: its own transaction unless it runs inside RegBeginTransaction.
@@ -380,16 +414,10 @@ LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD, REGSAM access, HKEY* resu
     sqlite3_int64 id = 0;
     REGSAM parentAccess = 0;
     LONG rc = Resolve(db, key, id, parentAccess);
+    if (rc == ERROR_SUCCESS)
+        rc = WalkDown(db, id, SplitPath(subKey), ERROR_CANTREAD);
     if (rc != ERROR_SUCCESS)
         return rc;
-    for (const std::string& part : SplitPath(subKey)) {
-        const sqlite3_int64 child = FindChild(db, id, part);
-        if (child == -2)
-            return ERROR_CANTREAD;
-        if (child < 0)
-            return ERROR_FILE_NOT_FOUND;
-        id = child;
-    }
     *result = NewHandle(id, access);
     return ERROR_SUCCESS;
 }
@@ -462,12 +490,9 @@ LONG RegQueryValueEx(HKEY key, const char* name, DWORD*, DWORD* type, BYTE* data
     if (!db)
         return NoHive();
     sqlite3_int64 id = 0;
-    REGSAM access = 0;
-    LONG rc = Resolve(db, key, id, access);
+    const LONG rc = ResolveWith(db, key, KEY_QUERY_VALUE, id);
     if (rc != ERROR_SUCCESS)
         return rc;
-    if (!(access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     Statement st(db, "SELECT type, data FROM vals WHERE key = ? AND fold = ?");
     st.Bind(1, id).Bind(2, FoldName(name ? name : ""));
     const int step = st.Step();
@@ -475,23 +500,9 @@ LONG RegQueryValueEx(HKEY key, const char* name, DWORD*, DWORD* type, BYTE* data
         return ERROR_FILE_NOT_FOUND;
     if (step != SQLITE_ROW)
         return ERROR_CANTREAD;
-    const std::string bytes = st.Blob(1);
     if (type)
         *type = static_cast<DWORD>(st.Int(0));
-    const DWORD needed = static_cast<DWORD>(bytes.size());
-    if (!data) {
-        if (size)
-            *size = needed;
-        return ERROR_SUCCESS;
-    }
-    if (*size < needed) {
-        *size = needed;
-        return ERROR_MORE_DATA;
-    }
-    if (needed)
-        std::memcpy(data, bytes.data(), needed);
-    *size = needed;
-    return ERROR_SUCCESS;
+    return CopyData(st.Blob(1), data, size);
 }
 
 LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* data, DWORD size)
@@ -506,12 +517,9 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* da
     if (!scope.ok())
         return ERROR_CANTWRITE;
     sqlite3_int64 id = 0;
-    REGSAM access = 0;
-    LONG rc = Resolve(db, key, id, access);
+    const LONG rc = ResolveWith(db, key, KEY_SET_VALUE, id);
     if (rc != ERROR_SUCCESS)
         return scope.Finish(rc);
-    if (!(access & KEY_SET_VALUE))
-        return scope.Finish(ERROR_ACCESS_DENIED);
     const std::string n = name ? name : "";
     // An existing value keeps its place in the enumeration and the spelling of its name.
     Statement st(db,
@@ -531,12 +539,9 @@ LONG RegDeleteValue(HKEY key, const char* name)
     if (!scope.ok())
         return ERROR_CANTWRITE;
     sqlite3_int64 id = 0;
-    REGSAM access = 0;
-    LONG rc = Resolve(db, key, id, access);
+    const LONG rc = ResolveWith(db, key, KEY_SET_VALUE, id);
     if (rc != ERROR_SUCCESS)
         return scope.Finish(rc);
-    if (!(access & KEY_SET_VALUE))
-        return scope.Finish(ERROR_ACCESS_DENIED);
     Statement st(db, "DELETE FROM vals WHERE key = ? AND fold = ?");
     st.Bind(1, id).Bind(2, FoldName(name ? name : ""));
     if (st.Step() != SQLITE_DONE)
@@ -559,16 +564,10 @@ LONG RegDeleteKey(HKEY key, const char* subKey)
     sqlite3_int64 id = 0;
     REGSAM access = 0;
     LONG rc = Resolve(db, key, id, access);
+    if (rc == ERROR_SUCCESS)
+        rc = WalkDown(db, id, parts, ERROR_CANTWRITE);
     if (rc != ERROR_SUCCESS)
         return scope.Finish(rc);
-    for (const std::string& part : parts) {
-        const sqlite3_int64 child = FindChild(db, id, part);
-        if (child == -2)
-            return scope.Finish(ERROR_CANTWRITE);
-        if (child < 0)
-            return scope.Finish(ERROR_FILE_NOT_FOUND);
-        id = child;
-    }
     {
         Statement kids(db, "SELECT 1 FROM keys WHERE parent = ? LIMIT 1");
         kids.Bind(1, id);
@@ -611,12 +610,9 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, ch
     if (!db)
         return NoHive();
     sqlite3_int64 id = 0;
-    REGSAM access = 0;
-    LONG rc = Resolve(db, key, id, access);
+    LONG rc = ResolveWith(db, key, KEY_ENUMERATE_SUB_KEYS, id);
     if (rc != ERROR_SUCCESS)
         return rc;
-    if (!(access & KEY_ENUMERATE_SUB_KEYS))
-        return ERROR_ACCESS_DENIED;
     Statement st(db, "SELECT name FROM keys WHERE parent = ? ORDER BY fold, name LIMIT 1 OFFSET ?");
     st.Bind(1, id).Bind(2, static_cast<sqlite3_int64>(index));
     const int step = st.Step();
@@ -642,12 +638,9 @@ LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, DW
     if (!db)
         return NoHive();
     sqlite3_int64 id = 0;
-    REGSAM access = 0;
-    LONG rc = Resolve(db, key, id, access);
+    LONG rc = ResolveWith(db, key, KEY_QUERY_VALUE, id);
     if (rc != ERROR_SUCCESS)
         return rc;
-    if (!(access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     Statement st(db, "SELECT name, type, data FROM vals WHERE key = ? ORDER BY id LIMIT 1 OFFSET ?");
     st.Bind(1, id).Bind(2, static_cast<sqlite3_int64>(index));
     const int step = st.Step();
@@ -660,17 +653,5 @@ LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, DW
         return rc;
     if (type)
         *type = static_cast<DWORD>(st.Int(1));
-    const std::string bytes = st.Blob(2);
-    const DWORD needed = static_cast<DWORD>(bytes.size());
-    if (data) {
-        if (*dataSize < needed) {
-            *dataSize = needed;
-            return ERROR_MORE_DATA;
-        }
-        if (needed)
-            std::memcpy(data, bytes.data(), needed);
-    }
-    if (dataSize)
-        *dataSize = needed;
-    return ERROR_SUCCESS;
+    return CopyData(st.Blob(2), data, dataSize);
 }

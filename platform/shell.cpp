@@ -62,7 +62,8 @@ BOOL StartProgram(const std::string& program, const CStringArray& arguments, con
     if (program.empty())
         return FALSE;
     // A bare name goes to the search path as it is; a path is resolved like any other file.
-    const bool bare = program.find_first_of("/\\") == std::string::npos;
+    // Separators are looked for in the local form, where a trail byte 0x5C is none.
+    const bool bare = SjisPathToLocal(program).find('/') == std::string::npos;
     const QString exe = bare ? SjisToQString(program) : LocalPath(program);
     QStringList args;
     args.reserve(static_cast<qsizetype>(arguments.size()));

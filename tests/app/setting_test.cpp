@@ -41,7 +41,8 @@ TEST_F(SettingTest, Defaults)
     EXPECT_EQ("\r\n", s.pm.substr(s.pm.size() - 2));
     EXPECT_EQ("/whois $0", s.pmuodc);
     EXPECT_EQ("/join $0", s.pmcodc);
-    EXPECT_FALSE(s.DCCReceiveDir.empty());
+    // A folder of the user's own, not the shared temporary folder.
+    EXPECT_EQ(LocalPathToSjis(m_home.str()) + "/dcc", s.DCCReceiveDir);
 }
 
 TEST_F(SettingTest, FaceNameIsCutAfterTheLastWholeCharacter)

@@ -2,9 +2,10 @@
 // and a second process saving while this one loads.
 #include <QElapsedTimer>
 #include <QProcess>
-#include <memory>
+#include <algorithm>
+#include <poll.h>
 #include <set>
-#include <vector>
+#include <unistd.h>
 
 #include "app/registrykey.h"
 #include "app/registrylayout.h"
@@ -279,15 +280,17 @@ TEST_F(SettingListTest, TakesOverTheOldLayout)
     EXPECT_EQ("host~~", list.GetAt(2)->Name);
 }
 
-// Helper of the next test: saves the list again and again, each time with another generation.
+// Helper of the next test: saves the list again and again, each time with another generation,
+// until its standard input is closed (the reader has seen enough) or the most rounds are done.
 TEST(SettingListChild, SaveRepeatedly)
 {
-    const int rounds = qEnvironmentVariableIntValue("VELORA_SETTINGLIST_WRITER");
-    if (rounds <= 0)
+    const int most = qEnvironmentVariableIntValue("VELORA_SETTINGLIST_WRITER");
+    if (most <= 0)
         GTEST_SKIP() << "helper of ReaderNeverSeesAHalfWrittenSetting";
     CSettingList list;
     list.Load();
-    for (int g = 1; g <= rounds; ++g) {
+    int g = 1;
+    for (; g <= most; ++g) {
         const int count = 2 + g % 2;
         while (list.GetCount() > count)
             list.Delete(list.GetAt(list.GetCount() - 1));
@@ -305,15 +308,23 @@ TEST(SettingListChild, SaveRepeatedly)
             s->Changed = 1;
         }
         list.SaveAll();
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&in, 1, 0) > 0)
+            break;  // a line or the end of the input: stop
     }
-    std::printf("\nWROTE=%d\n", rounds);
+    std::printf("\nWROTE=%d\n", std::min(g, most));
 }
 
 TEST_F(SettingListTest, ReaderNeverSeesAHalfWrittenSetting)
 {
+    // The writer goes on until the reader has loaded often enough and seen enough generations,
+    // so that a slow machine makes the test longer, never weaker. Its bound on rounds and the
+    // deadline here only end a run that cannot get there, and that run fails.
+    constexpr std::size_t kGenerationsWanted = 8;
+    constexpr int kLoadsWanted = 40;
     QProcess writer;
     QProcessEnvironment env;
-    env.insert("VELORA_SETTINGLIST_WRITER", "150");
+    env.insert("VELORA_SETTINGLIST_WRITER", "2000");
     RunTestChild("SettingListChild.SaveRepeatedly", env, 0, &writer);
     ASSERT_TRUE(writer.waitForStarted(10000));
     int loads = 0;
@@ -321,11 +332,10 @@ TEST_F(SettingListTest, ReaderNeverSeesAHalfWrittenSetting)
     std::set<int> generations;
     QElapsedTimer timer;
     timer.start();
-    // Kept until the writer is done: their purge at destruction would wait for its lock.
-    std::vector<std::unique_ptr<CSettingList>> lists;
-    while (!writer.waitForFinished(0) && writer.state() != QProcess::NotRunning && timer.elapsed() < 120000) {
-        lists.push_back(std::make_unique<CSettingList>());
-        CSettingList& list = *lists.back();
+    // One list loaded again and again: a list's purge at destruction takes the write lock.
+    CSettingList list;
+    while ((generations.size() < kGenerationsWanted || loads - empty < kLoadsWanted) &&
+           !writer.waitForFinished(0) && writer.state() != QProcess::NotRunning && timer.elapsed() < 200000) {
         list.Load();
         ++loads;
         if (list.GetCount() == 0) {
@@ -344,15 +354,19 @@ TEST_F(SettingListTest, ReaderNeverSeesAHalfWrittenSetting)
                 ASSERT_EQ("k" + std::to_string(g), k);
         }
     }
-    if (writer.state() != QProcess::NotRunning) {
-        ASSERT_TRUE(writer.waitForFinished(120000));
-    }
+    const qint64 readFor = timer.elapsed();
+    writer.closeWriteChannel();
+    ASSERT_TRUE(writer.waitForFinished(60000));
     EXPECT_EQ(0, writer.exitCode());
     const QString out = QString::fromUtf8(writer.readAllStandardOutput());
-    EXPECT_TRUE(out.contains("WROTE=150")) << out.toStdString() << writer.readAllStandardError().toStdString();
-    EXPECT_GT(loads, 3);
-    EXPECT_GT(generations.size(), 1u);
-    std::printf("%d loads (%d before the first save) saw %zu generations\n", loads, empty, generations.size());
+    const qsizetype at = out.indexOf("WROTE=");
+    ASSERT_GE(at, 0) << out.toStdString() << writer.readAllStandardError().toStdString();
+    const int wrote = out.mid(at + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+    EXPECT_GE(wrote, generations.empty() ? 1 : *generations.rbegin());
+    EXPECT_GE(loads - empty, kLoadsWanted) << "in " << readFor << " ms";
+    EXPECT_GE(generations.size(), kGenerationsWanted) << "in " << readFor << " ms";
+    std::printf("%d loads (%d before the first save) saw %zu generations in %lld ms\n", loads, empty,
+                generations.size(), static_cast<long long>(readFor));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QObject>
 #include <QUrl>
 
@@ -67,6 +68,22 @@ TEST(Shell, ProgramFromTheSearchPathInAWorkingFolder)
     EXPECT_FALSE(StartProgram("velora-no-such-program", {}));
     EXPECT_FALSE(StartProgram(folder + "/missing", {}));
     EXPECT_FALSE(StartProgram("", {}));
+}
+
+TEST(Shell, BareNameWithABackslashTrailByteIsLookedUpOnTheSearchPath)
+{
+    REQUIRE_PROGRAM("/usr/bin/touch", "coreutils");
+    QTemporaryDir bin;
+    QTemporaryDir work;
+    const std::string name = "\x95\x5C";  // "表": its trail byte is a "\"
+    ASSERT_TRUE(QFile::link(QStringLiteral("/usr/bin/touch"), bin.path() + QLatin1Char('/') + SjisToQString(name)));
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ":" + oldPath);
+    const BOOL started = StartProgram(name, {"made"}, LocalPathToSjis(work.path().toStdString()));
+    qputenv("PATH", oldPath);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(PumpUntil([&] { return !Entries(work).isEmpty(); }));
+    EXPECT_EQ(Entries(work), QStringList{"made"});
 }
 
 TEST(Shell, UrlsAndFilesGoToTheirHandlers)
