@@ -32,16 +32,7 @@ std::string_view TrimRight(std::string_view s)
 // The longest head of s of at most PROFILE_MAX_VALUE bytes that ends after a whole character.
 std::string_view CutValue(std::string_view s)
 {
-    if (s.size() <= PROFILE_MAX_VALUE)
-        return s;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const std::size_t n = SjisCharLen(s, i);
-        if (i + n > PROFILE_MAX_VALUE)
-            break;
-        i += n;
-    }
-    return s.substr(0, i);
+    return s.substr(0, SjisCutLength(s, PROFILE_MAX_VALUE));
 }
 
 // Index of the first single-byte character c in s (trail bytes skipped), or npos.
