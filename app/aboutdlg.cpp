@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "app/version.h"
+#include "res/version.h"
 #include "platform/wintypes.h"
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "app/aboutdlg.h"
-#include "app/registrykey.h"
-#include "app/setting.h"
-#include "app/strutil.h"
+#include "settings/registrykey.h"
+#include "settings/setting.h"
+#include "settings/strutil.h"
 #include "control/netscapethread.h"
-#include "doc/veloradoc.h"
+#include "document/veloradoc.h"
 #include "platform/sjis.h"
 #include "prefs/settinglistdlg.h"
 #include "res/stringtable.h"
@@ -259,7 +259,7 @@ CVeloraView* CVeloraApp::OpenConnectionFrame(CSetting* pSetting)
         return nullptr;
     m_settingList.m_pNextFrameSetting = pSetting;
     CVeloraView* previous = m_pMainWnd;
-    auto* frame = new CVeloraView;
+    auto* frame = new CVeloraView(this);
     if (!frame->CreateDocument()) {
         delete frame;
         m_pMainWnd = previous;
@@ -305,7 +305,7 @@ void CVeloraApp::ConnectWithSetting(CSetting* pSetting)
 CSettingListDlg* CVeloraApp::GetSettingListDlg()
 {
     if (!m_settingListDlg)
-        m_settingListDlg = std::make_unique<CSettingListDlg>();
+        m_settingListDlg = std::make_unique<CSettingListDlg>(&m_settingList, &m_bSettingListOpen);
     return m_settingListDlg.get();
 }
 

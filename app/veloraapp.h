@@ -8,9 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "app/settinglist.h"
+#include "settings/settinglist.h"
 #include "platform/msgtarget.h"
 #include "platform/wintypes.h"
+#include "ui/framehost.h"
 
 class CSetting;
 class CSettingListDlg;
@@ -36,7 +37,7 @@ struct CCommandLineInfo
 // Reads the program's arguments (the program name not among them).
 void ParseVeloraCommandLine(const CStringList& args, CCommandLineInfo& info);
 
-class CVeloraApp : public QObject
+class CVeloraApp : public QObject, public CFrameHost
 {
     Q_OBJECT
 public:
@@ -67,15 +68,19 @@ public:
     void OnAppAbout();
     void OnFileAssociate();
     // The application's command map; FALSE for an id it does not handle.
-    BOOL OnCommand(UINT nID);
+    BOOL OnCommand(UINT nID) override;
 
     // The current frame: made current when constructed and when activated.
     CVeloraView* GetCurrentFrame() const { return m_pMainWnd; }
-    void SetCurrentFrame(CVeloraView* pFrame);
+    void SetCurrentFrame(CVeloraView* pFrame) override;
     // A closing frame hands "current" to the first other frame.
-    void OnFrameClosing(CVeloraView* pFrame);
+    void OnFrameClosing(CVeloraView* pFrame) override;
     // A destroyed frame leaves the list; the last one ends the program.
-    void RemoveFrame(CVeloraView* pFrame);
+    void RemoveFrame(CVeloraView* pFrame) override;
+    CSetting* GetNextFrameSetting() override { return m_settingList.m_pNextFrameSetting; }
+    BOOL IsCloseConfirmed() const override { return m_bCloseConfirmed; }
+    BOOL IsClosingAll() const override { return m_bClosingAll; }
+    void NoteCloseAsked() override { m_bCloseAsked = 1; }
     CSettingListDlg* GetSettingListDlg();
 
     CSettingList m_settingList;

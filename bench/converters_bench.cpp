@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "irc/jisconv.h"
+#include "jis/jisconv.h"
 #include "mixedtext.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include "irc/dccreceivedlg.h"
-#include "irc/dccsenddlg.h"
-#include "irc/dccwnd.h"
+#include "irc/dcc/dccreceivedlg.h"
+#include "irc/dcc/dccsenddlg.h"
+#include "irc/dcc/dccwnd.h"
 #include "irc/ircevent.h"
 #include "platform/sjis.h"
 // The test peers' DCC host and file helpers, compiled in (the benchmark has no test library).

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <string>
 
-#include "app/setting.h"
+#include "settings/setting.h"
 #include "irc/ircsession.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "irc/jisconv.h"
+#include "jis/jisconv.h"
 #include "mixedtext.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The commands the session sends for its callers and the handlers of the non-numeric
 // commands it receives.
-#include "app/setting.h"
-#include "app/veloraapp.h"
-#include "app/strutil.h"
+#include "settings/setting.h"
+#include "settings/settinglist.h"
+#include "settings/strutil.h"
 #include "irc/ircparse.h"
 #include "irc/ircsession.h"
 #include "res/stringtable.h"
@@ -489,8 +489,7 @@ BOOL CIrcSession::GetDccOptions(CDccOptions& options)
     options.nSocksVersion = s->SocksVersion + 4;
     options.strSocksServer = s->SocksServer;
     options.strSocksPort = s->SocksPortNum;
-    const CVeloraApp* app = CVeloraApp::Instance();
-    options.bUseResume = app && app->m_settingList.UseDCCRESUME;
+    options.bUseResume = m_pSettingList && m_pSettingList->UseDCCRESUME;
     return TRUE;
 }
 

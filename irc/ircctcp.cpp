@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app/setting.h"
-#include "app/version.h"
+#include "settings/setting.h"
+#include "res/version.h"
 #include "irc/ircparse.h"
 #include "irc/ircsession.h"
 #include "platform/sjis.h"

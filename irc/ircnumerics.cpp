@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "app/strutil.h"
+#include "settings/strutil.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "irc/ircparse.h"
 
-#include "app/strutil.h"
+#include "settings/strutil.h"
 #include "platform/sjis.h"
 
 namespace {

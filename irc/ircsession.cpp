@@ -11,10 +11,10 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
-#include "app/setting.h"
-#include "irc/asynctcpsocket.h"
+#include "settings/setting.h"
+#include "net/asynctcpsocket.h"
 #include "irc/ircparse.h"
-#include "irc/jisconv.h"
+#include "jis/jisconv.h"
 #include "platform/sjis.h"
 
 namespace {

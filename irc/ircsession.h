@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "irc/dccoffer.h"
+#include "irc/dcc/dccoffer.h"
 #include "irc/ircevent.h"
 #include "irc/ircnumerics.h"
 #include "irc/ircparse.h"
@@ -18,6 +18,7 @@
 
 class CAsyncTcpSocket;
 class CSetting;
+class CSettingList;
 
 inline constexpr UINT_PTR TIMER_KEEPALIVE = 1;
 inline constexpr UINT_PTR TIMER_FLOOD = 2;
@@ -42,6 +43,8 @@ public:
     void SetSettingsSource(std::function<CSetting*()> source) { m_settingsSource = std::move(source); }
     void SetSettings(CSetting* pSetting);
     CSetting* GetSettings() const;
+    // The list's program-wide switches (DCC resume) are read from it.
+    void SetSettingList(const CSettingList* pList) { m_pSettingList = pList; }
 
     // 0 under way (outcome as code 17 or 21), 1 no window, 2 socket failure, 431 no nick.
     int Connect(const std::string& host, int port, const std::string& nick, const std::string& userName,
@@ -222,6 +225,7 @@ private:
     std::string m_strServerChannelModes;
     UINT m_nKeepAlivePeriod = 60000;
     std::function<CSetting*()> m_settingsSource;
+    const CSettingList* m_pSettingList = nullptr;
     int m_nParseDepth = 0;
     CIrcLineParts m_lineParts;
     std::string m_prefix;

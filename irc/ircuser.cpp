@@ -1,6 +1,6 @@
 #include "irc/ircuser.h"
 
-#include "app/strutil.h"
+#include "settings/strutil.h"
 #include "irc/ircparse.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "app/setting.h"
-#include "app/settinglist.h"
-#include "app/veloraapp.h"
+#include "settings/setting.h"
+#include "settings/settinglist.h"
 #include "platform/sjis.h"
 
-CSettingListDlg::CSettingListDlg(QWidget* parent) : QDialog(parent)
+CSettingListDlg::CSettingListDlg(CSettingList* pList, int* pOpenFlag, QWidget* parent)
+    : QDialog(parent), m_pSettingList(pList), m_pOpenFlag(pOpenFlag)
 {
     setWindowTitle(QStringLiteral("VELORA"));
     m_pList = new QListWidget(this);
@@ -39,9 +39,8 @@ void CSettingListDlg::showEvent(QShowEvent* e)
 
 void CSettingListDlg::OnInitDialog()
 {
-    CVeloraApp* app = CVeloraApp::Instance();
-    if (app)
-        app->m_bSettingListOpen = 1;
+    if (m_pOpenFlag)
+        *m_pOpenFlag = 1;
     RefillList();
     // With no setting at all the new-setting wizard starts here once it exists; until then the
     // empty list is shown.
@@ -51,10 +50,9 @@ void CSettingListDlg::RefillList()
 {
     const int keep = m_pList->currentRow();
     m_pList->clear();
-    CVeloraApp* app = CVeloraApp::Instance();
-    if (!app)
+    if (!m_pSettingList)
         return;
-    for (CSetting* s : app->m_settingList.Settings)
+    for (CSetting* s : m_pSettingList->Settings)
         m_pList->addItem(SjisToQString(s->Name));
     if (m_pList->count() > 0)
         m_pList->setCurrentRow(keep >= 0 && keep < m_pList->count() ? keep : 0);

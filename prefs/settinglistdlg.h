@@ -5,6 +5,7 @@
 
 #include "platform/wintypes.h"
 
+class CSettingList;
 class QListWidget;
 class QPushButton;
 
@@ -12,7 +13,8 @@ class CSettingListDlg : public QDialog
 {
     Q_OBJECT
 public:
-    explicit CSettingListDlg(QWidget* parent = nullptr);
+    // pOpenFlag, when given, is 1 while the dialog is open.
+    explicit CSettingListDlg(CSettingList* pList, int* pOpenFlag = nullptr, QWidget* parent = nullptr);
 
     // IDOK with the chosen list index in m_nSelected, else IDCANCEL.
     int DoModal();
@@ -27,4 +29,7 @@ protected:
 
 private:
     void OnInitDialog();
+
+    CSettingList* m_pSettingList;
+    int* m_pOpenFlag;
 };

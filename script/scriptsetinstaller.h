@@ -1,10 +1,10 @@
 // The script-set installer each setting carries; idle until an installation is started.
 #pragma once
 
-class CScriptSetInstaller
+#include "settings/scriptsetinstallerslot.h"
+
+class CScriptSetInstaller : public CScriptSetInstallerSlot
 {
 public:
     CScriptSetInstaller() = default;
-    CScriptSetInstaller(const CScriptSetInstaller&) = delete;
-    CScriptSetInstaller& operator=(const CScriptSetInstaller&) = delete;
 };

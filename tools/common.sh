@@ -1,7 +1,6 @@
 # Shared by tools/run and tools/test: install what is missing, then configure and build.
 set -euo pipefail
 TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD_DIR=${BUILD_DIR:-$TOP/build}
 
 velora_install() {
   local want missing=()
@@ -24,7 +23,9 @@ velora_install() {
   done
 }
 
+# velora_build TYPE [cmake options]: configures and builds into $BUILD_DIR.
 velora_build() {
-  cmake -S "$TOP" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELORA_SANITIZE=ON >/dev/null
+  local type=$1; shift
+  cmake -S "$TOP" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
   cmake --build "$BUILD_DIR" -j "$(nproc)"
 }

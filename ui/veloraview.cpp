@@ -3,18 +3,20 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <algorithm>
 #include <string_view>
 
-#include "app/setting.h"
-#include "app/settinglist.h"
-#include "app/veloraapp.h"
-#include "doc/veloradoc.h"
+#include "settings/setting.h"
+#include "settings/settinglist.h"
+#include "document/veloradoc.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
+#include "ui/framehost.h"
 
 namespace {
 constexpr UINT IDS_CONNECT_INFO_MISSING = 61611;
+constexpr UINT IDS_CONFIRM_EXIT = 61570;
 }
 
 class CVeloraView::CFrameTarget : public CMessageTarget
@@ -32,12 +34,13 @@ private:
     CVeloraView* m_pFrame;
 };
 
-CVeloraView::CVeloraView(QWidget* parent) : QMainWindow(parent), m_pTarget(std::make_unique<CFrameTarget>(this))
+CVeloraView::CVeloraView(CFrameHost* pHost, QWidget* parent)
+    : QMainWindow(parent), m_pTarget(std::make_unique<CFrameTarget>(this)), m_pHost(pHost)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    if (CVeloraApp* app = CVeloraApp::Instance()) {
-        m_pSetting = app->m_settingList.m_pNextFrameSetting;
-        app->SetCurrentFrame(this);
+    if (m_pHost) {
+        m_pSetting = m_pHost->GetNextFrameSetting();
+        m_pHost->SetCurrentFrame(this);
     }
     UpdateCaption();
 }
@@ -46,8 +49,8 @@ CVeloraView::~CVeloraView()
 {
     // The document goes before the frame leaves the list, so nothing finds a half-gone frame.
     m_pDoc.reset();
-    if (CVeloraApp* app = CVeloraApp::Instance())
-        app->RemoveFrame(this);
+    if (m_pHost)
+        m_pHost->RemoveFrame(this);
 }
 
 BOOL CVeloraView::CreateDocument()
@@ -212,16 +215,13 @@ LRESULT CVeloraView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 BOOL CVeloraView::OnCommand(UINT nID)
 {
     // The frame's own commands join here; the rest go to the application's map.
-    if (CVeloraApp* app = CVeloraApp::Instance())
-        return app->OnCommand(nID);
-    return FALSE;
+    return m_pHost ? m_pHost->OnCommand(nID) : FALSE;
 }
 
 void CVeloraView::closeEvent(QCloseEvent* e)
 {
-    CVeloraApp* app = CVeloraApp::Instance();
     if (!m_bClosing) {
-        if (!(app && app->m_bCloseConfirmed) && !CanCloseFrame()) {
+        if (!(m_pHost && m_pHost->IsCloseConfirmed()) && !CanCloseFrame()) {
             e->ignore();
             return;
         }
@@ -230,8 +230,8 @@ void CVeloraView::closeEvent(QCloseEvent* e)
         // A connected frame sends QUIT here and waits for the link to end (at most 3000 ms)
         // once the session exists; until then it closes at once.
     }
-    if (app)
-        app->OnFrameClosing(this);
+    if (m_pHost)
+        m_pHost->OnFrameClosing(this);
     if (m_pSetting)
         m_pSetting->Connected = 0;
     e->accept();
@@ -243,8 +243,41 @@ void CVeloraView::changeEvent(QEvent* e)
     if (e->type() == QEvent::ActivationChange) {
         m_bActive = isActiveWindow() ? 1 : 0;
         if (m_bActive) {
-            if (CVeloraApp* app = CVeloraApp::Instance())
-                app->SetCurrentFrame(this);
+            if (m_pHost)
+                m_pHost->SetCurrentFrame(this);
         }
     }
+}
+
+BOOL CVeloraView::IsClosingAll() const
+{
+    return m_pHost && m_pHost->IsClosingAll();
+}
+
+void CVeloraView::NoteCloseAsked()
+{
+    if (m_pHost)
+        m_pHost->NoteCloseAsked();
+}
+
+int CVeloraView::AskExitConfirm(const std::string& name)
+{
+    // OK closes, the middle button minimises instead, Cancel keeps the frame.
+    const std::string fmt = LoadString(IDS_CONFIRM_EXIT);
+    std::string text = fmt;
+    const std::size_t at = fmt.find("%s");
+    if (at != std::string::npos)
+        text = fmt.substr(0, at) + name + fmt.substr(at + 2);
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8("終了確認"), SjisToQString(text), QMessageBox::NoButton,
+                    this);
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton* iconify = box.addButton(QString::fromUtf8("ICON化する"), QMessageBox::ActionRole);
+    box.addButton(QString::fromUtf8("キャンセル"), QMessageBox::RejectRole);
+    box.setDefaultButton(ok);
+    box.exec();
+    if (box.clickedButton() == ok)
+        return IDOK;
+    if (box.clickedButton() == iconify)
+        return IDC_ICONIFY;
+    return IDCANCEL;
 }

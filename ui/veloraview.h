@@ -5,9 +5,11 @@
 #include <QMainWindow>
 #include <memory>
 
+#include "document/docframe.h"
 #include "platform/msgtarget.h"
 #include "platform/wintypes.h"
 
+class CFrameHost;
 class CSetting;
 class CVeloraDoc;
 
@@ -24,12 +26,12 @@ inline constexpr int SW_SHOWNA = 8;
 inline constexpr int SW_RESTORE = 9;
 inline constexpr int SW_SHOWDEFAULT = 10;
 
-class CVeloraView : public QMainWindow
+class CVeloraView : public QMainWindow, public CDocFrame
 {
     Q_OBJECT
 public:
-    // Takes the setting list's next-frame setting and becomes the current frame.
-    explicit CVeloraView(QWidget* parent = nullptr);
+    // Takes the host's next-frame setting and becomes the current frame.
+    explicit CVeloraView(CFrameHost* pHost, QWidget* parent = nullptr);
     ~CVeloraView() override;
 
     // Makes the frame's document; FALSE when it cannot be completed.
@@ -55,6 +57,13 @@ public:
     virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
     BOOL OnCommand(UINT nID);
 
+    // What the document asks of its frame.
+    CSetting* GetFrameSetting() const override { return m_pSetting; }
+    int AskExitConfirm(const std::string& name) override;
+    void Iconify() override { showMinimized(); }
+    BOOL IsClosingAll() const override;
+    void NoteCloseAsked() override;
+
     CSetting* m_pSetting = nullptr;
     CSetting* m_pConnectSetting = nullptr;
     CVeloraDoc* m_pConnectDoc = nullptr;
@@ -69,6 +78,7 @@ protected:
 
 private:
     class CFrameTarget;
+    CFrameHost* m_pHost;
     std::unique_ptr<CFrameTarget> m_pTarget;
     std::unique_ptr<CVeloraDoc> m_pDoc;
 };

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "app/aboutdlg.h"
-#include "app/registrykey.h"
+#include "settings/registrykey.h"
 #include "app/veloraapp.h"
-#include "app/version.h"
+#include "res/version.h"
 #include "tests/app/apptestutil.h"
 #include "tests/testutil.h"
 

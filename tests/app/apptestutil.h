@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/setting.h"
-#include "app/settinglist.h"
+#include "settings/setting.h"
+#include "settings/settinglist.h"
 #include "app/veloraapp.h"
 #include "tests/testutil.h"
 

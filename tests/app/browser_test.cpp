@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "app/setting.h"
+#include "settings/setting.h"
 #include "app/veloraapp.h"
 #include "control/netscapethread.h"
 #include "platform/sjis.h"

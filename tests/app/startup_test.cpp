@@ -6,9 +6,9 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
-#include "app/setting.h"
+#include "settings/setting.h"
 #include "app/veloraapp.h"
-#include "doc/veloradoc.h"
+#include "document/veloradoc.h"
 #include "prefs/settinglistdlg.h"
 #include "tests/app/apptestutil.h"
 #include "tests/testutil.h"
@@ -284,7 +284,7 @@ TEST_F(FramesTest, ActivateFrameByOffsetIgnoresWhatItCannotWalk)
     Open({"a", "b"}, true);
     app->ActivateFrameByOffset(0, frames[0]);
     app->ActivateFrameByOffset(1, nullptr);
-    CVeloraView stranger;
+    CVeloraView stranger(nullptr);
     app->ActivateFrameByOffset(1, &stranger);
     EXPECT_EQ(hints, (std::vector<int>{0, 0}));
     // A huge count walks a bounded number of steps and ends where the count says.

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/setting.h"
-#include "app/version.h"
+#include "settings/setting.h"
+#include "res/version.h"
 #include "irc/ircsession.h"
 #include "tests/testutil.h"
 

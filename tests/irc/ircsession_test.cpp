@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/setting.h"
-#include "app/version.h"
-#include "irc/asynctcpsocket.h"
-#include "irc/jisconv.h"
+#include "settings/setting.h"
+#include "res/version.h"
+#include "net/asynctcpsocket.h"
+#include "jis/jisconv.h"
 #include "tests/peers/peers.h"
 #include "tests/testutil.h"
 

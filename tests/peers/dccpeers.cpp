@@ -10,10 +10,10 @@
 #include <QTimer>
 #include <random>
 
-#include "irc/dccoverwritedlg.h"
-#include "irc/dccwnd.h"
+#include "irc/dcc/dccoverwritedlg.h"
+#include "irc/dcc/dccwnd.h"
 #include "irc/ircevent.h"
-#include "irc/jisconv.h"
+#include "jis/jisconv.h"
 #include "tests/testutil.h"
 
 // ---------------------------------------------------------------------------------------------

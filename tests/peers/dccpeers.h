@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "irc/dccoffer.h"
+#include "irc/dcc/dccoffer.h"
 #include "platform/msgtarget.h"
 #include "tests/peers/peers.h"
 

@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include "app/setting.h"
+#include "settings/setting.h"
 #include "app/veloraapp.h"
 #include "prefs/settinglistdlg.h"
 #include "tests/app/apptestutil.h"
@@ -50,7 +50,7 @@ TEST(SettingListDlg, ReturnsTheChosenIndex)
     app.AddSetting("alpha", false);
     app.AddSetting("beta", false);
     ASSERT_TRUE(app.InitInstance({QStringLiteral("-nowizard")}));
-    CSettingListDlg dlg;
+    CSettingListDlg dlg(&app.m_settingList, &app.m_bSettingListOpen);
     CDialogWatcher<CSettingListDlg> pick([](CSettingListDlg* d) {
         d->m_pList->setCurrentRow(1);
         d->m_pConnect->click();

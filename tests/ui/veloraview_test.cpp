@@ -3,9 +3,9 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include "app/setting.h"
+#include "settings/setting.h"
 #include "app/veloraapp.h"
-#include "doc/veloradoc.h"
+#include "document/veloradoc.h"
 #include "tests/app/apptestutil.h"
 #include "tests/testutil.h"
 #include "ui/veloraview.h"

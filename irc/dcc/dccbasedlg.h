@@ -1,0 +1,98 @@
+// What the DCC transfer dialogs share: the session they post their commands to, and the error
+// display (beep, "ERROR: " caption, flashing until the dialog is activated).
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+#include <string>
+
+#include "irc/dcc/dccprogress.h"
+#include "platform/msgtarget.h"
+#include "platform/wintypes.h"
+
+class CDccWnd;
+class QCheckBox;
+class QGridLayout;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// Flashing of the error display.
+inline constexpr UINT_PTR TIMER_DCC_FLASH = 200;
+inline constexpr int DCC_FLASH_PERIOD = 1500;
+
+class CDccBaseDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CDccBaseDlg(QWidget* parent = nullptr);
+    ~CDccBaseDlg() override;
+
+    void SetSession(CDccWnd* pDcc);
+    void ShowError(const std::string& text);
+    void StopFlashing();
+    BOOL IsFlashing() const { return m_flash.isActive(); }
+    // The caption as Shift-JIS.
+    std::string GetCaption() const;
+    void SetCaption(const std::string& text);
+    // Shows the dialog without activating it, raised above the others.
+    void ShowRaised();
+
+protected:
+    // Posts a command to the session; FALSE when there is none (any more).
+    BOOL PostToSession(UINT msg, WPARAM wParam, LPARAM lParam = 0);
+    BOOL HasSession() const;
+    void FlashOnce();
+    void reject() override; // Esc and the close box act as the cancel button
+    void closeEvent(QCloseEvent* e) override;
+    virtual void OnCancel() = 0;
+
+    CDccWnd* m_pDcc = nullptr;
+    HWND m_hDcc = nullptr;
+
+private:
+    void OnFlashTimer();
+    QTimer m_flash;
+    bool m_bFlashed = false;
+};
+
+// What the send and the receive dialog share: the progress and rate lines, the bar, the
+// auto-close box and the cancel button.
+class CDccTransferDlg : public CDccBaseDlg
+{
+    Q_OBJECT
+public:
+    using CDccBaseDlg::CDccBaseDlg;
+
+    void SetResumePosition(std::uint64_t position) { m_model.SetResumePosition(position); }
+    BOOL IsAutoClose() const;
+    // What the dialog shows (Shift-JIS), for its callers and tests.
+    std::string GetProgressText() const;
+    std::string GetRateText() const;
+    std::string GetCancelText() const;
+    int GetProgressValue() const;
+    QPushButton* CancelButton() const { return m_btnCancel; }
+    QCheckBox* AutoCloseBox() const { return m_checkAutoClose; }
+
+protected:
+    // Adds the progress rows from row on; returns the row after them.
+    int AddProgressRows(QGridLayout* grid, int row, const QString& autoCloseText);
+    // The bar and the rate of one step.
+    void ShowStepBarAndRate(const CDccProgressModel::CStep& step);
+    // TRUE the first time it is called after the progress was reset.
+    BOOL FirstDone();
+
+    QLabel* m_staticProgress = nullptr;
+    QLabel* m_staticRate = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QCheckBox* m_checkAutoClose = nullptr;
+    QPushButton* m_btnCancel = nullptr;
+    BOOL m_bDone = FALSE;
+    CDccProgressModel m_model;
+};
+
+// Shift-JIS <-> widget text.
+QString DccQ(const std::string& sjis);
+std::string DccS(const QString& text);
+// A string-table text as widget text.
+QString DccText(UINT nID);

@@ -1,0 +1,489 @@
+#include "irc/dcc/dccoffer.h"
+
+#include <arpa/inet.h>
+#include <cinttypes>
+#include <cstdio>
+#include <vector>
+
+#include "settings/setting.h"
+#include "settings/strutil.h"
+#include "irc/dcc/dcccalldlg.h"
+#include "irc/dcc/dccfile.h"
+#include "irc/dcc/dcctext.h"
+#include "irc/dcc/dccwnd.h"
+#include "irc/ircevent.h"
+#include "platform/sjis.h"
+#include "platform/userdirs.h"
+#include "res/stringtable.h"
+
+namespace {
+
+// A blank-separated piece of the request and where it begins in the text.
+struct CPiece
+{
+    std::string text;
+    std::size_t start;
+    std::size_t end;
+};
+
+std::vector<CPiece> SplitPieces(const std::string& args)
+{
+    std::vector<CPiece> pieces;
+    std::size_t i = 0;
+    while (i < args.size()) {
+        while (i < args.size() && args[i] == ' ')
+            ++i;
+        if (i >= args.size())
+            break;
+        const std::size_t start = i;
+        while (i < args.size() && args[i] != ' ')
+            ++i;
+        pieces.push_back(CPiece{args.substr(start, i - start), start, i});
+    }
+    return pieces;
+}
+
+// The text of pieces first..last (blanks between them kept), without enclosing quotes.
+std::string JoinPieces(const std::string& args, const std::vector<CPiece>& pieces, std::size_t first,
+                       std::size_t last, bool unquote)
+{
+    std::string text = args.substr(pieces[first].start, pieces[last].end - pieces[first].start);
+    if (unquote && text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    return text;
+}
+
+// A decimal number of digits only, at most max.
+bool ParseNumber(const std::string& text, std::uint64_t max, std::uint64_t& value)
+{
+    if (text.empty() || text.size() > 20)
+        return false;
+    std::uint64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        const std::uint64_t d = static_cast<std::uint64_t>(c - '0');
+        if (v > (UINT64_MAX - d) / 10)
+            return false;
+        v = v * 10 + d;
+    }
+    if (v > max)
+        return false;
+    value = v;
+    return true;
+}
+
+bool IsNoCase(const std::string& a, const char* b)
+{
+    return MbCompareNoCase(a, b) == 0;
+}
+
+std::string Printf(const char* fmt, const std::string& a, const std::string& b = std::string(), int n = 0)
+{
+    // Only the forms of this file: %s, %s and %d in a known order.
+    std::string out;
+    int strings = 0;
+    for (const char* p = fmt; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            out += strings++ == 0 ? a : b;
+            ++p;
+        } else if (p[0] == '%' && p[1] == 'd') {
+            out += std::to_string(n);
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+CDccList::CDccList(CDccHost* pHost) : m_pHost(pHost) {}
+
+CDccList::~CDccList()
+{
+    EndAll();
+}
+
+void CDccList::EndAll()
+{
+    const std::list<CDccWnd*> sessions = m_list;
+    m_list.clear();
+    for (CDccWnd* p : sessions)
+        p->End();
+}
+
+void CDccList::PostEvent(UINT code, CIrcEvent* pRecord)
+{
+    HWND hWnd = m_pHost ? m_pHost->GetDccEventWindow() : nullptr;
+    if (!hWnd || !::PostMessage(hWnd, WM_IRC_EVENT, code, reinterpret_cast<LPARAM>(pRecord)))
+        delete pRecord;
+}
+
+void CDccList::PostText(const std::string& text)
+{
+    if (m_pHost)
+        m_pHost->PostDccText(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Received requests
+
+void CDccList::OnDccRequest(const std::string& nick, const std::string& target, const std::string& args,
+                            const std::string& address)
+{
+    const std::vector<CPiece> pieces = SplitPieces(args);
+    if (pieces.empty() || !m_pHost)
+        return;
+    const std::string& type = pieces[0].text;
+    CDccOptions options;
+    const BOOL bSetting = m_pHost->GetDccOptions(options);
+
+    if (IsNoCase(type, "SEND") && options.bIgnoreSend) {
+        PostText(Printf("DCC SEND from %s is ignored\r\n", nick));
+        return;
+    }
+    if ((IsNoCase(type, "CHAT") || IsNoCase(type, "IPHONE") || IsNoCase(type, "NETMEETING")) && options.bIgnoreChat) {
+        PostText(Printf("DCC %s from %s is ignored\r\n", type, nick));
+        return;
+    }
+    if (bSetting && options.bAutoIgnore) {
+        int pending = 0;
+        for (const CDccWnd* p : m_list)
+            pending += p->IsPending() ? 1 : 0;
+        if (pending >= 10 || g_nPhoneCallDlgCount >= 3 || g_nNetMeetingCallDlgCount >= 3) {
+            m_pHost->SetDccIgnore();
+            PostText(LoadString(61694));
+            return;
+        }
+    }
+
+    const std::size_t n = pieces.size();
+    if (IsNoCase(type, "SEND")) {
+        // Read from the end, so that a quoted name with blanks stays whole.
+        if (n < 5)
+            return;
+        std::uint64_t addr = 0, port = 0, size = 0;
+        if (!ParseNumber(pieces[n - 3].text, 0xFFFFFFFFu, addr) || !ParseNumber(pieces[n - 2].text, 65535, port) ||
+            !ParseNumber(pieces[n - 1].text, UINT64_MAX, size))
+            return;
+        if (addr == 0 || port == 0 || size == 0)
+            return;
+        if (port < 1024) {
+            char buf[512];
+            std::snprintf(buf, sizeof buf, LoadString(62701).c_str(), "SEND", nick.c_str(), int(port));
+            PostText(buf);
+            return;
+        }
+        std::string name;
+        if (!MakeDccFileName(JoinPieces(args, pieces, 1, n - 4, true), name)) {
+            PostText(Printf(LoadString(62702).c_str(), nick));
+            return;
+        }
+        auto* pDcc = new CDccWnd(name, nick, static_cast<DWORD>(addr), static_cast<int>(port), size, this,
+                                 options.strSettingName, address, m_pHost->GetDccEventWindow());
+        m_list.push_back(pDcc);
+        HWND hWnd = m_pHost->GetDccEventWindow();
+        if (hWnd)
+            ::PostMessage(hWnd, WM_IRC_EVENT, IRCEV_DCC_OFFER, reinterpret_cast<LPARAM>(pDcc));
+    } else if (IsNoCase(type, "RESUME")) {
+        if (n < 4)
+            return;
+        std::uint64_t port = 0, position = 0;
+        if (!ParseNumber(pieces[n - 2].text, 65535, port) || !ParseNumber(pieces[n - 1].text, UINT64_MAX, position))
+            return;
+        CDccWnd* pDcc = FindDccByAddress(static_cast<int>(port), DCCROLE_SEND);
+        if (!pDcc)
+            return;
+        if (pDcc->AcceptResume(nick, position))
+            SendDccAccept(nick, JoinPieces(args, pieces, 1, n - 3, false), pieces[n - 2].text, pieces[n - 1].text);
+        else
+            PostText(Printf(LoadString(62705).c_str(), nick, pieces[n - 2].text));
+    } else if (IsNoCase(type, "ACCEPT")) {
+        if (n < 4)
+            return;
+        std::uint64_t port = 0, position = 0;
+        if (!ParseNumber(pieces[n - 2].text, 65535, port) || !ParseNumber(pieces[n - 1].text, UINT64_MAX, position))
+            return;
+        // Of the receives on that port, the one offered by this nick.
+        for (CDccWnd* p : std::list<CDccWnd*>(m_list)) {
+            if (p->GetRole() == DCCROLE_RECEIVE && p->GetPort() == static_cast<int>(port) &&
+                IrcCompareNoCase(p->GetSenderNick(), nick) == 0) {
+                if (p->StartResumedReceive(nick, position))
+                    return;
+            }
+        }
+        PostText(Printf(LoadString(62704).c_str(), nick, pieces[n - 2].text));
+    } else if (IsNoCase(type, "CHAT")) {
+        if (n < 4)
+            return;
+        std::uint64_t addr = 0, port = 0;
+        if (!ParseNumber(pieces[n - 2].text, 0xFFFFFFFFu, addr) || !ParseNumber(pieces[n - 1].text, 65535, port))
+            return;
+        if (addr == 0 || port == 0)
+            return;
+        if (port < 1024) {
+            char buf[512];
+            std::snprintf(buf, sizeof buf, LoadString(62701).c_str(), "CHAT", nick.c_str(), int(port));
+            PostText(buf);
+            return;
+        }
+        if (CDccWnd* pChat = FindDccByName("=" + nick)) {
+            pChat->RetargetChat(static_cast<DWORD>(addr), static_cast<int>(port));
+            return;
+        }
+        auto* pChat = new CDccWnd(nick, static_cast<DWORD>(addr), static_cast<int>(port), this);
+        m_list.push_back(pChat);
+        pChat->ShowChatAcceptDialog();
+    } else if (IsNoCase(type, "IPHONE") || IsNoCase(type, "NETMEETING")) {
+        if (n < 3)
+            return;
+        std::uint64_t addr = 0;
+        if (!ParseNumber(pieces[n - 1].text, 0xFFFFFFFFu, addr))
+            return;
+        HWND hFrame = m_pHost->GetDccEventWindow();
+        CDccCallDlg* pDlg;
+        if (IsNoCase(type, "IPHONE")) {
+            pDlg = new CPhoneCallDlg(hFrame);
+            pDlg->SetCall(nick, htonl(static_cast<DWORD>(addr)), WM_IRC_EVENT, IRCEV_IPHONE_CALL);
+        } else {
+            pDlg = new CNetMeetingCallDlg(hFrame);
+            pDlg->SetCall(nick, htonl(static_cast<DWORD>(addr)), WM_IRC_EVENT, IRCEV_NETMEETING_CALL);
+        }
+        pDlg->show();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Offers
+
+BOOL CDccList::OfferDccSend(const std::string& nick, const std::string& fileName, int nPort, std::uint64_t size,
+                            DWORD dwAddress)
+{
+    if (!m_pHost)
+        return FALSE;
+    if (dwAddress == 0)
+        dwAddress = m_pHost->GetDccLocalAddress();
+    std::string name = fileName;
+    for (char& c : name) {
+        if (c == ' ')
+            c = '_';
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " %u %d %" PRIu64, dwAddress, nPort, size);
+    return m_pHost->SendDccCtcp(nick, "DCC SEND " + name + buf);
+}
+
+BOOL CDccList::OfferDccChat(const std::string& nick, int nPort, DWORD dwAddress)
+{
+    if (!m_pHost)
+        return FALSE;
+    if (dwAddress == 0)
+        dwAddress = m_pHost->GetDccLocalAddress();
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "DCC CHAT chat %u %u", dwAddress, static_cast<unsigned>(nPort));
+    if (!m_pHost->SendDccCtcp(nick, buf))
+        return FALSE;
+    PostText(DccFormat1(61471, nick));
+    return TRUE;
+}
+
+BOOL CDccList::SendDccResume(const std::string& fileName, const std::string& nick, int nPort, std::uint64_t position)
+{
+    if (!m_pHost)
+        return FALSE;
+    // The peer finds its send by the port; the name (quoted when it holds a blank, as the
+    // offers of other clients come) is there for the form.
+    std::string name = DccBareName(fileName);
+    if (name.empty())
+        name = "filename.ext";
+    else if (name.find(' ') != std::string::npos)
+        name = "\"" + name + "\"";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " %d %" PRIu64, nPort, position);
+    return m_pHost->SendDccCtcp(nick, "DCC RESUME " + name + buf);
+}
+
+BOOL CDccList::SendDccAccept(const std::string& nick, const std::string& fileName, const std::string& port,
+                             const std::string& position)
+{
+    if (!m_pHost)
+        return FALSE;
+    return m_pHost->SendDccCtcp(nick, "DCC ACCEPT " + fileName + " " + port + " " + position);
+}
+
+void CDccList::OfferIPhone(const std::string& nick, int nPhase)
+{
+    OfferCall(nick, nPhase, m_strPhonePartner, IRCEV_IPHONE_OFFER, "DCC IPHONE iphone ", 61473);
+}
+
+void CDccList::OfferNetMeeting(const std::string& nick, int nPhase)
+{
+    OfferCall(nick, nPhase, m_strNetMeetingPartner, IRCEV_NETMEETING_OFFER, "DCC NETMEETING netmeeting ", 61610);
+}
+
+void CDccList::OfferCall(const std::string& nick, int nPhase, std::string& partner, UINT nOfferEvent,
+                         const char* pszOffer, UINT nSentText)
+{
+    if (!m_pHost)
+        return;
+    if (nPhase == 0) {
+        partner = nick;
+        PostEvent(nOfferEvent, nullptr);
+        return;
+    }
+    CDccOptions o;
+    m_pHost->GetDccOptions(o);
+    const DWORD addr = (o.bUseNat && o.dwNatAddress != 0) ? o.dwNatAddress : m_pHost->GetDccLocalAddress();
+    if (m_pHost->SendDccCtcp(partner, pszOffer + std::to_string(addr)))
+        PostText(DccFormat1(nSentText, partner));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sessions
+
+CDccWnd* CDccList::StartDccSend(const std::string& nick, const std::string& filePath)
+{
+    auto* pDcc = new CDccWnd(filePath, nick, this, m_pHost ? m_pHost->GetDccEventWindow() : nullptr);
+    m_list.push_back(pDcc);
+    pDcc->ShowSendDialog();
+    return pDcc;
+}
+
+CDccWnd* CDccList::FindDccByName(const std::string& name) const
+{
+    if (name.empty())
+        return nullptr;
+    const std::string nick = name.substr(1);
+    for (CDccWnd* p : m_list) {
+        if (p->GetRole() == DCCROLE_CHAT && IrcCompareNoCase(p->GetChatNick(), nick) == 0)
+            return p;
+    }
+    return nullptr;
+}
+
+CDccWnd* CDccList::FindDccByAddress(int nPort, int nRole) const
+{
+    for (CDccWnd* p : m_list) {
+        if (p->GetRole() == nRole && p->GetPort() == nPort)
+            return p;
+    }
+    return nullptr;
+}
+
+void CDccList::DeleteDcc(CDccWnd* pDcc)
+{
+    if (!pDcc)
+        return;
+    m_list.remove(pDcc);
+    pDcc->End();
+}
+
+void CDccList::RemoveDccChat(const std::string& nick)
+{
+    for (auto it = m_list.begin(); it != m_list.end(); ++it) {
+        if (IrcCompareNoCase((*it)->GetChatNick(), nick) == 0) {
+            m_list.erase(it);
+            return;
+        }
+    }
+}
+
+void CDccList::Forget(CDccWnd* pDcc)
+{
+    m_list.remove(pDcc);
+}
+
+void CDccList::StartDccChat(const std::string& name)
+{
+    CDccWnd* pChat = FindDccByName(name);
+    if (!pChat) {
+        if (name.size() > 1)
+            NewDccChat(name.substr(1));
+        return;
+    }
+    switch (pChat->GetChatState()) {
+    case DCCCHAT_ASKING: pChat->ConnectChat(); break;
+    case DCCCHAT_OFFERED: pChat->ListenChat(); break;
+    case DCCCHAT_CONNECTED: PostDccChatJoin(pChat->GetChatNick()); break;
+    default: break;
+    }
+}
+
+BOOL CDccList::NewDccChat(const std::string& nick)
+{
+    auto* pChat = new CDccWnd(nick, this);
+    if (!pChat->ListenChat()) {
+        pChat->End();
+        return FALSE;
+    }
+    m_list.push_back(pChat);
+    return TRUE;
+}
+
+void CDccList::SendDccChatMessage(const std::string& name, const std::string& text)
+{
+    CDccWnd* pChat = FindDccByName(name);
+    if (!pChat)
+        return;
+    if (pChat->IsConnected()) {
+        pChat->SendChatLine(text);
+        PostEvent(IRCEV_PRIVMSG, new CIrcMessageEvent("", "", 0, name, "", text, 0));
+    } else {
+        PostEvent(IRCEV_ERROR, new CIrcErrorEvent(CIrcErrorEvent::DccChatNotConnected, "", "", ""));
+    }
+}
+
+void CDccList::CloseDcc(const std::string& name)
+{
+    if (CDccWnd* pChat = FindDccByName(name))
+        pChat->CloseChat();
+}
+
+void CDccList::SetDccChatOptions(const std::string& name, BOOL bLfOnly, BOOL bRawReceive, BOOL bRawSend)
+{
+    if (CDccWnd* pChat = FindDccByName(name))
+        pChat->SetChatOptions(bLfOnly, bRawReceive, bRawSend);
+}
+
+void CDccList::PostDccChatMessage(const std::string& nick, const std::string& text)
+{
+    PostEvent(IRCEV_PRIVMSG, new CIrcMessageEvent("=" + nick, "", 0, "", "", text, 0));
+}
+
+void CDccList::PostDccChatClosed(const std::string& nick)
+{
+    PostEvent(IRCEV_PART, new CIrcPartEvent("=" + nick, "", "", "=" + nick, "", 1));
+}
+
+void CDccList::PostDccChatJoin(const std::string& nick)
+{
+    PostEvent(IRCEV_JOIN, new CIrcJoinEvent("", "", 0, 0, "", "=" + nick));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void GetDccOptionsOf(const CSetting& setting, int useDccResume, CDccOptions& o)
+{
+    o.strSettingName = setting.Name;
+    o.strDccFolder = setting.DCCReceiveDir;
+    o.bIgnoreSend = setting.IgnoreCTCPDCCSEND;
+    o.bIgnoreChat = setting.IgnoreCTCPDCCCHAT;
+    o.bAutoIgnore = setting.UseDCCAutoIgnore;
+    o.bUseNat = setting.bUseNat;
+    o.dwNatAddress = setting.NatIP;
+    o.nNatPort = static_cast<int>(setting.NatPort);
+    o.bUseResume = useDccResume;
+    o.bUseSocks = setting.bUseSocks;
+    o.nSocksVersion = setting.SocksVersion == 1 ? 5 : 4;
+    o.strSocksServer = setting.SocksServer;
+    o.strSocksPort = setting.SocksPortNum;
+}
+
+std::string GetDefaultDccFolder()
+{
+    const std::string folder = GetDefaultDccFolderPath();
+    MakeUserFolder(SjisPathToLocal(folder));
+    return folder;
+}

@@ -1,0 +1,982 @@
+#include "irc/dcc/dccwnd.h"
+
+#include <QDir>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <cinttypes>
+#include <cstdio>
+#include <vector>
+
+#include "settings/setting.h"
+#include "settings/strutil.h"
+#include "net/asynctcpsocket.h"
+#include "irc/dcc/dccchatdlg.h"
+#include "irc/dcc/dccreceivedlg.h"
+#include "irc/dcc/dccsenddlg.h"
+#include "irc/dcc/dcctext.h"
+#include "irc/ircevent.h"
+#include "jis/jisconv.h"
+#include "platform/sjis.h"
+#include "res/stringtable.h"
+
+namespace {
+
+// One file read. Larger than a socket chunk so that a fast link is not bound by the round
+// trips of the send queue; memory stays flat all the same.
+constexpr std::size_t kBlockSize = 256 * 1024;
+// A chat line is cut at this length.
+constexpr std::size_t kMaxChatLine = 64 * 1024;
+// Received bytes are written in pieces of this size.
+constexpr std::size_t kWriteBuffer = 256 * 1024;
+// Acknowledgements are held back up to this many bytes while data streams in.
+constexpr std::uint64_t kAckSpan = 64 * 1024;
+constexpr UINT kAckTimer = 5;
+
+UINT g_nListenTimeout = 300000;
+
+} // namespace
+
+std::string DccReceiveFolder(const std::string& folder)
+{
+    // Files from others never go to the folder every user shares.
+    const QString local = QDir::cleanPath(SjisPathToQString(folder));
+    if (folder.empty() || folder == "C:\\temp" || folder == GetDefaultDccFolderPath() || local == QDir::cleanPath(QDir::tempPath()) ||
+        local == QStringLiteral("/tmp") || local == QStringLiteral("/var/tmp"))
+        return GetDefaultDccFolder();
+    return folder;
+}
+
+void CDccWnd::SetListenTimeout(UINT nMilliseconds)
+{
+    g_nListenTimeout = nMilliseconds;
+}
+
+CDccWnd::CDccWnd(const std::string& filePath, const std::string& recipientNick, CDccList* pSession, HWND hEventWnd)
+    : m_hEventWnd(hEventWnd), m_pSession(pSession), m_nRole(DCCROLE_SEND), m_strFilePath(filePath),
+      m_strRecipientNick(recipientNick)
+{
+    Init();
+}
+
+CDccWnd::CDccWnd(const std::string& fileName, const std::string& senderNick, DWORD dwAddress, int nPort,
+                 std::uint64_t size, CDccList* pSession, const std::string& settingName,
+                 const std::string& senderAddress, HWND hEventWnd)
+    : m_hEventWnd(hEventWnd), m_strSenderAddress(senderAddress), m_pSession(pSession), m_nRole(DCCROLE_RECEIVE),
+      m_nFileSize(size), m_dwPeerAddress(dwAddress), m_nPort(nPort), m_strFilePath(fileName),
+      m_strSenderNick(senderNick), m_bPending(TRUE), m_strSettingName(settingName)
+{
+    Init();
+}
+
+CDccWnd::CDccWnd(const std::string& nick, DWORD dwAddress, int nPort, CDccList* pSession)
+    : m_strChatNick(nick), m_pSession(pSession), m_nRole(DCCROLE_CHAT), m_dwPeerAddress(dwAddress), m_nPort(nPort),
+      m_bPending(TRUE)
+{
+    Init();
+}
+
+CDccWnd::CDccWnd(const std::string& nick, CDccList* pSession)
+    : m_strChatNick(nick), m_pSession(pSession), m_nRole(DCCROLE_CHAT)
+{
+    Init();
+}
+
+void CDccWnd::Init()
+{
+    if (m_nRole == DCCROLE_SEND) {
+        m_dlgSend = std::make_unique<CDccSendDlg>();
+    } else if (m_nRole == DCCROLE_RECEIVE) {
+        m_dlgReceive = std::make_unique<CDccReceiveDlg>();
+    } else {
+        m_dlgChat = std::make_unique<CDccChatDlg>();
+    }
+}
+
+CDccWnd::~CDccWnd()
+{
+    KillAllTimers();
+    delete m_pSocket;
+    m_pSocket = nullptr;
+    if (m_file.IsOpen() && !m_writeBuffer.empty())
+        m_file.WriteSparse(m_writeBuffer.data(), m_writeBuffer.size());
+    m_file.Close();
+    // A dialog may be inside one of its own handlers (a nested loop): let it go later.
+    if (m_dlgReceive)
+        m_dlgReceive.release()->deleteLater();
+    if (m_dlgSend)
+        m_dlgSend.release()->deleteLater();
+    if (m_dlgChat)
+        m_dlgChat.release()->deleteLater();
+}
+
+BOOL CDccWnd::IsConnected() const
+{
+    if (m_nRole == DCCROLE_CHAT)
+        return m_nChatState == DCCCHAT_CONNECTED && m_pSocket != nullptr;
+    return m_pSocket != nullptr && !m_bListening;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plumbing
+
+LRESULT CDccWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (m_bDeleteLater)
+        return 0;
+    ++m_nDepth;
+    switch (msg) {
+    case WM_SOCKET_NOTIFY: OnSocketNotify(wParam, lParam); break;
+    case WM_DCC_RECVDLG_CMD: OnReceiveDlgCommand(wParam, lParam); break;
+    case WM_DCC_SENDDLG_CMD: OnSendDlgCommand(wParam); break;
+    case WM_DCC_CHATDLG_CMD: OnChatDlgCommand(wParam); break;
+    case WM_TIMER:
+        if (wParam == TIMER_DCC_LISTEN)
+            OnListenTimeout();
+        else if (wParam == TIMER_DCC_ACK)
+            OnAckTimer();
+        break;
+    default: break;
+    }
+    --m_nDepth;
+    return 0;
+}
+
+void CDccWnd::ReadOptions()
+{
+    CDccOptions o;
+    if (m_pSession && m_pSession->GetHost() && m_pSession->GetHost()->GetDccOptions(o)) {
+        m_bUseNat = o.bUseNat;
+        m_nNatPort = o.nNatPort;
+        m_dwNatAddress = o.dwNatAddress;
+    } else {
+        m_bUseNat = FALSE;
+        m_nNatPort = 0;
+        m_dwNatAddress = 0;
+    }
+}
+
+CAsyncTcpSocket* CDccWnd::NewSocket()
+{
+    CDccOptions o;
+    CSocksSettings socks;
+    if (m_pSession && m_pSession->GetHost() && m_pSession->GetHost()->GetDccOptions(o)) {
+        socks.bUseSocks = o.bUseSocks;
+        socks.SocksVersion = o.nSocksVersion == 5 ? 1 : 0;
+        socks.SocksServer = o.strSocksServer;
+        socks.SocksPortNum = o.strSocksPort;
+    }
+    return new CAsyncTcpSocket(this, WM_SOCKET_NOTIFY, &socks);
+}
+
+void CDccWnd::DeleteSocket()
+{
+    if (m_pSocket) {
+        m_pSocket->Close();
+        delete m_pSocket;
+        m_pSocket = nullptr;
+    }
+    m_bListening = FALSE;
+    KillTimer(TIMER_DCC_LISTEN);
+}
+
+void CDccWnd::DeleteSelf()
+{
+    if (m_bDeleteLater)
+        return;
+    m_bDeleteLater = TRUE;
+    m_pSession = nullptr;
+    KillAllTimers();
+    DeleteSocket();
+    if (m_file.IsOpen() && !m_writeBuffer.empty())
+        m_file.WriteSparse(m_writeBuffer.data(), m_writeBuffer.size());
+    m_writeBuffer.clear();
+    m_file.Close();
+    if (m_dlgReceive)
+        m_dlgReceive->hide();
+    if (m_dlgSend)
+        m_dlgSend->hide();
+    if (m_dlgChat)
+        m_dlgChat->hide();
+    if (m_nDepth > 0)
+        deleteLater();
+    else
+        delete this;
+}
+
+void CDccWnd::End()
+{
+    DeleteSelf();
+}
+
+void CDccWnd::PostDccEvent(int code, const std::string& nick, const std::string& userHost, const std::string& sizeText)
+{
+    if (!m_hEventWnd)
+        return;
+    auto* record = new CDccEventRecord(nick, m_strFilePath, sizeText, userHost);
+    if (!::PostMessage(m_hEventWnd, WM_IRC_EVENT, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(record)))
+        delete record;
+}
+
+void CDccWnd::MessageBox(UINT nText, const std::string& caption)
+{
+    QWidget* parent = nullptr;
+    if (m_dlgReceive)
+        parent = m_dlgReceive.get();
+    else if (m_dlgSend)
+        parent = m_dlgSend.get();
+    // Not modal: a nested loop here would run socket notices inside a socket handler.
+    auto* box = new QMessageBox(QMessageBox::Warning, caption.empty() ? DccText(57344) : DccQ(caption),
+                                DccText(nText), QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+BOOL CDccWnd::CreateListener()
+{
+    // On the NAT port when one is set, else on any free port.
+    m_pSocket = NewSocket();
+    const std::string service = (m_bUseNat && m_nNatPort != 0) ? std::to_string(m_nNatPort) : std::string("0");
+    if (m_pSocket->Create(service.c_str()) != 0) {
+        MessageBox(61526);
+        delete m_pSocket;
+        m_pSocket = nullptr;
+        return FALSE;
+    }
+    m_bListening = TRUE;
+    SetTimer(TIMER_DCC_LISTEN, g_nListenTimeout);
+    return TRUE;
+}
+
+void CDccWnd::OnListenTimeout()
+{
+    KillTimer(TIMER_DCC_LISTEN);
+    if (!m_bListening)
+        return;
+    const std::string nick = m_nRole == DCCROLE_CHAT ? m_strChatNick : m_strRecipientNick;
+    std::string line = LoadString(62703);
+    char buf[512];
+    std::snprintf(buf, sizeof buf, line.c_str(), m_nPort, nick.c_str());
+    if (m_pSession && m_pSession->GetHost())
+        m_pSession->GetHost()->PostDccText(buf);
+    if (m_nRole == DCCROLE_CHAT)
+        CloseChat();
+    else
+        Abort();
+}
+
+void CDccWnd::OnSocketNotify(WPARAM code, LPARAM lParam)
+{
+    switch (m_nRole) {
+    case DCCROLE_SEND:
+        switch (code) {
+        case SOCKN_SENT: SendNextBlock(); break;
+        case SOCKN_RECEIVED: OnSendAcks(lParam); break;
+        case SOCKN_ACCEPTABLE: OnSendAccept(); break;
+        case SOCKN_CLOSED: OnSendClosed(); break;
+        case SOCKN_LISTENING: OnListenSend(); break;
+        case SOCKN_LISTEN_FAILED: OnSendListenFailed(); break;
+        default: break;
+        }
+        break;
+    case DCCROLE_RECEIVE:
+        switch (code) {
+        case SOCKN_RECEIVED: OnReceiveData(lParam); break;
+        case SOCKN_CONNECTED: OnReceiveConnected(); break;
+        case SOCKN_CLOSED: OnReceiveClosed(); break;
+        case SOCKN_CONNECT_FAILED: OnReceiveConnectFailed(); break;
+        default: break;
+        }
+        break;
+    default:
+        switch (code) {
+        case SOCKN_RECEIVED: OnChatReceive(lParam); break;
+        case SOCKN_ACCEPTABLE: OnChatAccept(); break;
+        case SOCKN_CONNECTED: OnChatConnected(); break;
+        case SOCKN_CLOSED: OnChatClosed(); break;
+        case SOCKN_CONNECT_FAILED: OnChatConnectFailed(); break;
+        case SOCKN_LISTENING: OnChatListening(); break;
+        case SOCKN_LISTEN_FAILED: OnChatListenFailed(); break;
+        default: break;
+        }
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sending
+
+void CDccWnd::ShowSendDialog()
+{
+    if (!m_dlgSend)
+        return;
+    m_dlgSend->Init(m_strFilePath, m_strRecipientNick, this);
+    m_dlgSend->SetTopmost(true);
+    m_dlgSend->show();
+}
+
+void CDccWnd::OnSendDlgCommand(WPARAM cmd)
+{
+    if (m_nRole != DCCROLE_SEND)
+        return;
+    if (cmd == 1) {
+        StartSend();
+        PostDccEvent(IRCEV_DCC_SEND_BEGIN, m_strRecipientNick, std::string(), DccNumber(m_nFileSize));
+    } else if (cmd == 2) {
+        Abort();
+    }
+}
+
+void CDccWnd::StartSend()
+{
+    if (m_pSocket || !m_dlgSend)
+        return; // already under way
+    ReadOptions();
+    m_strRecipientNick = m_dlgSend->GetRecipient();
+    m_strFilePath = m_dlgSend->GetFilePath();
+    m_file.Close();
+    if (!m_file.Open(m_strFilePath, CDccFile::ReadOnly)) {
+        MessageBox(61529);
+        return;
+    }
+    std::uint64_t size = 0;
+    if (!m_file.GetSize(size)) {
+        MessageBox(61530);
+        m_file.Close();
+        return;
+    }
+    m_nFileSize = size;
+    m_nAcked = 0;
+    m_nSent = 0;
+    m_nAckBytes = 0;
+    m_bEndPosted = FALSE;
+    if (!CreateListener()) {
+        CloseTransfer();
+        return;
+    }
+    m_dlgSend->SetState(DCCSEND_WAITING);
+}
+
+void CDccWnd::OnListenSend()
+{
+    if (!m_pSocket)
+        return;
+    const std::string name = DccBareName(m_strFilePath);
+    SOCKADDR_IN addr{};
+    if (m_pSocket->GetSockName(&addr) != 0) {
+        MessageBox(61528);
+        DeleteSocket();
+        m_file.Close();
+        return;
+    }
+    m_nPort = ntohs(addr.sin_port);
+    const DWORD address = m_bUseNat ? m_dwNatAddress : ntohl(addr.sin_addr.s_addr);
+    if (m_pSession)
+        m_pSession->OfferDccSend(m_strRecipientNick, name, m_nPort, m_nFileSize, address);
+    if (m_dlgSend)
+        m_dlgSend->SetState(DCCSEND_WAITING);
+}
+
+void CDccWnd::OnSendListenFailed()
+{
+    MessageBox(61526);
+    DeleteSocket();
+    m_file.Close();
+}
+
+BOOL CDccWnd::AcceptPeer()
+{
+    if (!m_pSocket)
+        return FALSE;
+    CAsyncTcpSocket* pNew = NewSocket();
+    if (m_pSocket->Accept(pNew) != 0) {
+        delete pNew; // the listener stays
+        return FALSE;
+    }
+    DeleteSocket();
+    m_pSocket = pNew;
+    return TRUE;
+}
+
+void CDccWnd::OnSendAccept()
+{
+    if (!AcceptPeer())
+        return;
+    if (m_dlgSend)
+        m_dlgSend->SetState(DCCSEND_SENDING);
+    if (!CheckSendComplete())
+        SendNextBlock();
+}
+
+void CDccWnd::SendNextBlock()
+{
+    if (!m_file.IsOpen() || !m_pSocket || m_bListening)
+        return;
+    if (m_nSent >= m_nFileSize)
+        return; // nothing past the offered size
+    m_block.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, m_nFileSize - m_nSent)));
+    const long long n = m_file.Read(m_block.data(), m_block.size());
+    if (n < 0) {
+        ShowSendError(m_file.GetErrorText());
+        CloseTransfer();
+        return;
+    }
+    if (n > 0) {
+        m_nSent += static_cast<std::uint64_t>(n);
+        m_pSocket->Send(static_cast<int>(n), m_block.data());
+    }
+}
+
+template <class F>
+bool CDccWnd::DrainReceived(LPARAM n, F&& each)
+{
+    for (LPARAM i = 0; i < n && m_pSocket; ++i) {
+        int len = 0;
+        const std::unique_ptr<char[]> chunk(m_pSocket->GetReceived(&len));
+        if (!chunk)
+            break;
+        if (!each(chunk.get(), len))
+            return false;
+    }
+    return true;
+}
+
+void CDccWnd::OnSendAcks(LPARAM n)
+{
+    if (!m_pSocket)
+        return;
+    DrainReceived(n, [this](const char* chunk, int len) {
+        for (int k = 0; k < len; ++k) {
+            m_abAck[m_nAckBytes++] = static_cast<BYTE>(chunk[k]);
+            if (m_nAckBytes == 4) {
+                const DWORD ack = (DWORD(m_abAck[0]) << 24) | (DWORD(m_abAck[1]) << 16) | (DWORD(m_abAck[2]) << 8) |
+                                  DWORD(m_abAck[3]);
+                m_nAckBytes = 0;
+                // The acknowledgement carries the low 32 bits: follow the wrap forward, and
+                // never past what was sent.
+                const DWORD delta = ack - static_cast<DWORD>(m_nAcked);
+                const std::uint64_t acked = m_nAcked + delta;
+                if (acked <= m_nSent)
+                    m_nAcked = acked;
+            }
+        }
+        return true;
+    });
+    CheckSendComplete();
+}
+
+BOOL CDccWnd::CheckSendComplete()
+{
+    if (m_dlgSend && m_dlgSend->UpdateProgress(m_nAcked, m_nFileSize))
+        PostSendEnd();
+    if (m_nAcked < m_nFileSize)
+        return FALSE;
+    DeleteSocket();
+    if (m_dlgSend && m_dlgSend->IsAutoClose()) {
+        QPointer<CDccSendDlg> dlg(m_dlgSend.get());
+        QTimer::singleShot(0, dlg, [dlg] {
+            if (dlg)
+                dlg->OnCancel();
+        });
+    }
+    return TRUE;
+}
+
+void CDccWnd::PostSendEnd()
+{
+    if (m_bEndPosted)
+        return;
+    m_bEndPosted = TRUE;
+    PostDccEvent(IRCEV_DCC_SEND_END, m_strRecipientNick, std::string(), DccNumber(m_nFileSize));
+}
+
+void CDccWnd::OnSendClosed()
+{
+    if (m_nAcked != m_nFileSize && m_dlgSend && m_dlgSend->GetState() != DCCSEND_IDLE)
+        ShowSendError(LoadString(61521));
+    CloseTransfer();
+}
+
+void CDccWnd::CloseTransfer()
+{
+    m_file.Close();
+    DeleteSocket();
+    if (m_dlgSend)
+        m_dlgSend->SetState(DCCSEND_IDLE);
+}
+
+void CDccWnd::ShowSendError(const std::string& text)
+{
+    if (m_dlgSend)
+        m_dlgSend->ShowError(text);
+}
+
+BOOL CDccWnd::AcceptResume(const std::string& nick, std::uint64_t position)
+{
+    if (m_nRole != DCCROLE_SEND || !m_dlgSend || m_dlgSend->GetState() != DCCSEND_WAITING || !m_file.IsOpen() ||
+        !m_bListening)
+        return FALSE;
+    // Only the recipient of the offer moves it, and never past the end of the file.
+    if (IrcCompareNoCase(nick, m_strRecipientNick) != 0 || position > m_nFileSize)
+        return FALSE;
+    if (!m_file.Seek(position)) {
+        ShowSendError(m_file.GetErrorText());
+        CloseTransfer();
+        return FALSE;
+    }
+    m_nAcked = position;
+    m_nSent = position;
+    m_dlgSend->SetResumePosition(position);
+    return TRUE;
+}
+
+void CDccWnd::Abort()
+{
+    DeleteSocket();
+    if (m_dlgReceive)
+        m_dlgReceive->hide();
+    if (m_dlgSend)
+        m_dlgSend->hide();
+    if (m_pSession)
+        m_pSession->DeleteDcc(this);
+    else
+        DeleteSelf();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Receiving
+
+void CDccWnd::ShowReceiveDialog(const std::string& folder)
+{
+    if (!m_dlgReceive)
+        return;
+    CDccOptions o;
+    BOOL bResume = FALSE;
+    if (m_pSession && m_pSession->GetHost() && m_pSession->GetHost()->GetDccOptions(o))
+        bResume = o.bUseResume;
+    m_dlgReceive->Init(m_strSenderNick, m_strFilePath, DccReceiveFolder(folder), m_nFileSize,
+                       this, m_strSettingName, DccDottedAddress(m_dwPeerAddress) + ":" + std::to_string(m_nPort));
+    m_dlgReceive->SetUseResume(bResume);
+    m_dlgReceive->SetState(0);
+    m_dlgReceive->ShowRaised();
+}
+
+void CDccWnd::OnReceiveDlgCommand(WPARAM cmd, LPARAM lParam)
+{
+    if (m_nRole != DCCROLE_RECEIVE)
+        return;
+    switch (cmd) {
+    case 1:
+        if (m_pSocket || m_file.IsOpen())
+            return; // already under way
+        OpenReceiveFile();
+        PostDccEvent(IRCEV_DCC_RECEIVE_BEGIN, m_strSenderNick, m_strSenderAddress, DccNumber(m_nFileSize));
+        break;
+    case 2: Abort(); break;
+    case 3:
+        if (m_pSocket || m_file.IsOpen())
+            return;
+        RequestResume(static_cast<std::uint64_t>(lParam));
+        break;
+    default: break;
+    }
+}
+
+void CDccWnd::OpenReceiveFile()
+{
+    m_bPending = FALSE;
+    m_bResumeAsked = FALSE;
+    if (m_dlgReceive)
+        m_strFilePath = m_dlgReceive->GetSavePath();
+    if (!m_file.Open(m_strFilePath, CDccFile::CreateTruncate)) {
+        MessageBox(61529);
+        return;
+    }
+    m_nReceived = 0;
+    m_nLastAck = 0;
+    Connect();
+}
+
+void CDccWnd::RequestResume(std::uint64_t position)
+{
+    m_bResumeAsked = TRUE;
+    m_nResumeAsked = position;
+    if (m_pSession)
+        m_pSession->SendDccResume(m_strFilePath, m_strSenderNick, m_nPort, position);
+}
+
+BOOL CDccWnd::StartResumedReceive(const std::string& nick, std::uint64_t position)
+{
+    // Only the resume this side asked for, answered by the one who offered the file.
+    if (m_nRole != DCCROLE_RECEIVE || !m_bResumeAsked || position != m_nResumeAsked ||
+        IrcCompareNoCase(nick, m_strSenderNick) != 0 || m_pSocket)
+        return FALSE;
+    m_bResumeAsked = FALSE;
+    m_bPending = FALSE;
+    if (m_dlgReceive)
+        m_strFilePath = m_dlgReceive->GetSavePath();
+    if (!m_file.Open(m_strFilePath, CDccFile::OpenOrCreate)) {
+        MessageBox(61529);
+        return TRUE;
+    }
+    m_nReceived = position;
+    m_nLastAck = position;
+    if (!m_file.Seek(position)) {
+        ShowReceiveError(m_file.GetErrorText());
+        return TRUE;
+    }
+    if (m_dlgReceive)
+        m_dlgReceive->SetResumePosition(position);
+    Connect();
+    return TRUE;
+}
+
+void CDccWnd::Connect()
+{
+    m_pSocket = NewSocket();
+    if (m_pSocket->Create() != 0) {
+        MessageBox(61526);
+        delete m_pSocket;
+        m_pSocket = nullptr;
+        return;
+    }
+    if (m_pSocket->Connect(DccDottedAddress(m_dwPeerAddress), std::to_string(m_nPort)) != 0) {
+        MessageBox(61527);
+        DeleteSocket();
+        return;
+    }
+    if (m_dlgReceive)
+        m_dlgReceive->SetState(1);
+}
+
+void CDccWnd::OnReceiveConnected()
+{
+    if (m_dlgReceive && m_dlgReceive->UpdateProgress(m_nReceived))
+        PostReceiveEnd();
+}
+
+void CDccWnd::OnReceiveConnectFailed()
+{
+    DeleteSocket();
+    ShowReceiveError(LoadString(61527));
+}
+
+void CDccWnd::OnReceiveData(LPARAM n)
+{
+    if (!m_pSocket)
+        return;
+    bool any = false;
+    const bool flushed = DrainReceived(n, [&](const char* chunk, int len) {
+        any = true;
+        // Nothing past the offered size is written or counted.
+        const std::uint64_t room = m_nFileSize > m_nReceived ? m_nFileSize - m_nReceived : 0;
+        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(room, static_cast<std::uint64_t>(len)));
+        m_nReceived += take;
+        if (m_bAckEach || m_nReceived - m_nLastAck >= kAckSpan || m_nReceived >= m_nFileSize)
+            SendAck();
+        if (m_file.IsOpen() && take > 0)
+            m_writeBuffer.append(chunk, take);
+        if (m_writeBuffer.size() >= kWriteBuffer || m_nReceived >= m_nFileSize)
+            return static_cast<bool>(FlushReceived());
+        return true;
+    });
+    if (!flushed || !any)
+        return;
+    m_bDataSinceTick = TRUE;
+    if (m_nReceived != m_nLastAck && !HasTimer(TIMER_DCC_ACK))
+        SetTimer(TIMER_DCC_ACK, kAckTimer);
+    if (m_dlgReceive && m_dlgReceive->UpdateProgress(m_nReceived))
+        PostReceiveEnd();
+}
+
+void CDccWnd::SendAck()
+{
+    m_nLastAck = m_nReceived;
+    if (!m_pSocket)
+        return;
+    // The low 32 bits: the sender follows the wrap past 4 GiB.
+    const DWORD low = static_cast<DWORD>(m_nReceived);
+    const BYTE ack[4] = {BYTE(low >> 24), BYTE(low >> 16), BYTE(low >> 8), BYTE(low)};
+    m_pSocket->Send(4, ack);
+}
+
+void CDccWnd::OnAckTimer()
+{
+    if (m_nReceived == m_nLastAck || !m_pSocket) {
+        KillTimer(TIMER_DCC_ACK);
+        return;
+    }
+    if (!m_bDataSinceTick) {
+        // The data stopped with an acknowledgement held back: this sender waits for them.
+        SendAck();
+        m_bAckEach = TRUE;
+        KillTimer(TIMER_DCC_ACK);
+    }
+    m_bDataSinceTick = FALSE;
+}
+
+BOOL CDccWnd::FlushReceived()
+{
+    if (m_writeBuffer.empty() || !m_file.IsOpen()) {
+        m_writeBuffer.clear();
+        return TRUE;
+    }
+    const bool ok = m_file.WriteSparse(m_writeBuffer.data(), m_writeBuffer.size()) &&
+                    (m_nReceived < m_nFileSize || m_file.Finish());
+    m_writeBuffer.clear();
+    if (ok)
+        return TRUE;
+    ShowReceiveError(m_file.GetErrorText());
+    m_file.Close();
+    DeleteSocket();
+    return FALSE;
+}
+
+void CDccWnd::PostReceiveEnd()
+{
+    if (m_bEndPosted)
+        return;
+    m_bEndPosted = TRUE;
+    PostDccEvent(IRCEV_DCC_RECEIVE_END, m_strSenderNick, m_strSenderAddress, DccNumber(m_nReceived));
+}
+
+void CDccWnd::OnReceiveClosed()
+{
+    FlushReceived();
+    m_file.Close();
+    DeleteSocket();
+    if (m_nReceived != m_nFileSize)
+        ShowReceiveError(LoadString(61521));
+}
+
+void CDccWnd::ShowReceiveError(const std::string& text)
+{
+    if (m_dlgReceive)
+        m_dlgReceive->ShowError(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chat
+
+void CDccWnd::SetChatOptions(BOOL bLfOnly, BOOL bRawReceive, BOOL bRawSend)
+{
+    m_bLfOnly = bLfOnly;
+    m_bRawReceive = bRawReceive;
+    m_bRawSend = bRawSend;
+}
+
+BOOL CDccWnd::ShowChatAcceptDialog()
+{
+    if (m_nRole != DCCROLE_CHAT || m_nChatState != DCCCHAT_NEW || !m_dlgChat)
+        return FALSE;
+    m_dlgChat->Init(m_strChatNick, DccDottedAddress(m_dwPeerAddress) + ":" + std::to_string(m_nPort));
+    m_dlgChat->SetSession(this);
+    m_dlgChat->ShowRaised();
+    m_nChatState = DCCCHAT_ASKING;
+    return TRUE;
+}
+
+void CDccWnd::OnChatDlgCommand(WPARAM cmd)
+{
+    if (m_nRole != DCCROLE_CHAT)
+        return;
+    if (cmd == 1 && m_nChatState == DCCCHAT_ASKING)
+        ConnectChat();
+    else if (cmd == 2)
+        DeclineChat();
+}
+
+void CDccWnd::ConnectChat()
+{
+    if (m_nRole != DCCROLE_CHAT)
+        return;
+    m_bPending = FALSE;
+    delete m_pSocket;
+    m_pSocket = NewSocket();
+    if (m_pSocket->Create() != 0) {
+        MessageBox(61526);
+        delete m_pSocket;
+        m_pSocket = nullptr;
+        DeclineChat();
+        return;
+    }
+    if (m_pSocket->Connect(DccDottedAddress(m_dwPeerAddress), std::to_string(m_nPort)) != 0) {
+        MessageBox(61527);
+        DeleteSocket();
+        DeclineChat();
+        return;
+    }
+    m_nChatState = DCCCHAT_CONNECTING;
+    if (m_dlgChat)
+        m_dlgChat->hide();
+}
+
+void CDccWnd::DeclineChat()
+{
+    if (m_dlgChat)
+        m_dlgChat->hide();
+    if (m_pSession)
+        m_pSession->Forget(this);
+    DeleteSelf();
+}
+
+void CDccWnd::OnChatConnected()
+{
+    KillTimer(TIMER_DCC_LISTEN);
+    m_bListening = FALSE;
+    m_nChatState = DCCCHAT_CONNECTED;
+    if (m_pSession)
+        m_pSession->PostDccChatJoin(m_strChatNick);
+}
+
+void CDccWnd::OnChatConnectFailed()
+{
+    DeleteSocket();
+    MessageBox(61527, "DCC CHAT with " + m_strChatNick);
+    DeclineChat();
+}
+
+BOOL CDccWnd::ListenChat()
+{
+    if (m_nRole != DCCROLE_CHAT)
+        return FALSE;
+    ReadOptions();
+    if (m_nChatState == DCCCHAT_OFFERED) {
+        SendChatOffer();
+        return TRUE;
+    }
+    if (m_pSocket)
+        return FALSE;
+    return CreateListener();
+}
+
+void CDccWnd::OnChatListening()
+{
+    if (!m_pSocket)
+        return;
+    SOCKADDR_IN addr{};
+    if (m_pSocket->GetSockName(&addr) != 0) {
+        MessageBox(61528);
+        CloseChat(); // removed, so that a later chat with the nick can start
+        return;
+    }
+    m_nPort = ntohs(addr.sin_port);
+    m_dwPeerAddress = ntohl(addr.sin_addr.s_addr);
+    m_nChatState = DCCCHAT_OFFERED;
+    SendChatOffer();
+}
+
+void CDccWnd::OnChatListenFailed()
+{
+    MessageBox(61526);
+    CloseChat();
+}
+
+void CDccWnd::SendChatOffer()
+{
+    if (m_pSession)
+        m_pSession->OfferDccChat(m_strChatNick, m_nPort, m_bUseNat ? m_dwNatAddress : m_dwPeerAddress);
+}
+
+void CDccWnd::OnChatAccept()
+{
+    AcceptPeer(); // SOCKN_CONNECTED of the accepted socket follows
+}
+
+void CDccWnd::RetargetChat(DWORD dwAddress, int nPort)
+{
+    switch (m_nChatState) {
+    case DCCCHAT_NEW:
+    case DCCCHAT_ASKING:
+        m_dwPeerAddress = dwAddress;
+        m_nPort = nPort;
+        break;
+    case DCCCHAT_OFFERED: {
+        // Offers that cross: if each side dropped its listener for the other's, neither would
+        // be there. The side with the lower nick keeps listening; the other one connects.
+        const std::string own = m_pSession && m_pSession->GetHost() ? m_pSession->GetHost()->GetDccOwnNick() : "";
+        if (!own.empty() && IrcCompareNoCase(own, m_strChatNick) < 0)
+            break;
+        DeleteSocket();
+        m_dwPeerAddress = dwAddress;
+        m_nPort = nPort;
+        m_nChatState = DCCCHAT_CONNECTING;
+        ConnectChat();
+        break;
+    }
+    default: break;
+    }
+}
+
+void CDccWnd::SendChatLine(const std::string& text)
+{
+    if (m_nRole != DCCROLE_CHAT || !m_pSocket)
+        return;
+    const std::string line = text + (m_bLfOnly ? "\n" : "\r\n");
+    if (m_bRawSend) {
+        m_pSocket->Send(static_cast<int>(line.size()), line.data());
+        return;
+    }
+    const std::string wire = SjisToJis(line);
+    m_pSocket->Send(static_cast<int>(wire.size()), wire.data());
+}
+
+void CDccWnd::PostChatLine(std::string line)
+{
+    if (line.size() > kMaxChatLine)
+        line.resize(kMaxChatLine);
+    std::string text = m_bRawReceive ? line : JisToSjis(line);
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    const std::size_t cr = text.find('\r');
+    if (cr != std::string::npos)
+        text.resize(cr);
+    if (!text.empty() && m_pSession)
+        m_pSession->PostDccChatMessage(m_strChatNick, text);
+}
+
+void CDccWnd::OnChatReceive(LPARAM n)
+{
+    if (!m_pSocket)
+        return;
+    DrainReceived(n, [this](const char* chunk, int len) {
+        m_lineBuffer.append(chunk, static_cast<std::size_t>(len));
+        return true;
+    });
+    for (;;) {
+        const std::size_t lf = m_lineBuffer.find('\n');
+        if (lf == std::string::npos)
+            break;
+        if (m_bSkipToLf) {
+            m_bSkipToLf = FALSE; // the rest of an over-long line
+        } else {
+            PostChatLine(m_lineBuffer.substr(0, lf + 1));
+        }
+        m_lineBuffer.erase(0, lf + 1);
+    }
+    if (m_lineBuffer.size() > kMaxChatLine) {
+        // An over-long line: its first part is shown, the rest up to its end dropped.
+        if (!m_bSkipToLf)
+            PostChatLine(m_lineBuffer.substr(0, kMaxChatLine) + "\n");
+        m_bSkipToLf = TRUE;
+        m_lineBuffer.clear();
+    }
+}
+
+void CDccWnd::OnChatClosed()
+{
+    if (m_pSession)
+        m_pSession->PostDccChatClosed(m_strChatNick);
+    CloseChat();
+}
+
+void CDccWnd::CloseChat()
+{
+    if (m_nRole != DCCROLE_CHAT)
+        return;
+    DeleteSocket();
+    if (m_pSession)
+        m_pSession->Forget(this);
+    DeleteSelf();
+}

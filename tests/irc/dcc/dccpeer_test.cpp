@@ -1,0 +1,253 @@
+// DCC with another real client (weechat) over a local ngircd: files both ways, resumes of
+// broken transfers both ways, chats started from either side with Japanese text.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "settings/setting.h"
+#include "irc/dcc/dccchatdlg.h"
+#include "irc/dcc/dccoverwritedlg.h"
+#include "irc/dcc/dccreceivedlg.h"
+#include "irc/dcc/dccsenddlg.h"
+#include "irc/dcc/dccwnd.h"
+#include "irc/ircevent.h"
+#include "irc/ircsession.h"
+#include "platform/sjis.h"
+#include "tests/peers/dccpeers.h"
+#include "tests/testutil.h"
+
+namespace {
+
+
+bool CopyPrefix(const QString& from, const QString& to, qint64 n)
+{
+    QFile in(from), out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return out.write(in.read(n)) == n;
+}
+
+class DccPeer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("ngircd")).isEmpty() &&
+            !QFile::exists(QStringLiteral("/usr/sbin/ngircd")))
+            GTEST_SKIP() << "ngircd is missing";
+        ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+        setting.DCCReceiveDir = LocalPathToSjis(inDir.path().toStdString());
+        setting.EventSwitch.bCONNECTUseFloodProtection = 0;
+        session = std::make_unique<CIrcSession>(&frame);
+        session->SetSettings(&setting);
+        ASSERT_EQ(session->Connect("127.0.0.1", server.Port(), "velo", "velora", "v", ""), 0);
+        ASSERT_TRUE(PumpUntil([&] { return session->GetOwnNick() == "velo"; }, 5000));
+        session->Join("#test", "");
+        ASSERT_TRUE(wee.Start(server.Port(), QStringLiteral("wee"))) << wee.Error().toStdString();
+        ASSERT_TRUE(PumpUntil([&] {
+            for (const auto& e : frame.events)
+                if ((e.code == IRCEV_JOIN && e.nick == "wee") ||
+                    (e.code == IRCEV_NAMES && e.text.find("wee") != std::string::npos))
+                    return true;
+            return false;
+        }, 10000)) << wee.Output().toStdString();
+        frame.onOffer = [this](CDccWnd* p) {
+            offer = p;
+            p->ShowReceiveDialog(setting.DCCReceiveDir);
+        };
+    }
+    void TearDown() override
+    {
+        session.reset();
+        wee.Stop();
+    }
+    QString WeeFile(const QString& name) const { return QDir(wee.InDir()).filePath(QStringLiteral("velo.") + name); }
+    CDccWnd* SendToWee(const QString& path)
+    {
+        CDccWnd* send = session->StartDccSend("wee", LocalPathToSjis(path.toStdString()));
+        send->GetSendDialog()->SendButton()->click();
+        return send;
+    }
+    bool WeeOffers(const QString& path)
+    {
+        offer = nullptr;
+        return wee.Command(QStringLiteral("/dcc send velo ") + path) && PumpUntil([&] { return offer != nullptr; }, 10000);
+    }
+
+    CNgircdPeer server;
+    CWeechatPeer wee;
+    QTemporaryDir srcDir, inDir;
+    CTestDccFrame frame;
+    CSetting setting;
+    std::unique_ptr<CIrcSession> session;
+    CDccWnd* offer = nullptr;
+};
+
+TEST_F(DccPeer, FilesGoBothWaysWhole)
+{
+    REQUIRE_PROGRAM("weechat-headless", "weechat-headless weechat-plugins");
+    const QString out = srcDir.filePath(QStringLiteral("out.bin"));
+    ASSERT_TRUE(WriteRandomFile(out, 5 * 1024 * 1024 + 3, 11));
+    SendToWee(out);
+    ASSERT_TRUE(PumpUntil([&] { return frame.Count(IRCEV_DCC_SEND_END) == 1; }, 30000)) << wee.Output().toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return FileChecksum(WeeFile(QStringLiteral("out.bin"))) == FileChecksum(out); }, 5000));
+
+    // A name with blanks comes quoted and is read whole.
+    const QString back = srcDir.filePath(QStringLiteral("back file.bin"));
+    ASSERT_TRUE(WriteRandomFile(back, 3 * 1024 * 1024 + 1, 12));
+    ASSERT_TRUE(WeeOffers(back)) << wee.Output().toStdString();
+    EXPECT_EQ(offer->GetSenderNick(), "wee");
+    offer->GetReceiveDialog()->ReceiveButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return frame.Count(IRCEV_DCC_RECEIVE_END) == 1; }, 30000));
+    EXPECT_EQ(FileChecksum(inDir.filePath(QStringLiteral("back file.bin"))), FileChecksum(back));
+}
+
+TEST_F(DccPeer, BrokenSendToThePeerResumes)
+{
+    REQUIRE_PROGRAM("weechat-headless", "weechat-headless weechat-plugins");
+    const QString out = srcDir.filePath(QStringLiteral("big.bin"));
+    const qint64 size = 24 * 1024 * 1024;
+    ASSERT_TRUE(WriteRandomFile(out, size, 13));
+    CDccWnd* send = SendToWee(out);
+    ASSERT_TRUE(PumpUntil([&] { return send->GetAcked() > 0; }, 20000));
+    send->Abort(); // broken half way
+    const QString part = WeeFile(QStringLiteral("big.bin")) + QStringLiteral(".part");
+    ASSERT_TRUE(PumpUntil([&] { return QFileInfo(part).size() > 0 && QFileInfo(part).size() < size; }, 5000));
+    PumpFor(300);
+    const qint64 have = QFileInfo(part).size();
+
+    send = SendToWee(out);
+    ASSERT_TRUE(PumpUntil([&] { return frame.Count(IRCEV_DCC_SEND_END) == 1; }, 30000)) << wee.Output().toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return FileChecksum(WeeFile(QStringLiteral("big.bin"))) == FileChecksum(out); }, 5000));
+    // It went on from where the peer stood, not from the start.
+    EXPECT_GT(have, 0);
+    bool accepted = false;
+    for (const auto& e : frame.events)
+        accepted = accepted || (e.code == IRCEV_CTCP && e.text.rfind("DCC ACCEPT ", 0) == 0 &&
+                                e.text.find(" " + std::to_string(have)) != std::string::npos);
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(send->GetSendDialog()->GetProgressText(), "Done");
+}
+
+TEST_F(DccPeer, BrokenReceiveFromThePeerResumes)
+{
+    REQUIRE_PROGRAM("weechat-headless", "weechat-headless weechat-plugins");
+    const QString src = srcDir.filePath(QStringLiteral("in file.bin"));
+    const qint64 size = 6 * 1024 * 1024 + 7;
+    ASSERT_TRUE(WriteRandomFile(src, size, 14));
+    // What a broken earlier receive left behind.
+    const qint64 have = size / 2 + 5;
+    ASSERT_TRUE(CopyPrefix(src, inDir.filePath(QStringLiteral("in file.bin")), have));
+    ASSERT_TRUE(WeeOffers(src)) << wee.Output().toStdString();
+    offer->GetReceiveDialog()->SetUseResume(TRUE);
+    AnswerOverwrite(COVERWRITE_RESUME);
+    offer->GetReceiveDialog()->ReceiveButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return frame.Count(IRCEV_DCC_RECEIVE_END) == 1; }, 30000)) << wee.Output().toStdString();
+    EXPECT_EQ(FileChecksum(inDir.filePath(QStringLiteral("in file.bin"))), FileChecksum(src));
+    EXPECT_EQ(frame.Count(IRCEV_DCC_RECEIVE_BEGIN), 0);
+}
+
+} // namespace
+
+namespace {
+
+const QString kOurs = QStringLiteral("日本語テスト、こちらから");
+const QString kTheirs = QStringLiteral("こんにちは、漢字とカナ");
+
+class DccPeerChat : public DccPeer
+{
+protected:
+    bool Joined()
+    {
+        return PumpUntil([&] {
+            for (const auto& e : frame.events)
+                if (e.code == IRCEV_JOIN && e.target == "=wee")
+                    return true;
+            return false;
+        }, 10000);
+    }
+    // Japanese text both ways over the open chat.
+    void Talk()
+    {
+        EXPECT_EQ(session->PrivMsg("=wee", QStringToSjis(kOurs)), 1);
+        EXPECT_TRUE(PumpUntil([&] { return wee.ChatLog(QStringLiteral("velo")).contains(kOurs); }, 5000))
+            << wee.ChatLog(QStringLiteral("velo")).toStdString();
+        ASSERT_TRUE(wee.ChatLine(QStringLiteral("velo"), kTheirs));
+        EXPECT_TRUE(PumpUntil([&] {
+            for (const auto& e : frame.events)
+                if (e.code == IRCEV_PRIVMSG && e.nick == "=wee" && e.text == QStringToSjis(kTheirs))
+                    return true;
+            return false;
+        }, 5000));
+    }
+};
+
+TEST_F(DccPeerChat, ChatOfferedByUs)
+{
+    REQUIRE_PROGRAM("weechat-headless", "weechat-headless weechat-plugins");
+    session->Join("=wee", "");
+    ASSERT_TRUE(Joined()) << wee.Output().toStdString();
+    Talk();
+}
+
+TEST_F(DccPeerChat, ChatOfferedByThePeer)
+{
+    REQUIRE_PROGRAM("weechat-headless", "weechat-headless weechat-plugins");
+    ASSERT_TRUE(wee.Command(QStringLiteral("/dcc chat velo")));
+    CDccWnd* chat = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (chat = session->FindDccByName("=wee")) != nullptr; }, 10000));
+    ASSERT_EQ(chat->GetChatState(), DCCCHAT_ASKING);
+    EXPECT_EQ(chat->GetChatDialog()->GetNick(), "wee");
+    EXPECT_EQ(chat->GetChatDialog()->GetPeerText().rfind("127.0.0.1:", 0), 0u);
+    chat->GetChatDialog()->OkButton()->click();
+    ASSERT_TRUE(Joined());
+    Talk();
+}
+
+} // namespace
+
+namespace {
+
+// Our side behind a SOCKS proxy: the listener is the proxy's BIND.
+class DccPeerSocks : public DccPeer, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(DccPeerSocks, SendFromBehindTheProxyArrivesWhole)
+{
+    REQUIRE_PROGRAM("weechat-headless", "weechat-headless weechat-plugins");
+    REQUIRE_PROGRAM("danted", "dante-server");
+    CDantePeer dante;
+    ASSERT_TRUE(dante.Start()) << dante.Error().toStdString();
+    setting.bUseSocks = 1;
+    setting.SocksVersion = GetParam();
+    setting.SocksServer = "127.0.0.1";
+    setting.SocksPortNum = std::to_string(dante.Port());
+    const QString out = srcDir.filePath(QStringLiteral("socks.bin"));
+    ASSERT_TRUE(WriteRandomFile(out, 2 * 1024 * 1024 + 9, 21));
+    CDccWnd* send = SendToWee(out);
+    ASSERT_TRUE(PumpUntil([&] { return frame.Count(IRCEV_DCC_SEND_END) == 1; }, 30000))
+        << wee.Output().toStdString() << dante.Output().toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return FileChecksum(WeeFile(QStringLiteral("socks.bin"))) == FileChecksum(out); }, 5000));
+    // The offer named the proxy's port, not one of ours.
+    bool viaProxy = false;
+    for (const auto& e : frame.events)
+        viaProxy = viaProxy || (e.code == IRCEV_CTCP && e.text.rfind("DCC SEND socks.bin ", 0) == 0 &&
+                                e.text.find(" " + std::to_string(send->GetPort()) + " ") != std::string::npos);
+    EXPECT_TRUE(viaProxy);
+    // Without the proxy no offer goes out at all: the listener above was the proxy's.
+    dante.Stop();
+    const int offers = frame.Count(IRCEV_CTCP);
+    SendToWee(out);
+    PumpFor(500);
+    EXPECT_EQ(frame.Count(IRCEV_CTCP), offers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, DccPeerSocks, ::testing::Values(0, 1)); // SOCKS 4, SOCKS 5
+
+} // namespace

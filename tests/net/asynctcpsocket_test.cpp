@@ -1,0 +1,518 @@
+#include "net/asynctcpsocket.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/peers/peers.h"
+#include "tests/testutil.h"
+
+namespace {
+
+const int kMiB = 1 << 20;
+
+// Bytes that show a lost, doubled or reordered chunk.
+std::string Pattern(size_t n, uint32_t seed)
+{
+    std::string s(n, '\0');
+    uint32_t x = seed;
+    for (size_t i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        s[i] = static_cast<char>(x >> 23);
+    }
+    return s;
+}
+
+QByteArray Bytes(std::initializer_list<int> b)
+{
+    QByteArray a;
+    for (int v : b)
+        a.append(static_cast<char>(v));
+    return a;
+}
+
+// The owner of a socket: records the codes and takes each chunk as it is announced.
+class COwner : public CMessageTarget
+{
+public:
+    CAsyncTcpSocket* sock = nullptr;
+    std::vector<int> codes;
+    std::string data;
+    size_t dataAtClose = std::string::npos;
+
+    int Count(int code) const { return static_cast<int>(std::count(codes.begin(), codes.end(), code)); }
+    bool Has(int code) const { return Count(code) > 0; }
+    bool WaitFor(int code, int ms = 5000)
+    {
+        return PumpUntil([&] { return Has(code); }, ms);
+    }
+
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg != WM_SOCKET_NOTIFY)
+            return 0;
+        codes.push_back(static_cast<int>(wParam));
+        if (wParam == SOCKN_RECEIVED && sock) {
+            int n = 0;
+            char* p = sock->GetReceived(&n);
+            if (p) {
+                data.append(p, static_cast<size_t>(n));
+                delete[] p;
+            }
+        }
+        if (wParam == SOCKN_CLOSED)
+            dataAtClose = data.size();
+        return 0;
+    }
+};
+
+// A socket with its owner.
+struct Endpoint
+{
+    COwner owner;
+    CAsyncTcpSocket sock;
+    explicit Endpoint(const CSocksSettings* socks = nullptr) : sock(&owner, WM_SOCKET_NOTIFY, socks)
+    {
+        owner.sock = &sock;
+    }
+};
+
+// The test's own TCP peer on 127.0.0.1: accepts one connection and keeps what it reads.
+class CTestPeer
+{
+public:
+    QTcpServer server;
+    QTcpSocket* conn = nullptr;
+    QByteArray in;
+    int connections = 0;
+    std::function<void(CTestPeer&)> onData;
+
+    CTestPeer()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* c = server.nextPendingConnection()) {
+                ++connections;
+                if (conn) {
+                    c->abort();
+                    continue;
+                }
+                conn = c;
+                QObject::connect(c, &QTcpSocket::readyRead, [this] {
+                    in += conn->readAll();
+                    if (onData)
+                        onData(*this);
+                });
+            }
+        });
+    }
+    int Port() const { return server.serverPort(); }
+    void Write(const QByteArray& b)
+    {
+        conn->write(b);
+        conn->flush();
+    }
+};
+
+CSocksSettings Socks(int version, int port)
+{
+    CSocksSettings s;
+    s.bUseSocks = TRUE;
+    s.SocksVersion = version == 5 ? 1 : 0;
+    s.SocksServer = "127.0.0.1";
+    s.SocksPortNum = std::to_string(port);
+    return s;
+}
+
+// 1 MiB each way over a connected socket and the test's peer, then the peer closes.
+void Transfer(Endpoint& e, const std::function<QTcpSocket*()>& peerConn, const std::function<QByteArray()>& take = {})
+{
+    const std::string out = Pattern(kMiB, 1);
+    const QByteArray back = QByteArray::fromStdString(Pattern(kMiB, 2));
+    ASSERT_EQ(e.sock.Send(static_cast<int>(out.size()), out.data()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return peerConn() != nullptr; }));
+    QTcpSocket* c = peerConn();
+    c->write(back);
+    QByteArray got;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            got += take ? take() : c->readAll();
+            return got.size() >= kMiB && e.owner.data.size() >= static_cast<size_t>(kMiB);
+        },
+        20000));
+    EXPECT_TRUE(got.toStdString() == out);
+    EXPECT_TRUE(e.owner.data == back.toStdString());
+    EXPECT_TRUE(e.owner.Has(SOCKN_SENT));
+    c->disconnectFromHost();
+    ASSERT_TRUE(e.owner.WaitFor(SOCKN_CLOSED));
+    EXPECT_EQ(e.owner.dataAtClose, static_cast<size_t>(kMiB));
+    EXPECT_EQ(e.owner.codes.back(), SOCKN_CLOSED);
+    EXPECT_EQ(e.owner.Count(SOCKN_CLOSED), 1);
+    EXPECT_FALSE(e.owner.Has(SOCKN_SEND_ERROR) || e.owner.Has(SOCKN_RECEIVE_ERROR));
+}
+
+} // namespace
+
+TEST(AsyncTcpSocket, DirectTransferBothWays)
+{
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        SCOPED_TRACE(host);
+        CTestPeer peer;
+        Endpoint e;
+        ASSERT_EQ(e.sock.Create(), 0);
+        ASSERT_EQ(e.sock.Connect(host, std::to_string(peer.Port())), 0);
+        ASSERT_TRUE(e.owner.WaitFor(SOCKN_CONNECTED));
+        Transfer(e, [&] { return peer.conn; }, [&] { return std::exchange(peer.in, QByteArray()); });
+        EXPECT_EQ(e.sock.Close(), 0);
+        EXPECT_EQ(e.sock.Close(), 3);
+    }
+}
+
+TEST(AsyncTcpSocket, FailedConnectsGiveCode8)
+{
+    {
+        Endpoint e;
+        ASSERT_EQ(e.sock.Create(), 0);
+        ASSERT_EQ(e.sock.ConnectHost("127.0.0.1", FindFreePort()), 0);
+        ASSERT_TRUE(e.owner.WaitFor(SOCKN_CONNECT_FAILED));
+    }
+    {
+        Endpoint e;
+        ASSERT_EQ(e.sock.Create(), 0);
+        ASSERT_EQ(e.sock.ConnectHost("no-such-host.invalid", 6667), 0);
+        ASSERT_TRUE(e.owner.WaitFor(SOCKN_CONNECT_FAILED));
+        EXPECT_FALSE(e.owner.Has(SOCKN_CONNECTED));
+    }
+    // Through SOCKS 4 the name must be resolved here: the proxy is never asked.
+    CTestPeer proxy;
+    CSocksSettings s4 = Socks(4, proxy.Port());
+    Endpoint e(&s4);
+    ASSERT_EQ(e.sock.Create(), 0);
+    ASSERT_EQ(e.sock.ConnectHost("no-such-host.invalid", 6667), 0);
+    ASSERT_TRUE(e.owner.WaitFor(SOCKN_CONNECT_FAILED));
+    EXPECT_EQ(proxy.connections, 0);
+
+    Endpoint bad;
+    EXPECT_EQ(bad.sock.Connect("", "6667"), 3);
+    EXPECT_EQ(bad.sock.Connect("127.0.0.1", "6667"), 3); // no socket yet
+    EXPECT_EQ(bad.sock.Close(), 3);
+    ASSERT_EQ(bad.sock.Create(), 0);
+    EXPECT_EQ(bad.sock.Create(), 3);
+    EXPECT_EQ(bad.sock.Connect("127.0.0.1", "no-such-service"), 2);
+    EXPECT_EQ(bad.sock.Connect("127.0.0.1", "ircd"), 0); // a service name gives the port
+}
+
+TEST(AsyncTcpSocket, ListenerOnAnyPortAcceptsIntoASecondSocket)
+{
+    Endpoint l;
+    ASSERT_EQ(l.sock.Listen(0), 0);
+    ASSERT_TRUE(l.owner.WaitFor(SOCKN_LISTENING));
+    SOCKADDR_IN a{};
+    ASSERT_EQ(l.sock.GetSockName(&a), 0);
+    const int port = ntohs(a.sin_port);
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(l.sock.GetSockName(nullptr), 3);
+
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    ASSERT_TRUE(l.owner.WaitFor(SOCKN_ACCEPTABLE));
+    Endpoint acc;
+    EXPECT_EQ(l.sock.Accept(nullptr), 3);
+    ASSERT_EQ(l.sock.Accept(&acc.sock), 0);
+    EXPECT_EQ(l.sock.Accept(&acc.sock), 3); // already open
+    ASSERT_TRUE(acc.owner.WaitFor(SOCKN_CONNECTED));
+    EXPECT_FALSE(l.owner.Has(SOCKN_CONNECTED));
+    Transfer(acc, [&] { return peer.state() == QAbstractSocket::ConnectedState ? &peer : nullptr; });
+    EXPECT_TRUE(l.sock.IsOpen());
+}
+
+// Real proxies: the same transfer through microsocks and danted.
+struct ProxyCase
+{
+    const char* name;
+    bool dante;
+    int version;
+    const char* host;
+};
+
+void PrintTo(const ProxyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AsyncTcpSocketProxy : public ::testing::TestWithParam<ProxyCase>
+{
+};
+
+TEST_P(AsyncTcpSocketProxy, ConnectTransfersThroughTheProxy)
+{
+    const ProxyCase& pc = GetParam();
+    std::unique_ptr<CPeerProcess> proxy;
+    if (pc.dante) {
+        REQUIRE_PROGRAM("danted", "dante-server");
+        auto d = std::make_unique<CDantePeer>();
+        ASSERT_TRUE(d->Start()) << d->Error().toStdString();
+        proxy = std::move(d);
+    } else {
+        REQUIRE_PROGRAM("microsocks", "microsocks");
+        auto m = std::make_unique<CMicrosocksPeer>();
+        ASSERT_TRUE(m->Start()) << m->Error().toStdString();
+        proxy = std::move(m);
+    }
+    CTestPeer peer;
+    CSocksSettings s = Socks(pc.version, proxy->Port());
+    Endpoint e(&s);
+    ASSERT_TRUE(e.sock.IsSocksOn());
+    ASSERT_EQ(e.sock.Create(), 0);
+    ASSERT_EQ(e.sock.ConnectHost(pc.host, peer.Port()), 0);
+    ASSERT_TRUE(e.owner.WaitFor(SOCKN_CONNECTED)) << proxy->Output().toStdString();
+    Transfer(e, [&] { return peer.conn; }, [&] { return std::exchange(peer.in, QByteArray()); });
+    EXPECT_EQ(e.owner.Count(SOCKN_CONNECTED), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Proxies, AsyncTcpSocketProxy,
+                         ::testing::Values(ProxyCase{"microsocks5", false, 5, "127.0.0.1"},
+                                           ProxyCase{"microsocks5name", false, 5, "localhost"},
+                                           ProxyCase{"dante4", true, 4, "127.0.0.1"},
+                                           ProxyCase{"dante5", true, 5, "127.0.0.1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AsyncTcpSocketDante, BindAcceptsThroughTheProxy)
+{
+    REQUIRE_PROGRAM("danted", "dante-server");
+    CDantePeer proxy;
+    ASSERT_TRUE(proxy.Start()) << proxy.Error().toStdString();
+    for (int version : {4, 5}) {
+        SCOPED_TRACE(version);
+        CSocksSettings s = Socks(version, proxy.Port());
+        Endpoint l(&s);
+        ASSERT_EQ(l.sock.Listen(0), 0);
+        ASSERT_TRUE(l.owner.WaitFor(SOCKN_LISTENING)) << proxy.Output().toStdString();
+        SOCKADDR_IN a{};
+        ASSERT_EQ(l.sock.GetSockName(&a), 0);
+        EXPECT_EQ(ntohl(a.sin_addr.s_addr), INADDR_LOOPBACK);
+        ASSERT_NE(a.sin_port, 0);
+        EXPECT_NE(ntohs(a.sin_port), proxy.Port());
+
+        // The peer writes at once, so its first bytes may come with the proxy's last reply.
+        QTcpSocket peer;
+        peer.connectToHost(QHostAddress::LocalHost, ntohs(a.sin_port));
+        const QByteArray first("first bytes\r\n");
+        QObject::connect(&peer, &QTcpSocket::connected, [&] { peer.write(first); });
+        ASSERT_TRUE(l.owner.WaitFor(SOCKN_ACCEPTABLE)) << proxy.Output().toStdString();
+        Endpoint acc(&s);
+        ASSERT_EQ(l.sock.Accept(&acc.sock), 0);
+        ASSERT_TRUE(acc.owner.WaitFor(SOCKN_CONNECTED));
+        EXPECT_FALSE(l.sock.IsOpen());
+        ASSERT_TRUE(PumpUntil([&] { return acc.owner.data.size() >= static_cast<size_t>(first.size()); }));
+        EXPECT_EQ(acc.owner.data, first.toStdString());
+        EXPECT_TRUE(l.owner.data.empty());
+        acc.owner.data.clear();
+        Transfer(acc, [&] { return &peer; });
+    }
+}
+
+// The test's own proxy, for replies a real proxy would not send.
+TEST(AsyncTcpSocketFakeProxy, ReplyAndDataInOneSegment)
+{
+    for (int version : {4, 5}) {
+        SCOPED_TRACE(version);
+        CTestPeer proxy;
+        const QByteArray data("data right after the reply");
+        proxy.onData = [&](CTestPeer& p) {
+            if (version == 4 && p.in.size() == 9) {
+                p.Write(Bytes({0, 90, 0, 0, 0, 0, 0, 0}) + data);
+            } else if (version == 5 && p.in.size() == 3) {
+                p.Write(Bytes({5, 0}));
+            } else if (version == 5 && p.in.size() == 13) {
+                p.Write(Bytes({5, 0, 0, 1, 127, 0, 0, 1, 0x1A, 0x0B}) + data);
+            }
+        };
+        CSocksSettings s = Socks(version, proxy.Port());
+        Endpoint e(&s);
+        ASSERT_EQ(e.sock.Create(), 0);
+        ASSERT_EQ(e.sock.ConnectHost("10.1.2.3", 6667), 0);
+        ASSERT_TRUE(PumpUntil([&] { return e.owner.data.size() >= static_cast<size_t>(data.size()); }));
+        EXPECT_EQ(e.owner.data, data.toStdString());
+        EXPECT_EQ(e.owner.Count(SOCKN_CONNECTED), 1);
+        const QByteArray req = version == 4 ? Bytes({4, 1, 0x1A, 0x0B, 10, 1, 2, 3, 0})
+                                            : Bytes({5, 1, 0}) + Bytes({5, 1, 0, 1, 10, 1, 2, 3, 0x1A, 0x0B});
+        EXPECT_EQ(proxy.in.toHex().toStdString(), req.toHex().toStdString());
+        // Only the owner's data counts for "sent".
+        EXPECT_FALSE(e.owner.Has(SOCKN_SENT));
+        ASSERT_EQ(e.sock.Send(3, "abc"), 0);
+        ASSERT_TRUE(e.owner.WaitFor(SOCKN_SENT));
+        ASSERT_TRUE(PumpUntil([&] { return proxy.in.endsWith("abc"); }));
+    }
+}
+
+TEST(AsyncTcpSocketFakeProxy, RepliesSplitIntoSingleBytes)
+{
+    CTestPeer proxy;
+    const QByteArray reply = Bytes({5, 0, 0, 3, 9}) + QByteArray("localhost") + Bytes({0x1A, 0x0B});
+    bool replied = false;
+    proxy.onData = [&](CTestPeer& p) {
+        if (p.in.size() == 3)
+            p.Write(Bytes({5, 0}));
+    };
+    CSocksSettings s = Socks(5, proxy.Port());
+    Endpoint e(&s);
+    ASSERT_EQ(e.sock.Create(), 0);
+    // A name the client cannot resolve goes to the proxy as a name.
+    ASSERT_EQ(e.sock.ConnectHost("irc.example.invalid", 6667), 0);
+    ASSERT_TRUE(PumpUntil([&] { return proxy.in.size() >= 3 + 5 + 19 + 2; }));
+    EXPECT_EQ(proxy.in.mid(3).toHex().toStdString(),
+              (Bytes({5, 1, 0, 3, 19}) + QByteArray("irc.example.invalid") + Bytes({0x1A, 0x0B})).toHex().toStdString());
+    for (char c : reply) {
+        proxy.Write(QByteArray(1, c));
+        PumpFor(3);
+    }
+    replied = true;
+    proxy.Write("tail");
+    ASSERT_TRUE(PumpUntil([&] { return e.owner.data == "tail"; }));
+    EXPECT_TRUE(replied);
+    EXPECT_EQ(e.owner.Count(SOCKN_CONNECTED), 1);
+    EXPECT_EQ(e.owner.Count(SOCKN_RECEIVED), 1);
+}
+
+TEST(AsyncTcpSocketFakeProxy, BadRepliesFailTheConnectOrTheListen)
+{
+    struct Case
+    {
+        const char* name;
+        int version;
+        QByteArray reply; // after the greeting
+        QByteArray second; // after the request that follows a method reply
+        bool grantedFirst = false; // the grant comes before the part that is wrong
+        bool closeInstead = false;  // the proxy hangs up in place of a reply
+    };
+    const std::vector<Case> cases = {
+        {"method 2 (user/password)", 5, Bytes({5, 2}), {}},
+        {"no acceptable method", 5, Bytes({5, 0xFF}), {}},
+        {"method reply version 4", 5, Bytes({4, 0}), {}},
+        {"request reply version 4", 5, Bytes({5, 0}), Bytes({4, 0, 0, 1, 127, 0, 0, 1, 0, 1})},
+        {"request refused", 5, Bytes({5, 0}), Bytes({5, 1, 0, 1, 0, 0, 0, 0, 0, 0})},
+        {"unknown address type", 5, Bytes({5, 0}), Bytes({5, 0, 0, 7, 0, 0, 0, 0, 0, 0}), true},
+        {"SOCKS 4 refused", 4, Bytes({0, 91, 0, 0, 0, 0, 0, 0}), {}},
+        {"SOCKS 5 closed during negotiation", 5, {}, {}, false, true},
+        {"SOCKS 4 closed during negotiation", 4, {}, {}, false, true},
+    };
+    for (bool listen : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (listen ? " (bind)" : " (connect)"));
+            CTestPeer proxy;
+            const int greeting = c.version == 4 ? 9 : 3;
+            proxy.onData = [&](CTestPeer& p) {
+                if (c.closeInstead) {
+                    p.conn->disconnectFromHost();
+                } else if (p.in.size() == greeting) {
+                    p.Write(c.reply + (c.second.isEmpty() ? QByteArray("junk") : QByteArray()));
+                } else if (p.in.size() > greeting && !c.second.isEmpty()) {
+                    p.Write(c.second + QByteArray("junk"));
+                }
+            };
+            CSocksSettings s = Socks(c.version, proxy.Port());
+            Endpoint e(&s);
+            if (listen) {
+                ASSERT_EQ(e.sock.Listen(0), 0);
+            } else {
+                ASSERT_EQ(e.sock.Create(), 0);
+                ASSERT_EQ(e.sock.ConnectHost("127.0.0.1", 6667), 0);
+            }
+            const int fail = listen ? SOCKN_LISTEN_FAILED : SOCKN_CONNECT_FAILED;
+            ASSERT_TRUE(e.owner.WaitFor(fail));
+            // Nothing of the proxy's answer reaches the owner, and its close adds nothing.
+            proxy.conn->disconnectFromHost();
+            PumpFor(50);
+            EXPECT_EQ(e.owner.Count(fail), 1);
+            if (c.closeInstead) {
+                EXPECT_EQ(e.owner.codes, std::vector<int>{fail});
+            }
+            EXPECT_TRUE(e.owner.data.empty());
+            EXPECT_FALSE(e.owner.Has(SOCKN_CLOSED) || e.owner.Has(SOCKN_ACCEPTABLE));
+            EXPECT_EQ(e.owner.Has(SOCKN_CONNECTED), c.grantedFirst && !listen);
+        }
+    }
+}
+
+TEST(AsyncTcpSocketFakeProxy, OverlongHostNameFails)
+{
+    CTestPeer proxy;
+    proxy.onData = [&](CTestPeer& p) {
+        if (p.in.size() == 3)
+            p.Write(Bytes({5, 0}));
+    };
+    CSocksSettings s = Socks(5, proxy.Port());
+    Endpoint e(&s);
+    ASSERT_EQ(e.sock.Create(), 0);
+    ASSERT_EQ(e.sock.ConnectHost(std::string(256, 'a') + ".invalid", 6667), 0);
+    ASSERT_TRUE(e.owner.WaitFor(SOCKN_CONNECT_FAILED));
+    PumpFor(30);
+    EXPECT_EQ(proxy.in.size(), 3); // the greeting only
+}
+
+TEST(AsyncTcpSocketFakeProxy, BindReplyOfAnyAddressNamesTheProxy)
+{
+    for (int version : {4, 5}) {
+        SCOPED_TRACE(version);
+        CTestPeer proxy;
+        proxy.onData = [&](CTestPeer& p) {
+            if (version == 4 && p.in.size() == 9) {
+                p.Write(Bytes({0, 90, 0x1F, 0x90, 0, 0, 0, 0}));
+            } else if (version == 5 && p.in.size() == 3) {
+                p.Write(Bytes({5, 0}));
+            } else if (version == 5 && p.in.size() == 13) {
+                p.Write(Bytes({5, 0, 0, 1, 0, 0, 0, 0, 0x1F, 0x90}));
+            }
+        };
+        CSocksSettings s = Socks(version, proxy.Port());
+        Endpoint l(&s);
+        ASSERT_EQ(l.sock.Listen(0), 0);
+        ASSERT_TRUE(l.owner.WaitFor(SOCKN_LISTENING));
+        SOCKADDR_IN a{};
+        ASSERT_EQ(l.sock.GetSockName(&a), 0);
+        EXPECT_EQ(ntohl(a.sin_addr.s_addr), INADDR_LOOPBACK);
+        EXPECT_EQ(ntohs(a.sin_port), 8080);
+        const QByteArray req = version == 4 ? Bytes({4, 2, 0, 0, 0, 0, 0, 0, 0})
+                                            : Bytes({5, 1, 0, 5, 2, 0, 1, 0, 0, 0, 0, 0, 0});
+        EXPECT_EQ(proxy.in.toHex().toStdString(), req.toHex().toStdString());
+        // The second reply announces the peer; bytes after it belong to the accepted socket.
+        Endpoint acc(&s);
+        EXPECT_EQ(l.sock.Accept(&acc.sock), 3); // nothing to accept yet
+        proxy.Write((version == 4 ? Bytes({0, 90, 0x30, 0x39, 127, 0, 0, 9}) : Bytes({5, 0, 0, 1, 127, 0, 0, 9, 0x30, 0x39})) +
+                    QByteArray("hello"));
+        ASSERT_TRUE(l.owner.WaitFor(SOCKN_ACCEPTABLE));
+        PumpFor(20);
+        ASSERT_EQ(l.sock.Accept(&acc.sock), 0);
+        ASSERT_TRUE(PumpUntil([&] { return acc.owner.data == "hello"; }));
+        EXPECT_EQ(acc.owner.codes.front(), SOCKN_CONNECTED);
+        EXPECT_TRUE(l.owner.data.empty());
+        proxy.conn->disconnectFromHost();
+        ASSERT_TRUE(acc.owner.WaitFor(SOCKN_CLOSED));
+    }
+}
+
+TEST(PeerHarness, StartsAndStops)
+{
+    REQUIRE_PROGRAM("ngircd", "ngircd");
+    REQUIRE_PROGRAM("microsocks", "microsocks");
+    CNgircdPeer irc;
+    ASSERT_TRUE(irc.Start()) << irc.Error().toStdString();
+    CMicrosocksPeer socksAuth;
+    ASSERT_TRUE(socksAuth.Start("u", "p")) << socksAuth.Error().toStdString();
+    // microsocks with a password wants method 2: the socket offers only method 0 and fails cleanly.
+    CSocksSettings s = Socks(5, socksAuth.Port());
+    Endpoint e(&s);
+    ASSERT_EQ(e.sock.Create(), 0);
+    ASSERT_EQ(e.sock.ConnectHost("127.0.0.1", irc.Port()), 0);
+    ASSERT_TRUE(e.owner.WaitFor(SOCKN_CONNECT_FAILED));
+    EXPECT_FALSE(e.owner.Has(SOCKN_CONNECTED));
+    const int port = irc.Port();
+    irc.Stop();
+    EXPECT_FALSE(WaitForPort(port, 100));
+}

@@ -1,0 +1,82 @@
+// The notify list.
+#include "settings/notifylist.h"
+#include "settings/registrykey.h"
+#include "settings/registrylayout.h"
+#include "tests/testutil.h"
+
+namespace {
+
+TEST(NotifyList, FindRemoveAndLines)
+{
+    CNotifyList list;
+    EXPECT_EQ(30000, list.nFrequency);
+    list.Add("Nick[a]", 1, "ring.wav");
+    list.Add("b", 0, "");
+    list.Add("nick{A}", 0, "second");
+    CNotifyEntry* e = list.FindNick("nick{A}");
+    ASSERT_TRUE(e);
+    EXPECT_EQ("ring.wav", e->m_strWaveFilePath);
+    list.RemoveNick("NICK[A]");
+    e = list.FindNick("nick{a}");
+    ASSERT_TRUE(e);
+    EXPECT_EQ("second", e->m_strWaveFilePath);
+    EXPECT_EQ(e, list.GetEntryAt(e));
+    EXPECT_EQ(nullptr, list.GetEntryAt(nullptr));
+    list.RemoveAtPos(nullptr);
+    list.RemoveAtPos(e);
+    std::string lines;
+    list.Add("c", 0, "");
+    list.GetNickLines(lines);
+    EXPECT_EQ("b\r\nc", lines);
+    CNotifyList empty;
+    empty.GetNickLines(lines);
+    EXPECT_EQ("", lines);
+}
+
+TEST(NotifyList, CopiesStartOffLine)
+{
+    CNotifyList a;
+    a.bUseNotify = 1;
+    a.nFrequency = 1234;
+    a.Add("x", 1, "w")->m_bOnline = 1;
+    CNotifyList b;
+    b.Add("old", 0, "");
+    b.Assign(a);
+    EXPECT_EQ(1, b.bUseNotify);
+    EXPECT_EQ(1234, b.nFrequency);
+    ASSERT_EQ(1, b.m_entries.GetCount());
+    const CNotifyEntry& e = *b.m_entries.begin();
+    EXPECT_EQ("x", e.m_strNotifyNick);
+    EXPECT_EQ(1, e.m_bExecWhois);
+    EXPECT_EQ(0, e.m_bOnline);
+    a.ResetOnlineState();
+    EXPECT_EQ(0, a.m_entries.begin()->m_bOnline);
+}
+
+TEST(NotifyList, RegistryWithoutFrequencyPollsEveryMinute)
+{
+    RegCloseHive();
+    ScopedVeloraHome home;
+    CNotifyList list;
+    list.bUseNotify = 1;
+    list.Add("\x83\x6A\x83\x62\x83\x4E", 1, "a.wav");
+    list.Add("two", 0, "");
+    list.SaveToRegistry("S");
+    CNotifyList back;
+    back.LoadFromRegistry("S");
+    EXPECT_EQ(1, back.bUseNotify);
+    EXPECT_EQ(30000, back.nFrequency);
+    ASSERT_EQ(2, back.m_entries.GetCount());
+    EXPECT_EQ("\x83\x6A\x83\x62\x83\x4E", back.m_entries.begin()->m_strNotifyNick);
+    {
+        CRegistryKey w(HKEY_CURRENT_USER, SettingGroupPath("S", "NOTIFY"), KEY_WRITE);
+        w.DeleteNamedValue("nFrequency");
+        w.SetDword("nNotifyNickCount", 0x7FFFFFFF);  // damaged: ends at the first missing entry
+    }
+    back.LoadFromRegistry("S");
+    EXPECT_EQ(60000, back.nFrequency);
+    EXPECT_EQ(2, back.m_entries.GetCount());
+    RegCloseHive();
+}
+
+}  // namespace

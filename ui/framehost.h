@@ -1,0 +1,27 @@
+// What a frame needs of the application that keeps the frames; the application hands itself
+// to each frame it makes.
+#pragma once
+
+#include "platform/wintypes.h"
+
+class CSetting;
+class CVeloraView;
+
+class CFrameHost
+{
+public:
+    virtual ~CFrameHost() = default;
+
+    // The setting the next constructed frame shows.
+    virtual CSetting* GetNextFrameSetting() = 0;
+    virtual void SetCurrentFrame(CVeloraView* pFrame) = 0;
+    // A closing frame hands "current" on; a destroyed one leaves the list.
+    virtual void OnFrameClosing(CVeloraView* pFrame) = 0;
+    virtual void RemoveFrame(CVeloraView* pFrame) = 0;
+    // The application's command map; FALSE for an id it does not handle.
+    virtual BOOL OnCommand(UINT nID) = 0;
+    // Closing every frame: the question was answered once for all of them.
+    virtual BOOL IsCloseConfirmed() const = 0;
+    virtual BOOL IsClosingAll() const = 0;
+    virtual void NoteCloseAsked() = 0;
+};
