@@ -26,6 +26,7 @@
 #include "platform/sjis.h"
 #include "prefs/settinglistdlg.h"
 #include "res/stringtable.h"
+#include "res/textformat.h"
 #include "ui/veloraview.h"
 
 namespace {
@@ -40,14 +41,6 @@ QString AppTitle()
 {
     const std::string title = LoadString(IDS_APP_TITLE);
     return title.empty() ? QStringLiteral("VELORA") : SjisToQString(title);
-}
-
-std::string FormatOne(const std::string& fmt, const std::string& arg)
-{
-    const std::size_t at = fmt.find("%s");
-    if (at == std::string::npos)
-        return fmt;
-    return fmt.substr(0, at) + arg + fmt.substr(at + 2);
 }
 
 // SIGTERM and SIGINT end the event loop through a socket pair, as a handler may do little else.
@@ -386,7 +379,7 @@ void CVeloraApp::OnAppExit()
         if (f)
             f->CanCloseFrame();
     if (m_bCloseAsked) {
-        const std::string text = FormatOne(LoadString(IDS_CONFIRM_EXIT), "VELORA");
+        const std::string text = FormatString(IDS_CONFIRM_EXIT, {"VELORA"});
         QMessageBox box(QMessageBox::Question, AppTitle(), SjisToQString(text), QMessageBox::Ok | QMessageBox::Cancel);
         if (box.exec() != QMessageBox::Ok) {
             m_bClosingAll = m_bCloseAsked = m_bCloseConfirmed = 0;

@@ -8,30 +8,10 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "res/textformat.h"
 #include "settings/strutil.h"
 
 namespace {
-
-// Printf with "%s" only (and "%%"), on strings of any length: the result is what sprintf
-// would give, without the fixed buffer.
-std::string Format(const char* fmt, std::initializer_list<std::string_view> args)
-{
-    std::string out;
-    auto arg = args.begin();
-    for (const char* f = fmt; *f; ++f) {
-        if (f[0] == '%' && f[1] == '%') {
-            out += '%';
-            ++f;
-        } else if (f[0] == '%' && f[1] == 's') {
-            if (arg != args.end())
-                out.append(arg->data(), arg->size()), ++arg;
-            ++f;
-        } else {
-            out += *f;
-        }
-    }
-    return out;
-}
 
 // The C runtime's atoi reading (blanks, sign, leading digits), saturating instead of overflowing.
 long long LeadingNumber(const std::string& s)
@@ -181,7 +161,7 @@ int OnRawNumeric(CNumericHost& host, int n, const CStringArray& p)
         return -1;
     const std::string channel = host.ConvertReceived(p[1]);
     const std::string second = n == 331 ? std::string() : (convertP2 ? host.ConvertReceived(p[2]) : p[2]);
-    host.PostReplyText(channel, p[1], Format(fmt, {Shown(host, channel), second}));
+    host.PostReplyText(channel, p[1], FormatText(fmt, {Shown(host, channel), second}));
     return 0;
 }
 
@@ -273,7 +253,7 @@ int OnStats(CNumericHost& host, const StatsReply& r, const std::string& prefix, 
     if (c < r.min)
         return -1;
     if (!host.IsStatsHeaderShown()) {
-        host.PostText(r.header ? Format(r.header, {prefix}) : Format("STATS %s %s\r\n", {p[1], prefix}));
+        host.PostText(r.header ? FormatText(r.header, {prefix}) : FormatText("STATS %s %s\r\n", {p[1], prefix}));
         if (r.numeric == 211)
             host.PostText("TIME  SendQ  SendMsg  SendKB  RecvMsg  RecvKB\r\n");
         host.SetStatsHeaderShown(1);
@@ -287,23 +267,23 @@ int OnStats(CNumericHost& host, const StatsReply& r, const std::string& prefix, 
         char hms[96];
         std::snprintf(hms, sizeof hms, " %02lld:%02lld:%02lld  ", secs % 86400 / 3600, secs % 3600 / 60, secs % 60);
         line += hms;
-        line += Format("%s %s %s %s %s\r\n", {p[2], p[3], p[4], p[5], p[6]});
+        line += FormatText("%s %s %s %s %s\r\n", {p[2], p[3], p[4], p[5], p[6]});
         break;
     }
     case 212:
-        line = Format("%s has been used %s times", {p[1], p[2]});
+        line = FormatText("%s has been used %s times", {p[1], p[2]});
         if (c > 3)
-            line += Format("(%sbytes)", {p[3]});
+            line += FormatText("(%sbytes)", {p[3]});
         line += "\r\n";
         break;
     case 213: case 214: case 215: case 247:
-        line = Format("%s:%s:%s:%s:%s:%s\r\n", {p[1], p[2], p[3], p[4], p[5], p[6]});
+        line = FormatText("%s:%s:%s:%s:%s:%s\r\n", {p[1], p[2], p[3], p[4], p[5], p[6]});
         break;
     case 216:
-        line = Format("K:%s:*:%s:%s:%s\r\n", {p[2], p[4], p[5], p[6]});
+        line = FormatText("K:%s:*:%s:%s:%s\r\n", {p[2], p[4], p[5], p[6]});
         break;
     case 218:
-        line = Format("Class %s: PingFreq %s, ConFreq %s, MaxLinks %s, MaxSendQ %s", {p[2], p[3], p[4], p[5], p[6]});
+        line = FormatText("Class %s: PingFreq %s, ConFreq %s, MaxLinks %s, MaxSendQ %s", {p[2], p[3], p[4], p[5], p[6]});
         if (c > 8)
             line += ", LLimit " + p[7] + ", GLimit " + p[8];
         line += "\r\n";
@@ -312,22 +292,22 @@ int OnStats(CNumericHost& host, const StatsReply& r, const std::string& prefix, 
         line = p[1] + "\r\n";
         break;
     case 241: case 244: case 245: case 250:
-        line = Format("%s:%s:%s:%s", {p[1], p[2], p[3], p[4]});
+        line = FormatText("%s:%s:%s:%s", {p[1], p[2], p[3], p[4]});
         if (c > 6)
             line += ":" + p[5] + ":" + p[6];
         line += "\r\n";
         break;
     case 242:
-        line = Format("%s: %s\r\n", {prefix, p[1]});
+        line = FormatText("%s: %s\r\n", {prefix, p[1]});
         break;
     case 243:
-        line = Format("%s:%s:*:%s", {p[1], p[2], p[4]});
+        line = FormatText("%s:%s:*:%s", {p[1], p[2], p[4]});
         if (c > 6)
-            line += Format(":%s:%s", {p[5], p[6]});
+            line += FormatText(":%s:%s", {p[5], p[6]});
         line += "\r\n";
         break;
     case 246:
-        line = Format("%s:%s:%s:%s:%s\r\n", {p[1], p[2], p[3], p[4], p[5]});
+        line = FormatText("%s:%s:%s:%s:%s\r\n", {p[1], p[2], p[3], p[4], p[5]});
         break;
     default:
         break;
@@ -387,13 +367,13 @@ int OnSpecial(CNumericHost& host, int n, const std::string& prefix, const CStrin
             return -1;
         host.SetOwnNick(p[0]);
         host.PostEvent(IRCEV_NICK, reinterpret_cast<LPARAM>(new CIrcNickEvent("", "", p[0])));
-        host.PostText(Format("Your nick is %s\r\n", {p[0]}));
-        host.PostText(Format("*** %s\r\n", {p[1]}));
+        host.PostText(FormatText("Your nick is %s\r\n", {p[0]}));
+        host.PostText(FormatText("*** %s\r\n", {p[1]}));
         return 0;
     case 4:
         if (c < 5)
             return -1;
-        host.PostText(Format("*** Your server is %s version %s (%s %s)\r\n", {p[1], p[2], p[3], p[4]}));
+        host.PostText(FormatText("*** Your server is %s version %s (%s %s)\r\n", {p[1], p[2], p[3], p[4]}));
         host.SetServerModes(p[3], p[4]);
         return 0;
     case 221: {
@@ -413,7 +393,7 @@ int OnSpecial(CNumericHost& host, int n, const std::string& prefix, const CStrin
     case 311:
         if (c < 6)
             return -1;
-        host.PostText(Format(p[5].find('\x03') != std::string::npos ? "%s is %s (%s\x0f) at %s\r\n"
+        host.PostText(FormatText(p[5].find('\x03') != std::string::npos ? "%s is %s (%s\x0f) at %s\r\n"
                                                                      : "%s is %s (%s) at %s\r\n",
                              {p[1], p[2], p[5], p[3]}));
         host.PostEvent(IRCEV_WHOIS_USER,
@@ -422,7 +402,7 @@ int OnSpecial(CNumericHost& host, int n, const std::string& prefix, const CStrin
     case 312:
         if (c < 4)
             return -1;
-        host.PostText(Format("on via server %s (%s)\r\n", {p[2], p[3]}));
+        host.PostText(FormatText("on via server %s (%s)\r\n", {p[2], p[3]}));
         if (host.HasOwner())
             host.PostEvent(IRCEV_WHOIS_SERVER, reinterpret_cast<LPARAM>(new CIrcWhoisServerEvent(p[1], p[2])));
         return 0;
@@ -438,7 +418,7 @@ int OnSpecial(CNumericHost& host, int n, const std::string& prefix, const CStrin
     case 352:
         if (c < 8)
             return -1;
-        host.PostText(Format("%s %s %s <%s@%s> %s\r\n",
+        host.PostText(FormatText("%s %s %s <%s@%s> %s\r\n",
                              {p[6], (p[1] == "*" || p[1] == "0") ? std::string("Priv") : Shown(host, p[1]), p[5],
                               p[2], p[3], p[7]}));
         host.PostEvent(IRCEV_WHO,
@@ -450,7 +430,7 @@ int OnSpecial(CNumericHost& host, int n, const std::string& prefix, const CStrin
     case 234:
         if (c < 7)
             return -1;
-        host.PostText(Format("*** Service %s on %s(%s) type %s, %s hop%s -- %s\r\n",
+        host.PostText(FormatText("*** Service %s on %s(%s) type %s, %s hop%s -- %s\r\n",
                              {p[1], p[2], p[3], p[4], p[5], LeadingNumber(p[5]) == 1 ? "" : "s", p[6]}));
         return 0;
     case 302:
@@ -468,7 +448,7 @@ int OnSpecial(CNumericHost& host, int n, const std::string& prefix, const CStrin
             if (oper)
                 nick.pop_back();
             const std::string rest = piece.substr(eq + 1);
-            host.PostText(Format("Nick %s is %s [%s, %s]\r\n",
+            host.PostText(FormatText("Nick %s is %s [%s, %s]\r\n",
                                  {nick, rest.empty() ? rest : rest.substr(1), oper ? "Operator" : "Not Operator",
                                   (!rest.empty() && rest[0] == '+') ? "Not Away" : "Away"}));
         }
@@ -476,7 +456,7 @@ int OnSpecial(CNumericHost& host, int n, const std::string& prefix, const CStrin
     case 314:
         if (c < 6)
             return -1;
-        host.PostText(Format("%s [%s] was %s (%s) at %s\r\n",
+        host.PostText(FormatText("%s [%s] was %s (%s) at %s\r\n",
                              {p[1], p[4] == "*" ? std::string("Priv") : p[4], p[2], p[5], p[3]}));
         return 0;
     case 317:
@@ -496,13 +476,13 @@ int OnSpecial(CNumericHost& host, int n, const std::string& prefix, const CStrin
     case 200: {
         if (c < 5)
             return -1;
-        std::string line = Format("*** Link %s (%s) ==> %s", {prefix, p[2], p[4]});
+        std::string line = FormatText("*** Link %s (%s) ==> %s", {prefix, p[2], p[4]});
         if (c > 5)
             line += " " + p[5];
         if (c > 6)
             line += " [" + LinkDuration(LeadingNumber(p[6])) + "]";
         if (c > 8)
-            line += Format(" %s/%s", {p[7], p[8]});
+            line += FormatText(" %s/%s", {p[7], p[8]});
         host.PostText(line + "\r\n");
         return 0;
     }
@@ -510,7 +490,7 @@ int OnSpecial(CNumericHost& host, int n, const std::string& prefix, const CStrin
         if (c < 7)
             return -1;
         std::string line = "*** Serv " + prefix + " (" + p[2] + ") ==> " +
-                           Format("%s %s %s %s", {p[3], p[4], p[5], p[6]});
+                           FormatText("%s %s %s %s", {p[3], p[4], p[5], p[6]});
         for (std::size_t i = 7; i < c; ++i)
             line += " " + p[i];
         host.PostText(line + "\r\n");
@@ -519,7 +499,7 @@ int OnSpecial(CNumericHost& host, int n, const std::string& prefix, const CStrin
     case 209:
         if (c < 4)
             return -1;
-        host.PostText(Format(LeadingNumber(p[3]) == 1 ? "*** Class %s : %s connection\r\n"
+        host.PostText(FormatText(LeadingNumber(p[3]) == 1 ? "*** Class %s : %s connection\r\n"
                                                       : "*** Class %s : %s connections\r\n",
                              {p[2], p[3]}));
         return 0;
@@ -527,10 +507,10 @@ int OnSpecial(CNumericHost& host, int n, const std::string& prefix, const CStrin
         if (c < 3)
             return 0;
         if (host.IsStatsHeaderShown()) {
-            host.PostText(Format("END Of STATS %s %s\r\n", {p[1], prefix}));
+            host.PostText(FormatText("END Of STATS %s %s\r\n", {p[1], prefix}));
             host.SetStatsHeaderShown(0);
         } else {
-            host.PostText(Format("NO DATA (STATS %s %s)\r\n", {p[1], prefix}));
+            host.PostText(FormatText("NO DATA (STATS %s %s)\r\n", {p[1], prefix}));
         }
         return 0;
     default:
@@ -581,7 +561,7 @@ int HandleConvertedNumeric(CNumericHost& host, int numeric, const std::string& p
         std::array<std::string, 4> args;
         for (std::size_t i = 0; i < r.argCount; ++i)
             args[i] = r.args[i] == ARG_CHANNEL2 ? Shown(host, params[2]) : Arg(params, r.args[i], prefix);
-        host.PostText(Format(r.format, {args[0], args[1], args[2], args[3]}));
+        host.PostText(FormatText(r.format, {args[0], args[1], args[2], args[3]}));
         return 0;
     }
     for (const StatsReply& r : kStatsReplies)

@@ -12,6 +12,7 @@
 #include "document/veloradoc.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
+#include "res/textformat.h"
 #include "ui/framehost.h"
 
 namespace {
@@ -263,11 +264,7 @@ void CVeloraView::NoteCloseAsked()
 int CVeloraView::AskExitConfirm(const std::string& name)
 {
     // OK closes, the middle button minimises instead, Cancel keeps the frame.
-    const std::string fmt = LoadString(IDS_CONFIRM_EXIT);
-    std::string text = fmt;
-    const std::size_t at = fmt.find("%s");
-    if (at != std::string::npos)
-        text = fmt.substr(0, at) + name + fmt.substr(at + 2);
+    const std::string text = FormatString(IDS_CONFIRM_EXIT, {name});
     QMessageBox box(QMessageBox::Question, QString::fromUtf8("終了確認"), SjisToQString(text), QMessageBox::NoButton,
                     this);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
