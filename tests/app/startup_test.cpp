@@ -287,10 +287,10 @@ TEST_F(FramesTest, ActivateFrameByOffsetIgnoresWhatItCannotWalk)
     CVeloraView stranger(nullptr);
     app->ActivateFrameByOffset(1, &stranger);
     EXPECT_EQ(hints, (std::vector<int>{0, 0}));
-    // A huge count walks a bounded number of steps and ends where the count says.
+    // A huge count walks one round at most and ends where the count says: INT_MIN is even, so
+    // the walk back from "a" passes "b" and ends on "a".
     app->ActivateFrameByOffset(INT_MIN, frames[0]);
-    EXPECT_GT(hints[0] + hints[1], 0);
-    EXPECT_LE(hints[0] + hints[1], 4);
+    EXPECT_EQ(hints, (std::vector<int>{1, 1}));
 }
 
 TEST_F(FramesTest, ChosenSettingOpensAnotherFrameOnlyWhenTheCurrentOneIsConnected)
