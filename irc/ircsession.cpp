@@ -397,13 +397,10 @@ void CIrcSession::OnSocketNotify(WPARAM code, LPARAM)
             return;
         StopIdleTimer();
         StartIdleTimer();
-        int length = 0;
-        char* chunk = m_pSocket->GetReceived(&length);
-        if (!chunk)
+        const std::vector<char> chunk = m_pSocket->GetReceived();
+        if (chunk.empty())
             return;
-        const std::string bytes(chunk, static_cast<std::size_t>(length > 0 ? length : 0));
-        delete[] chunk;
-        OnReceive(bytes.data(), bytes.size());
+        OnReceive(chunk.data(), chunk.size());
         break;
     }
     case SOCKN_CONNECTED:

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "net/socksnegotiator.h"
+
 // The socket's hidden window: receives the socket's own notices and look-up answers.
 class CSocketWnd : public CMessageTarget
 {
@@ -18,6 +20,9 @@ protected:
 };
 
 namespace {
+
+// Bytes taken per read event.
+constexpr int kChunkSize = 4096;
 
 // A port text: its decimal value, else the TCP service of that name. allowZero lets "0" mean
 // any port. Returns false when there is no port.
@@ -56,9 +61,8 @@ bool FirstAddress(const char* pBuffer, in_addr* pAddr)
 } // namespace
 
 CAsyncTcpSocket::CAsyncTcpSocket(CMessageTarget* pOwner, UINT nNotifyMsg, const CSocksSettings* pSocks)
-    : m_nSocks5ReplyEnd(11), m_nSocks5AddrType(0), m_bBindGranted(0), m_nNegotiationCount(0), m_bNegotiating(0),
-      m_bSocksFailed(0), m_nSocksVersion(4), m_bSocksOn(0), m_pSendPos(nullptr), m_nSendRemain(0),
-      m_hTargetLookup(nullptr), m_hProxyLookup(nullptr), m_bListener(0), m_hSocket(INVALID_SOCKET),
+    : m_bBindGranted(0), m_bNegotiating(0), m_bSocksFailed(0), m_bFailurePosted(0), m_nSocksVersion(4), m_bSocksOn(0),
+      m_nSendPos(0), m_hTargetLookup(nullptr), m_hProxyLookup(nullptr), m_bListener(0), m_hSocket(INVALID_SOCKET),
       m_nNotifyMsg(nNotifyMsg), m_hOwner(pOwner ? pOwner->GetSafeHwnd() : nullptr), m_pWnd(nullptr)
 {
     std::memset(m_hostBuffer, 0, sizeof m_hostBuffer);
@@ -97,11 +101,10 @@ void CAsyncTcpSocket::Reset()
     m_bListener = 0;
     m_bNegotiating = 0;
     m_bSocksFailed = 0;
+    m_bFailurePosted = 0;
     m_bBindGranted = 0;
-    m_nSocks5AddrType = 0;
-    m_nSocks5ReplyEnd = 11;
-    m_pSendPos = nullptr;
-    m_nSendRemain = 0;
+    m_pSocks.reset();
+    m_nSendPos = 0;
     std::memset(&m_boundAddr, 0, sizeof m_boundAddr);
     std::memset(&m_targetAddr, 0, sizeof m_targetAddr);
 }
@@ -139,14 +142,9 @@ void CAsyncTcpSocket::CloseSocket()
 
 void CAsyncTcpSocket::FreeQueues()
 {
-    for (CBuffer& b : m_sendQueue)
-        delete[] b.pData;
     m_sendQueue.clear();
-    for (CBuffer& b : m_recvQueue)
-        delete[] b.pData;
     m_recvQueue.clear();
-    m_pSendPos = nullptr;
-    m_nSendRemain = 0;
+    m_nSendPos = 0;
 }
 
 int CAsyncTcpSocket::Create(const char* pszService)
@@ -288,31 +286,23 @@ int CAsyncTcpSocket::Send(int nLength, const void* pData)
         return 3;
     if (nLength == 0)
         return 0;
-    char* p = new (std::nothrow) char[nLength];
-    if (!p)
-        return 1;
-    std::memcpy(p, pData, static_cast<size_t>(nLength));
+    const auto* p = static_cast<const char*>(pData);
     try {
-        m_sendQueue.push_back(CBuffer{p, nLength});
+        m_sendQueue.emplace_back(p, p + nLength);
     } catch (const std::bad_alloc&) {
-        delete[] p;
         return 1;
     }
     PostSelf(FD_WRITE);
     return 0;
 }
 
-char* CAsyncTcpSocket::GetReceived(int* pnLength)
+std::vector<char> CAsyncTcpSocket::GetReceived()
 {
-    if (!pnLength)
-        return nullptr;
-    *pnLength = 0;
     if (m_recvQueue.empty())
-        return nullptr;
-    const CBuffer b = m_recvQueue.front();
+        return {};
+    CBuffer chunk = std::move(m_recvQueue.front());
     m_recvQueue.pop_front();
-    *pnLength = b.nLength;
-    return b.pData;
+    return chunk;
 }
 
 int CAsyncTcpSocket::Accept(CAsyncTcpSocket* pOther)
@@ -332,10 +322,8 @@ int CAsyncTcpSocket::Accept(CAsyncTcpSocket* pOther)
         // Bytes that came with the last reply belong to the accepted connection.
         pOther->m_recvQueue.splice(pOther->m_recvQueue.end(), m_recvQueue);
         pOther->m_sendQueue.splice(pOther->m_sendQueue.end(), m_sendQueue);
-        pOther->m_pSendPos = m_pSendPos;
-        pOther->m_nSendRemain = m_nSendRemain;
-        m_pSendPos = nullptr;
-        m_nSendRemain = 0;
+        pOther->m_nSendPos = m_nSendPos;
+        m_nSendPos = 0;
         m_hSocket = INVALID_SOCKET;
         DestroyWindow();
         Reset();
@@ -412,7 +400,7 @@ void CAsyncTcpSocket::OnSocketNotify(WPARAM wParam, LPARAM lParam)
     case FD_CONNECT:
         if (WSAGETSELECTERROR(lParam) != 0) {
             m_bNegotiating = 0;
-            Notify(FailureCode());
+            Notify(SOCKN_CONNECT_FAILED);
         } else if (m_bSocksOn) {
             SendSocksRequest();
         } else {
@@ -420,14 +408,14 @@ void CAsyncTcpSocket::OnSocketNotify(WPARAM wParam, LPARAM lParam)
         }
         break;
     case FD_CLOSE:
-        if (m_bSocksFailed)
-            break; // the failure was reported already
         if (OnReceive()) {
             PostSelf(FD_CLOSE); // deliver what is still buffered first
-        } else if (m_bNegotiating) {
+        } else if (m_bNegotiating && !m_bFailurePosted) {
             m_bNegotiating = 0;
             Notify(FailureCode());
         } else {
+            // The end of the link; a failure already told is not told again.
+            m_bNegotiating = 0;
             Notify(SOCKN_CLOSED);
         }
         break;
@@ -437,34 +425,31 @@ void CAsyncTcpSocket::OnSocketNotify(WPARAM wParam, LPARAM lParam)
 
 BOOL CAsyncTcpSocket::OnReceive()
 {
-    char* p = new (std::nothrow) char[4096];
-    if (!p) {
+    CBuffer chunk;
+    try {
+        chunk.resize(kChunkSize);
+    } catch (const std::bad_alloc&) {
         Notify(SOCKN_RECEIVE_ERROR);
         PostSelf(FD_READ);
         return FALSE;
     }
-    const int n = WSARecv(m_hSocket, p, 4096);
+    const int n = WSARecv(m_hSocket, chunk.data(), kChunkSize);
     if (n == SOCKET_ERROR) {
-        delete[] p;
         if (WSAGetLastError() != WSAEWOULDBLOCK)
             Notify(SOCKN_RECEIVE_ERROR);
         return FALSE;
     }
-    if (n == 0) {
-        delete[] p;
+    if (n == 0)
         return FALSE;
-    }
-    CBuffer chunk{p, n};
+    chunk.resize(static_cast<size_t>(n));
     if (m_bNegotiating)
-        OnSocksReply(&chunk);
-    if (m_bSocksFailed || chunk.nLength == 0) {
-        delete[] chunk.pData;
+        OnSocksReply(chunk);
+    if (m_bSocksFailed || chunk.empty())
         return TRUE;
-    }
+    chunk.shrink_to_fit(); // a waiting chunk holds only its bytes
     try {
-        m_recvQueue.push_back(chunk);
+        m_recvQueue.push_back(std::move(chunk));
     } catch (const std::bad_alloc&) {
-        delete[] chunk.pData;
         Notify(SOCKN_RECEIVE_ERROR);
         return TRUE;
     }
@@ -478,29 +463,21 @@ void CAsyncTcpSocket::OnSend()
 {
     if (m_sendQueue.empty())
         return;
-    CBuffer& head = m_sendQueue.front();
-    if (!m_pSendPos) {
-        m_pSendPos = head.pData;
-        m_nSendRemain = head.nLength;
-    }
-    const int n = WSASend(m_hSocket, m_pSendPos, m_nSendRemain);
+    const CBuffer& head = m_sendQueue.front();
+    const int remain = static_cast<int>(head.size()) - m_nSendPos;
+    const int n = WSASend(m_hSocket, head.data() + m_nSendPos, remain);
     if (n == SOCKET_ERROR) {
         if (WSAGetLastError() == WSAEWOULDBLOCK)
             return; // the next write notice goes on
         Notify(SOCKN_SEND_ERROR);
-        delete[] head.pData;
         m_sendQueue.pop_front();
-        m_pSendPos = nullptr;
-        m_nSendRemain = 0;
-    } else if (n < m_nSendRemain) {
-        m_pSendPos += n;
-        m_nSendRemain -= n;
+        m_nSendPos = 0;
+    } else if (n < remain) {
+        m_nSendPos += n;
     } else {
         const bool bLast = m_sendQueue.size() == 1;
-        delete[] head.pData;
         m_sendQueue.pop_front();
-        m_pSendPos = nullptr;
-        m_nSendRemain = 0;
+        m_nSendPos = 0;
         if (bLast && !m_bNegotiating)
             Notify(SOCKN_SENT);
     }
@@ -542,192 +519,56 @@ void CAsyncTcpSocket::OnProxyFound(WPARAM wParam, LPARAM lParam)
             return;
     }
     m_bNegotiating = 0;
-    Notify(FailureCode());
+    Notify(SOCKN_CONNECT_FAILED);
 }
 
 void CAsyncTcpSocket::SendSocksRequest()
 {
-    m_nNegotiationCount = 0;
-    if (m_nSocksVersion == 4) {
-        BYTE req[9] = {4, 1, 0, 0, 0, 0, 0, 0, 0};
-        if (m_bListener) {
-            req[1] = 2;
-        } else {
-            std::memcpy(req + 2, &m_targetAddr.sin_port, 2);
-            std::memcpy(req + 4, &m_targetAddr.sin_addr.s_addr, 4);
-        }
-        Send(sizeof req, req);
-    } else {
-        const BYTE req[3] = {5, 1, 0};
-        Send(sizeof req, req);
-    }
+    m_pSocks = std::make_unique<CSocksNegotiator>(m_nSocksVersion, m_bListener != 0, m_targetAddr, m_strHost,
+                                                  m_proxyAddr.sin_addr);
+    const std::string req = m_pSocks->Request();
+    Send(static_cast<int>(req.size()), req.data());
 }
 
-void CAsyncTcpSocket::FailNegotiation(int nCode)
+void CAsyncTcpSocket::OnSocksReply(CBuffer& chunk)
 {
-    m_bNegotiating = 0;
-    m_bSocksFailed = 1;
-    Notify(nCode);
-}
-
-void CAsyncTcpSocket::OnSocksReply(CBuffer* pChunk)
-{
-    const auto* data = reinterpret_cast<const BYTE*>(pChunk->pData);
-    int i = 0;
-    while (i < pChunk->nLength && m_bNegotiating) {
-        const BYTE b = data[i++];
-        const int k = m_nNegotiationCount++;
-        if (m_nSocksVersion == 4 && !m_bListener) {
-            if (k == 1) {
-                if (b != 90) {
-                    FailNegotiation(SOCKN_CONNECT_FAILED);
-                    break;
-                }
-                Notify(SOCKN_CONNECTED);
+    const int n = static_cast<int>(chunk.size());
+    int pos = 0;
+    while (m_bNegotiating && m_pSocks) {
+        const CSocksNegotiator::CStep step = m_pSocks->Feed(chunk.data() + pos, n - pos);
+        pos += step.nUsed;
+        if (step.nAction == CSocksNegotiator::SOCKS_WAIT)
+            break;
+        switch (step.nAction) {
+        case CSocksNegotiator::SOCKS_SEND: Send(static_cast<int>(step.strSend.size()), step.strSend.data()); break;
+        case CSocksNegotiator::SOCKS_POST:
+            if (step.nCode == SOCKN_LISTENING)
+                m_boundAddr = m_pSocks->GetBoundAddr();
+            Notify(step.nCode);
+            break;
+        case CSocksNegotiator::SOCKS_FAILED:
+            m_bSocksFailed = 1;
+            if (step.nCode != 0) {
+                m_bFailurePosted = 1;
+                Notify(step.nCode);
             }
-            if (k == 7)
-                m_bNegotiating = 0;
-        } else if (m_nSocksVersion == 5 && !m_bListener) {
-            if ((k == 0 || k == 2) && b != 5) {
-                FailNegotiation(SOCKN_CONNECT_FAILED); // not a SOCKS 5 reply
-                break;
-            }
-            if (k == 1) {
-                if (b != 0) {
-                    FailNegotiation(SOCKN_CONNECT_FAILED); // only "no authentication" was offered
-                    break;
-                }
-                std::string req("\x05\x01\x00", 3);
-                if (m_targetAddr.sin_addr.s_addr == INADDR_NONE) {
-                    if (m_strHost.size() > 255) {
-                        FailNegotiation(SOCKN_CONNECT_FAILED);
-                        break;
-                    }
-                    req += '\x03';
-                    req += static_cast<char>(m_strHost.size());
-                    req += m_strHost;
-                } else {
-                    req += '\x01';
-                    req.append(reinterpret_cast<const char*>(&m_targetAddr.sin_addr.s_addr), 4);
-                }
-                req.append(reinterpret_cast<const char*>(&m_targetAddr.sin_port), 2);
-                Send(static_cast<int>(req.size()), req.data());
-            } else if (k == 3) {
-                if (b != 0) {
-                    FailNegotiation(SOCKN_CONNECT_FAILED);
-                    break;
-                }
-                Notify(SOCKN_CONNECTED);
-            } else if (k == 5) {
-                m_nSocks5AddrType = b;
-                if (b == 1) {
-                    m_nSocks5ReplyEnd = 11;
-                } else if (b == 4) {
-                    m_nSocks5ReplyEnd = 23;
-                } else if (b != 3) {
-                    FailNegotiation(SOCKN_CONNECT_FAILED); // the reply's length is unknown
-                    break;
-                }
-            } else if (k == 6 && m_nSocks5AddrType == 3) {
-                m_nSocks5ReplyEnd = 8 + b;
-            }
-            if (k >= 7 && k >= m_nSocks5ReplyEnd)
-                m_bNegotiating = 0;
-        } else if (m_nSocksVersion == 4) {
-            auto* port = reinterpret_cast<BYTE*>(&m_boundAddr.sin_port);
-            auto* addr = reinterpret_cast<BYTE*>(&m_boundAddr.sin_addr.s_addr);
-            auto* peerPort = reinterpret_cast<BYTE*>(&m_targetAddr.sin_port);
-            auto* peerAddr = reinterpret_cast<BYTE*>(&m_targetAddr.sin_addr.s_addr);
-            if (k == 1 && b != 90) {
-                FailNegotiation(SOCKN_LISTEN_FAILED);
-                break;
-            }
-            if (k == 2 || k == 3)
-                port[k - 2] = b;
-            else if (k >= 4 && k <= 7)
-                addr[k - 4] = b;
-            if (k == 7) {
-                m_boundAddr.sin_family = AF_INET;
-                if (m_boundAddr.sin_addr.s_addr == INADDR_ANY)
-                    m_boundAddr.sin_addr = m_proxyAddr.sin_addr;
-                Notify(SOCKN_LISTENING);
-            }
-            if (k == 9) {
-                m_bBindGranted = b == 90;
-                if (!m_bBindGranted) {
-                    FailNegotiation(SOCKN_LISTEN_FAILED);
-                    break;
-                }
-            }
-            if (k == 10 || k == 11)
-                peerPort[k - 10] = b;
-            else if (k >= 12 && k <= 15)
-                peerAddr[k - 12] = b;
-            if (k == 15) {
-                m_targetAddr.sin_family = AF_INET;
-                m_bNegotiating = 0;
-                Notify(SOCKN_ACCEPTABLE);
-            }
-        } else {
-            auto* port = reinterpret_cast<BYTE*>(&m_boundAddr.sin_port);
-            auto* addr = reinterpret_cast<BYTE*>(&m_boundAddr.sin_addr.s_addr);
-            auto* peerPort = reinterpret_cast<BYTE*>(&m_targetAddr.sin_port);
-            auto* peerAddr = reinterpret_cast<BYTE*>(&m_targetAddr.sin_addr.s_addr);
-            // Both replies are read as IPv4 replies; anything else would put the count out of step.
-            const bool bad = ((k == 0 || k == 2 || k == 12) && b != 5) || ((k == 5 || k == 15) && b != 1) ||
-                             (k == 1 && b != 0) || (k == 3 && b != 0) || (k == 13 && b != 0);
-            if (bad) {
-                FailNegotiation(SOCKN_LISTEN_FAILED);
-                break;
-            }
-            if (k == 1) {
-                static const BYTE req[10] = {5, 2, 0, 1, 0, 0, 0, 0, 0, 0};
-                Send(sizeof req, req);
-            } else if (k >= 6 && k <= 9) {
-                addr[k - 6] = b;
-            } else if (k == 10 || k == 11) {
-                port[k - 10] = b;
-            } else if (k == 13) {
+            break;
+        case CSocksNegotiator::SOCKS_DONE:
+            if (m_bListener && m_pSocks->IsBindGranted()) {
                 m_bBindGranted = 1;
-            } else if (k >= 16 && k <= 19) {
-                peerAddr[k - 16] = b;
-            } else if (k == 20 || k == 21) {
-                peerPort[k - 20] = b;
+                m_targetAddr = m_pSocks->GetPeerAddr();
             }
-            if (k == 11) {
-                m_boundAddr.sin_family = AF_INET;
-                if (m_boundAddr.sin_addr.s_addr == INADDR_ANY)
-                    m_boundAddr.sin_addr = m_proxyAddr.sin_addr;
-                Notify(SOCKN_LISTENING);
-            }
-            if (k == 21) {
-                m_targetAddr.sin_family = AF_INET;
-                m_bNegotiating = 0;
-                Notify(SOCKN_ACCEPTABLE);
-            }
+            if (step.nCode != 0)
+                Notify(step.nCode);
+            m_bNegotiating = 0;
+            m_pSocks.reset();
+            break;
+        default: break;
         }
     }
-    if (m_bSocksFailed) {
-        delete[] pChunk->pData;
-        pChunk->pData = nullptr;
-        pChunk->nLength = 0;
-        return;
-    }
-    // Cut the negotiation bytes; what follows them stays for the owner.
-    const int rest = pChunk->nLength - i;
-    if (rest <= 0) {
-        delete[] pChunk->pData;
-        pChunk->pData = nullptr;
-        pChunk->nLength = 0;
-    } else if (i > 0) {
-        char* p = new (std::nothrow) char[rest];
-        if (!p) {
-            std::memmove(pChunk->pData, pChunk->pData + i, static_cast<size_t>(rest));
-        } else {
-            std::memcpy(p, pChunk->pData + i, static_cast<size_t>(rest));
-            delete[] pChunk->pData;
-            pChunk->pData = p;
-        }
-        pChunk->nLength = rest;
-    }
+    // Cut the negotiation bytes; what follows them stays for the owner, unless it failed.
+    if (m_bSocksFailed)
+        chunk.clear();
+    else
+        chunk.erase(chunk.begin(), chunk.begin() + pos);
 }

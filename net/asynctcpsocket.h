@@ -5,6 +5,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/msgtarget.h"
 #include "platform/winsock.h"
@@ -37,6 +38,7 @@ struct CSocksSettings
 };
 
 class CSocketWnd;
+class CSocksNegotiator;
 
 class CAsyncTcpSocket
 {
@@ -55,8 +57,8 @@ public:
     int ConnectHost(const std::string& strHost, int nPort);
     int Accept(CAsyncTcpSocket* pOther);
     int Send(int nLength, const void* pData);
-    // The oldest received chunk (free it with delete[]), or null.
-    char* GetReceived(int* pnLength);
+    // The oldest received chunk, now the caller's; empty when none waits.
+    std::vector<char> GetReceived();
     int Close();
     int GetSockName(SOCKADDR_IN* pAddr);
 
@@ -65,11 +67,7 @@ public:
     int GetSocksVersion() const { return m_nSocksVersion; }
 
 protected:
-    struct CBuffer
-    {
-        char* pData;
-        int nLength;
-    };
+    using CBuffer = std::vector<char>;
 
     friend class CSocketWnd;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -89,27 +87,24 @@ protected:
     void OnSend();
     void OnHostFound(WPARAM wParam, LPARAM lParam);
     void OnProxyFound(WPARAM wParam, LPARAM lParam);
-    void OnSocksReply(CBuffer* pChunk);
+    void OnSocksReply(CBuffer& chunk);
     void Notify(int nCode, LPARAM lParam = 0);
     void PostSelf(long lEvent);
-    void FailNegotiation(int nCode);
     int FailureCode() const { return m_bListener ? SOCKN_LISTEN_FAILED : SOCKN_CONNECT_FAILED; }
     void FreeQueues();
 
     std::string m_strHost;
-    int m_nSocks5ReplyEnd;
-    BYTE m_nSocks5AddrType;
+    std::unique_ptr<CSocksNegotiator> m_pSocks; // while negotiating
     int m_bBindGranted;
-    int m_nNegotiationCount;
     int m_bNegotiating;
-    int m_bSocksFailed; // a failed negotiation: nothing more reaches the owner
+    int m_bSocksFailed;     // the negotiation failed: no received byte reaches the owner
+    int m_bFailurePosted;   // its failure code was posted (a refused peer posts none)
     int m_nSocksVersion;
     std::string m_strSocksServer;
     std::string m_strSocksPort;
     int m_bSocksOn;
     std::list<CBuffer> m_sendQueue;
-    char* m_pSendPos;
-    int m_nSendRemain;
+    int m_nSendPos; // bytes of the head buffer already sent
     std::list<CBuffer> m_recvQueue;
     alignas(alignof(HOSTENT)) char m_hostBuffer[1024];
     HANDLE m_hTargetLookup;

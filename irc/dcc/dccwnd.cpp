@@ -432,11 +432,10 @@ template <class F>
 bool CDccWnd::DrainReceived(LPARAM n, F&& each)
 {
     for (LPARAM i = 0; i < n && m_pSocket; ++i) {
-        int len = 0;
-        const std::unique_ptr<char[]> chunk(m_pSocket->GetReceived(&len));
-        if (!chunk)
+        const std::vector<char> chunk = m_pSocket->GetReceived();
+        if (chunk.empty())
             break;
-        if (!each(chunk.get(), len))
+        if (!each(chunk.data(), static_cast<int>(chunk.size())))
             return false;
     }
     return true;

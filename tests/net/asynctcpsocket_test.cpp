@@ -2,6 +2,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -35,6 +36,10 @@ QByteArray Bytes(std::initializer_list<int> b)
     return a;
 }
 
+// A message the owner posts to itself; recorded among the codes as kMark.
+constexpr UINT WM_TEST_MARK = WM_APP + 50;
+constexpr int kMark = -1;
+
 // The owner of a socket: records the codes and takes each chunk as it is announced.
 class COwner : public CMessageTarget
 {
@@ -42,7 +47,9 @@ public:
     CAsyncTcpSocket* sock = nullptr;
     std::vector<int> codes;
     std::string data;
+    std::vector<size_t> chunkSizes;
     size_t dataAtClose = std::string::npos;
+    bool markAfterFirstChunk = false; // post WM_TEST_MARK when the first chunk was taken
 
     int Count(int code) const { return static_cast<int>(std::count(codes.begin(), codes.end(), code)); }
     bool Has(int code) const { return Count(code) > 0; }
@@ -54,16 +61,17 @@ public:
 protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
+        if (msg == WM_TEST_MARK)
+            codes.push_back(kMark);
         if (msg != WM_SOCKET_NOTIFY)
             return 0;
         codes.push_back(static_cast<int>(wParam));
         if (wParam == SOCKN_RECEIVED && sock) {
-            int n = 0;
-            char* p = sock->GetReceived(&n);
-            if (p) {
-                data.append(p, static_cast<size_t>(n));
-                delete[] p;
-            }
+            const std::vector<char> chunk = sock->GetReceived();
+            data.append(chunk.data(), chunk.size());
+            chunkSizes.push_back(chunk.size());
+            if (markAfterFirstChunk && chunkSizes.size() == 1)
+                PostMessage(WM_TEST_MARK);
         }
         if (wParam == SOCKN_CLOSED)
             dataAtClose = data.size();
@@ -173,6 +181,26 @@ TEST(AsyncTcpSocket, DirectTransferBothWays)
     }
 }
 
+TEST(AsyncTcpSocket, TakesAtMost4096BytesPerReadEvent)
+{
+    CTestPeer peer;
+    Endpoint e;
+    ASSERT_EQ(e.sock.Create(), 0);
+    ASSERT_EQ(e.sock.ConnectHost("127.0.0.1", peer.Port()), 0);
+    ASSERT_TRUE(e.owner.WaitFor(SOCKN_CONNECTED));
+    ASSERT_TRUE(PumpUntil([&] { return peer.conn != nullptr; }));
+    e.owner.markAfterFirstChunk = true;
+    const std::string big = Pattern(256 * 1024, 3);
+    peer.Write(QByteArray::fromStdString(big));
+    ASSERT_TRUE(PumpUntil([&] { return e.owner.data.size() >= big.size(); }));
+    EXPECT_TRUE(e.owner.data == big);
+    EXPECT_EQ(*std::max_element(e.owner.chunkSizes.begin(), e.owner.chunkSizes.end()), 4096u);
+    // What was posted while the first chunk was taken is served before the chunks run out.
+    const auto mark = std::find(e.owner.codes.begin(), e.owner.codes.end(), kMark);
+    ASSERT_NE(mark, e.owner.codes.end());
+    EXPECT_NE(std::find(mark, e.owner.codes.end(), SOCKN_RECEIVED), e.owner.codes.end());
+}
+
 TEST(AsyncTcpSocket, FailedConnectsGiveCode8)
 {
     {
@@ -196,6 +224,17 @@ TEST(AsyncTcpSocket, FailedConnectsGiveCode8)
     ASSERT_EQ(e.sock.ConnectHost("no-such-host.invalid", 6667), 0);
     ASSERT_TRUE(e.owner.WaitFor(SOCKN_CONNECT_FAILED));
     EXPECT_EQ(proxy.connections, 0);
+
+    // A listener that cannot reach its proxy has a failed connect too.
+    for (const char* server : {"127.0.0.1", "no-such-host.invalid"}) {
+        SCOPED_TRACE(server);
+        CSocksSettings dead = Socks(5, FindFreePort());
+        dead.SocksServer = server;
+        Endpoint l(&dead);
+        ASSERT_EQ(l.sock.Listen(0), 0);
+        ASSERT_TRUE(l.owner.WaitFor(SOCKN_CONNECT_FAILED));
+        EXPECT_EQ(l.owner.codes, std::vector<int>{SOCKN_CONNECT_FAILED});
+    }
 
     Endpoint bad;
     EXPECT_EQ(bad.sock.Connect("", "6667"), 3);
@@ -399,6 +438,7 @@ TEST(AsyncTcpSocketFakeProxy, BadRepliesFailTheConnectOrTheListen)
         {"request refused", 5, Bytes({5, 0}), Bytes({5, 1, 0, 1, 0, 0, 0, 0, 0, 0})},
         {"unknown address type", 5, Bytes({5, 0}), Bytes({5, 0, 0, 7, 0, 0, 0, 0, 0, 0}), true},
         {"SOCKS 4 refused", 4, Bytes({0, 91, 0, 0, 0, 0, 0, 0}), {}},
+        {"SOCKS 4 refused, reply cut short", 4, Bytes({0, 91}), {}},
         {"SOCKS 5 closed during negotiation", 5, {}, {}, false, true},
         {"SOCKS 4 closed during negotiation", 4, {}, {}, false, true},
     };
@@ -426,16 +466,19 @@ TEST(AsyncTcpSocketFakeProxy, BadRepliesFailTheConnectOrTheListen)
             }
             const int fail = listen ? SOCKN_LISTEN_FAILED : SOCKN_CONNECT_FAILED;
             ASSERT_TRUE(e.owner.WaitFor(fail));
-            // Nothing of the proxy's answer reaches the owner, and its close adds nothing.
-            proxy.conn->disconnectFromHost();
-            PumpFor(50);
-            EXPECT_EQ(e.owner.Count(fail), 1);
-            if (c.closeInstead) {
-                EXPECT_EQ(e.owner.codes, std::vector<int>{fail});
+            // Nothing of the proxy's answer reaches the owner; its close after a told failure
+            // is the end of the link, not a second failure.
+            std::vector<int> expected;
+            if (c.grantedFirst && !listen)
+                expected.push_back(SOCKN_CONNECTED);
+            expected.push_back(fail);
+            if (!c.closeInstead) {
+                proxy.conn->disconnectFromHost();
+                ASSERT_TRUE(e.owner.WaitFor(SOCKN_CLOSED));
+                expected.push_back(SOCKN_CLOSED);
             }
+            EXPECT_EQ(e.owner.codes, expected);
             EXPECT_TRUE(e.owner.data.empty());
-            EXPECT_FALSE(e.owner.Has(SOCKN_CLOSED) || e.owner.Has(SOCKN_ACCEPTABLE));
-            EXPECT_EQ(e.owner.Has(SOCKN_CONNECTED), c.grantedFirst && !listen);
         }
     }
 }
@@ -456,12 +499,17 @@ TEST(AsyncTcpSocketFakeProxy, OverlongHostNameFails)
     EXPECT_EQ(proxy.in.size(), 3); // the greeting only
 }
 
-TEST(AsyncTcpSocketFakeProxy, BindReplyOfAnyAddressNamesTheProxy)
+// A listener through the test's proxy, which grants the BIND on port 8080 of 0.0.0.0; the
+// second reply is the test's.
+struct FakeBind
 {
-    for (int version : {4, 5}) {
-        SCOPED_TRACE(version);
-        CTestPeer proxy;
-        proxy.onData = [&](CTestPeer& p) {
+    CTestPeer proxy;
+    CSocksSettings s;
+    std::unique_ptr<Endpoint> listener;
+
+    explicit FakeBind(int version) : s(Socks(version, proxy.Port())), listener(std::make_unique<Endpoint>(&s))
+    {
+        proxy.onData = [version](CTestPeer& p) {
             if (version == 4 && p.in.size() == 9) {
                 p.Write(Bytes({0, 90, 0x1F, 0x90, 0, 0, 0, 0}));
             } else if (version == 5 && p.in.size() == 3) {
@@ -470,10 +518,19 @@ TEST(AsyncTcpSocketFakeProxy, BindReplyOfAnyAddressNamesTheProxy)
                 p.Write(Bytes({5, 0, 0, 1, 0, 0, 0, 0, 0x1F, 0x90}));
             }
         };
-        CSocksSettings s = Socks(version, proxy.Port());
-        Endpoint l(&s);
-        ASSERT_EQ(l.sock.Listen(0), 0);
-        ASSERT_TRUE(l.owner.WaitFor(SOCKN_LISTENING));
+    }
+    bool Listen() { return listener->sock.Listen(0) == 0 && listener->owner.WaitFor(SOCKN_LISTENING); }
+};
+
+TEST(AsyncTcpSocketFakeProxy, BindReplyOfAnyAddressNamesTheProxy)
+{
+    for (int version : {4, 5}) {
+        SCOPED_TRACE(version);
+        FakeBind f(version);
+        ASSERT_TRUE(f.Listen());
+        CTestPeer& proxy = f.proxy;
+        CSocksSettings& s = f.s;
+        Endpoint& l = *f.listener;
         SOCKADDR_IN a{};
         ASSERT_EQ(l.sock.GetSockName(&a), 0);
         EXPECT_EQ(ntohl(a.sin_addr.s_addr), INADDR_LOOPBACK);
@@ -515,4 +572,22 @@ TEST(PeerHarness, StartsAndStops)
     const int port = irc.Port();
     irc.Stop();
     EXPECT_FALSE(WaitForPort(port, 100));
+}
+
+TEST(AsyncTcpSocketFakeProxy, BindRefusedForThePeerIsToldByTheClose)
+{
+    for (int version : {4, 5}) {
+        SCOPED_TRACE(version);
+        FakeBind f(version);
+        ASSERT_TRUE(f.Listen());
+        f.proxy.Write((version == 4 ? Bytes({0, 91, 0, 0, 0, 0, 0, 0}) : Bytes({5, 2, 0, 1, 0, 0, 0, 0, 0, 0})) +
+                      QByteArray("junk"));
+        f.proxy.conn->disconnectFromHost();
+        Endpoint& l = *f.listener;
+        ASSERT_TRUE(l.owner.WaitFor(SOCKN_CLOSED));
+        EXPECT_EQ(l.owner.codes, (std::vector<int>{SOCKN_LISTENING, SOCKN_CLOSED}));
+        EXPECT_TRUE(l.owner.data.empty());
+        Endpoint acc(&f.s);
+        EXPECT_EQ(l.sock.Accept(&acc.sock), 3);
+    }
 }
