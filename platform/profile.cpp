@@ -4,11 +4,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/sjis.h"
+#include "platform/wholefile.h"
 
 namespace {
 
@@ -81,45 +79,15 @@ std::string JoinWithNul(const CStringList& list)
     return out;
 }
 
-bool WriteAll(int fd, const std::string& data)
-{
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 BOOL CProfileFile::Load(const std::string& path)
 {
     m_lines.clear();
-    const std::string local = SjisPathToLocal(path);
-    const int fd = ::open(local.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? TRUE : FALSE;
     std::string data;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return FALSE;
-        }
-        if (n == 0)
-            break;
-        data.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
+    int error = 0;
+    if (!ReadWholeFile(SjisPathToLocal(path), data, &error))
+        return error == ENOENT ? TRUE : FALSE;
 
     std::size_t start = 0;
     while (start < data.size()) {
@@ -158,37 +126,7 @@ BOOL CProfileFile::Save(const std::string& path) const
         data += "\r\n";
     }
 
-    std::string target = SjisPathToLocal(path);
-    // Write through a symbolic link to the file it names, so the link stays a link.
-    if (char* real = ::realpath(target.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
-    mode_t mode = 0644;
-    struct stat st;
-    if (::stat(target.c_str(), &st) == 0)
-        mode = st.st_mode & 07777;
-
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." + base + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return FALSE;
-    bool ok = WriteAll(fd, data) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return FALSE;
-    }
-    // Make the rename itself last.
-    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return TRUE;
+    return ReplaceWholeFile(SjisPathToLocal(path), data) ? TRUE : FALSE;
 }
 
 std::size_t CProfileFile::FindSection(std::string_view section) const

@@ -1,0 +1,17 @@
+// Whole-file reads and writes with the guarantees the program's stored files need: a write
+// replaces the file whole or leaves it as it was. Paths are local (UTF-8) paths.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Reads the whole regular file into data. Anything else (missing, a folder, a pipe or device,
+// which could block or never end) is false, with errno's value in *error when it is given.
+bool ReadWholeFile(const std::string& localPath, std::string& data, int* error = nullptr);
+// Writes data to a temporary file in the target's folder, checks every write, flushes it to
+// disk and renames it over the target (through a symbolic link to the file it names, keeping
+// the target's mode). On any failure the target is untouched and the result is false.
+bool ReplaceWholeFile(const std::string& localPath, std::string_view data);
+// Appends data at the end of the file, creating it (mode 0644) when missing; false when it
+// cannot be opened or a write fails.
+bool AppendWholeFile(const std::string& localPath, std::string_view data);
