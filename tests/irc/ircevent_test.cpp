@@ -118,8 +118,8 @@ TEST(IrcEventRecords, PayloadsTravelOwnedOverTheMessageQueue)
     frame.PostMessage(WM_IRC_EVENT, IRCEV_IPHONE_CALL, NewEventText("bob,1.2.3.4"));
     frame.PostMessage(WM_IRC_EVENT, IRCEV_NETMEETING_CALL, NewEventText(""));
     frame.PostMessage(WM_IRC_EVENT, IRCEV_LIST_ITEM, std::make_unique<CIrcStringArray>(CStringArray{"#a", "3", "t"}));
-    frame.PostMessage(WM_IRC_EVENT, IRCEV_PRIVMSG,
-                      std::unique_ptr<CIrcEvent>(std::make_unique<CIrcMessageEvent>("n", "u@h", 0, "#a", "#a", "hi", 1)));
+    std::unique_ptr<CIrcEvent> message = std::make_unique<CIrcMessageEvent>("n", "u@h", 0, "#a", "#a", "hi", 1);
+    frame.PostMessage(WM_IRC_EVENT, IRCEV_PRIVMSG, std::move(message));
     frame.PostMessage(WM_IRC_EVENT, IRCEV_DCC_SEND_END,
                       std::unique_ptr<CIrcEvent>(std::make_unique<CDccEventRecord>("n", "/f", "10", "u@h")));
     frame.PostMessage(WM_IRC_EVENT, IRCEV_DCC_OFFER, reinterpret_cast<LPARAM>(&dccSession));
