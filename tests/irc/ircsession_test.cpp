@@ -26,6 +26,7 @@ struct EventSink : CMessageTarget
         int code;
         std::shared_ptr<CIrcEvent> rec; // the record of the codes that carry one
         std::string text;               // IRCEV_TEXT
+        CStringArray row;               // IRCEV_LIST_ITEM
     };
     std::vector<Event> events;
 
@@ -33,11 +34,13 @@ struct EventSink : CMessageTarget
     {
         if (msg != WM_IRC_EVENT)
             return 0;
-        Event e{static_cast<int>(w), nullptr, {}};
+        Event e{static_cast<int>(w), nullptr, {}, {}};
         auto owner = std::make_shared<CMessageRecord>(TakePostedRecord(l));
         if (w == IRCEV_TEXT)
             e.text = reinterpret_cast<const char*>(l);
-        else if (*owner && w != IRCEV_LIST_ITEM)
+        else if (w == IRCEV_LIST_ITEM)
+            e.row = reinterpret_cast<const CIrcStringArray*>(l)->Strings();
+        else if (*owner)
             e.rec = std::shared_ptr<CIrcEvent>(owner, owner->Get<CIrcEvent>());
         events.push_back(std::move(e));
         return 0;
@@ -273,10 +276,15 @@ TEST_F(SessionTest, APingFloodUnderFloodProtectionKeepsTheQueueBounded)
 TEST_F(SessionTest, WithoutFloodProtectionLinesLeaveAtOnce)
 {
     ConnectAndRegister();
-    for (int i = 0; i < 3; ++i)
+    session->SetClock([] { return std::uint64_t(5000000); }); // would hold paced lines back
+    for (int i = 0; i < 3; ++i) {
         session->SendLine("privmsg #a :" + std::to_string(i) + "\r\n");
-    ASSERT_TRUE(capture.WaitLines(3, 1000));
-    EXPECT_LT(capture.lines[2].first - capture.lines[0].first, 300);
+        EXPECT_EQ(session->GetSendQueue(), "");
+    }
+    EXPECT_FALSE(session->HasTimer(TIMER_FLOOD));
+    ASSERT_TRUE(capture.WaitLines(3));
+    EXPECT_EQ(capture.Texts(),
+              (std::vector<std::string>{"privmsg #a :0\r\n", "privmsg #a :1\r\n", "privmsg #a :2\r\n"}));
 }
 
 TEST_F(SessionTest, PingSplitOverTwoSegmentsIsAnsweredOnce)
@@ -883,10 +891,13 @@ TEST_F(RealServerTest, RepliesOfTheServerReachTheirEvents)
     session->List("", "");
     const auto* item = WaitEvent(IRCEV_LIST_ITEM);
     ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->row.size(), 3u);
+    EXPECT_EQ(item->row.at(0), "#test");
+    EXPECT_EQ(item->row.at(1), "2");
     EXPECT_NE(WaitEvent(IRCEV_LIST_END), nullptr);
 
     session->SendLine("stats m\r\n", TRUE);
-    EXPECT_TRUE(WaitConsole("END Of STATS") || WaitConsole("NO DATA (STATS"));
+    EXPECT_TRUE(WaitConsole("END Of STATS m irc.test\r\n"));
 
     session->Nick("peer"); // taken
     const auto* err = WaitEvent(IRCEV_ERROR);
