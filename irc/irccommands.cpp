@@ -62,7 +62,7 @@ void CIrcSession::Join(const std::string& channel, const std::string& key)
         return;
     }
     // a nick: its private talk window opens here, nothing goes to the server
-    PostRecord(IRCEV_JOIN, new CIrcJoinEvent("", "", 0, 0, channel, ConvertWire(channel)));
+    PostEvent(IRCEV_JOIN, std::make_unique<CIrcJoinEvent>("", "", 0, 0, channel, ConvertWire(channel)));
 }
 
 void CIrcSession::Nick(const std::string& nick)
@@ -93,7 +93,8 @@ int CIrcSession::PrivMsg(const std::string& targetIn, const std::string& textIn)
     if (IsCtcpText(text))
         OnCtcpRequest("", target, text, "");
     else
-        PostRecord(IRCEV_PRIVMSG, new CIrcMessageEvent("", "", 0, target, "", text, IsChannelTarget(target)));
+        PostEvent(IRCEV_PRIVMSG,
+                  std::make_unique<CIrcMessageEvent>("", "", 0, target, "", text, IsChannelTarget(target)));
     return 1;
 }
 
@@ -105,7 +106,7 @@ int CIrcSession::Notice(const std::string& targetIn, const std::string& textIn)
         return 0;
     const std::string text = FirstLine(textIn);
     SendLine("notice " + target + " :" + text + "\r\n");
-    PostRecord(IRCEV_NOTICE, new CIrcMessageEvent("", "", 1, target, "", text, IsChannelTarget(target)));
+    PostEvent(IRCEV_NOTICE, std::make_unique<CIrcMessageEvent>("", "", 1, target, "", text, IsChannelTarget(target)));
     return 1;
 }
 
@@ -134,7 +135,7 @@ void CIrcSession::Part(const std::string& channel, const std::string& comment)
         return;
     }
     // a private talk or DCC chat window closes here
-    PostRecord(IRCEV_PART, new CIrcPartEvent("", "", "", channel, "", 0));
+    PostEvent(IRCEV_PART, std::make_unique<CIrcPartEvent>("", "", "", channel, "", 0));
 }
 
 void CIrcSession::Topic(const std::string& channel, const std::string& topic)
@@ -228,7 +229,12 @@ void CIrcSession::Ison(const std::string& nicks)
 
 int CIrcSession::OnPing(const std::string&, CStringArray& params)
 {
-    SendLine("PONG " + (params.empty() ? std::string("yourself") : params[0]) + "\r\n", TRUE);
+    const std::string pong = "PONG " + (params.empty() ? std::string("yourself") : params[0]);
+    // One answer waiting in the paced queue answers every repeat of its token. A full queue
+    // refuses it anyway, so it is not searched then.
+    if (HasRoomFor(pong.size()) && IsLineQueued(pong))
+        return 0;
+    SendLine(pong + "\r\n", TRUE);
     return 0;
 }
 
@@ -247,7 +253,7 @@ int CIrcSession::OnJoin(const std::string& prefix, CStringArray& params)
         voice = flags.find('v') != std::string::npos;
         channel.erase(bel);
     }
-    PostRecord(IRCEV_JOIN, new CIrcJoinEvent(nick, address, voice, op, channel, ConvertWire(channel)));
+    PostEvent(IRCEV_JOIN, std::make_unique<CIrcJoinEvent>(nick, address, voice, op, channel, ConvertWire(channel)));
     return 0;
 }
 
@@ -265,7 +271,7 @@ int CIrcSession::OnMode(const std::string& prefix, CStringArray& params)
         for (std::size_t i = 2; i < params.size(); ++i)
             modeText += " " + ConvertWire(params[i]);
     }
-    PostRecord(IRCEV_MODE, new CIrcModeEvent(nick, address, ConvertWire(params[0]), modeText, params[0]));
+    PostEvent(IRCEV_MODE, std::make_unique<CIrcModeEvent>(nick, address, ConvertWire(params[0]), modeText, params[0]));
     return 0;
 }
 
@@ -278,7 +284,7 @@ int CIrcSession::OnNick(const std::string& prefix, CStringArray& params)
     const std::string newNick = ConvertWire(params[0]);
     if (IrcCompareNoCase(nick, m_strOwnNick) == 0)
         m_strOwnNick = newNick;
-    PostRecord(IRCEV_NICK, new CIrcNickEvent(address, nick, newNick));
+    PostEvent(IRCEV_NICK, std::make_unique<CIrcNickEvent>(address, nick, newNick));
     return 0;
 }
 
@@ -288,7 +294,7 @@ int CIrcSession::OnQuit(const std::string& prefix, CStringArray& params)
         return -1;
     std::string nick, address;
     SplitUserAddress(prefix, nick, address);
-    PostRecord(IRCEV_QUIT, new CIrcQuitEvent(nick, address, ConvertWire(params[0])));
+    PostEvent(IRCEV_QUIT, std::make_unique<CIrcQuitEvent>(nick, address, ConvertWire(params[0])));
     return 0;
 }
 
@@ -298,8 +304,8 @@ int CIrcSession::OnPart(const std::string& prefix, CStringArray& params)
         return -1;
     std::string nick, address;
     SplitUserAddress(prefix, nick, address);
-    PostRecord(IRCEV_PART, new CIrcPartEvent(nick, address, params[0], ConvertWire(params[0]),
-                                             ConvertWire(ParamOr(params, 1)), 0));
+    PostEvent(IRCEV_PART, std::make_unique<CIrcPartEvent>(nick, address, params[0], ConvertWire(params[0]),
+                                                          ConvertWire(ParamOr(params, 1)), 0));
     return 0;
 }
 
@@ -309,8 +315,8 @@ int CIrcSession::OnTopic(const std::string& prefix, CStringArray& params)
         return -1;
     std::string nick, address;
     SplitUserAddress(prefix, nick, address);
-    PostRecord(IRCEV_TOPIC, new CIrcTopicEvent(nick, address, ConvertWire(params[0]), params[0],
-                                               ConvertWire(ParamOr(params, 1))));
+    PostEvent(IRCEV_TOPIC, std::make_unique<CIrcTopicEvent>(nick, address, ConvertWire(params[0]), params[0],
+                                                            ConvertWire(ParamOr(params, 1))));
     return 0;
 }
 
@@ -322,7 +328,7 @@ int CIrcSession::OnInvite(const std::string& prefix, CStringArray& params)
     SplitUserAddress(prefix, nick, address);
     if (SenderIgnored(nick, address))
         return 0;
-    PostRecord(IRCEV_INVITE, new CIrcInviteEvent(nick, address, ConvertWire(params[1]), params[1]));
+    PostEvent(IRCEV_INVITE, std::make_unique<CIrcInviteEvent>(nick, address, ConvertWire(params[1]), params[1]));
     return 0;
 }
 
@@ -332,8 +338,9 @@ int CIrcSession::OnKick(const std::string& prefix, CStringArray& params)
         return -1;
     std::string nick, address;
     SplitUserAddress(prefix, nick, address);
-    PostRecord(IRCEV_KICK, new CIrcKickEvent(nick, address, ConvertWire(params[1]), ConvertWire(params[0]),
-                                             params[0], ConvertWire(ParamOr(params, 2))));
+    PostEvent(IRCEV_KICK, std::make_unique<CIrcKickEvent>(nick, address, ConvertWire(params[1]),
+                                                          ConvertWire(params[0]), params[0],
+                                                          ConvertWire(ParamOr(params, 2))));
     return 0;
 }
 
@@ -367,8 +374,8 @@ int CIrcSession::OnPrivMsg(const std::string& prefix, CStringArray& params)
         OnCtcpRequest(nick, ConvertWire(rawTarget), text, address);
         return 0;
     }
-    PostRecord(IRCEV_PRIVMSG, new CIrcMessageEvent(nick, address, 0, ConvertWire(rawTarget), rawTarget, text,
-                                                   IsChannelTarget(rawTarget)));
+    PostEvent(IRCEV_PRIVMSG, std::make_unique<CIrcMessageEvent>(nick, address, 0, ConvertWire(rawTarget), rawTarget,
+                                                                text, IsChannelTarget(rawTarget)));
     return 0;
 }
 
@@ -394,8 +401,8 @@ int CIrcSession::OnNotice(const std::string& prefix, CStringArray& params)
         OnCtcpReply(nick, ConvertWire(rawTarget), text, address);
         return 0;
     }
-    PostRecord(IRCEV_NOTICE, new CIrcMessageEvent(nick, address, 1, ConvertWire(rawTarget), rawTarget, text,
-                                                  IsChannelTarget(rawTarget)));
+    PostEvent(IRCEV_NOTICE, std::make_unique<CIrcMessageEvent>(nick, address, 1, ConvertWire(rawTarget), rawTarget,
+                                                               text, IsChannelTarget(rawTarget)));
     return 0;
 }
 

@@ -1,4 +1,5 @@
 // CTCP requests inside PRIVMSG texts and CTCP replies inside NOTICE texts.
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
@@ -32,26 +33,30 @@ std::string EchoText(const std::string& text)
     return out;
 }
 
+std::tm LocalTime(std::uint64_t ms)
+{
+    const std::time_t t = static_cast<std::time_t>(ms / 1000);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+}
+
 // The local time in the C locale's words, whatever the process locale is.
-std::string FormatCtcpTime()
+std::string FormatCtcpTime(std::uint64_t nowMs)
 {
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
+    const std::tm tm = LocalTime(nowMs);
     char buf[64];
     std::snprintf(buf, sizeof(buf), "%s %s %02d %02d:%02d:%02d %d", kDays[tm.tm_wday % 7], kMonths[tm.tm_mon % 12],
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900);
     return buf;
 }
 
-long SecondsOfDayNow()
+long SecondsOfDay(std::uint64_t nowMs)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
+    const std::tm tm = LocalTime(nowMs);
     return tm.tm_hour * 3600L + tm.tm_min * 60L + tm.tm_sec;
 }
 
@@ -87,7 +92,7 @@ void CIrcSession::OnCtcpRequest(const std::string& nick, const std::string& targ
     const std::string body = CtcpBody(text);
     std::string command, args;
     SplitCtcpBody(body, command, args);
-    PostRecord(IRCEV_CTCP, new CIrcCtcpEvent(nick, address, body, target));
+    PostEvent(IRCEV_CTCP, std::make_unique<CIrcCtcpEvent>(nick, address, body, target));
 
     const CSetting* s = GetSettings();
     if (s && s->IgnoreCTCPAll) {
@@ -98,7 +103,8 @@ void CIrcSession::OnCtcpRequest(const std::string& nick, const std::string& targ
         if (s && s->IgnoreCTCPACTION)
             PostText("CTCP ACTION from " + nick + " to " + target + " isignored.\r\n");
         else
-            PostRecord(IRCEV_ACTION, new CIrcActionEvent(nick, address, 0, target, "", args, IsChannelTarget(target)));
+            PostEvent(IRCEV_ACTION,
+                      std::make_unique<CIrcActionEvent>(nick, address, 0, target, "", args, IsChannelTarget(target)));
         return;
     }
     if (nick.empty())
@@ -139,7 +145,7 @@ void CIrcSession::ReplyCtcpPing(const std::string& nick, const std::string& targ
 void CIrcSession::ReplyCtcpTime(const std::string& nick, const std::string& target)
 {
     const CSetting* s = GetSettings();
-    const bool sent = s && !s->IgnoreCTCPTIME && SendCtcpReply(nick, "TIME :" + FormatCtcpTime());
+    const bool sent = s && !s->IgnoreCTCPTIME && SendCtcpReply(nick, "TIME :" + FormatCtcpTime(NowMs()));
     PostCtcpLine(target, "CTCP TIME from " + nick + " to " + DisplayTarget(target) + (sent ? "" : " is ignored") +
                              "\r\n");
 }
@@ -167,11 +173,11 @@ void CIrcSession::OnCtcpReply(const std::string& nick, const std::string& target
     const std::string body = CtcpBody(text);
     std::string command, args;
     SplitCtcpBody(body, command, args);
-    PostRecord(IRCEV_CTCP_REPLY, new CIrcCtcpEvent(nick, address, body, target));
+    PostEvent(IRCEV_CTCP_REPLY, std::make_unique<CIrcCtcpEvent>(nick, address, body, target));
     const std::string rest = args.substr(static_cast<std::size_t>(SkipSpaces(args)));
     if (WordIsNoCase(command, "ping")) {
         long sentAt = std::strtol(rest.c_str(), nullptr, 10);
-        long elapsed = SecondsOfDayNow() - sentAt;
+        long elapsed = SecondsOfDay(NowMs()) - sentAt;
         if (elapsed < 0)
             elapsed += 86400;
         PostText("PING(" + nick + ") = " + std::to_string(elapsed) + " second" + (elapsed == 1 ? "" : "s") + "\r\n");

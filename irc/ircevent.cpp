@@ -2,46 +2,11 @@
 
 #include <cstring>
 
-char* NewEventText(const std::string& text)
+std::unique_ptr<char[]> NewEventText(const std::string& text)
 {
-    char* p = new char[text.size() + 1];
-    std::memcpy(p, text.data(), text.size());
-    p[text.size()] = '\0';
+    auto p = std::make_unique<char[]>(text.size() + 1);
+    std::memcpy(p.get(), text.data(), text.size());
     return p;
-}
-
-void DeleteEventText(LPARAM lParam)
-{
-    delete[] reinterpret_cast<char*>(lParam);
-}
-
-void DeleteEventParam(WPARAM code, LPARAM lParam)
-{
-    if (lParam == 0)
-        return;
-    switch (code) {
-    case IRCEV_TEXT:
-    case IRCEV_IPHONE_CALL:
-    case IRCEV_EXECUTE:
-    case IRCEV_NETMEETING_CALL:
-        DeleteEventText(lParam);
-        break;
-    case IRCEV_DCC_OFFER:
-        break; // the session's DCC list owns it
-    case IRCEV_LIST_ITEM:
-        delete reinterpret_cast<CIrcStringArray*>(lParam);
-        break;
-    case IRCEV_NICK: case IRCEV_JOIN: case IRCEV_PRIVMSG: case IRCEV_NOTICE: case IRCEV_TOPIC:
-    case IRCEV_NAMES: case IRCEV_PART: case IRCEV_QUIT: case IRCEV_MODE: case IRCEV_ERROR:
-    case IRCEV_KICK: case IRCEV_INVITE: case IRCEV_ACTION: case IRCEV_ISON: case IRCEV_WHOIS_USER:
-    case IRCEV_CTCP: case IRCEV_WHO: case IRCEV_CTCP_REPLY: case IRCEV_NUMERIC: case IRCEV_REPLY_TEXT:
-    case IRCEV_WHOIS_SERVER: case IRCEV_DCC_SEND_BEGIN: case IRCEV_DCC_SEND_END:
-    case IRCEV_DCC_RECEIVE_BEGIN: case IRCEV_DCC_RECEIVE_END:
-        delete reinterpret_cast<CIrcEvent*>(lParam);
-        break;
-    default:
-        break; // a code that carries no heap object: freeing a guess would be worse than keeping it
-    }
 }
 
 void CIrcEvent::SetText(const std::string& text)

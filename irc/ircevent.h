@@ -1,7 +1,10 @@
 // The records the IRC side posts to a connection's frame with WM_IRC_EVENT. wParam is one of
-// the IRCEV_* codes; lParam is a heap object the receiver takes over (see DeleteEventParam).
+// the IRCEV_* codes; lParam is the heap object the code names, posted as an owned record
+// (CMessageRecord): the queue frees it after the receiver's handler unless the receiver takes
+// it over. IRC records travel as CIrcEvent, so the receiver reads lParam as a CIrcEvent*.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -11,7 +14,7 @@
 inline constexpr UINT WM_IRC_EVENT = WM_APP + 2;
 
 enum IrcEventCode : int {
-    IRCEV_TEXT = 3,              // zero-terminated heap text (NewEventText)
+    IRCEV_TEXT = 3,              // zero-terminated text (NewEventText)
     IRCEV_NICK = 4,              // CIrcNickEvent
     IRCEV_JOIN = 5,              // CIrcJoinEvent
     IRCEV_PRIVMSG = 6,           // CIrcMessageEvent
@@ -24,11 +27,11 @@ enum IrcEventCode : int {
     IRCEV_ERROR = 13,            // CIrcErrorEvent
     IRCEV_KICK = 14,             // CIrcKickEvent
     IRCEV_DISCONNECTED = 15,     // 0
-    IRCEV_DCC_OFFER = 16,        // the live CDccWnd; owned by the session, never freed here
+    IRCEV_DCC_OFFER = 16,        // the live CDccWnd as a plain lParam; the session owns it
     IRCEV_REGISTERED = 17,       // 0
     IRCEV_INVITE = 18,           // CIrcInviteEvent
-    IRCEV_IPHONE_CALL = 19,      // heap text "nick,dotted address"
-    IRCEV_EXECUTE = 20,          // heap text: a command line to run
+    IRCEV_IPHONE_CALL = 19,      // text "nick,dotted address"
+    IRCEV_EXECUTE = 20,          // text: a command line to run
     IRCEV_CONNECT_FAILED = 21,   // 0
     IRCEV_ACTION = 22,           // CIrcActionEvent
     IRCEV_IPHONE_OFFER = 23,     // 0
@@ -41,7 +44,7 @@ enum IrcEventCode : int {
     IRCEV_CTCP_REPLY = 30,       // CIrcCtcpEvent
     IRCEV_NUMERIC = 31,          // CIrcNumericEvent
     IRCEV_NETMEETING_OFFER = 32, // 0
-    IRCEV_NETMEETING_CALL = 33,  // heap text "nick,dotted address"
+    IRCEV_NETMEETING_CALL = 33,  // text "nick,dotted address"
     IRCEV_REPLY_TEXT = 34,       // CIrcReplyTextEvent
     IRCEV_WHOIS_SERVER = 35,     // CIrcWhoisServerEvent
     IRCEV_DCC_SEND_BEGIN = 36,   // CDccEventRecord
@@ -50,11 +53,8 @@ enum IrcEventCode : int {
     IRCEV_DCC_RECEIVE_END = 39,  // CDccEventRecord
 };
 
-// Heap texts of the text codes (3, 19, 20, 33): new char[length + 1], zero-terminated.
-char* NewEventText(const std::string& text);
-void DeleteEventText(LPARAM lParam);
-// The receiver's clean-up of any event's lParam (code 16 is left alone: the session owns it).
-void DeleteEventParam(WPARAM code, LPARAM lParam);
+// The record of the text codes (3, 19, 20, 33): the bytes and a terminating zero.
+std::unique_ptr<char[]> NewEventText(const std::string& text);
 
 // The base record: the sender (nick and user@host as received) and the record kind.
 class CIrcEvent

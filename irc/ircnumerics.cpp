@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <string_view>
 
 #include "res/textformat.h"
@@ -96,7 +97,7 @@ std::string Shown(CNumericHost& host, std::string channel)
 
 void PostError(CNumericHost& host, int code, const std::string& a1, const std::string& a2, const std::string& msg)
 {
-    host.PostEvent(IRCEV_ERROR, reinterpret_cast<LPARAM>(new CIrcErrorEvent(code, a1, a2, msg)));
+    host.PostEvent(IRCEV_ERROR, std::make_unique<CIrcErrorEvent>(code, a1, a2, msg));
 }
 
 // ---- Replies handled with their parameters as received ------------------------------------
@@ -113,23 +114,22 @@ int OnRawNumeric(CNumericHost& host, int n, const CStringArray& p)
         std::string modes = host.ConvertReceived(p[2]);
         for (std::size_t i = 3; i < c; ++i)
             modes += " " + host.ConvertReceived(p[i]);
-        host.PostEvent(IRCEV_MODE,
-                       reinterpret_cast<LPARAM>(new CIrcModeEvent("", "", host.ConvertReceived(p[1]), modes, p[1])));
+        host.PostEvent(IRCEV_MODE, std::make_unique<CIrcModeEvent>("", "", host.ConvertReceived(p[1]), modes, p[1]));
         return 0;
     }
     case 332:
         if (c < 3)
             return -1;
-        host.PostEvent(IRCEV_TOPIC, reinterpret_cast<LPARAM>(new CIrcTopicEvent(
-                                        "", "", host.ConvertReceived(p[1]), p[1], host.ConvertReceived(p[2]))));
+        host.PostEvent(IRCEV_TOPIC, std::make_unique<CIrcTopicEvent>("", "", host.ConvertReceived(p[1]), p[1],
+                                                                     host.ConvertReceived(p[2])));
         return 0;
     case 353: {
         if (c < 4)
             return -1;
         const int newList = IrcCompare(p[2], host.GetLastNamesChannel()) != 0 ? 1 : 0;
         host.SetLastNamesChannel(p[2]);
-        host.PostEvent(IRCEV_NAMES, reinterpret_cast<LPARAM>(new CIrcNamesEvent(
-                                        host.ConvertReceived(p[2]), p[2], host.ConvertReceived(p[3]), newList)));
+        host.PostEvent(IRCEV_NAMES, std::make_unique<CIrcNamesEvent>(host.ConvertReceived(p[2]), p[2],
+                                                                     host.ConvertReceived(p[3]), newList));
         return 0;
     }
     case 401:
@@ -366,7 +366,7 @@ int OnSpecial(CNumericHost& host, int n, const std::string& prefix, const CStrin
         if (c < 2)
             return -1;
         host.SetOwnNick(p[0]);
-        host.PostEvent(IRCEV_NICK, reinterpret_cast<LPARAM>(new CIrcNickEvent("", "", p[0])));
+        host.PostEvent(IRCEV_NICK, std::make_unique<CIrcNickEvent>("", "", p[0]));
         host.PostText(FormatText("Your nick is %s\r\n", {p[0]}));
         host.PostText(FormatText("*** %s\r\n", {p[1]}));
         return 0;
@@ -382,13 +382,13 @@ int OnSpecial(CNumericHost& host, int n, const std::string& prefix, const CStrin
         std::string modes = p[1];
         for (std::size_t i = 2; i < c; ++i)
             modes += " " + p[i];
-        host.PostEvent(IRCEV_MODE, reinterpret_cast<LPARAM>(new CIrcModeEvent(p[0], "", p[0], modes, "")));
+        host.PostEvent(IRCEV_MODE, std::make_unique<CIrcModeEvent>(p[0], "", p[0], modes, ""));
         return 0;
     }
     case 303:
         if (c < 2)
             return -1;
-        host.PostEvent(IRCEV_ISON, reinterpret_cast<LPARAM>(new CIrcIsonEvent(p[1])));
+        host.PostEvent(IRCEV_ISON, std::make_unique<CIrcIsonEvent>(p[1]));
         return 0;
     case 311:
         if (c < 6)
@@ -396,24 +396,23 @@ int OnSpecial(CNumericHost& host, int n, const std::string& prefix, const CStrin
         host.PostText(FormatText(p[5].find('\x03') != std::string::npos ? "%s is %s (%s\x0f) at %s\r\n"
                                                                      : "%s is %s (%s) at %s\r\n",
                              {p[1], p[2], p[5], p[3]}));
-        host.PostEvent(IRCEV_WHOIS_USER,
-                       reinterpret_cast<LPARAM>(new CIrcWhoisUserEvent(p[1], p[2] + "@" + p[3], p[5])));
+        host.PostEvent(IRCEV_WHOIS_USER, std::make_unique<CIrcWhoisUserEvent>(p[1], p[2] + "@" + p[3], p[5]));
         return 0;
     case 312:
         if (c < 4)
             return -1;
         host.PostText(FormatText("on via server %s (%s)\r\n", {p[2], p[3]}));
         if (host.HasOwner())
-            host.PostEvent(IRCEV_WHOIS_SERVER, reinterpret_cast<LPARAM>(new CIrcWhoisServerEvent(p[1], p[2])));
+            host.PostEvent(IRCEV_WHOIS_SERVER, std::make_unique<CIrcWhoisServerEvent>(p[1], p[2]));
         return 0;
     case 322:
         if (c < 4)
             return -1;
-        host.PostEvent(IRCEV_LIST_ITEM, reinterpret_cast<LPARAM>(new CIrcStringArray(
-                                            {p[1] == "*" ? std::string("Prv") : Shown(host, p[1]), p[2], p[3]})));
+        host.PostListItem(std::make_unique<CIrcStringArray>(
+            CStringArray{p[1] == "*" ? std::string("Prv") : Shown(host, p[1]), p[2], p[3]}));
         return 0;
     case 323:
-        host.PostEvent(IRCEV_LIST_END, 0);
+        host.PostEvent(IRCEV_LIST_END, nullptr);
         return 0;
     case 352:
         if (c < 8)
@@ -421,8 +420,7 @@ int OnSpecial(CNumericHost& host, int n, const std::string& prefix, const CStrin
         host.PostText(FormatText("%s %s %s <%s@%s> %s\r\n",
                              {p[6], (p[1] == "*" || p[1] == "0") ? std::string("Priv") : Shown(host, p[1]), p[5],
                               p[2], p[3], p[7]}));
-        host.PostEvent(IRCEV_WHO,
-                       reinterpret_cast<LPARAM>(new CIrcWhoEvent(p[5], p[2] + "@" + p[3], AfterFirstWord(p[7]))));
+        host.PostEvent(IRCEV_WHO, std::make_unique<CIrcWhoEvent>(p[5], p[2] + "@" + p[3], AfterFirstWord(p[7])));
         return 0;
     case 466:
         PostError(host, 466, "", "", c >= 2 ? p[1] : std::string("You will be banned soon"));

@@ -2,6 +2,7 @@
 // CNumericHost, which CIrcSession implements; tests give them a recording host.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "irc/ircevent.h"
@@ -13,12 +14,14 @@ class CNumericHost
 public:
     virtual ~CNumericHost() = default;
 
-    // Posts a console line (IRCEV_TEXT) with a heap copy of text; the text ends in CR LF.
+    // Posts a console line (IRCEV_TEXT); the text ends in CR LF.
     virtual void PostText(const std::string& text) = 0;
     // Posts IRCEV_REPLY_TEXT with a CIrcReplyTextEvent for the window named channel (converted).
     virtual void PostReplyText(const std::string& channel, const std::string& rawChannel, const std::string& text) = 0;
-    // Posts WM_IRC_EVENT (code, lParam) to the frame; takes lParam over and frees it (DeleteEventParam) when it cannot post.
-    virtual void PostEvent(WPARAM code, LPARAM lParam) = 0;
+    // Posts WM_IRC_EVENT with code and its record (null for the codes that carry none).
+    virtual void PostEvent(WPARAM code, std::unique_ptr<CIrcEvent> record) = 0;
+    // Posts IRCEV_LIST_ITEM with its row.
+    virtual void PostListItem(std::unique_ptr<CIrcStringArray> row) = 0;
     // Whether the connection has a frame to post to.
     virtual bool HasOwner() const = 0;
     // ISO-2022-JP to Shift-JIS, unless the setting's SJIS switch is on or there is no setting.

@@ -19,11 +19,26 @@
 
 namespace {
 
-inline constexpr int kHostLookUpWaitMs = 3000;
-
-std::uint64_t NowMs()
+std::uint64_t SystemMs()
 {
     return static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch());
+}
+
+bool ReverseLookUp(DWORD address, std::string& name)
+{
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(address);
+    char host[NI_MAXHOST];
+    if (getnameinfo(reinterpret_cast<sockaddr*>(&sa), sizeof(sa), host, sizeof(host), nullptr, 0, NI_NAMEREQD) != 0)
+        return false;
+    name = host;
+    return true;
+}
+
+bool EndsWithCrLf(std::string_view s)
+{
+    return s.size() >= 2 && s.compare(s.size() - 2, 2, "\r\n") == 0;
 }
 
 bool IsUserNameByte(unsigned char c)
@@ -96,6 +111,17 @@ void CIrcSession::SetSettings(CSetting* pSetting)
     m_settingsSource = [pSetting] { return pSetting; };
 }
 
+std::uint64_t CIrcSession::NowMs() const
+{
+    return m_clock ? m_clock() : SystemMs();
+}
+
+void CIrcSession::SetHostNameResolver(CHostNameResolver resolver, int waitMs)
+{
+    m_resolver = std::move(resolver);
+    m_nHostLookUpWaitMs = waitMs;
+}
+
 CSetting* CIrcSession::GetSettings() const
 {
     return m_settingsSource ? m_settingsSource() : nullptr;
@@ -132,6 +158,8 @@ void CIrcSession::Reset()
     m_receiveBuffer.clear();
     m_bDroppingLine = false;
     m_strSendQueue.clear();
+    m_bDroppingSend = false;
+    m_bQueueFullShown = false;
     m_strOwnNick.clear();
     m_bStatsHeaderShown = FALSE;
     m_strLastNamesChannel.clear();
@@ -196,6 +224,7 @@ void CIrcSession::Disconnect()
     StopFloodTimer();
     if (m_pSocket) {
         m_strSendQueue.clear();
+        m_bDroppingSend = false;
         DropSocket();
     }
 }
@@ -206,9 +235,22 @@ void CIrcSession::SendLine(const std::string& text, BOOL bRaw)
         return;
     // A line ends only with its final CR LF: whatever a caller passes, the first CR, LF or NUL
     // before it ends the text, so no peer text can start a command of its own.
-    const bool whole = text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
+    const bool whole = EndsWithCrLf(text);
     std::string_view body(text.data(), whole ? text.size() - 2 : text.size());
     body = body.substr(0, LineBreakPos(body));
+    if (m_bDroppingSend) {
+        // the pieces after a refused first piece would make a line of their own
+        m_bDroppingSend = !whole;
+        return;
+    }
+    if ((m_strSendQueue.empty() || EndsWithCrLf(m_strSendQueue)) && !HasRoomFor(body.size())) {
+        m_bDroppingSend = !whole;
+        if (!m_bQueueFullShown) {
+            m_bQueueFullShown = true;
+            PostText("*** The send queue is full: lines to the server are dropped\r\n");
+        }
+        return;
+    }
     if (!bRaw && ConvertsWire()) {
         std::string wire = SjisToJis(std::string(body));
         wire.resize(LineBreakPos(wire));
@@ -219,6 +261,24 @@ void CIrcSession::SendLine(const std::string& text, BOOL bRaw)
     if (whole)
         m_strSendQueue += "\r\n";
     FlushSendQueue();
+}
+
+bool CIrcSession::HasRoomFor(std::size_t lineBytes) const
+{
+    return m_strSendQueue.size() + lineBytes + 2 <= kMaxSendQueue;
+}
+
+bool CIrcSession::IsLineQueued(std::string_view line) const
+{
+    line = line.substr(0, LineBreakPos(line));
+    const std::string_view q = m_strSendQueue;
+    // Lines hold no CR or LF of their own, so a CR LF on either side marks a whole line.
+    if (q.size() >= line.size() + 2 && q.substr(0, line.size()) == line && q.substr(line.size(), 2) == "\r\n")
+        return true;
+    std::string framed;
+    framed.reserve(line.size() + 4);
+    framed.append("\r\n").append(line).append("\r\n");
+    return q.find(framed) != std::string_view::npos;
 }
 
 int CIrcSession::CountQueuedLines() const
@@ -243,15 +303,16 @@ void CIrcSession::FlushSendQueue()
     const bool paced = FloodProtectionOn();
     if (paced) {
         const std::uint64_t since = NowMs() - m_nLastSend; // a clock gone back sends at once
-        if (since < 2000) {
+        if (since < kFloodPaceMs) {
             if (!m_nFloodTimer)
-                m_nFloodTimer = SetTimer(TIMER_FLOOD, static_cast<UINT>(2000 - since));
+                m_nFloodTimer = SetTimer(TIMER_FLOOD, static_cast<UINT>(kFloodPaceMs - since));
             return;
         }
     }
     for (;;) {
         const std::size_t end = m_strSendQueue.find("\r\n");
         if (end == std::string::npos) {
+            m_bQueueFullShown = false;
             StartIdleTimer();
             return;
         }
@@ -263,8 +324,9 @@ void CIrcSession::FlushSendQueue()
     }
     if (m_strSendQueue.find("\r\n") != std::string::npos) {
         if (!m_nFloodTimer)
-            m_nFloodTimer = SetTimer(TIMER_FLOOD, 2000);
+            m_nFloodTimer = SetTimer(TIMER_FLOOD, kFloodPaceMs);
     } else {
+        m_bQueueFullShown = false;
         StartIdleTimer();
     }
 }
@@ -272,7 +334,7 @@ void CIrcSession::FlushSendQueue()
 void CIrcSession::StartIdleTimer()
 {
     if (!m_nKeepAliveTimer)
-        m_nKeepAliveTimer = SetTimer(TIMER_KEEPALIVE, m_nKeepAlivePeriod);
+        m_nKeepAliveTimer = SetTimer(TIMER_KEEPALIVE, kKeepAliveMs);
 }
 
 void CIrcSession::StopIdleTimer()
@@ -314,21 +376,18 @@ void CIrcSession::GetLocalHostName(std::string& text) const
     };
     auto state = std::make_shared<LookUp>();
     const DWORD address = m_dwLocalAddress;
-    std::thread([state, address] {
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(address);
-        char host[NI_MAXHOST];
-        const bool ok = getnameinfo(reinterpret_cast<sockaddr*>(&sa), sizeof(sa), host, sizeof(host), nullptr, 0,
-                                    NI_NAMEREQD) == 0;
+    CHostNameResolver resolve = m_resolver ? m_resolver : CHostNameResolver(ReverseLookUp);
+    std::thread([state, address, resolve] {
+        std::string name;
+        const bool ok = resolve(address, name);
         std::lock_guard<std::mutex> g(state->lock);
         if (ok)
-            state->name = host;
+            state->name = name;
         state->finished = true;
         state->done.notify_all();
     }).detach();
     std::unique_lock<std::mutex> g(state->lock);
-    if (state->done.wait_for(g, std::chrono::milliseconds(kHostLookUpWaitMs), [&] { return state->finished; }))
+    if (state->done.wait_for(g, std::chrono::milliseconds(m_nHostLookUpWaitMs), [&] { return state->finished; }))
         text = state->name;
 }
 
@@ -351,20 +410,27 @@ void CIrcSession::DisplayToAlias(std::string& channel) const
         s->ResolveChannelAlias(channel);
 }
 
-void CIrcSession::PostEvent(WPARAM code, LPARAM lParam)
+void CIrcSession::PostEvent(WPARAM code, std::unique_ptr<CIrcEvent> record)
 {
-    if (!m_hOwner || !::PostMessage(m_hOwner, m_nNotifyMsg, code, lParam))
-        DeleteEventParam(code, lParam);
+    if (m_hOwner)
+        ::PostMessage(m_hOwner, m_nNotifyMsg, code, std::move(record));
+}
+
+void CIrcSession::PostListItem(std::unique_ptr<CIrcStringArray> row)
+{
+    if (m_hOwner)
+        ::PostMessage(m_hOwner, m_nNotifyMsg, IRCEV_LIST_ITEM, std::move(row));
 }
 
 void CIrcSession::PostText(const std::string& text)
 {
-    PostEvent(IRCEV_TEXT, reinterpret_cast<LPARAM>(NewEventText(text)));
+    if (m_hOwner)
+        ::PostMessage(m_hOwner, m_nNotifyMsg, IRCEV_TEXT, NewEventText(text));
 }
 
 void CIrcSession::PostReplyText(const std::string& channel, const std::string& rawChannel, const std::string& text)
 {
-    PostRecord(IRCEV_REPLY_TEXT, new CIrcReplyTextEvent(rawChannel, text, channel));
+    PostEvent(IRCEV_REPLY_TEXT, std::make_unique<CIrcReplyTextEvent>(rawChannel, text, channel));
 }
 
 LRESULT CIrcSession::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -390,7 +456,7 @@ void CIrcSession::OnSocketNotify(WPARAM code, LPARAM)
             return; // a late notice of a link already ended
         StopIdleTimer();
         Disconnect();
-        PostEvent(IRCEV_DISCONNECTED, 0);
+        PostEvent(IRCEV_DISCONNECTED, nullptr);
         break;
     case SOCKN_RECEIVED: {
         if (!m_pSocket)
@@ -411,7 +477,7 @@ void CIrcSession::OnSocketNotify(WPARAM code, LPARAM)
         if (!m_pSocket)
             return;
         Disconnect();
-        PostEvent(IRCEV_CONNECT_FAILED, 0);
+        PostEvent(IRCEV_CONNECT_FAILED, nullptr);
         break;
     default:
         break;
@@ -429,7 +495,7 @@ void CIrcSession::OnLinkUp()
     SendLine("user " + m_strUserName + " 8 * :" + (m_strFullName.empty() ? std::string("a VELORA addict") : m_strFullName) +
              "\r\n");
     m_bRegistered = TRUE;
-    PostEvent(IRCEV_REGISTERED, 0);
+    PostEvent(IRCEV_REGISTERED, nullptr);
 }
 
 void CIrcSession::OnTimer(UINT_PTR id)
@@ -547,7 +613,8 @@ void CIrcSession::ParseLine(const char* data, std::size_t length)
             ShowUnparsed(line);
             return;
         }
-        PostRecord(IRCEV_NUMERIC, new CIrcNumericEvent("", "", std::string(cmd), DecodeWire(parts.paramText)));
+        PostEvent(IRCEV_NUMERIC,
+                  std::make_unique<CIrcNumericEvent>("", "", std::string(cmd), DecodeWire(parts.paramText)));
         result = ::DispatchNumeric(*this, value, prefix, params);
     } else {
         switch (cmd[0] | 0x20) {

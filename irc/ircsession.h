@@ -22,6 +22,8 @@ class CSettingList;
 
 inline constexpr UINT_PTR TIMER_KEEPALIVE = 1;
 inline constexpr UINT_PTR TIMER_FLOOD = 2;
+inline constexpr UINT kKeepAliveMs = 60000;
+inline constexpr UINT kFloodPaceMs = 2000;
 
 // The longest received line kept; the rest up to its LF is dropped.
 inline constexpr std::size_t kMaxReceivedLine = 8192;
@@ -29,6 +31,11 @@ inline constexpr std::size_t kMaxReceivedLine = 8192;
 inline constexpr std::size_t kMaxCtcpEcho = 400;
 // Lines waiting in the paced queue from which CTCP requests are no longer answered.
 inline constexpr int kCtcpRefuseQueuedLines = 9;
+// The most bytes the send queue holds; a line that would pass it is dropped. Under flood
+// protection a server (or a paste) can queue lines faster than one per 2000 ms leaves.
+inline constexpr std::size_t kMaxSendQueue = 64 * 1024;
+// How long GetLocalHostName waits for the reverse look-up.
+inline constexpr int kHostLookUpWaitMs = 3000;
 
 class CIrcSession : public CMessageTarget, public CDccHost, public CNumericHost
 {
@@ -38,6 +45,16 @@ public:
     ~CIrcSession() override;
     CIrcSession(const CIrcSession&) = delete;
     CIrcSession& operator=(const CIrcSession&) = delete;
+
+    // Milliseconds since the epoch, for the flood pacing and the CTCP times; the system clock
+    // unless a test sets one.
+    void SetClock(std::function<std::uint64_t()> nowMs) { m_clock = std::move(nowMs); }
+    std::uint64_t NowMs() const;
+    // The reverse look-up of GetLocalHostName (address in host byte order; false when there is
+    // no name) and how long it is waited for; getnameinfo and kHostLookUpWaitMs unless a test
+    // sets others. The look-up runs on a thread of its own and may outlive the wait.
+    using CHostNameResolver = std::function<bool(DWORD address, std::string& name)>;
+    void SetHostNameResolver(CHostNameResolver resolver, int waitMs = kHostLookUpWaitMs);
 
     // The connection setting is not copied: it is asked for each time it is needed.
     void SetSettingsSource(std::function<CSetting*()> source) { m_settingsSource = std::move(source); }
@@ -67,8 +84,6 @@ public:
     void StartIdleTimer();
     void StopIdleTimer();
     void StopFloodTimer();
-    // The idle time before the keep-alive PING (60000 ms unless a test changes it).
-    void SetKeepAlivePeriod(UINT ms) { m_nKeepAlivePeriod = ms; }
 
     // Bytes from the server, in any cut; and one line without its CR LF.
     void OnReceive(const char* data, std::size_t length);
@@ -90,6 +105,10 @@ public:
     DWORD GetLocalAddress() const { return m_dwLocalAddress; }
     const std::string& GetSendQueue() const { return m_strSendQueue; }
     int CountQueuedLines() const;
+    // Whether line (without its CR LF, cut as SendLine cuts it) waits in the send queue, whole.
+    bool IsLineQueued(std::string_view line) const;
+    // Whether a line of that many bytes (without its CR LF) still fits into the send queue.
+    bool HasRoomFor(std::size_t lineBytes) const;
     CMessageTarget* GetOwner() const;
     const std::string& GetServerUserModes() const { return m_strServerUserModes; }
     const std::string& GetServerChannelModes() const { return m_strServerChannelModes; }
@@ -180,9 +199,9 @@ public:
     DWORD GetDccLocalAddress() override;
     std::string GetDccOwnNick() override;
 
-    // Posts one event to the frame; lParam goes to the receiver (freed here when the frame is gone).
-    void PostEvent(WPARAM code, LPARAM lParam) override;
-    void PostRecord(int code, CIrcEvent* pRecord) { PostEvent(static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(pRecord)); }
+    // Posts one event to the frame with its record (null for none); a record that cannot go is freed.
+    void PostEvent(WPARAM code, std::unique_ptr<CIrcEvent> record) override;
+    void PostListItem(std::unique_ptr<CIrcStringArray> row) override;
 
 protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -218,13 +237,17 @@ private:
     std::string m_receiveBuffer;
     bool m_bDroppingLine = false; // the rest of an over-long line is being dropped
     std::string m_strSendQueue;
+    bool m_bDroppingSend = false;   // the rest of a line refused by the full queue is being dropped
+    bool m_bQueueFullShown = false; // the console was told; again only after the queue drained
     std::string m_strLastNamesChannel;
     UINT_PTR m_nFloodTimer = 0;
     BOOL m_bStatsHeaderShown = FALSE;
     std::string m_strServerUserModes;
     std::string m_strServerChannelModes;
-    UINT m_nKeepAlivePeriod = 60000;
     std::function<CSetting*()> m_settingsSource;
+    std::function<std::uint64_t()> m_clock;
+    CHostNameResolver m_resolver;
+    int m_nHostLookUpWaitMs = kHostLookUpWaitMs;
     const CSettingList* m_pSettingList = nullptr;
     int m_nParseDepth = 0;
     CIrcLineParts m_lineParts;

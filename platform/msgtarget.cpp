@@ -9,6 +9,7 @@
 #include <deque>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -20,7 +21,12 @@ struct PostedMessage
     UINT msg;
     WPARAM wParam;
     LPARAM lParam;
+    CMessageRecord record; // owns what lParam points to, when it is a record
 };
+
+// The records of the posted messages being handled on this thread, innermost last: a handler
+// may run a nested loop that delivers more.
+thread_local std::vector<CMessageRecord*> t_delivering;
 
 // The message queue of one thread, in posting order across all its targets, as a Windows
 // thread queue is. One wake-up event stands for a whole run of messages, so a burst of posts
@@ -28,12 +34,12 @@ struct PostedMessage
 class CThreadQueue : public QObject
 {
 public:
-    void Post(const PostedMessage& m)
+    void Post(PostedMessage m)
     {
         bool wake;
         {
             std::lock_guard<std::mutex> lock(m_lock);
-            m_queue.push_back(m);
+            m_queue.push_back(std::move(m));
             wake = !m_wakePending;
             m_wakePending = true;
         }
@@ -43,10 +49,14 @@ public:
 
     void Remove(HWND hWnd)
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(),
-                                     [hWnd](const PostedMessage& m) { return m.hWnd == hWnd; }),
-                      m_queue.end());
+        std::deque<PostedMessage> dropped; // their records are freed outside the lock
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            std::deque<PostedMessage> kept;
+            for (PostedMessage& m : m_queue)
+                (m.hWnd == hWnd ? dropped : kept).push_back(std::move(m));
+            m_queue.swap(kept);
+        }
     }
 
 protected:
@@ -69,7 +79,7 @@ protected:
                 std::lock_guard<std::mutex> lock(m_lock);
                 if (m_queue.empty())
                     break;
-                m = m_queue.front();
+                m = std::move(m_queue.front());
                 m_queue.pop_front();
                 // A handler may run a nested loop (a modal dialog): keep one wake-up pending
                 // so that loop goes on delivering the rest.
@@ -78,8 +88,14 @@ protected:
             }
             if (wake)
                 QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
-            if (CMessageTarget* t = CMessageTarget::FromHandle(m.hWnd))
+            if (CMessageTarget* t = CMessageTarget::FromHandle(m.hWnd)) {
+                t_delivering.push_back(&m.record);
+                struct Pop
+                {
+                    ~Pop() { t_delivering.pop_back(); }
+                } pop;
                 t->Deliver(m.msg, m.wParam, m.lParam);
+            }
         }
         return true;
     }
@@ -121,13 +137,15 @@ CThreadQueue* QueueOfCurrentThread()
     return q;
 }
 
-// Caller holds HandleLock().
-BOOL PostLocked(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+// The handle is looked up and the message queued under HandleLock(), so the target cannot go
+// in between. A refused record is freed on return, after the lock is released.
+BOOL Post(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, CMessageRecord record)
 {
+    std::lock_guard<std::mutex> lock(HandleLock());
     auto it = Handles().find(hWnd);
     if (it == Handles().end())
         return FALSE;
-    it->second.queue->Post({hWnd, msg, wParam, lParam});
+    it->second.queue->Post({hWnd, msg, wParam, lParam, std::move(record)});
     return TRUE;
 }
 
@@ -158,8 +176,13 @@ CMessageTarget::~CMessageTarget()
 
 BOOL CMessageTarget::PostMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    std::lock_guard<std::mutex> lock(HandleLock());
-    return PostLocked(m_hWnd, msg, wParam, lParam);
+    return Post(m_hWnd, msg, wParam, lParam, CMessageRecord());
+}
+
+BOOL CMessageTarget::PostMessage(UINT msg, WPARAM wParam, CMessageRecord record)
+{
+    const LPARAM lParam = record.GetLParam();
+    return Post(m_hWnd, msg, wParam, lParam, std::move(record));
 }
 
 void CMessageTarget::RemovePostedMessages()
@@ -178,6 +201,14 @@ void CMessageTarget::RemovePostedMessages()
 void CMessageTarget::Deliver(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     WindowProc(msg, wParam, lParam);
+}
+
+CMessageRecord CMessageTarget::TakePostedRecord(LPARAM lParam)
+{
+    for (auto it = t_delivering.rbegin(); it != t_delivering.rend(); ++it)
+        if (**it && (*it)->GetLParam() == lParam)
+            return std::move(**it);
+    return CMessageRecord();
 }
 
 LRESULT CMessageTarget::SendMessage(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -239,8 +270,13 @@ void CMessageTarget::timerEvent(QTimerEvent* e)
 
 BOOL PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    std::lock_guard<std::mutex> lock(HandleLock());
-    return PostLocked(hWnd, msg, wParam, lParam);
+    return Post(hWnd, msg, wParam, lParam, CMessageRecord());
+}
+
+BOOL PostMessage(HWND hWnd, UINT msg, WPARAM wParam, CMessageRecord record)
+{
+    const LPARAM lParam = record.GetLParam();
+    return Post(hWnd, msg, wParam, lParam, std::move(record));
 }
 
 LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <map>
+#include <memory>
 
 #include "platform/wintypes.h"
 
@@ -18,6 +19,38 @@ inline constexpr UINT WM_APP = 0x8000;
 struct HWND__;
 using HWND = HWND__*;
 
+// A heap object posted as a message's lParam, with the deleter of its own type. It travels in
+// the queue with its message: a message dropped before delivery (its target deleted, its
+// posted messages removed, the post refused) frees it, and a delivered one frees it once the
+// receiver's handler returns, unless the receiver took it (CMessageTarget::TakePostedRecord).
+class CMessageRecord
+{
+public:
+    CMessageRecord() noexcept : m_p(nullptr, &DeleteNothing) {}
+    // Implicit, so that a post reads PostMessage(h, msg, code, std::make_unique<T>(...)).
+    template <class T>
+    CMessageRecord(std::unique_ptr<T> p) noexcept : m_p(p.release(), &DeleteOne<T>) {}
+    template <class T>
+    CMessageRecord(std::unique_ptr<T[]> p) noexcept : m_p(p.release(), &DeleteArray<T>) {}
+    CMessageRecord(CMessageRecord&&) noexcept = default;
+    CMessageRecord& operator=(CMessageRecord&&) noexcept = default;
+
+    LPARAM GetLParam() const { return reinterpret_cast<LPARAM>(m_p.get()); }
+    explicit operator bool() const { return m_p != nullptr; }
+    // The object as the type it was posted as (or a base it was converted to before posting).
+    template <class T>
+    T* Get() const { return static_cast<T*>(m_p.get()); }
+
+private:
+    static void DeleteNothing(void*) {}
+    template <class T>
+    static void DeleteOne(void* p) { delete static_cast<T*>(p); }
+    template <class T>
+    static void DeleteArray(void* p) { delete[] static_cast<T*>(p); }
+
+    std::unique_ptr<void, void (*)(void*)> m_p;
+};
+
 class CMessageTarget : public QObject
 {
     Q_OBJECT
@@ -29,6 +62,8 @@ public:
 
     // Queued delivery, in posting order, on the thread that owns the target. Safe from any thread.
     BOOL PostMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+    // The same with an owned record as lParam; a refused post frees it at once.
+    BOOL PostMessage(UINT msg, WPARAM wParam, CMessageRecord record);
     // Drops the messages posted to this target that are still waiting.
     void RemovePostedMessages();
     // Direct delivery on the calling thread (the UI thread).
@@ -46,6 +81,10 @@ public:
     // Hands one queued message to WindowProc; called by the thread's queue.
     void Deliver(UINT msg, WPARAM wParam, LPARAM lParam);
 
+    // Inside the handler of a posted message: takes over the record that came as lParam, so it
+    // outlives the handler. Empty when lParam is no record of a delivery in progress.
+    static CMessageRecord TakePostedRecord(LPARAM lParam);
+
 protected:
     // Every posted or sent message and every timer tick (WM_TIMER, wParam = id) arrives here.
     virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -60,5 +99,6 @@ private:
 
 // Free forms on handles, usable from worker threads for posting.
 BOOL PostMessage(HWND hWnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+BOOL PostMessage(HWND hWnd, UINT msg, WPARAM wParam, CMessageRecord record);
 LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
 BOOL IsWindow(HWND hWnd);

@@ -1,9 +1,12 @@
 #include "platform/sjis.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
 namespace {
+
+constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD"; // U+FFFD
 
 // The next character of s at i as an unsigned value (0 past the end), ASCII letters folded to lower.
 unsigned NextFoldedChar(std::string_view s, std::size_t& i)
@@ -57,57 +60,95 @@ std::string SjisToLowerAscii(std::string_view s)
     return MapAsciiCase(s, 'A', 'a');
 }
 
-std::string SjisToUtf8(std::string_view sjis)
+namespace {
+
+bool IsAscii(std::string_view s)
 {
-    std::string out;
-    // Fast path for pure ASCII.
-    bool ascii = true;
-    for (char c : sjis)
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii)
-        return std::string(sjis);
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return out;
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// The one conversion loop of both directions: appends in, converted by cd, to out. Where iconv
+// refuses a sequence, mark is appended and skip(rest) bytes are passed over, so nothing is
+// dropped silently and nothing after the bad spot is lost.
+void IconvAppend(iconv_t cd, std::string_view in, std::string& out, std::string_view mark,
+                 std::size_t (*skip)(std::string_view rest))
+{
     char buf[4096];
-    char* src = const_cast<char*>(sjis.data());
-    std::size_t srcLeft = sjis.size();
+    char* src = const_cast<char*>(in.data());
+    std::size_t srcLeft = in.size();
     while (srcLeft > 0) {
         char* dst = buf;
         std::size_t dstLeft = sizeof buf;
-        std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        out.append(buf, dst - buf);
-        if (r == static_cast<std::size_t>(-1)) {
-            if (errno == E2BIG)
-                continue;
-            out.append("\xEF\xBF\xBD");
-            // A lead byte takes its trail byte with it, but a byte that cannot be one (a blank,
-            // a control character) stays to be converted on its own.
-            const unsigned char next = srcLeft >= 2 ? static_cast<unsigned char>(src[1]) : 0;
-            const bool trail = (next >= 0x40 && next <= 0x7E) || (next >= 0x80 && next <= 0xFC);
-            const std::size_t skip = (IsLeadByte(*src) && trail) ? 2 : 1;
-            src += skip;
-            srcLeft -= skip;
+        const std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        out.append(buf, static_cast<std::size_t>(dst - buf));
+        if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            out.append(mark);
+            const std::size_t n = std::min(skip(std::string_view(src, srcLeft)), srcLeft);
+            src += n;
+            srcLeft -= n;
         }
     }
-    iconv_close(cd);
+}
+
+std::size_t SkipSjisChar(std::string_view rest)
+{
+    return SjisCharLen(rest, 0);
+}
+
+std::size_t SkipUtf8Char(std::string_view rest)
+{
+    std::size_t n = 1;
+    while (n < rest.size() && (static_cast<unsigned char>(rest[n]) & 0xC0) == 0x80)
+        ++n;
+    return n;
+}
+
+struct CIconvHandle
+{
+    iconv_t cd;
+    CIconvHandle(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+    ~CIconvHandle()
+    {
+        if (ok())
+            iconv_close(cd);
+    }
+    bool ok() const { return cd != reinterpret_cast<iconv_t>(-1); }
+};
+
+} // namespace
+
+std::string SjisToUtf8(std::string_view sjis)
+{
+    if (IsAscii(sjis))
+        return std::string(sjis);
+    std::string out;
+    CIconvHandle h("UTF-8", "CP932");
+    if (!h.ok())
+        return out;
+    // A lead byte that the rule leaves alone is marked here, so iconv never gets to decide
+    // whether it pairs with the byte after it.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < sjis.size();) {
+        const std::size_t n = SjisCharLen(sjis, i);
+        if (n == 1 && IsLeadByte(sjis[i])) {
+            IconvAppend(h.cd, sjis.substr(start, i - start), out, kUtf8Replacement, SkipSjisChar);
+            out += kUtf8Replacement;
+            start = i + 1;
+        }
+        i += n;
+    }
+    IconvAppend(h.cd, sjis.substr(start), out, kUtf8Replacement, SkipSjisChar);
     return out;
 }
 
 std::string Utf8ToSjis(std::string_view utf8)
 {
-    bool ascii = true;
-    for (char c : utf8)
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii)
+    if (IsAscii(utf8))
         return std::string(utf8);
-    // Go through UTF-16 so that one unconvertible character becomes exactly one "?".
+    // Through UTF-16 first, so that broken UTF-8 becomes U+FFFD and then one "?".
     const QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     return QStringToSjis(s);
 }
@@ -121,32 +162,11 @@ QString SjisToQString(std::string_view sjis)
 std::string QStringToSjis(const QString& text)
 {
     std::string out;
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    CIconvHandle h("CP932", "UTF-8");
+    if (!h.ok())
         return out;
-    // Convert one code point at a time only after a failure; the common case is one call.
     const QByteArray u8 = text.toUtf8();
-    char* src = const_cast<char*>(u8.constData());
-    std::size_t srcLeft = static_cast<std::size_t>(u8.size());
-    char buf[4096];
-    while (srcLeft > 0) {
-        char* dst = buf;
-        std::size_t dstLeft = sizeof buf;
-        std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        out.append(buf, dst - buf);
-        if (r == static_cast<std::size_t>(-1)) {
-            if (errno == E2BIG)
-                continue;
-            out.push_back('?');
-            // Skip one UTF-8 sequence.
-            std::size_t skip = 1;
-            while (skip < srcLeft && (static_cast<unsigned char>(src[skip]) & 0xC0) == 0x80)
-                ++skip;
-            src += skip;
-            srcLeft -= skip;
-        }
-    }
-    iconv_close(cd);
+    IconvAppend(h.cd, std::string_view(u8.constData(), static_cast<std::size_t>(u8.size())), out, "?", SkipUtf8Char);
     return out;
 }
 

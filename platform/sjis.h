@@ -5,14 +5,20 @@
 #include <string>
 #include <string_view>
 
-// The one lead-byte test: 0x81-0x9F and 0xE0-0xFC begin a double-byte character.
+// The one rule of where a character ends, for every scanner and for the conversions: a lead
+// byte (0x81-0x9F, 0xE0-0xFC) followed by a trail byte (0x40-0x7E, 0x80-0xFC) is one character;
+// a lead byte followed by anything else (or by nothing) is a byte of its own, so a "/", "!" or
+// NUL after it stays what it is.
 inline constexpr bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 inline constexpr bool IsLeadByte(char c) { return IsLeadByte(static_cast<unsigned char>(c)); }
+inline constexpr bool IsTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+inline constexpr bool IsTrailByte(char c) { return IsTrailByte(static_cast<unsigned char>(c)); }
+inline constexpr bool IsDoubleByteChar(char first, char second) { return IsLeadByte(first) && IsTrailByte(second); }
 
-// Length in bytes of the character starting at s[i] (1 or 2; 1 for a lead byte at the end).
+// Length in bytes of the character starting at s[i]: 2 for a lead byte and a trail byte, else 1.
 inline std::size_t SjisCharLen(std::string_view s, std::size_t i)
 {
-    return (IsLeadByte(s[i]) && i + 1 < s.size()) ? 2 : 1;
+    return (i + 1 < s.size() && IsDoubleByteChar(s[i], s[i + 1])) ? 2 : 1;
 }
 
 // The longest prefix of text of at most maxBytes bytes that ends after a whole character: the

@@ -50,7 +50,7 @@ std::int32_t NextIrcChar(const unsigned char* s, std::size_t& i)
     const unsigned char c = s[i];
     if (c == 0)
         return 0;
-    if (IsLeadByte(c) && s[i + 1] != 0) {
+    if (IsLeadByte(c) && IsTrailByte(s[i + 1])) {
         const std::int32_t v = Signed8(c) * 256 + Signed8(s[i + 1]);
         i += 2;
         return v;

@@ -61,14 +61,18 @@ private:
     bool m_had;
 };
 
-// A test that needs a real peer program: under CI a missing one fails, elsewhere it skips
-// naming the Debian package to install.
-#define REQUIRE_PROGRAM(program, package)                                                            \
-    do {                                                                                            \
-        if (QStandardPaths::findExecutable(QStringLiteral(program)).isEmpty() &&                    \
-            !QFile::exists(QStringLiteral(program))) {                                              \
-            if (qEnvironmentVariableIsSet("CI"))                                                    \
-                FAIL() << program << " is missing (install the Debian package " << package << ")"; \
-            GTEST_SKIP() << program << " is missing; install the Debian package " << package;       \
-        }                                                                                           \
+// A test that needs something installed (a peer program, a fixture): under CI a missing one
+// fails, elsewhere it skips naming the Debian package to install.
+#define REQUIRE_INSTALLED(present, what, package)                                                 \
+    do {                                                                                         \
+        if (!(present)) {                                                                        \
+            if (qEnvironmentVariableIsSet("CI"))                                                 \
+                FAIL() << what << " is missing (install the Debian package " << package << ")"; \
+            GTEST_SKIP() << what << " is missing; install the Debian package " << package;       \
+        }                                                                                        \
     } while (0)
+
+#define REQUIRE_PROGRAM(program, package)                                                          \
+    REQUIRE_INSTALLED(!QStandardPaths::findExecutable(QStringLiteral(program)).isEmpty() ||       \
+                          QFile::exists(QStringLiteral(program)),                                 \
+                      program, package)

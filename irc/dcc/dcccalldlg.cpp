@@ -57,11 +57,8 @@ std::string CDccCallDlg::FormatCall() const
 
 void CDccCallDlg::OnOK()
 {
-    if (m_pOwner) {
-        char* text = NewEventText(FormatCall());
-        if (!::PostMessage(m_pOwner, m_nMessage, static_cast<WPARAM>(m_nEventCode), reinterpret_cast<LPARAM>(text)))
-            DeleteEventText(reinterpret_cast<LPARAM>(text));
-    }
+    if (m_pOwner)
+        ::PostMessage(m_pOwner, m_nMessage, static_cast<WPARAM>(m_nEventCode), NewEventText(FormatCall()));
     close();
 }
 

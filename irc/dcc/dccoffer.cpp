@@ -116,9 +116,10 @@ void CDccList::EndAll()
 
 void CDccList::PostEvent(UINT code, CIrcEvent* pRecord)
 {
+    std::unique_ptr<CIrcEvent> record(pRecord);
     HWND hWnd = m_pHost ? m_pHost->GetDccEventWindow() : nullptr;
-    if (!hWnd || !::PostMessage(hWnd, WM_IRC_EVENT, code, reinterpret_cast<LPARAM>(pRecord)))
-        delete pRecord;
+    if (hWnd)
+        ::PostMessage(hWnd, WM_IRC_EVENT, code, std::move(record));
 }
 
 void CDccList::PostText(const std::string& text)

@@ -213,9 +213,8 @@ void CDccWnd::PostDccEvent(int code, const std::string& nick, const std::string&
 {
     if (!m_hEventWnd)
         return;
-    auto* record = new CDccEventRecord(nick, m_strFilePath, sizeText, userHost);
-    if (!::PostMessage(m_hEventWnd, WM_IRC_EVENT, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(record)))
-        delete record;
+    std::unique_ptr<CIrcEvent> record = std::make_unique<CDccEventRecord>(nick, m_strFilePath, sizeText, userHost);
+    ::PostMessage(m_hEventWnd, WM_IRC_EVENT, static_cast<WPARAM>(code), std::move(record));
 }
 
 void CDccWnd::MessageBox(UINT nText, const std::string& caption)

@@ -31,7 +31,6 @@ struct Frame : CMessageTarget
             replyLines.emplace_back(r->GetChannel(), r->GetText());
         } else if (w == IRCEV_CTCP || w == IRCEV_CTCP_REPLY)
             ctcpBodies.push_back(reinterpret_cast<CIrcCtcpEvent*>(l)->GetText());
-        DeleteEventParam(w, l);
         return 0;
     }
 };
@@ -46,6 +45,7 @@ protected:
         server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
         session = std::make_unique<CIrcSession>(&frame);
         session->SetSettings(&setting);
+        session->SetClock([this] { return nowMs; });
         ASSERT_EQ(session->Connect("127.0.0.1", server.serverPort(), "me", "u", "f", ""), 0);
         ASSERT_TRUE(PumpUntil([&] { return server.hasPendingConnections(); }));
         peer.reset(server.nextPendingConnection());
@@ -55,11 +55,27 @@ protected:
     }
     void Settle()
     {
-        PumpFor(20);
+        QCoreApplication::processEvents();
         frame.codes.clear();
         frame.console.clear();
         frame.replyLines.clear();
         frame.ctcpBodies.clear();
+    }
+    // Every line the session sent until now: a marker line goes after them and is waited for.
+    std::vector<std::string> LinesSentSoFar()
+    {
+        session->SendLine("privmsg marker :end\r\n", TRUE);
+        std::vector<std::string> lines;
+        PumpUntil([&] {
+            for (const std::string& l : ReadLines(0, 0))
+                lines.push_back(l);
+            return !lines.empty() && lines.back() == "privmsg marker :end\r\n";
+        });
+        if (!lines.empty() && lines.back() == "privmsg marker :end\r\n")
+            lines.pop_back();
+        else
+            lines.push_back("(no marker)");
+        return lines;
     }
     // Lines the session sent, waiting up to ms for n of them.
     std::vector<std::string> ReadLines(std::size_t n, int ms = 3000)
@@ -79,11 +95,25 @@ protected:
     void Request(const std::string& line)
     {
         session->ParseLine(line.data(), line.size());
-        PumpFor(20);
+        QCoreApplication::processEvents();
+    }
+    // Sets the session's clock to a local time.
+    void SetLocalTime(int year, int month, int day, int hour, int minute, int second)
+    {
+        std::tm tm{};
+        tm.tm_year = year - 1900;
+        tm.tm_mon = month - 1;
+        tm.tm_mday = day;
+        tm.tm_hour = hour;
+        tm.tm_min = minute;
+        tm.tm_sec = second;
+        tm.tm_isdst = -1;
+        nowMs = static_cast<std::uint64_t>(std::mktime(&tm)) * 1000 + 250;
     }
 
     CSetting setting;
     Frame frame;
+    std::uint64_t nowMs = 0;
     QTcpServer server;
     std::unique_ptr<QTcpSocket> peer;
     QByteArray buffer;
@@ -100,6 +130,7 @@ TEST_F(CtcpTest, KnownRequestsAreAnswered)
     Request(":bob!u@h PRIVMSG me :\x01PING 12345\x01");
     Request(":bob!u@h PRIVMSG me :\x01" "clientinfo\x01");
     Request(":bob!u@h PRIVMSG me :\x01USERINFO\x01");
+    SetLocalTime(2024, 3, 5, 6, 7, 8);
     Request(":bob!u@h PRIVMSG me :\x01TIME\x01");
     const auto lines = ReadLines(5);
     ASSERT_EQ(lines.size(), 5u);
@@ -107,10 +138,8 @@ TEST_F(CtcpTest, KnownRequestsAreAnswered)
     EXPECT_EQ(lines[1], "NOTICE bob :\x01PING 12345\x01\r\n");
     EXPECT_EQ(lines[2], "NOTICE bob :\x01" "CLIENTINFO :DCC VERSION CLIENTINFO USERINFO PING TIME\x01\r\n");
     EXPECT_EQ(lines[3], "NOTICE bob :\x01USERINFO :about me\x01\r\n");
-    // "TIME :Www Mmm dd hh:mm:ss yyyy" in English words whatever the locale
-    ASSERT_EQ(lines[4].size(), std::string("NOTICE bob :\x01TIME :Thu Jan 01 00:00:00 1970\x01\r\n").size());
-    EXPECT_EQ(lines[4].substr(0, 19), "NOTICE bob :\x01TIME :");
-    EXPECT_NE(std::string("SunMonTueWedThuFriSat").find(lines[4].substr(19, 3)), std::string::npos);
+    // the local time in English words whatever the locale
+    EXPECT_EQ(lines[4], "NOTICE bob :\x01TIME :Tue Mar 05 06:07:08 2024\x01\r\n");
     EXPECT_EQ(frame.console, (std::vector<std::string>{"CTCP VERSION from bob to me\r\n", "CTCP PING from bob to me\r\n",
                                                        "CTCP CLIENTINFO from bob to me\r\n",
                                                        "CTCP USERINFO from bob to me \r\n",
@@ -132,7 +161,7 @@ TEST_F(CtcpTest, IgnoreSwitchesAndUnknownRequests)
                                                        "CTCP USERINFO from bob to me is ignored \r\n",
                                                        "CTCP FOO from bob(ERROR!) to me\r\n",
                                                        "CTCP (PING 1) from bob to me is ignored.\r\n"}));
-    EXPECT_TRUE(ReadLines(1, 200).empty());
+    EXPECT_EQ(LinesSentSoFar(), std::vector<std::string>{});
 }
 
 TEST_F(CtcpTest, RequestsToAChannelShowInItsWindow)
@@ -178,27 +207,31 @@ TEST_F(CtcpTest, ActionsAndOwnRequests)
     // the user's own request is shown, never answered
     Settle();
     session->OnCtcpRequest("", "bob", "\x01VERSION\x01", "");
-    PumpFor(20);
+    QCoreApplication::processEvents();
     EXPECT_EQ(frame.codes, (std::vector<int>{IRCEV_CTCP}));
-    EXPECT_TRUE(ReadLines(1, 200).empty());
+    EXPECT_EQ(LinesSentSoFar(), std::vector<std::string>{});
 }
 
 TEST_F(CtcpTest, RepliesAreShownOnTheConsole)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    const long secs = tm.tm_hour * 3600L + tm.tm_min * 60L + tm.tm_sec;
-    const long sentAt = secs >= 60 ? secs - 60 : secs - 60 + 86400;
-    Request(":bob!u@h NOTICE me :\x01PING " + std::to_string(sentAt) + "\x01");
+    // A PING reply carries the local second of the day its request left.
+    struct Case { int sentAt; const char* line; };
+    const Case pings[] = {
+        {12 * 3600 + 29 * 60, "PING(bob) = 60 seconds\r\n"},
+        {12 * 3600 + 30 * 60 - 1, "PING(bob) = 1 second\r\n"},
+        {12 * 3600 + 30 * 60, "PING(bob) = 0 seconds\r\n"},
+    };
+    SetLocalTime(2024, 3, 5, 12, 30, 0);
+    for (const Case& c : pings)
+        Request(":bob!u@h NOTICE me :\x01PING " + std::to_string(c.sentAt) + "\x01");
+    // sent just before midnight, answered just after it
+    SetLocalTime(2024, 3, 6, 0, 0, 30);
+    Request(":bob!u@h NOTICE me :\x01PING 86390\x01");
     Request(":bob!u@h NOTICE me :\x01VERSION  :other 1.0\x01");
     Request(":bob!u@h NOTICE me :\x01" "ERRMSG x\x01");
     Request(":bob!u@h NOTICE me :\x01" "FINGER x\x01");
-    ASSERT_EQ(frame.console.size(), 3u);
-    // a second may pass between the two clocks
-    EXPECT_TRUE(frame.console[0] == "PING(bob) = 60 seconds\r\n" || frame.console[0] == "PING(bob) = 61 seconds\r\n")
-        << frame.console[0];
-    EXPECT_EQ(frame.console[1], "VERSION(bob) = other 1.0\r\n");
-    EXPECT_EQ(frame.console[2], "ERRMSG(bob) = x\r\n");
-    EXPECT_EQ(frame.ctcpBodies.size(), 4u);
+    EXPECT_EQ(frame.console, (std::vector<std::string>{pings[0].line, pings[1].line, pings[2].line,
+                                                       "PING(bob) = 40 seconds\r\n", "VERSION(bob) = other 1.0\r\n",
+                                                       "ERRMSG(bob) = x\r\n"}));
+    EXPECT_EQ(frame.ctcpBodies.size(), 7u);
 }

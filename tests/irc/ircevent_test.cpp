@@ -81,9 +81,10 @@ TEST(IrcEventRecords, CopiesAndRewrites)
     EXPECT_EQ(quit.GetMessage(), "bye");
 }
 
-// The receiver's clean-up frees what each code carries (the sanitizer reports a leak or a
-// mismatched delete), and leaves the DCC offer's session alone.
-TEST(IrcEventRecords, ReceiverFreesEveryParameterOverTheMessageQueue)
+// Every code's payload reaches the receiver over the queue as the code says, and is freed by
+// the queue whatever the receiver does (the sanitizer reports a leak or a mismatched delete);
+// the DCC offer's session is a plain pointer that nobody frees.
+TEST(IrcEventRecords, PayloadsTravelOwnedOverTheMessageQueue)
 {
     class CReceiver : public CMessageTarget
     {
@@ -101,37 +102,42 @@ TEST(IrcEventRecords, ReceiverFreesEveryParameterOverTheMessageQueue)
                 what = reinterpret_cast<const char*>(lParam);
             else if (wParam == IRCEV_LIST_ITEM)
                 what = reinterpret_cast<const CIrcStringArray*>(lParam)->GetAt(0);
-            else if (lParam && wParam != IRCEV_DCC_OFFER)
+            else if (wParam == IRCEV_DCC_OFFER)
+                what = std::to_string(*reinterpret_cast<const int*>(lParam));
+            else if (lParam)
                 what = std::to_string(reinterpret_cast<const CIrcEvent*>(lParam)->GetKind());
             seen.emplace_back(wParam, what);
-            DeleteEventParam(wParam, lParam);
             return 0;
         }
     };
     EXPECT_EQ(WM_IRC_EVENT, 0x8002u);
     CReceiver frame;
     int dccSession = 42; // stands for the live session the offer carries
-    frame.PostMessage(WM_IRC_EVENT, IRCEV_TEXT, reinterpret_cast<LPARAM>(NewEventText("line\r\n")));
-    frame.PostMessage(WM_IRC_EVENT, IRCEV_EXECUTE, reinterpret_cast<LPARAM>(NewEventText("/join #a")));
-    frame.PostMessage(WM_IRC_EVENT, IRCEV_IPHONE_CALL, reinterpret_cast<LPARAM>(NewEventText("bob,1.2.3.4")));
-    frame.PostMessage(WM_IRC_EVENT, IRCEV_NETMEETING_CALL, reinterpret_cast<LPARAM>(NewEventText("")));
-    frame.PostMessage(WM_IRC_EVENT, IRCEV_LIST_ITEM,
-                      reinterpret_cast<LPARAM>(new CIrcStringArray({"#a", "3", "topic"})));
-    frame.PostMessage(WM_IRC_EVENT, IRCEV_PRIVMSG,
-                      reinterpret_cast<LPARAM>(new CIrcMessageEvent("n", "u@h", 0, "#a", "#a", "hi", 1)));
+    frame.PostMessage(WM_IRC_EVENT, IRCEV_TEXT, NewEventText("line\r\n"));
+    frame.PostMessage(WM_IRC_EVENT, IRCEV_EXECUTE, NewEventText("/join #a"));
+    frame.PostMessage(WM_IRC_EVENT, IRCEV_IPHONE_CALL, NewEventText("bob,1.2.3.4"));
+    frame.PostMessage(WM_IRC_EVENT, IRCEV_NETMEETING_CALL, NewEventText(""));
+    frame.PostMessage(WM_IRC_EVENT, IRCEV_LIST_ITEM, std::make_unique<CIrcStringArray>(CStringArray{"#a", "3", "t"}));
+    std::unique_ptr<CIrcEvent> message = std::make_unique<CIrcMessageEvent>("n", "u@h", 0, "#a", "#a", "hi", 1);
+    frame.PostMessage(WM_IRC_EVENT, IRCEV_PRIVMSG, std::move(message));
     frame.PostMessage(WM_IRC_EVENT, IRCEV_DCC_SEND_END,
-                      reinterpret_cast<LPARAM>(new CDccEventRecord("n", "/f", "10", "u@h")));
+                      std::unique_ptr<CIrcEvent>(std::make_unique<CDccEventRecord>("n", "/f", "10", "u@h")));
     frame.PostMessage(WM_IRC_EVENT, IRCEV_DCC_OFFER, reinterpret_cast<LPARAM>(&dccSession));
     frame.PostMessage(WM_IRC_EVENT, IRCEV_DISCONNECTED, 0);
     ASSERT_TRUE(PumpUntil([&] { return frame.seen.size() == 9; }));
     const std::vector<std::pair<WPARAM, std::string>> expected = {
         {IRCEV_TEXT, "line\r\n"}, {IRCEV_EXECUTE, "/join #a"}, {IRCEV_IPHONE_CALL, "bob,1.2.3.4"},
         {IRCEV_NETMEETING_CALL, ""}, {IRCEV_LIST_ITEM, "#a"}, {IRCEV_PRIVMSG, "8"},
-        {IRCEV_DCC_SEND_END, "11"}, {IRCEV_DCC_OFFER, ""}, {IRCEV_DISCONNECTED, ""}};
+        {IRCEV_DCC_SEND_END, "11"}, {IRCEV_DCC_OFFER, "42"}, {IRCEV_DISCONNECTED, ""}};
     EXPECT_EQ(frame.seen, expected);
     EXPECT_EQ(dccSession, 42);
-    // A code that carries no heap object leaves what it was given alone.
-    DeleteEventParam(99, reinterpret_cast<LPARAM>(&dccSession));
-    DeleteEventParam(IRCEV_REGISTERED, reinterpret_cast<LPARAM>(&dccSession));
-    EXPECT_EQ(dccSession, 42);
+
+    // The same records posted to a frame that goes before its loop runs are freed with it.
+    auto gone = std::make_unique<CReceiver>();
+    gone->PostMessage(WM_IRC_EVENT, IRCEV_TEXT, NewEventText("line\r\n"));
+    gone->PostMessage(WM_IRC_EVENT, IRCEV_LIST_ITEM, std::make_unique<CIrcStringArray>(CStringArray{"#a"}));
+    gone->PostMessage(WM_IRC_EVENT, IRCEV_JOIN,
+                      std::unique_ptr<CIrcEvent>(std::make_unique<CIrcJoinEvent>("n", "u@h", 0, 0, "#a", "#a")));
+    gone.reset();
+    QCoreApplication::processEvents();
 }

@@ -31,14 +31,13 @@ public:
         posted.push_back({IRCEV_REPLY_TEXT, text, std::make_unique<CIrcReplyTextEvent>(rawChannel, text, channel),
                           nullptr});
     }
-    void PostEvent(WPARAM code, LPARAM lParam) override
+    void PostEvent(WPARAM code, std::unique_ptr<CIrcEvent> record) override
     {
-        Posted p{code, "", nullptr, nullptr};
-        if (code == IRCEV_LIST_ITEM)
-            p.strings.reset(reinterpret_cast<CIrcStringArray*>(lParam));
-        else
-            p.record.reset(reinterpret_cast<CIrcEvent*>(lParam));
-        posted.push_back(std::move(p));
+        posted.push_back({code, "", std::move(record), nullptr});
+    }
+    void PostListItem(std::unique_ptr<CIrcStringArray> row) override
+    {
+        posted.push_back({IRCEV_LIST_ITEM, "", nullptr, std::move(row)});
     }
     bool HasOwner() const override { return hasOwner; }
     std::string ConvertReceived(const std::string& text) override { return convert ? "c(" + text + ")" : text; }

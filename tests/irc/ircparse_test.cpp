@@ -43,6 +43,11 @@ TEST(IrcParse, SplitsPrefixCommandAndParameters)
     ASSERT_TRUE(SplitIrcLine(":\x88\x40x X y", p));
     EXPECT_EQ(p.prefixNick, "\x88\x40x");
     EXPECT_EQ(p.prefixHost, "");
+    // but a "!" after a lead byte is no trail byte
+    ASSERT_TRUE(SplitIrcLine(":n\x88!u@h X y", p));
+    EXPECT_EQ(p.prefixNick, "n\x88");
+    EXPECT_EQ(p.prefixUser, "!u");
+    EXPECT_EQ(p.prefixHost, "@h");
 }
 
 TEST(IrcParse, LinesWithoutBlankAfterPrefixOrCommandAreUnparsed)
@@ -153,4 +158,9 @@ TEST(IrcParse, IgnoreMasks)
     EXPECT_FALSE(IsIgnored("\x83\x61", "u@h", {"*a!*@*"}));
     EXPECT_TRUE(IsIgnored("\x83\x61" "a", "u@h", {"*a!*@*"}));
     EXPECT_FALSE(IsIgnored("x", "u@\x83\x61", {"*!*@*a"}));
+    // A nick that ends in a lead byte: the "!" after it is no trail byte, so the exact mask
+    // still has its three parts.
+    EXPECT_TRUE(IsIgnored("ab\x81", "u@h", {"ab\x81!u@h"}));
+    EXPECT_TRUE(IsIgnored("\x81", "u@h\x9F", {"\x81!u@h\x9F"}));
+    EXPECT_FALSE(IsIgnored("ab\x81", "u@h", {"ab!u@h"}));
 }

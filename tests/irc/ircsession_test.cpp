@@ -4,6 +4,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <unistd.h>
+#include <atomic>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -16,20 +18,15 @@
 
 namespace {
 
-bool IsRecordCode(WPARAM code)
-{
-    return (code >= 4 && code <= 14) || code == 18 || code == 22 || (code >= 24 && code <= 27) || code == 30 ||
-           code == 31 || code >= 34;
-}
-
-// Stands as the frame: keeps every event, owning its record.
+// Stands as the frame: keeps every event with what it carried.
 struct EventSink : CMessageTarget
 {
     struct Event
     {
         int code;
-        std::shared_ptr<CIrcEvent> rec;
-        std::string text;
+        std::shared_ptr<CIrcEvent> rec; // the record of the codes that carry one
+        std::string text;               // IRCEV_TEXT
+        CStringArray row;               // IRCEV_LIST_ITEM
     };
     std::vector<Event> events;
 
@@ -37,21 +34,20 @@ struct EventSink : CMessageTarget
     {
         if (msg != WM_IRC_EVENT)
             return 0;
-        Event e{static_cast<int>(w), nullptr, {}};
-        if (w == IRCEV_TEXT) {
+        Event e{static_cast<int>(w), nullptr, {}, {}};
+        auto owner = std::make_shared<CMessageRecord>(TakePostedRecord(l));
+        if (w == IRCEV_TEXT)
             e.text = reinterpret_cast<const char*>(l);
-            DeleteEventText(l);
-        } else if (l && IsRecordCode(w)) {
-            e.rec.reset(reinterpret_cast<CIrcEvent*>(l));
-        } else {
-            DeleteEventParam(w, l);
-        }
+        else if (w == IRCEV_LIST_ITEM)
+            e.row = reinterpret_cast<const CIrcStringArray*>(l)->Strings();
+        else if (*owner)
+            e.rec = std::shared_ptr<CIrcEvent>(owner, owner->Get<CIrcEvent>());
         events.push_back(std::move(e));
         return 0;
     }
+    // What was posted so far, delivered now.
     std::vector<Event> Take()
     {
-        PumpFor(5);
         QCoreApplication::processEvents();
         auto out = std::move(events);
         events.clear();
@@ -141,8 +137,21 @@ protected:
         ASSERT_TRUE(capture.WaitLines(regLines));
         capture.lines.clear();
     }
-    // Feeds server lines and waits until the session has answered with n more lines.
     void Feed(const std::string& bytes) { capture.Send(bytes); }
+    // What the server received until now: a marker line goes out after it and is waited for.
+    std::vector<std::string> LinesSoFar()
+    {
+        const std::string marker = "privmsg marker :end\r\n";
+        session->SendLine(marker, TRUE);
+        const bool seen =
+            PumpUntil([&] { return !capture.lines.empty() && capture.lines.back().second == marker; });
+        std::vector<std::string> texts = capture.Texts();
+        if (seen)
+            texts.pop_back();
+        else
+            texts.push_back("(the marker line did not come)");
+        return texts;
+    }
 
     CSetting setting;
     EventSink sink;
@@ -187,52 +196,164 @@ TEST_F(SessionTest, UserNamesAreSanitized)
 TEST_F(SessionTest, FloodProtectionSendsOneLineEveryTwoSeconds)
 {
     setting.EventSwitch.bCONNECTUseFloodProtection = 1;
-    QElapsedTimer t;
-    t.start();
+    std::uint64_t now = 5000000;
+    session->SetClock([&] { return now; });
+    // The pacing timer's tick, at the time the test says.
+    auto tickAt = [&](std::uint64_t at) {
+        now = at;
+        session->SendMessage(WM_TIMER, TIMER_FLOOD);
+    };
     ASSERT_EQ(session->Connect("127.0.0.1", capture.Port(), "me", "u", "f", ""), 0);
     ASSERT_TRUE(PumpUntil([&] { return sink.Find(IRCEV_REGISTERED) != nullptr; }));
     session->SendLine("privmsg #a :third\r\n");
-    ASSERT_TRUE(capture.WaitLines(3, 8000));
-    const qint64 start = capture.lines[0].first;
-    EXPECT_GE(t.elapsed(), 3900);
-    EXPECT_NEAR(capture.lines[1].first - start, 2000, 300);
-    EXPECT_NEAR(capture.lines[2].first - start, 4000, 300);
-    EXPECT_EQ(capture.Texts(), (std::vector<std::string>{"nick me\r\n", "user u 8 * :f\r\n", "privmsg #a :third\r\n"}));
+    const std::string nick = "nick me\r\n", user = "user u 8 * :f\r\n", third = "privmsg #a :third\r\n";
+    EXPECT_TRUE(session->HasTimer(TIMER_FLOOD));
+    // The first line leaves 2000 ms after the connect began, each next one 2000 ms later.
+    tickAt(5001999);
+    EXPECT_EQ(session->GetSendQueue(), nick + user + third);
+    EXPECT_TRUE(session->HasTimer(TIMER_FLOOD)); // for the last millisecond
+    tickAt(5002000);
+    EXPECT_EQ(session->GetSendQueue(), user + third);
+    tickAt(5003999);
+    EXPECT_EQ(session->GetSendQueue(), user + third);
+    tickAt(5004000);
+    EXPECT_EQ(session->GetSendQueue(), third);
+    tickAt(5006000);
+    EXPECT_EQ(session->GetSendQueue(), "");
+    EXPECT_FALSE(session->HasTimer(TIMER_FLOOD));
+    EXPECT_TRUE(session->HasTimer(TIMER_KEEPALIVE));
+    ASSERT_TRUE(capture.WaitLines(3));
+    EXPECT_EQ(capture.Texts(), (std::vector<std::string>{nick, user, third}));
+
+    // A clock that went back sends at once.
+    session->SendLine("privmsg #a :back\r\n");
+    EXPECT_EQ(session->GetSendQueue(), "privmsg #a :back\r\n");
+    tickAt(4000000);
+    EXPECT_EQ(session->GetSendQueue(), "");
+}
+
+TEST_F(SessionTest, APingFloodUnderFloodProtectionKeepsTheQueueBounded)
+{
+    setting.EventSwitch.bCONNECTUseFloodProtection = 1;
+    session->SetClock([] { return std::uint64_t(5000000); }); // no line may leave
+    ASSERT_EQ(session->Connect("127.0.0.1", capture.Port(), "me", "u", "f", ""), 0);
+    ASSERT_TRUE(PumpUntil([&] { return sink.Find(IRCEV_REGISTERED) != nullptr; }));
+    const std::string registration = session->GetSendQueue();
+    ASSERT_EQ(registration, "nick me\r\nuser u 8 * :f\r\n");
+
+    // The same token over and over: one answer waits for all of them.
+    std::string same;
+    for (int i = 0; i < 20000; ++i)
+        same += i % 2 ? "PING :irc.test\r\n" : "PING irc.test\r\n";
+    session->OnReceive(same.data(), same.size());
+    EXPECT_EQ(session->GetSendQueue(), registration + "PONG irc.test\r\n");
+
+    // 20,000 different tokens: whole lines up to the cap, the rest dropped with one console line.
+    std::string distinct;
+    for (int i = 0; i < 20000; ++i)
+        distinct += "PING :" + std::to_string(i) + "\r\n";
+    session->OnReceive(distinct.data(), distinct.size());
+    const std::string& queue = session->GetSendQueue();
+    EXPECT_LE(queue.size(), kMaxSendQueue);
+    EXPECT_GT(queue.size(), kMaxSendQueue - 16);
+    EXPECT_EQ(queue.compare(queue.size() - 2, 2, "\r\n"), 0);
+    const std::string head = registration + "PONG irc.test\r\nPONG 0\r\nPONG 1\r\n";
+    EXPECT_EQ(queue.substr(0, head.size()), head);
+    std::vector<std::string> full;
+    for (const auto& e : sink.Take())
+        if (e.code == IRCEV_TEXT)
+            full.push_back(e.text);
+    EXPECT_EQ(full, (std::vector<std::string>{"*** The send queue is full: lines to the server are dropped\r\n"}));
+
+    // A line given in pieces is dropped whole: no piece after a refused one starts a line.
+    session->SendLine("whois ");
+    session->SendLine("bob");
+    session->SendLine("\r\n");
+    EXPECT_EQ(session->GetSendQueue(), queue);
+    session->Disconnect();
 }
 
 TEST_F(SessionTest, WithoutFloodProtectionLinesLeaveAtOnce)
 {
     ConnectAndRegister();
-    for (int i = 0; i < 3; ++i)
+    session->SetClock([] { return std::uint64_t(5000000); }); // would hold paced lines back
+    for (int i = 0; i < 3; ++i) {
         session->SendLine("privmsg #a :" + std::to_string(i) + "\r\n");
-    ASSERT_TRUE(capture.WaitLines(3, 1000));
-    EXPECT_LT(capture.lines[2].first - capture.lines[0].first, 300);
+        EXPECT_EQ(session->GetSendQueue(), "");
+    }
+    EXPECT_FALSE(session->HasTimer(TIMER_FLOOD));
+    ASSERT_TRUE(capture.WaitLines(3));
+    EXPECT_EQ(capture.Texts(),
+              (std::vector<std::string>{"privmsg #a :0\r\n", "privmsg #a :1\r\n", "privmsg #a :2\r\n"}));
 }
 
 TEST_F(SessionTest, PingSplitOverTwoSegmentsIsAnsweredOnce)
 {
-    ConnectAndRegister();
-    Feed("PING :sr");
-    PumpFor(150);
-    EXPECT_TRUE(capture.lines.empty());
-    Feed("v1\r\nPING\r\nPING :\r\n");
-    ASSERT_TRUE(capture.WaitLines(2));
-    PumpFor(100);
+    // Paced with a clock that stands still, the answers stay in the queue to be looked at.
+    setting.EventSwitch.bCONNECTUseFloodProtection = 1;
+    session->SetClock([] { return std::uint64_t(5000000); });
+    ASSERT_EQ(session->Connect("127.0.0.1", capture.Port(), "me", "u", "f", ""), 0);
+    ASSERT_TRUE(PumpUntil([&] { return sink.Find(IRCEV_REGISTERED) != nullptr; }));
+    const std::string registration = session->GetSendQueue();
+    ASSERT_EQ(registration, "nick me\r\nuser u 8 * :f\r\n");
+    session->OnReceive("PING :sr", 8);
+    EXPECT_EQ(session->GetSendQueue(), registration);
+    const std::string rest = "v1\r\nPING\r\nPING :\r\n";
+    session->OnReceive(rest.data(), rest.size());
     // "PING" without a blank is not understood; "PING :" has an empty parameter
-    EXPECT_EQ(capture.Texts(), (std::vector<std::string>{"PONG srv1\r\n", "PONG \r\n"}));
+    EXPECT_EQ(session->GetSendQueue(), registration + "PONG srv1\r\nPONG \r\n");
+    session->Disconnect();
 }
 
 TEST_F(SessionTest, KeepAlivePingsTheOwnNickAfterTheIdleTime)
 {
-    session->SetKeepAlivePeriod(300);
     ConnectAndRegister();
-    PumpFor(700);
-    EXPECT_TRUE(capture.lines.empty()); // no own nick yet
+    auto idle = [&] { session->SendMessage(WM_TIMER, TIMER_KEEPALIVE); };
+    EXPECT_TRUE(session->HasTimer(TIMER_KEEPALIVE)); // started when the queue ran empty
+    idle();
+    EXPECT_FALSE(session->HasTimer(TIMER_KEEPALIVE)); // no own nick yet: it only stops
     session->SetOwnNick("me");
     Feed(":srv NOTICE me :hi\r\n"); // any received data restarts the idle timer
-    ASSERT_TRUE(capture.WaitLines(1, 2000));
-    EXPECT_EQ(capture.lines[0].second, "ping me\r\n");
-    ASSERT_TRUE(capture.WaitLines(2, 2000)); // and again after the next idle period
+    ASSERT_TRUE(PumpUntil([&] { return session->HasTimer(TIMER_KEEPALIVE); }));
+    idle();
+    ASSERT_TRUE(capture.WaitLines(1));
+    EXPECT_EQ(capture.Texts(), (std::vector<std::string>{"ping me\r\n"}));
+    EXPECT_TRUE(session->HasTimer(TIMER_KEEPALIVE)); // the flush after the ping starts it again
+}
+
+TEST_F(SessionTest, TheLocalHostNameIsWaitedForABoundedTime)
+{
+    ConnectAndRegister();
+    std::atomic<DWORD> asked{0};
+    session->SetHostNameResolver([&asked](DWORD address, std::string& name) {
+        asked = address;
+        name = "me.example";
+        return true;
+    });
+    std::string text;
+    session->GetLocalHostName(text);
+    EXPECT_EQ(text, "me.example");
+    EXPECT_EQ(asked, 0x7F000001u);
+
+    // A resolver that does not answer in time gives no name once the wait is over; its late
+    // answer goes nowhere.
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> open = gate->get_future().share();
+    session->SetHostNameResolver(
+        [open](DWORD, std::string& name) {
+            open.wait();
+            name = "late.example";
+            return true;
+        },
+        200);
+    QElapsedTimer t;
+    t.start();
+    text = "stale";
+    session->GetLocalHostName(text);
+    EXPECT_EQ(text, "");
+    EXPECT_GE(t.elapsed(), 200);
+    EXPECT_LT(t.elapsed(), 2000);
+    gate->set_value();
 }
 
 TEST_F(SessionTest, SentLinesNeverCarryABreakBeforeTheirEnd)
@@ -245,9 +366,7 @@ TEST_F(SessionTest, SentLinesNeverCarryABreakBeforeTheirEnd)
     const std::string server = "srv\r\nquit";
     const std::string nick = "bob";
     session->Whois(&nick, &server);
-    ASSERT_TRUE(capture.WaitLines(5));
-    PumpFor(100);
-    EXPECT_EQ(capture.Texts(), (std::vector<std::string>{"privmsg #a :one\r\n", "privmsg #a :two\r\n",
+    EXPECT_EQ(LinesSoFar(), (std::vector<std::string>{"privmsg #a :one\r\n", "privmsg #a :two\r\n",
                                                           "privmsg #a :three\r\n", "privmsg #a :four\r\n",
                                                           "whois srv bob\r\n"}));
 }
@@ -265,9 +384,10 @@ TEST_F(SessionTest, AnOverLongLineIsCutAndTheNextLineStillWorks)
 {
     ConnectAndRegister();
     const std::string head = ":n!u@h PRIVMSG #c :";
-    Feed(head + std::string(20000, 'x'));
-    PumpFor(100);
-    Feed(std::string(5000, 'y') + "\r\nPING :after\r\n");
+    const std::string first = head + std::string(20000, 'x');
+    const std::string second = std::string(5000, 'y') + "\r\nPING :after\r\n";
+    session->OnReceive(first.data(), first.size());
+    session->OnReceive(second.data(), second.size());
     ASSERT_TRUE(capture.WaitLines(1));
     EXPECT_EQ(capture.lines[0].second, "PONG after\r\n");
     const auto* msg = sink.Rec<CIrcMessageEvent>(IRCEV_PRIVMSG);
@@ -294,7 +414,7 @@ TEST_F(SessionTest, NoticesOfAnOldSocketDoNotReachTheNextLink)
     CaptureServer next;
     ASSERT_EQ(session->Connect("127.0.0.1", next.Port(), "me", "u", "f", ""), 0);
     ASSERT_TRUE(next.WaitLines(2));
-    PumpFor(50);
+    QCoreApplication::processEvents();
     EXPECT_EQ(sink.Find(IRCEV_DISCONNECTED), nullptr);
     EXPECT_TRUE(session->IsConnected());
 }
@@ -357,8 +477,7 @@ TEST_F(SessionTest, QueryWindowsOpenAndCloseWithoutServerLines)
     EXPECT_EQ(session->PrivMsg("", "x"), 0);
     EXPECT_EQ(session->PrivMsg("bob", ""), 0);
     EXPECT_EQ(session->Notice("bob", ""), 0);
-    PumpFor(100);
-    EXPECT_TRUE(capture.lines.empty());
+    EXPECT_EQ(LinesSoFar(), std::vector<std::string>{});
     const auto* join = sink.Rec<CIrcJoinEvent>(IRCEV_JOIN);
     ASSERT_NE(join, nullptr);
     EXPECT_EQ(join->GetNick(), "");
@@ -544,14 +663,28 @@ TEST_F(DispatchTest, IgnoredSendersAreDropped)
     EXPECT_EQ(Parse(":good!u@h PRIVMSG #a :x").size(), 1u);
 }
 
+// LeakSanitizer checks that every record below is freed.
 TEST_F(DispatchTest, EventsForAGoneFrameAreFreed)
 {
-    auto* frame = new EventSink;
-    CIrcSession lonely(frame);
-    delete frame;
-    const std::string line = ":n!u@h PRIVMSG #a :x";
-    lonely.ParseLine(line.data(), line.size()); // the record is freed, not leaked
-    lonely.PostText("x\r\n");
+    const std::vector<std::string> lines = {":n!u@h PRIVMSG #a :x", ":n!u@h JOIN #a", ":srv 322 me #a 3 :topic",
+                                            ":srv 001 me :hi", "NOTICE AUTH :console"};
+    auto frame = std::make_unique<EventSink>();
+    {
+        CIrcSession early(frame.get());
+        for (const std::string& line : lines)
+            early.ParseLine(line.data(), line.size());
+        frame.reset(); // before its loop delivered them
+    }
+    QCoreApplication::processEvents();
+
+    CIrcSession lonely(nullptr);
+    auto gone = std::make_unique<EventSink>();
+    CIrcSession late(gone.get());
+    gone.reset(); // before anything was posted
+    for (const std::string& line : lines) {
+        late.ParseLine(line.data(), line.size());
+        lonely.ParseLine(line.data(), line.size());
+    }
 }
 
 TEST_F(DispatchTest, ChatEntriesPostMessagesAndParts)
@@ -758,10 +891,13 @@ TEST_F(RealServerTest, RepliesOfTheServerReachTheirEvents)
     session->List("", "");
     const auto* item = WaitEvent(IRCEV_LIST_ITEM);
     ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->row.size(), 3u);
+    EXPECT_EQ(item->row.at(0), "#test");
+    EXPECT_EQ(item->row.at(1), "2");
     EXPECT_NE(WaitEvent(IRCEV_LIST_END), nullptr);
 
     session->SendLine("stats m\r\n", TRUE);
-    EXPECT_TRUE(WaitConsole("END Of STATS") || WaitConsole("NO DATA (STATS"));
+    EXPECT_TRUE(WaitConsole("END Of STATS m irc.test\r\n"));
 
     session->Nick("peer"); // taken
     const auto* err = WaitEvent(IRCEV_ERROR);

@@ -1,6 +1,8 @@
 #include "jis/jisconv.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <cstring>
 #include <memory>
@@ -123,12 +125,28 @@ std::string AllHalfWidthKana()
     return s;
 }
 
+// Python's texts for its CJK codec tests (Debian's libpython3.X-testsuite), in whichever Python
+// library folder has them; empty when none has.
+QString CjkFixtureFolder()
+{
+    const QDir lib(QStringLiteral("/usr/lib"));
+    for (const QString& python : lib.entryList({QStringLiteral("python3*")}, QDir::Dirs, QDir::Name | QDir::Reversed)) {
+        const QString folder = lib.filePath(python + QStringLiteral("/test/cjkencodings"));
+        if (QFileInfo(folder + QStringLiteral("/iso2022_jp.txt")).isFile())
+            return folder;
+    }
+    return QString();
+}
+
+#define REQUIRE_CJK_FIXTURES() \
+    REQUIRE_INSTALLED(!CjkFixtureFolder().isEmpty(), "Python's test/cjkencodings folder", "libpython3.11-testsuite")
+
 std::string ReadFixture(const char* name)
 {
-    QFile f(QStringLiteral("/usr/lib/python3.11/test/cjkencodings/") + QString::fromLatin1(name));
+    QFile f(CjkFixtureFolder() + QLatin1Char('/') + QString::fromLatin1(name));
     if (!f.open(QIODevice::ReadOnly))
-        return std::string();
-    QByteArray b = f.readAll();
+        ADD_FAILURE() << "cannot read the fixture " << name;
+    const QByteArray b = f.readAll();
     return std::string(b.constData(), static_cast<std::size_t>(b.size()));
 }
 
@@ -387,14 +405,18 @@ TEST(JisConv, EncoderAgreesWithNkf)
     std::string fullWidth;
     ASSERT_TRUE(RunFilter("nkf", {"-J", "-s"}, kanaJis, fullWidth));
     EXPECT_EQ(Hex(JisToSjis(kanaJis)), Hex(fullWidth));
+}
 
-    // Real text.
+TEST(JisConv, EncodesRealTextAsNkfDoes)
+{
+    REQUIRE_PROGRAM("nkf", "nkf");
+    REQUIRE_CJK_FIXTURES();
     const std::string prose = ReadFixture("shift_jis.txt");
-    if (!prose.empty()) {
-        ASSERT_TRUE(RunFilter("nkf", {"-S", "-j"}, prose, ref));
-        EXPECT_TRUE(SjisToJis(prose) == ref);
-        EXPECT_TRUE(JisToSjis(SjisToJis(prose)) == prose);
-    }
+    ASSERT_FALSE(prose.empty());
+    std::string ref;
+    ASSERT_TRUE(RunFilter("nkf", {"-S", "-j"}, prose, ref));
+    EXPECT_TRUE(SjisToJis(prose) == ref);
+    EXPECT_TRUE(JisToSjis(SjisToJis(prose)) == prose);
 }
 
 // Where this encoder's rules differ from nkf's, on bytes that are not Shift-JIS text.
@@ -450,18 +472,26 @@ TEST(JisConv, DecoderReadsWhatNkfAndIconvWrite)
     ASSERT_TRUE(RunFilter("iconv", {"-f", "UTF-8", "-t", "ISO-2022-JP"}, "\xC2\xA5" "a\xE6\xBC\xA2\xE2\x80\xBE\r\n", iconvJis));
     ASSERT_NE(iconvJis.find("\x1B(J"), std::string::npos);
     EXPECT_EQ(Hex(JisToSjis(iconvJis)), Hex("\x5C" "a\x8A\xBF\x7E\r\n"));
+}
 
-    // Python's ISO-2022-JP fixture, against both references.
+// Python's ISO-2022-JP text, against both references.
+TEST(JisConv, DecodesRealTextAsNkfAndIconvDo)
+{
+    REQUIRE_PROGRAM("nkf", "nkf");
+    REQUIRE_PROGRAM("iconv", "libc-bin");
+    REQUIRE_CJK_FIXTURES();
     const std::string fixture = ReadFixture("iso2022_jp.txt");
-    if (!fixture.empty()) {
-        ASSERT_TRUE(RunFilter("nkf", {"-J", "-s"}, fixture, ref));
-        EXPECT_TRUE(JisToSjis(fixture) == ref);
-        ASSERT_TRUE(RunFilter("iconv", {"-f", "ISO-2022-JP", "-t", "SHIFT_JIS"}, fixture, ref));
-        EXPECT_TRUE(JisToSjis(fixture) == ref);
-        // And what iconv writes for that text.
-        std::string utf8 = ReadFixture("iso2022_jp-utf8.txt");
-        ASSERT_TRUE(RunFilter("iconv", {"-f", "UTF-8", "-t", "ISO-2022-JP"}, utf8, iconvJis));
-        ASSERT_TRUE(RunFilter("iconv", {"-f", "ISO-2022-JP", "-t", "SHIFT_JIS"}, iconvJis, ref));
-        EXPECT_TRUE(JisToSjis(iconvJis) == ref);
-    }
+    ASSERT_FALSE(fixture.empty());
+    std::string ref;
+    ASSERT_TRUE(RunFilter("nkf", {"-J", "-s"}, fixture, ref));
+    EXPECT_TRUE(JisToSjis(fixture) == ref);
+    ASSERT_TRUE(RunFilter("iconv", {"-f", "ISO-2022-JP", "-t", "SHIFT_JIS"}, fixture, ref));
+    EXPECT_TRUE(JisToSjis(fixture) == ref);
+    // And what iconv writes for that text.
+    const std::string utf8 = ReadFixture("iso2022_jp-utf8.txt");
+    ASSERT_FALSE(utf8.empty());
+    std::string iconvJis;
+    ASSERT_TRUE(RunFilter("iconv", {"-f", "UTF-8", "-t", "ISO-2022-JP"}, utf8, iconvJis));
+    ASSERT_TRUE(RunFilter("iconv", {"-f", "ISO-2022-JP", "-t", "SHIFT_JIS"}, iconvJis, ref));
+    EXPECT_TRUE(JisToSjis(iconvJis) == ref);
 }

@@ -74,7 +74,6 @@ LRESULT CTestDccFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
             e.text = std::to_string(x->GetCode());
         }
     }
-    DeleteEventParam(wParam, lParam);
     events.push_back(e);
     return 0;
 }

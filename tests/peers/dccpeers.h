@@ -14,7 +14,7 @@
 #include "platform/msgtarget.h"
 #include "tests/peers/peers.h"
 
-// The frame side: records every WM_IRC_EVENT and frees its record.
+// The frame side: records the fields of every WM_IRC_EVENT.
 class CTestDccFrame : public CMessageTarget
 {
 public:

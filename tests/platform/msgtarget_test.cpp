@@ -41,7 +41,115 @@ TEST(MessageTarget, PostToAGoneHandleFails)
     }
     EXPECT_FALSE(IsWindow(h));
     EXPECT_FALSE(PostMessage(h, WM_APP, 1, 2));
-    PumpFor(20); // the pending post to the deleted target is discarded, not delivered
+}
+
+namespace {
+
+// A record that counts its living copies.
+struct Counted
+{
+    static inline int alive = 0;
+    int value;
+    explicit Counted(int v) : value(v) { ++alive; }
+    ~Counted() { --alive; }
+};
+
+// Reads the record while its handler runs and, when told to, keeps it. The handler of value
+// 100 runs a nested loop first, as a modal dialog does, in which value 101 is delivered.
+struct RecordReader : CMessageTarget
+{
+    std::vector<int> seen;
+    std::vector<CMessageRecord> kept;
+    bool keep = false;
+    bool takenTwice = false;
+    LRESULT WindowProc(UINT, WPARAM, LPARAM l) override
+    {
+        const int value = reinterpret_cast<const Counted*>(l)->value;
+        seen.push_back(value);
+        if (value == 100) {
+            PostMessage(WM_APP + 2, 5, std::make_unique<Counted>(101));
+            PumpUntil([&] { return seen.size() >= 2 && seen.back() == 101; });
+        }
+        if (keep) {
+            kept.push_back(CMessageTarget::TakePostedRecord(l));
+            takenTwice = takenTwice || CMessageTarget::TakePostedRecord(l);
+        }
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST(MessageTarget, RecordsThatAreNeverDeliveredAreFreed)
+{
+    Counted::alive = 0;
+    {
+        auto frame = std::make_unique<RecordReader>();
+        EXPECT_TRUE(frame->PostMessage(WM_APP + 2, 5, std::make_unique<Counted>(1)));
+        EXPECT_TRUE(PostMessage(frame->GetSafeHwnd(), WM_APP + 2, 5, std::make_unique<Counted>(2)));
+        EXPECT_EQ(Counted::alive, 2);
+        frame.reset(); // deleted before the loop ran
+        EXPECT_EQ(Counted::alive, 0);
+    }
+    RecordReader r;
+    r.PostMessage(WM_APP + 2, 5, std::make_unique<Counted>(3));
+    r.RemovePostedMessages();
+    EXPECT_EQ(Counted::alive, 0);
+
+    const HWND gone = [] {
+        RecordReader g;
+        return g.GetSafeHwnd();
+    }();
+    EXPECT_FALSE(PostMessage(gone, WM_APP + 2, 5, std::make_unique<Counted>(4)));
+    EXPECT_EQ(Counted::alive, 0);
+
+    // From another thread, the target deleted before its loop delivers.
+    auto late = std::make_unique<RecordReader>();
+    const HWND h = late->GetSafeHwnd();
+    std::unique_ptr<QThread> t(QThread::create([h] {
+        for (int i = 0; i < 20; ++i)
+            PostMessage(h, WM_APP + 2, 5, std::make_unique<Counted>(i));
+    }));
+    t->start();
+    t->wait();
+    EXPECT_EQ(Counted::alive, 20);
+    late.reset();
+    EXPECT_EQ(Counted::alive, 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(r.seen.empty());
+}
+
+TEST(MessageTarget, DeliveredRecordsLiveForTheHandlerOrAsLongAsTheReceiverKeepsThem)
+{
+    Counted::alive = 0;
+    RecordReader r;
+    r.PostMessage(WM_APP + 2, 5, std::make_unique<Counted>(7));
+    ASSERT_TRUE(PumpUntil([&] { return r.seen.size() == 1; }));
+    EXPECT_EQ(r.seen[0], 7);
+    EXPECT_EQ(Counted::alive, 0);
+
+    r.keep = true;
+    r.PostMessage(WM_APP + 2, 5, std::make_unique<Counted>(8));
+    ASSERT_TRUE(PumpUntil([&] { return r.seen.size() == 2; }));
+    ASSERT_EQ(r.kept.size(), 1u);
+    EXPECT_EQ(Counted::alive, 1);
+    EXPECT_EQ(r.kept[0].Get<Counted>()->value, 8);
+    r.kept.clear();
+    EXPECT_EQ(Counted::alive, 0);
+
+    // Each handler takes its own record, also after a nested loop handled another one.
+    r.PostMessage(WM_APP + 2, 5, std::make_unique<Counted>(100));
+    ASSERT_TRUE(PumpUntil([&] { return r.kept.size() == 2; }));
+    EXPECT_EQ(r.kept[0].Get<Counted>()->value, 101);
+    EXPECT_EQ(r.kept[1].Get<Counted>()->value, 100);
+    r.kept.clear();
+    EXPECT_EQ(Counted::alive, 0);
+
+    // Only the record of a message being handled can be taken, and only once.
+    EXPECT_FALSE(r.takenTwice);
+    EXPECT_FALSE(CMessageTarget::TakePostedRecord(12345));
+    EXPECT_FALSE(CMessageRecord());
+    EXPECT_EQ(CMessageRecord().GetLParam(), 0);
 }
 
 TEST(MessageTarget, PostFromAWorkerThreadArrivesOnTheOwnerThread)

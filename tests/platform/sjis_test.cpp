@@ -12,14 +12,57 @@ TEST(Sjis, LeadBytesAndCharacterLengths)
 {
     for (int c = 0; c < 256; ++c) {
         const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+        const bool trail = (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
         EXPECT_EQ(IsLeadByte(static_cast<unsigned char>(c)), lead) << c;
         EXPECT_EQ(IsLeadByte(static_cast<char>(c)), lead) << c;
+        EXPECT_EQ(IsTrailByte(static_cast<char>(c)), trail) << c;
     }
     const std::string s = "a\x83\x5C\xB1\x83";
     EXPECT_EQ(SjisCharLen(s, 0), 1u);
     EXPECT_EQ(SjisCharLen(s, 1), 2u);
     EXPECT_EQ(SjisCharLen(s, 3), 1u); // half-width katakana is one byte
     EXPECT_EQ(SjisCharLen(s, 4), 1u); // a lead byte at the end stands alone
+}
+
+// Where a lead byte is followed by something that is no trail byte, the scanners and the
+// conversion agree that the lead byte is a byte of its own and the next one keeps its meaning.
+TEST(Sjis, ScannersAndConversionAgreeOnEveryPair)
+{
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!IsLeadByte(static_cast<char>(lead)))
+            continue;
+        for (int next = 0; next < 256; ++next) {
+            const std::string pair{static_cast<char>(lead), static_cast<char>(next)};
+            const std::string utf8 = SjisToUtf8(pair);
+            if (SjisCharLen(pair, 0) == 2) {
+                // one character, whether code page 932 has it or not
+                EXPECT_EQ(QString::fromUtf8(utf8.c_str()).toUcs4().size(), 1) << lead << " " << next;
+            } else {
+                EXPECT_EQ(utf8, kReplacement + SjisToUtf8(pair.substr(1))) << lead << " " << next;
+            }
+        }
+    }
+    struct Case { std::string sjis; std::size_t slash; std::string local; };
+    const Case cases[] = {
+        {"a\x81/..", 2, "a" + kReplacement + "/.."},        // a received name: "/" stays a separator
+        {"\x81\\..\\x", std::string::npos, "\xE2\x80\x95../x"}, // the first "\\" is a trail byte
+        {"\x9F!\x81", std::string::npos, kReplacement + "!" + kReplacement},
+        {"\xE0\x7F/", 2, kReplacement + "\x7F/"},
+        {std::string("\x81\0/", 3), 2, kReplacement + std::string("\0/", 2)},
+    };
+    for (const Case& c : cases) {
+        std::size_t slash = std::string::npos;
+        for (std::size_t i = 0; i < c.sjis.size(); i += SjisCharLen(c.sjis, i))
+            if (c.sjis[i] == '/' && slash == std::string::npos)
+                slash = i;
+        EXPECT_EQ(slash, c.slash) << c.sjis;
+        EXPECT_EQ(SjisPathToLocal(c.sjis), c.local) << c.sjis;
+    }
+    // Case folding and cuts see the same characters.
+    EXPECT_EQ(SjisToUpperAscii("\x81 a\x81" "a"), "\x81 A\x81" "a");
+    EXPECT_EQ(SjisCutLength("\x81!\x81\x40", 1), 1u);
+    EXPECT_EQ(SjisCutLength("\x81!\x81\x40", 3), 2u);
+    EXPECT_EQ(SjisCompareNoCase("\x81!A", "\x81!a"), 0);
 }
 
 TEST(Sjis, CutsAfterWholeCharacters)

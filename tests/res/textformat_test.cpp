@@ -17,8 +17,9 @@ TEST(FormatText, FillsPlaceholdersInTurnAndByNumber)
         {"%s and %s", {"one"}, "one and "},
         {"trailing %", {}, "trailing %"},
         {"%x stays", {"unused"}, "%x stays"},
-        // "\x81%" is one character (a lead byte with the trail byte 0x25): no placeholder there.
-        {"\x81%s", {"X"}, "\x81%s"},
+        // "%" (0x25) is no trail byte: after a lone lead byte it still starts a placeholder.
+        {"\x81%s", {"X"}, "\x81X"},
+        {"\x83\x73%s", {"X"}, "\x83\x73X"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatText(c.fmt, c.args), c.want) << c.fmt;
