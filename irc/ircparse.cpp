@@ -1,6 +1,7 @@
 #include "irc/ircparse.h"
 
 #include "settings/strutil.h"
+#include "settings/wildcard.h"
 #include "platform/sjis.h"
 
 namespace {
@@ -10,66 +11,6 @@ inline std::size_t SkipBlanks(std::string_view s, std::size_t i)
     while (i < s.size() && s[i] == ' ')
         ++i;
     return i;
-}
-
-// Whether a character of s begins at i (and not its trail byte).
-bool StartsCharacter(std::string_view s, std::size_t i)
-{
-    std::size_t k = 0;
-    while (k < i)
-        k += SjisCharLen(s, k);
-    return k == i;
-}
-
-// '*' runs match anything; the rest is compared byte for byte. The pattern is trimmed of
-// blanks; an empty text or pattern never matches.
-bool MatchMask(const std::string& text, std::string pattern)
-{
-    const auto b = pattern.find_first_not_of(' ');
-    if (b == std::string::npos)
-        return false;
-    pattern = pattern.substr(b, pattern.find_last_not_of(' ') - b + 1);
-    if (text.empty())
-        return false;
-    if (pattern == "*" || pattern == text)
-        return true;
-    if (pattern.find('*') == std::string::npos)
-        return false;
-    const bool anchoredStart = pattern.front() != '*';
-    const bool anchoredEnd = pattern.back() != '*';
-    CStringArray pieces;
-    std::size_t i = 0;
-    while (i <= pattern.size()) {
-        const std::size_t star = pattern.find('*', i);
-        const std::size_t end = star == std::string::npos ? pattern.size() : star;
-        if (end > i)
-            pieces.push_back(pattern.substr(i, end - i));
-        if (star == std::string::npos)
-            break;
-        i = star + 1;
-    }
-    std::size_t pos = 0;
-    for (std::size_t k = 0; k < pieces.size(); ++k) {
-        const std::string& piece = pieces[k];
-        if (k == 0 && anchoredStart) {
-            if (text.compare(0, piece.size(), piece) != 0)
-                return false;
-            pos = piece.size();
-        } else if (k + 1 == pieces.size() && anchoredEnd) {
-            // the last piece ends the text, begins at a character and may not overlap what
-            // was matched before it
-            const std::size_t start = text.size() - piece.size();
-            if (text.size() < pos + piece.size() || text.compare(start, piece.size(), piece) != 0 ||
-                !StartsCharacter(text, start))
-                return false;
-        } else {
-            const std::size_t at = MbFind(text, piece, pos);
-            if (at == std::string::npos)
-                return false;
-            pos = at + piece.size();
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -259,7 +200,7 @@ bool IsIgnored(const std::string& nick, const std::string& address, const CStrin
         const std::string mhost = MbMakeLower(rest.substr(mat + 1));
         if (mnick.empty() || muser.empty() || mhost.empty())
             continue;
-        if (MatchMask(lnick, mnick) && MatchMask(user, muser) && MatchMask(host, mhost))
+        if (WildcardMatch(lnick, mnick) && WildcardMatch(user, muser) && WildcardMatch(host, mhost))
             return true;
     }
     return false;
