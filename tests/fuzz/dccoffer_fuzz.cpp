@@ -4,36 +4,12 @@
 #include <string>
 
 #include "irc/dcc/dccoffer.h"
-#include "irc/dcc/dccwnd.h"
-#include "irc/ircevent.h"
 #include "settings/strutil.h"
 #include "tests/fuzz/fuzzutil.h"
 
 namespace {
 
 constexpr const char* kReceiveFolder = "/fuzz/recv";
-
-void CheckConsoleLine(const std::string& text)
-{
-    const bool ends = text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
-    const std::string body = ends ? text.substr(0, text.size() - 2) : text;
-    FUZZ_CHECK("dcc-text-one-line", body.find_first_of("\r\n") == std::string::npos,
-               "console line \"" + FuzzEscape(text) + "\"");
-}
-
-class CFuzzFrame : public CMessageTarget
-{
-protected:
-    LRESULT WindowProc(UINT msg, WPARAM code, LPARAM lParam) override
-    {
-        if (msg != WM_IRC_EVENT)
-            return 0;
-        if (code == IRCEV_DCC_OFFER && lParam)
-            FuzzCheckReceivePath(kReceiveFolder, reinterpret_cast<const CDccWnd*>(lParam)->GetFilePath());
-        DeleteEventParam(code, lParam);
-        return 0;
-    }
-};
 
 // The connection as the DCC side sees it.
 class CFuzzHost : public CDccHost
@@ -46,7 +22,7 @@ public:
                    "CTCP body \"" + FuzzEscape(body) + "\"");
         return TRUE;
     }
-    void PostDccText(const std::string& text) override { CheckConsoleLine(text); }
+    void PostDccText(const std::string& text) override { FuzzCheckConsoleLine("dcc-text-one-line", text); }
     HWND__* GetDccEventWindow() override { return m_frame.GetSafeHwnd(); }
     BOOL GetDccOptions(CDccOptions& options) override
     {
@@ -88,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The text as a peer's request, through the connection's DCC list.
     {
-        CFuzzFrame frame;
+        CFuzzFrame frame("dcc-text-one-line", kReceiveFolder);
         CFuzzHost host(frame);
         CDccList list(&host);
         list.OnDccRequest("peer", "me", text, "user@host");

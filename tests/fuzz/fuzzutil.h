@@ -5,14 +5,23 @@
 #include <QApplication>
 #include <QWidget>
 #include <QTemporaryDir>
+#include <arpa/inet.h>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "irc/dcc/dccfile.h"
+#include "irc/dcc/dccwnd.h"
+#include "irc/ircevent.h"
 #include "platform/sjis.h"
 
 // Names of properties that are known to be broken, from VELORA_FUZZ_KNOWN_FAULTS (blank or
@@ -87,6 +96,52 @@ inline const std::string& FuzzScratchFolder()
     return path;
 }
 
+// Writes the input as a file (the readers under test take paths).
+inline void FuzzWriteFile(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+    const int fd = ::open(SjisPathToLocal(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || (size > 0 && ::write(fd, data, size) != static_cast<ssize_t>(size)))
+        std::abort();
+    ::close(fd);
+}
+
+// A listener on 127.0.0.1 (any free port) standing as the peer the code under test connects to.
+class CFuzzListener
+{
+public:
+    CFuzzListener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_fd, 64) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            std::abort();
+        m_port = ntohs(a.sin_port);
+    }
+    int Port() const { return m_port; }
+    // The next connection (non-blocking), waiting at most timeoutMs; -1 when none came.
+    int Accept(int timeoutMs)
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) != 1)
+            return -1;
+        return ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    }
+    // Closes the connections waiting to be accepted.
+    void Drain()
+    {
+        for (int c; (c = Accept(0)) >= 0;)
+            ::close(c);
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
 // Length of the character at s[i] by the rule every scanner must follow: a lead byte takes the
 // next byte only when that is a valid trail byte (0x40-0x7E, 0x80-0xFC). The oracle of the
 // targets, written independently of the library's scanners.
@@ -107,6 +162,14 @@ inline bool FuzzHasChar(std::string_view s, char c)
         if (s[i] == c && FuzzCharLen(s, i) == 1)
             return true;
     return false;
+}
+
+// A console line ends in CR LF and holds no other line end.
+inline void FuzzCheckConsoleLine(const char* property, const std::string& text)
+{
+    const bool ends = text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
+    const std::string_view body(text.data(), ends ? text.size() - 2 : text.size());
+    FUZZ_CHECK(property, body.find_first_of("\r\n") == std::string_view::npos, "console line \"" + FuzzEscape(text) + "\"");
 }
 
 // A received file name joined to the receive folder opens exactly one new name inside that
@@ -132,3 +195,28 @@ inline void FuzzCloseWindows()
         delete w;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// Stands as a connection's frame: checks every record it is posted and frees it. Console texts
+// are one line each (textProperty); a DCC offer's file name opens one name in folder.
+class CFuzzFrame : public CMessageTarget
+{
+public:
+    CFuzzFrame(const char* textProperty, std::string folder) : m_textProperty(textProperty), m_folder(std::move(folder)) {}
+
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM code, LPARAM lParam) override
+    {
+        if (msg != WM_IRC_EVENT)
+            return 0;
+        if (code == IRCEV_TEXT && lParam)
+            FuzzCheckConsoleLine(m_textProperty, reinterpret_cast<const char*>(lParam));
+        else if (code == IRCEV_DCC_OFFER && lParam)
+            FuzzCheckReceivePath(m_folder, reinterpret_cast<const CDccWnd*>(lParam)->GetFilePath());
+        DeleteEventParam(code, lParam);
+        return 0;
+    }
+
+private:
+    const char* m_textProperty;
+    std::string m_folder;
+};

@@ -2,15 +2,8 @@
 // its socket. The first byte picks the options: bit 0 the ISO-2022-JP wire, bit 1 flood
 // protection, bits 2-4 the chunk size, bits 5-7 how often the rest is fed (1 to 16384 times, at
 // most 1 MiB in all).
-#include <arpa/inet.h>
 #include <cstdint>
-#include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include "irc/dcc/dccwnd.h"
-#include "irc/ircevent.h"
 #include "irc/ircsession.h"
 #include "settings/setting.h"
 #include "tests/fuzz/fuzzutil.h"
@@ -21,59 +14,6 @@ namespace {
 // this (its cap is lower).
 constexpr std::size_t kSendQueueBound = 64 * 1024;
 constexpr const char* kReceiveFolder = "/fuzz/recv";
-
-// Stands as the frame: checks and frees every record.
-class CFuzzFrame : public CMessageTarget
-{
-protected:
-    LRESULT WindowProc(UINT msg, WPARAM code, LPARAM lParam) override
-    {
-        if (msg != WM_IRC_EVENT)
-            return 0;
-        if (code == IRCEV_TEXT && lParam) {
-            const std::string text(reinterpret_cast<const char*>(lParam));
-            // A console line ends in CR LF and holds no other line end.
-            const std::string body = text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0
-                                         ? text.substr(0, text.size() - 2)
-                                         : text;
-            FUZZ_CHECK("session-text-one-line", body.find_first_of("\r\n") == std::string::npos,
-                       "posted text \"" + FuzzEscape(text) + "\"");
-        } else if (code == IRCEV_DCC_OFFER && lParam) {
-            const auto* pDcc = reinterpret_cast<const CDccWnd*>(lParam);
-            FuzzCheckReceivePath(kReceiveFolder, pDcc->GetFilePath());
-        }
-        DeleteEventParam(code, lParam);
-        return 0;
-    }
-};
-
-// A listener on 127.0.0.1 for the sessions to connect to; what it accepts is closed again.
-class CListener
-{
-public:
-    CListener()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_fd, 64) != 0 ||
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            std::abort();
-        m_port = ntohs(a.sin_port);
-    }
-    int Port() const { return m_port; }
-    void Drain()
-    {
-        for (int c; (c = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;)
-            ::close(c);
-    }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
 
 void CheckQueueBound(const std::string& queue)
 {
@@ -102,7 +42,7 @@ void CheckQueuedLines(const std::string& queue)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzApp();
-    static CListener listener;
+    static CFuzzListener listener; // what it accepts is closed again
     if (size < 1)
         return 0;
     const unsigned options = data[0];
@@ -118,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     setting.EventSwitch.bCONNECTUseFloodProtection = (options & 2) ? 1 : 0;
     setting.DCCReceiveDir = kReceiveFolder;
     {
-        CFuzzFrame frame;
+        CFuzzFrame frame("session-text-one-line", kReceiveFolder);
         CIrcSession session(&frame);
         session.SetSettings(&setting);
         if (session.Connect("127.0.0.1", listener.Port(), "me", "user", "Full Name", "") != 0)

@@ -12,44 +12,37 @@ namespace {
 bool IsEncoderLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF); }
 bool IsTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
 
-// The stream forms, draining each byte's output; a zero low byte is "no output".
-std::string StreamDecode(const std::string& in)
+// A stream form fed the bytes one at a time (then the zero bytes given), draining each byte's
+// output; a zero low byte is "no output".
+std::string Stream(int (*feed)(unsigned char), const std::string& in, std::size_t zeros)
 {
-    ResetJisDecoder();
     std::string out;
-    const auto put = [&out](int r) {
-        if (r & 0xFF)
-            out += static_cast<char>(r & 0xFF);
-    };
-    for (unsigned char c : in) {
-        int r = DecodeJisByte(c);
-        put(r);
-        while (r & JISCONV_MORE) {
-            r = DecodeJisByte(0);
-            put(r);
+    const auto step = [&](unsigned char c) {
+        for (int r = feed(c);; r = feed(0)) {
+            if (r & 0xFF)
+                out += static_cast<char>(r & 0xFF);
+            if (!(r & JISCONV_MORE))
+                break;
         }
-    }
+    };
+    for (unsigned char c : in)
+        step(c);
+    for (std::size_t i = 0; i < zeros; ++i)
+        step(0);
     return out;
 }
 
+std::string StreamDecode(const std::string& in)
+{
+    ResetJisDecoder();
+    return Stream(DecodeJisByte, in, 0);
+}
+
+// The text and its terminating zero, as the whole-buffer form takes it.
 std::string StreamEncode(const std::string& in)
 {
     SjisToJisReset();
-    std::string out;
-    const auto put = [&out](int r) {
-        if (r & 0xFF)
-            out += static_cast<char>(r & 0xFF);
-    };
-    // The text and its terminating zero, as the whole-buffer form takes it.
-    for (std::size_t i = 0; i <= in.size(); ++i) {
-        int r = SjisToJisFeed(i < in.size() ? static_cast<unsigned char>(in[i]) : 0);
-        put(r);
-        while (r & JISCONV_MORE) {
-            r = SjisToJisFeed(0);
-            put(r);
-        }
-    }
-    return out;
+    return Stream(SjisToJisFeed, in, 1);
 }
 
 std::string BufferEncode(const std::string& in)

@@ -1,22 +1,12 @@
 // The INI reader on any file: a value read is one line's text, and every value read, written to
 // a new file (quoted where the reader would trim it) and read again is the same value.
 #include <cstdint>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 #include "platform/profile.h"
 #include "tests/fuzz/fuzzutil.h"
 
 namespace {
-
-void WriteBytes(const std::string& path, const std::uint8_t* data, std::size_t size)
-{
-    const int fd = ::open(SjisPathToLocal(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0 || (size > 0 && ::write(fd, data, size) != static_cast<ssize_t>(size)))
-        std::abort();
-    ::close(fd);
-}
 
 // The value as a writer that wants it back puts it: quoted when the reader would take blanks or
 // a pair of quotes off its ends.
@@ -35,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const std::string input = FuzzScratchFolder() + "/in.ini";
     static const std::string copy = FuzzScratchFolder() + "/copy.ini";
-    WriteBytes(input, data, size);
+    FuzzWriteFile(input, data, size);
 
     CProfileFile file;
     if (!file.Load(input))

@@ -3,23 +3,13 @@
 // changed on the way through a write).
 #include <QFile>
 #include <cstdint>
-#include <fcntl.h>
 #include <set>
 #include <string>
-#include <unistd.h>
 
 #include "settings/setting.h"
 #include "tests/fuzz/fuzzutil.h"
 
 namespace {
-
-void WriteBytes(const std::string& path, const std::uint8_t* data, std::size_t size)
-{
-    const int fd = ::open(SjisPathToLocal(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0 || (size > 0 && ::write(fd, data, size) != static_cast<ssize_t>(size)))
-        std::abort();
-    ::close(fd);
-}
 
 std::string ReadBytes(const std::string& path)
 {
@@ -60,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string input = FuzzScratchFolder() + "/in.vel";
     static const std::string first = FuzzScratchFolder() + "/first.vel";
     static const std::string second = FuzzScratchFolder() + "/second.vel";
-    WriteBytes(input, data, size);
+    FuzzWriteFile(input, data, size);
 
     CSetting read;
     if (!read.ReadFile(input, "fuzz"))

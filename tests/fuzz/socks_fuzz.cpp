@@ -4,9 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
-#include <arpa/inet.h>
 #include <cstdint>
-#include <netinet/in.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -21,36 +19,6 @@ namespace {
 constexpr UINT WM_LISTENER = WM_APP + 100;
 constexpr UINT WM_ACCEPTED = WM_APP + 101;
 constexpr int kWaitMs = 5000;
-
-class CProxy
-{
-public:
-    CProxy()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_fd, 8) != 0 ||
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            std::abort();
-        m_port = ntohs(a.sin_port);
-    }
-    int Port() const { return m_port; }
-    // The client's connection, once it arrives (-1 when it does not come in time).
-    int Accept()
-    {
-        pollfd p{m_fd, POLLIN, 0};
-        if (::poll(&p, 1, kWaitMs) != 1)
-            return -1;
-        return ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
 
 // The socket's owner: every notice in order, and the bytes it received.
 class COwner : public CMessageTarget
@@ -146,7 +114,7 @@ std::size_t GrantedReplyLength(const std::string& r, bool v5, bool bind)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzApp();
-    static CProxy proxy;
+    static CFuzzListener proxy;
     if (size < 1)
         return 0;
     const bool v5 = data[0] & 1;
@@ -168,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int started = bind ? sock.Create("0") : (sock.Create() == 0 ? sock.ConnectHost("127.0.0.1", 9) : 2);
         if (started != 0)
             std::abort();
-        const int peer = proxy.Accept();
+        const int peer = proxy.Accept(kWaitMs);
         if (peer < 0)
             std::abort();
         std::size_t sent = 0;
