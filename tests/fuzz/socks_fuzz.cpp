@@ -137,10 +137,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (started != 0)
             std::abort();
         const int peer = proxy.Accept(kWaitMs);
-        if (peer < 0)
-            std::abort();
+        FUZZ_CHECK("socks-proxy-reached", peer >= 0, "the socket never connected to the proxy");
+        QElapsedTimer t;
+        t.start();
+        const auto stillInTime = [&] {
+            FUZZ_CHECK("socks-reply-ends", t.elapsed() < kWaitMs,
+                       "no outcome after " + std::to_string(kWaitMs) + " ms; notices " + Codes(owner.listenerCodes) +
+                           "| " + Codes(owner.acceptedCodes) + "reply \"" + FuzzEscape(reply) + "\"");
+        };
         std::size_t sent = 0;
         while (sent < reply.size()) {
+            stillInTime();
             pollfd p{peer, POLLOUT, 0};
             ::poll(&p, 1, 100);
             const ssize_t n = ::send(peer, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
@@ -150,13 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         ::shutdown(peer, SHUT_WR);
 
-        QElapsedTimer t;
-        t.start();
         char sink[4096];
         while (!Ended(owner)) {
-            FUZZ_CHECK("socks-reply-ends", t.elapsed() < kWaitMs,
-                       "no outcome after " + std::to_string(kWaitMs) + " ms; notices " + Codes(owner.listenerCodes) +
-                           "| " + Codes(owner.acceptedCodes) + "reply \"" + FuzzEscape(reply) + "\"");
+            stillInTime();
             while (::recv(peer, sink, sizeof sink, MSG_DONTWAIT) > 0) {
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
