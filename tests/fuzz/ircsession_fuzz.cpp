@@ -1,0 +1,81 @@
+// The bytes a server sends to one connection, fed to a connected session as they come from
+// its socket. The first byte picks the options: bit 0 the ISO-2022-JP wire, bit 1 flood
+// protection, bits 2-4 the chunk size, bits 5-7 how often the rest is fed (1 to 16384 times, at
+// most 1 MiB in all).
+#include <cstdint>
+
+#include "irc/ircsession.h"
+#include "settings/setting.h"
+#include "tests/fuzz/fuzzutil.h"
+
+namespace {
+
+// The paced queue sends one line every two seconds; what a server makes it hold stays below
+// this (its cap is lower).
+constexpr std::size_t kSendQueueBound = 64 * 1024;
+constexpr const char* kReceiveFolder = "/fuzz/recv";
+
+void CheckQueueBound(const std::string& queue)
+{
+    FUZZ_CHECK("session-send-queue-bounded", queue.size() <= kSendQueueBound,
+               std::to_string(queue.size()) + " bytes queued, the first \"" +
+                   FuzzEscape(queue.substr(0, queue.find("\r\n"))) + "\"");
+}
+
+// The queue holds whole lines, each ending in its one CR LF.
+void CheckQueuedLines(const std::string& queue)
+{
+    std::size_t start = 0;
+    while (start < queue.size()) {
+        std::size_t end = queue.find("\r\n", start);
+        if (end == std::string::npos)
+            end = queue.size();
+        const std::string_view line(queue.data() + start, end - start);
+        FUZZ_CHECK("session-sent-line-whole", line.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos,
+                   "queued line \"" + FuzzEscape(line) + "\"");
+        start = end + 2;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzApp();
+    static CFuzzListener listener; // what it accepts is closed again
+    if (size < 1)
+        return 0;
+    const unsigned options = data[0];
+    const char* bytes = reinterpret_cast<const char*>(data + 1);
+    const std::size_t length = size - 1;
+    const std::size_t chunk = std::size_t(1) << (((options >> 2) & 7) * 2); // 1, 4, ... 16384
+    const std::size_t rounds = std::max<std::size_t>(1, std::min<std::size_t>(std::size_t(1) << ((options >> 5) * 2),
+                                                                          (1u << 20) / std::max<std::size_t>(length, 1)));
+
+    CSetting setting;
+    setting.Name = "fuzz";
+    setting.SJIS = (options & 1) ? 0 : 1;
+    setting.EventSwitch.bCONNECTUseFloodProtection = (options & 2) ? 1 : 0;
+    setting.DCCReceiveDir = kReceiveFolder;
+    {
+        CFuzzFrame frame("session-text-one-line", kReceiveFolder);
+        CIrcSession session(&frame);
+        session.SetSettings(&setting);
+        if (session.Connect("127.0.0.1", listener.Port(), "me", "user", "Full Name", "") != 0)
+            std::abort();
+        for (std::size_t r = 0; r < rounds; ++r) {
+            for (std::size_t i = 0; i < length; i += chunk)
+                session.OnReceive(bytes + i, std::min(chunk, length - i));
+            if (options & 2)
+                CheckQueueBound(session.GetSendQueue());
+        }
+        CheckQueuedLines(session.GetSendQueue());
+        // Deliver what was posted: the frame checks and frees each record.
+        QCoreApplication::sendPostedEvents();
+        session.Disconnect();
+        QCoreApplication::sendPostedEvents();
+    }
+    FuzzCloseWindows();
+    listener.Drain();
+    return 0;
+}
