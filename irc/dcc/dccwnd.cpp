@@ -1,24 +1,17 @@
 #include "irc/dcc/dccwnd.h"
 
 #include <QDir>
-#include <QMessageBox>
-#include <QPointer>
-#include <QTimer>
-#include <cinttypes>
-#include <cstdio>
 #include <vector>
 
 #include "settings/setting.h"
 #include "settings/strutil.h"
 #include "net/asynctcpsocket.h"
-#include "irc/dcc/dccchatdlg.h"
-#include "irc/dcc/dccreceivedlg.h"
-#include "irc/dcc/dccsenddlg.h"
 #include "irc/dcc/dcctext.h"
 #include "irc/ircevent.h"
 #include "jis/jisconv.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
+#include "res/textformat.h"
 
 namespace {
 
@@ -84,13 +77,15 @@ CDccWnd::CDccWnd(const std::string& nick, CDccList* pSession)
 
 void CDccWnd::Init()
 {
-    if (m_nRole == DCCROLE_SEND) {
-        m_dlgSend = std::make_unique<CDccSendDlg>();
-    } else if (m_nRole == DCCROLE_RECEIVE) {
-        m_dlgReceive = std::make_unique<CDccReceiveDlg>();
-    } else {
-        m_dlgChat = std::make_unique<CDccChatDlg>();
-    }
+    m_pDialogs = m_pSession ? m_pSession->GetDialogHost() : nullptr;
+    if (!m_pDialogs)
+        return;
+    if (m_nRole == DCCROLE_SEND)
+        m_dlgSend = m_pDialogs->CreateSendDialog();
+    else if (m_nRole == DCCROLE_RECEIVE)
+        m_dlgReceive = m_pDialogs->CreateReceiveDialog();
+    else
+        m_dlgChat = m_pDialogs->CreateChatDialog();
 }
 
 CDccWnd::~CDccWnd()
@@ -101,13 +96,7 @@ CDccWnd::~CDccWnd()
     if (m_file.IsOpen() && !m_writeBuffer.empty())
         m_file.WriteSparse(m_writeBuffer.data(), m_writeBuffer.size());
     m_file.Close();
-    // A dialog may be inside one of its own handlers (a nested loop): let it go later.
-    if (m_dlgReceive)
-        m_dlgReceive.release()->deleteLater();
-    if (m_dlgSend)
-        m_dlgSend.release()->deleteLater();
-    if (m_dlgChat)
-        m_dlgChat.release()->deleteLater();
+    // The dialogs go through Destroy: one may be inside its own handler (a nested loop).
 }
 
 BOOL CDccWnd::IsConnected() const
@@ -193,11 +182,11 @@ void CDccWnd::DeleteSelf()
     m_writeBuffer.clear();
     m_file.Close();
     if (m_dlgReceive)
-        m_dlgReceive->hide();
+        m_dlgReceive->Hide();
     if (m_dlgSend)
-        m_dlgSend->hide();
+        m_dlgSend->Hide();
     if (m_dlgChat)
-        m_dlgChat->hide();
+        m_dlgChat->Hide();
     if (m_nDepth > 0)
         deleteLater();
     else
@@ -220,17 +209,15 @@ void CDccWnd::PostDccEvent(int code, const std::string& nick, const std::string&
 
 void CDccWnd::MessageBox(UINT nText, const std::string& caption)
 {
-    QWidget* parent = nullptr;
+    if (!m_pDialogs)
+        return;
+    // The file roles' boxes belong to their dialog, the chat's to nobody.
+    CDccDialogUi* pOwner = nullptr;
     if (m_dlgReceive)
-        parent = m_dlgReceive.get();
+        pOwner = m_dlgReceive.get();
     else if (m_dlgSend)
-        parent = m_dlgSend.get();
-    // Not modal: a nested loop here would run socket notices inside a socket handler.
-    auto* box = new QMessageBox(QMessageBox::Warning, caption.empty() ? DccText(57344) : DccQ(caption),
-                                DccText(nText), QMessageBox::Ok, parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
+        pOwner = m_dlgSend.get();
+    m_pDialogs->MessageBox(pOwner, nText, caption);
 }
 
 BOOL CDccWnd::CreateListener()
@@ -255,11 +242,8 @@ void CDccWnd::OnListenTimeout()
     if (!m_bListening)
         return;
     const std::string nick = m_nRole == DCCROLE_CHAT ? m_strChatNick : m_strRecipientNick;
-    std::string line = LoadString(62703);
-    char buf[512];
-    std::snprintf(buf, sizeof buf, line.c_str(), m_nPort, nick.c_str());
     if (m_pSession && m_pSession->GetHost())
-        m_pSession->GetHost()->PostDccText(buf);
+        m_pSession->GetHost()->PostDccText(FormatString(62703, {std::to_string(m_nPort), nick}));
     if (m_nRole == DCCROLE_CHAT)
         CloseChat();
     else
@@ -311,9 +295,8 @@ void CDccWnd::ShowSendDialog()
 {
     if (!m_dlgSend)
         return;
-    m_dlgSend->Init(m_strFilePath, m_strRecipientNick, this);
-    m_dlgSend->SetTopmost(true);
-    m_dlgSend->show();
+    m_dlgSend->Init(m_strFilePath, m_strRecipientNick, GetSafeHwnd());
+    m_dlgSend->ShowTopmost();
 }
 
 void CDccWnd::OnSendDlgCommand(WPARAM cmd)
@@ -322,7 +305,7 @@ void CDccWnd::OnSendDlgCommand(WPARAM cmd)
         return;
     if (cmd == 1) {
         StartSend();
-        PostDccEvent(IRCEV_DCC_SEND_BEGIN, m_strRecipientNick, std::string(), DccNumber(m_nFileSize));
+        PostDccEvent(IRCEV_DCC_SEND_BEGIN, m_strRecipientNick, std::string(), std::to_string(m_nFileSize));
     } else if (cmd == 2) {
         Abort();
     }
@@ -473,13 +456,8 @@ BOOL CDccWnd::CheckSendComplete()
     if (m_nAcked < m_nFileSize)
         return FALSE;
     DeleteSocket();
-    if (m_dlgSend && m_dlgSend->IsAutoClose()) {
-        QPointer<CDccSendDlg> dlg(m_dlgSend.get());
-        QTimer::singleShot(0, dlg, [dlg] {
-            if (dlg)
-                dlg->OnCancel();
-        });
-    }
+    if (m_dlgSend && m_dlgSend->IsAutoClose())
+        m_dlgSend->CloseLater();
     return TRUE;
 }
 
@@ -488,7 +466,7 @@ void CDccWnd::PostSendEnd()
     if (m_bEndPosted)
         return;
     m_bEndPosted = TRUE;
-    PostDccEvent(IRCEV_DCC_SEND_END, m_strRecipientNick, std::string(), DccNumber(m_nFileSize));
+    PostDccEvent(IRCEV_DCC_SEND_END, m_strRecipientNick, std::string(), std::to_string(m_nFileSize));
 }
 
 void CDccWnd::OnSendClosed()
@@ -535,9 +513,9 @@ void CDccWnd::Abort()
 {
     DeleteSocket();
     if (m_dlgReceive)
-        m_dlgReceive->hide();
+        m_dlgReceive->Hide();
     if (m_dlgSend)
-        m_dlgSend->hide();
+        m_dlgSend->Hide();
     if (m_pSession)
         m_pSession->DeleteDcc(this);
     else
@@ -555,8 +533,8 @@ void CDccWnd::ShowReceiveDialog(const std::string& folder)
     BOOL bResume = FALSE;
     if (m_pSession && m_pSession->GetHost() && m_pSession->GetHost()->GetDccOptions(o))
         bResume = o.bUseResume;
-    m_dlgReceive->Init(m_strSenderNick, m_strFilePath, DccReceiveFolder(folder), m_nFileSize,
-                       this, m_strSettingName, DccDottedAddress(m_dwPeerAddress) + ":" + std::to_string(m_nPort));
+    m_dlgReceive->Init(m_strSenderNick, m_strFilePath, DccReceiveFolder(folder), m_nFileSize, GetSafeHwnd(),
+                       m_strSettingName, DccDottedAddress(m_dwPeerAddress) + ":" + std::to_string(m_nPort));
     m_dlgReceive->SetUseResume(bResume);
     m_dlgReceive->SetState(0);
     m_dlgReceive->ShowRaised();
@@ -571,7 +549,7 @@ void CDccWnd::OnReceiveDlgCommand(WPARAM cmd, LPARAM lParam)
         if (m_pSocket || m_file.IsOpen())
             return; // already under way
         OpenReceiveFile();
-        PostDccEvent(IRCEV_DCC_RECEIVE_BEGIN, m_strSenderNick, m_strSenderAddress, DccNumber(m_nFileSize));
+        PostDccEvent(IRCEV_DCC_RECEIVE_BEGIN, m_strSenderNick, m_strSenderAddress, std::to_string(m_nFileSize));
         break;
     case 2: Abort(); break;
     case 3:
@@ -738,7 +716,7 @@ void CDccWnd::PostReceiveEnd()
     if (m_bEndPosted)
         return;
     m_bEndPosted = TRUE;
-    PostDccEvent(IRCEV_DCC_RECEIVE_END, m_strSenderNick, m_strSenderAddress, DccNumber(m_nReceived));
+    PostDccEvent(IRCEV_DCC_RECEIVE_END, m_strSenderNick, m_strSenderAddress, std::to_string(m_nReceived));
 }
 
 void CDccWnd::OnReceiveClosed()
@@ -770,8 +748,7 @@ BOOL CDccWnd::ShowChatAcceptDialog()
 {
     if (m_nRole != DCCROLE_CHAT || m_nChatState != DCCCHAT_NEW || !m_dlgChat)
         return FALSE;
-    m_dlgChat->Init(m_strChatNick, DccDottedAddress(m_dwPeerAddress) + ":" + std::to_string(m_nPort));
-    m_dlgChat->SetSession(this);
+    m_dlgChat->Init(m_strChatNick, DccDottedAddress(m_dwPeerAddress) + ":" + std::to_string(m_nPort), GetSafeHwnd());
     m_dlgChat->ShowRaised();
     m_nChatState = DCCCHAT_ASKING;
     return TRUE;
@@ -809,13 +786,13 @@ void CDccWnd::ConnectChat()
     }
     m_nChatState = DCCCHAT_CONNECTING;
     if (m_dlgChat)
-        m_dlgChat->hide();
+        m_dlgChat->Hide();
 }
 
 void CDccWnd::DeclineChat()
 {
     if (m_dlgChat)
-        m_dlgChat->hide();
+        m_dlgChat->Hide();
     if (m_pSession)
         m_pSession->Forget(this);
     DeleteSelf();

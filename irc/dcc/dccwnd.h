@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "irc/dcc/dccdialoghost.h"
 #include "irc/dcc/dccfile.h"
 #include "irc/dcc/dccoffer.h"
 #include "platform/msgtarget.h"
 #include "platform/wintypes.h"
 
 class CAsyncTcpSocket;
-class CDccReceiveDlg;
-class CDccSendDlg;
-class CDccChatDlg;
 
 inline constexpr UINT WM_DCC_CHATDLG_CMD = WM_APP + 7;
 inline constexpr UINT WM_DCC_RECVDLG_CMD = WM_APP + 8;
@@ -69,9 +67,10 @@ public:
     std::uint64_t GetReceived() const { return m_nReceived; }
     std::uint64_t GetAcked() const { return m_nAcked; }
     DWORD GetPeerAddress() const { return m_dwPeerAddress; }
-    CDccReceiveDlg* GetReceiveDialog() const { return m_dlgReceive.get(); }
-    CDccSendDlg* GetSendDialog() const { return m_dlgSend.get(); }
-    CDccChatDlg* GetChatDialog() const { return m_dlgChat.get(); }
+    // The role's dialog; null without a dialog host.
+    CDccReceiveUi* GetReceiveDialog() const { return m_dlgReceive.get(); }
+    CDccSendUi* GetSendDialog() const { return m_dlgSend.get(); }
+    CDccChatUi* GetChatDialog() const { return m_dlgChat.get(); }
 
     // File roles.
     void ShowSendDialog();
@@ -164,9 +163,10 @@ private:
     std::string m_strSenderAddress;
     CDccList* m_pSession = nullptr;
     int m_nRole = DCCROLE_SEND;
-    std::unique_ptr<CDccReceiveDlg> m_dlgReceive;
-    std::unique_ptr<CDccSendDlg> m_dlgSend;
-    std::unique_ptr<CDccChatDlg> m_dlgChat;
+    CDccDialogHost* m_pDialogs = nullptr; // the connection's, kept for the session's life
+    CDccDialogPtr<CDccReceiveUi> m_dlgReceive;
+    CDccDialogPtr<CDccSendUi> m_dlgSend;
+    CDccDialogPtr<CDccChatUi> m_dlgChat;
     CDccFile m_file;
     std::uint64_t m_nFileSize = 0;
     std::uint64_t m_nReceived = 0;

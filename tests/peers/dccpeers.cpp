@@ -6,15 +6,19 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QThread>
 #include <QTimer>
 #include <random>
 
-#include "irc/dcc/dccoverwritedlg.h"
 #include "irc/dcc/dccwnd.h"
 #include "irc/ircevent.h"
 #include "jis/jisconv.h"
 #include "tests/testutil.h"
+#include "ui/dcc/dccchatdlg.h"
+#include "ui/dcc/dccoverwritedlg.h"
+#include "ui/dcc/dccreceivedlg.h"
+#include "ui/dcc/dccsenddlg.h"
 
 // ---------------------------------------------------------------------------------------------
 
@@ -84,6 +88,22 @@ LRESULT CTestDccFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 CTestDccHost::CTestDccHost(const std::string& n) : nick(n)
 {
     options.strSettingName = "test";
+    list.SetDialogHost(&dialogs);
+}
+
+CDccReceiveDlg* ReceiveDlg(CDccWnd* pDcc)
+{
+    return pDcc ? dynamic_cast<CDccReceiveDlg*>(pDcc->GetReceiveDialog()) : nullptr;
+}
+
+CDccSendDlg* SendDlg(CDccWnd* pDcc)
+{
+    return pDcc ? dynamic_cast<CDccSendDlg*>(pDcc->GetSendDialog()) : nullptr;
+}
+
+CDccChatDlg* ChatDlg(CDccWnd* pDcc)
+{
+    return pDcc ? dynamic_cast<CDccChatDlg*>(pDcc->GetChatDialog()) : nullptr;
 }
 
 CTestDccHost::~CTestDccHost()

@@ -13,6 +13,12 @@
 #include "irc/dcc/dccoffer.h"
 #include "platform/msgtarget.h"
 #include "tests/peers/peers.h"
+#include "ui/dcc/dccdialogs.h"
+
+class CDccReceiveDlg;
+class QMessageBox;
+class CDccSendDlg;
+class CDccChatDlg;
 
 // The frame side: records every WM_IRC_EVENT and frees its record.
 class CTestDccFrame : public CMessageTarget
@@ -56,9 +62,15 @@ public:
     // Where the CTCP goes; unset: only recorded.
     std::function<BOOL(const std::string& nick, const std::string& body)> sender;
     CTestDccFrame frame;
+    CDccDialogs dialogs; // installed in the list: the sessions' dialogs are the real ones
     CDccList list{this};
     bool HasConsole(const std::string& part) const;
 };
+
+// The real dialogs behind a session's dialog calls (null when it has none).
+CDccReceiveDlg* ReceiveDlg(CDccWnd* pDcc);
+CDccSendDlg* SendDlg(CDccWnd* pDcc);
+CDccChatDlg* ChatDlg(CDccWnd* pDcc);
 
 // CTCP of one host arrives at the other, posted as over a network.
 void LinkDccHosts(CTestDccHost& a, CTestDccHost& b);

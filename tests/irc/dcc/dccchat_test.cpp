@@ -1,16 +1,17 @@
 // DCC chat sessions: lines cut from the byte stream, line ends, conversion, over-long lines,
 // and the chats between two lists on loopback.
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
-#include "irc/dcc/dccchatdlg.h"
 #include "irc/dcc/dccwnd.h"
 #include "irc/ircevent.h"
 #include "jis/jisconv.h"
 #include "tests/peers/dccpeers.h"
 #include "tests/testutil.h"
-
-#include <QPushButton>
+#include "ui/dcc/dccchatdlg.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ TEST(DccChat, OfferIsAskedThenDeclinedOrTaken)
     PumpFor(50);
     ASSERT_NE(bob.frame.Last(IRCEV_ERROR), nullptr);
     EXPECT_EQ(bob.frame.Last(IRCEV_ERROR)->text, "1001");
-    asked->GetChatDialog()->CancelButton()->click();
+    ChatDlg(asked)->CancelButton()->click();
     ASSERT_TRUE(PumpUntil([&] { return bob.list.GetSessions().empty(); }, 3000));
 
     // Offered again; opening the window (=alice) takes it.

@@ -1,19 +1,18 @@
 // Received DCC requests: what is taken, what is refused, and the offers sent.
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "irc/dcc/dcccalldlg.h"
 #include "irc/dcc/dccfile.h"
-#include "irc/dcc/dccreceivedlg.h"
 #include "irc/dcc/dccwnd.h"
 #include "irc/ircevent.h"
 #include "platform/sjis.h"
 #include "tests/peers/dccpeers.h"
 #include "tests/testutil.h"
-
-#include <QApplication>
-#include <QPushButton>
-#include <QDir>
-#include <QTemporaryDir>
+#include "ui/dcc/dcccalldlg.h"
+#include "ui/dcc/dccreceivedlg.h"
 
 namespace {
 
@@ -54,7 +53,7 @@ TEST_F(DccOffer, FileNamesBecomePlainNamesInTheFolder)
         ASSERT_NE(p, nullptr) << c.offered;
         EXPECT_EQ(p->GetFilePath(), c.name) << c.offered;
         p->ShowReceiveDialog(host.options.strDccFolder);
-        EXPECT_EQ(p->GetReceiveDialog()->GetSavePath(), "/tmp/dccin/" + c.name) << c.offered;
+        EXPECT_EQ(ReceiveDlg(p)->GetSavePath(), "/tmp/dccin/" + c.name) << c.offered;
         EXPECT_EQ(p->GetPort(), 5000);
         EXPECT_EQ(p->GetFileSize(), 10u);
     }

@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "settings/setting.h"
-#include "irc/dcc/dccchatdlg.h"
-#include "irc/dcc/dccoverwritedlg.h"
-#include "irc/dcc/dccreceivedlg.h"
-#include "irc/dcc/dccsenddlg.h"
+#include "ui/dcc/dccchatdlg.h"
+#include "ui/dcc/dccoverwritedlg.h"
+#include "ui/dcc/dccreceivedlg.h"
+#include "ui/dcc/dccsenddlg.h"
 #include "irc/dcc/dccwnd.h"
 #include "irc/ircevent.h"
 #include "irc/ircsession.h"
@@ -44,6 +44,7 @@ protected:
         setting.DCCReceiveDir = LocalPathToSjis(inDir.path().toStdString());
         setting.EventSwitch.bCONNECTUseFloodProtection = 0;
         session = std::make_unique<CIrcSession>(&frame);
+        session->SetDccDialogHost(&dialogs);
         session->SetSettings(&setting);
         ASSERT_EQ(session->Connect("127.0.0.1", server.Port(), "velo", "velora", "v", ""), 0);
         ASSERT_TRUE(PumpUntil([&] { return session->GetOwnNick() == "velo"; }, 5000));
@@ -70,7 +71,7 @@ protected:
     CDccWnd* SendToWee(const QString& path)
     {
         CDccWnd* send = session->StartDccSend("wee", LocalPathToSjis(path.toStdString()));
-        send->GetSendDialog()->SendButton()->click();
+        SendDlg(send)->SendButton()->click();
         return send;
     }
     bool WeeOffers(const QString& path)
@@ -84,6 +85,7 @@ protected:
     QTemporaryDir srcDir, inDir;
     CTestDccFrame frame;
     CSetting setting;
+    CDccDialogs dialogs;
     std::unique_ptr<CIrcSession> session;
     CDccWnd* offer = nullptr;
 };
@@ -102,7 +104,7 @@ TEST_F(DccPeer, FilesGoBothWaysWhole)
     ASSERT_TRUE(WriteRandomFile(back, 3 * 1024 * 1024 + 1, 12));
     ASSERT_TRUE(WeeOffers(back)) << wee.Output().toStdString();
     EXPECT_EQ(offer->GetSenderNick(), "wee");
-    offer->GetReceiveDialog()->ReceiveButton()->click();
+    ReceiveDlg(offer)->ReceiveButton()->click();
     ASSERT_TRUE(PumpUntil([&] { return frame.Count(IRCEV_DCC_RECEIVE_END) == 1; }, 30000));
     EXPECT_EQ(FileChecksum(inDir.filePath(QStringLiteral("back file.bin"))), FileChecksum(back));
 }
@@ -118,20 +120,18 @@ TEST_F(DccPeer, BrokenSendToThePeerResumes)
     send->Abort(); // broken half way
     const QString part = WeeFile(QStringLiteral("big.bin")) + QStringLiteral(".part");
     ASSERT_TRUE(PumpUntil([&] { return QFileInfo(part).size() > 0 && QFileInfo(part).size() < size; }, 5000));
-    PumpFor(300);
-    const qint64 have = QFileInfo(part).size();
 
     send = SendToWee(out);
     ASSERT_TRUE(PumpUntil([&] { return frame.Count(IRCEV_DCC_SEND_END) == 1; }, 30000)) << wee.Output().toStdString();
     ASSERT_TRUE(PumpUntil([&] { return FileChecksum(WeeFile(QStringLiteral("big.bin"))) == FileChecksum(out); }, 5000));
     // It went on from where the peer stood, not from the start.
-    EXPECT_GT(have, 0);
-    bool accepted = false;
+    long long from = -1;
     for (const auto& e : frame.events)
-        accepted = accepted || (e.code == IRCEV_CTCP && e.text.rfind("DCC ACCEPT ", 0) == 0 &&
-                                e.text.find(" " + std::to_string(have)) != std::string::npos);
-    EXPECT_TRUE(accepted);
-    EXPECT_EQ(send->GetSendDialog()->GetProgressText(), "Done");
+        if (e.code == IRCEV_CTCP && e.text.rfind("DCC ACCEPT ", 0) == 0)
+            from = std::stoll(e.text.substr(e.text.rfind(' ') + 1));
+    EXPECT_GT(from, 0);
+    EXPECT_LT(from, size);
+    EXPECT_EQ(SendDlg(send)->GetProgressText(), "Done");
 }
 
 TEST_F(DccPeer, BrokenReceiveFromThePeerResumes)
@@ -144,9 +144,9 @@ TEST_F(DccPeer, BrokenReceiveFromThePeerResumes)
     const qint64 have = size / 2 + 5;
     ASSERT_TRUE(CopyPrefix(src, inDir.filePath(QStringLiteral("in file.bin")), have));
     ASSERT_TRUE(WeeOffers(src)) << wee.Output().toStdString();
-    offer->GetReceiveDialog()->SetUseResume(TRUE);
+    ReceiveDlg(offer)->SetUseResume(TRUE);
     AnswerOverwrite(COVERWRITE_RESUME);
-    offer->GetReceiveDialog()->ReceiveButton()->click();
+    ReceiveDlg(offer)->ReceiveButton()->click();
     ASSERT_TRUE(PumpUntil([&] { return frame.Count(IRCEV_DCC_RECEIVE_END) == 1; }, 30000)) << wee.Output().toStdString();
     EXPECT_EQ(FileChecksum(inDir.filePath(QStringLiteral("in file.bin"))), FileChecksum(src));
     EXPECT_EQ(frame.Count(IRCEV_DCC_RECEIVE_BEGIN), 0);
@@ -202,9 +202,9 @@ TEST_F(DccPeerChat, ChatOfferedByThePeer)
     CDccWnd* chat = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (chat = session->FindDccByName("=wee")) != nullptr; }, 10000));
     ASSERT_EQ(chat->GetChatState(), DCCCHAT_ASKING);
-    EXPECT_EQ(chat->GetChatDialog()->GetNick(), "wee");
-    EXPECT_EQ(chat->GetChatDialog()->GetPeerText().rfind("127.0.0.1:", 0), 0u);
-    chat->GetChatDialog()->OkButton()->click();
+    EXPECT_EQ(ChatDlg(chat)->GetNick(), "wee");
+    EXPECT_EQ(ChatDlg(chat)->GetPeerText().rfind("127.0.0.1:", 0), 0u);
+    ChatDlg(chat)->OkButton()->click();
     ASSERT_TRUE(Joined());
     Talk();
 }

@@ -1,27 +1,22 @@
 // File transfers between two DCC lists on loopback, their CTCP carried in-process.
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
-#include "irc/dcc/dccreceivedlg.h"
-#include "irc/dcc/dccsenddlg.h"
-#include "irc/dcc/dccoverwritedlg.h"
 #include "irc/dcc/dccwnd.h"
 #include "irc/ircevent.h"
 #include "platform/sjis.h"
 #include "tests/peers/dccpeers.h"
 #include "tests/testutil.h"
-
-#include <QApplication>
-#include <QPushButton>
-#include <QLineEdit>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include "ui/dcc/dccoverwritedlg.h"
+#include "ui/dcc/dccreceivedlg.h"
+#include "ui/dcc/dccsenddlg.h"
 
 namespace {
-
 
 class DccTransfer : public ::testing::Test
 {
@@ -39,7 +34,7 @@ protected:
     CDccWnd* Offer(const QString& path)
     {
         CDccWnd* send = alice.list.StartDccSend("bob", LocalPathToSjis(path.toStdString()));
-        send->GetSendDialog()->SendButton()->click();
+        SendDlg(send)->SendButton()->click();
         EXPECT_TRUE(PumpUntil([&] { return offer != nullptr; }, 5000));
         return send;
     }
@@ -56,7 +51,7 @@ TEST_F(DccTransfer, FileArrivesWholeWithItsEvents)
     ASSERT_TRUE(WriteRandomFile(src, 3 * 1024 * 1024 + 17, 1));
     Offer(src);
     ASSERT_NE(offer, nullptr);
-    CDccReceiveDlg* dlg = offer->GetReceiveDialog();
+    CDccReceiveDlg* dlg = ReceiveDlg(offer);
     EXPECT_EQ(dlg->GetPeerText().rfind("127.0.0.1:", 0), 0u);
     dlg->ReceiveButton()->click();
     ASSERT_TRUE(PumpUntil([&] { return bob.frame.Count(IRCEV_DCC_RECEIVE_END) == 1; }, 20000));
@@ -90,7 +85,7 @@ TEST_F(DccTransfer, ResumeContinuesFromTheExistingPart)
     bob.options.bUseResume = TRUE;
     offer->ShowReceiveDialog(bob.options.strDccFolder);
     AnswerOverwrite(COVERWRITE_RESUME);
-    offer->GetReceiveDialog()->ReceiveButton()->click();
+    ReceiveDlg(offer)->ReceiveButton()->click();
     ASSERT_TRUE(PumpUntil([&] { return bob.frame.Count(IRCEV_DCC_RECEIVE_END) == 1; }, 20000));
     EXPECT_EQ(FileChecksum(src), FileChecksum(Out(QStringLiteral("part.bin"))));
     // A resumed receive raises no begin event; the resume went out with the right position.
@@ -141,11 +136,11 @@ TEST_F(DccTransfer, SenderClosingEarlyShowsTheError)
     const QString src = srcDir.filePath(QStringLiteral("cut.bin"));
     ASSERT_TRUE(WriteRandomFile(src, 8 * 1024 * 1024, 4));
     CDccWnd* send = Offer(src);
-    offer->GetReceiveDialog()->ReceiveButton()->click();
+    ReceiveDlg(offer)->ReceiveButton()->click();
     ASSERT_TRUE(PumpUntil([&] { return offer->GetReceived() > 0; }, 5000));
     send->Abort();
     ASSERT_TRUE(PumpUntil([&] { return !offer->IsConnected(); }, 5000));
-    EXPECT_EQ(SjisToQString(offer->GetReceiveDialog()->GetCaption()), QStringLiteral("ERROR: 回線が切断されました"));
+    EXPECT_EQ(SjisToQString(ReceiveDlg(offer)->GetCaption()), QStringLiteral("ERROR: 回線が切断されました"));
     EXPECT_EQ(bob.frame.Count(IRCEV_DCC_RECEIVE_END), 0);
 }
 
@@ -155,7 +150,7 @@ TEST_F(DccTransfer, ListenerNobodyConnectsToIsClosed)
     const QString src = srcDir.filePath(QStringLiteral("late.bin"));
     ASSERT_TRUE(WriteRandomFile(src, 1000, 5));
     bob.frame.onOffer = nullptr;
-    alice.list.StartDccSend("bob", LocalPathToSjis(src.toStdString()))->GetSendDialog()->SendButton()->click();
+    SendDlg(alice.list.StartDccSend("bob", LocalPathToSjis(src.toStdString())))->SendButton()->click();
     ASSERT_TRUE(PumpUntil([&] { return alice.list.GetSessions().empty(); }, 5000));
     EXPECT_TRUE(alice.HasConsole("300"));
     CDccWnd::SetListenTimeout(300000);
@@ -175,7 +170,7 @@ TEST(DccReceive, NothingPastTheOfferedSizeIsWritten)
     bob.frame.onOffer = [&](CDccWnd* p) {
         offer = p;
         p->ShowReceiveDialog(bob.options.strDccFolder);
-        p->GetReceiveDialog()->ReceiveButton()->click();
+        ReceiveDlg(p)->ReceiveButton()->click();
     };
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
@@ -195,7 +190,7 @@ TEST(DccReceive, NothingPastTheOfferedSizeIsWritten)
     QFile f(in.filePath(QStringLiteral("ten.txt")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("0123456789"));
-    EXPECT_EQ(SjisToQString(offer->GetReceiveDialog()->GetCaption()), QStringLiteral("受信完了"));
+    EXPECT_EQ(SjisToQString(ReceiveDlg(offer)->GetCaption()), QStringLiteral("受信完了"));
 }
 
 } // namespace
