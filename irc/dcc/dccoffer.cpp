@@ -1,8 +1,6 @@
 #include "irc/dcc/dccoffer.h"
 
 #include <arpa/inet.h>
-#include <cinttypes>
-#include <cstdio>
 #include <vector>
 
 #include "settings/setting.h"
@@ -266,16 +264,9 @@ BOOL CDccList::SendDccResume(const std::string& fileName, const std::string& nic
 {
     if (!m_pHost)
         return FALSE;
-    // The peer finds its send by the port; the name (quoted when it holds a blank, as the
-    // offers of other clients come) is there for the form.
-    std::string name = DccBareName(fileName);
-    if (name.empty())
-        name = "filename.ext";
-    else if (name.find(' ') != std::string::npos)
-        name = "\"" + name + "\"";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, " %d %" PRIu64, nPort, position);
-    return m_pHost->SendDccCtcp(nick, "DCC RESUME " + name + buf);
+    // The peer finds its send by the port: the name is a fixed one.
+    return m_pHost->SendDccCtcp(nick, FormatText("DCC RESUME filename.ext %s %s",
+                                                 {std::to_string(nPort), std::to_string(position)}));
 }
 
 BOOL CDccList::SendDccAccept(const std::string& nick, const std::string& fileName, const std::string& port,

@@ -118,9 +118,9 @@ TEST_F(DccTransfer, UnaskedOrForeignAcceptAndResumeChangeNothing)
     // for another position does nothing.
     bob.sender = nullptr;
     ::PostMessage(offer->GetSafeHwnd(), WM_DCC_RECVDLG_CMD, 3, 500);
-    PumpFor(100);
-    ASSERT_FALSE(bob.sent.empty());
-    EXPECT_EQ(bob.sent.back().second, "DCC RESUME x.bin " + port + " 500");
+    ASSERT_TRUE(PumpUntil([&] { return !bob.sent.empty(); }, 2000));
+    // The request names no file: the sender finds its offer by the port.
+    EXPECT_EQ(bob.sent.back().second, "DCC RESUME filename.ext " + port + " 500");
     bob.list.OnDccRequest("mallory", "bob", "ACCEPT x.bin " + port + " 500", "u@h");
     bob.list.OnDccRequest("alice", "bob", "ACCEPT x.bin " + port + " 400", "u@h");
     PumpFor(100);
