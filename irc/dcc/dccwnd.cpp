@@ -22,9 +22,6 @@ constexpr std::size_t kBlockSize = 256 * 1024;
 constexpr std::size_t kMaxChatLine = 64 * 1024;
 // Received bytes are written in pieces of this size.
 constexpr std::size_t kWriteBuffer = 256 * 1024;
-// Acknowledgements are held back up to this many bytes while data streams in.
-constexpr std::uint64_t kAckSpan = 64 * 1024;
-constexpr UINT kAckTimer = 5;
 
 UINT g_nListenTimeout = 300000;
 
@@ -122,8 +119,6 @@ LRESULT CDccWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
         if (wParam == TIMER_DCC_LISTEN)
             OnListenTimeout();
-        else if (wParam == TIMER_DCC_ACK)
-            OnAckTimer();
         break;
     default: break;
     }
@@ -572,7 +567,6 @@ void CDccWnd::OpenReceiveFile()
         return;
     }
     m_nReceived = 0;
-    m_nLastAck = 0;
     Connect();
 }
 
@@ -599,7 +593,6 @@ BOOL CDccWnd::StartResumedReceive(const std::string& nick, std::uint64_t positio
         return TRUE;
     }
     m_nReceived = position;
-    m_nLastAck = position;
     if (!m_file.Seek(position)) {
         ShowReceiveError(m_file.GetErrorText());
         return TRUE;
@@ -651,8 +644,8 @@ void CDccWnd::OnReceiveData(LPARAM n)
         const std::uint64_t room = m_nFileSize > m_nReceived ? m_nFileSize - m_nReceived : 0;
         const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(room, static_cast<std::uint64_t>(len)));
         m_nReceived += take;
-        if (m_bAckEach || m_nReceived - m_nLastAck >= kAckSpan || m_nReceived >= m_nFileSize)
-            SendAck();
+        // Every chunk is answered, before it is written: senders may pace on them.
+        SendAck();
         if (m_file.IsOpen() && take > 0)
             m_writeBuffer.append(chunk, take);
         if (m_writeBuffer.size() >= kWriteBuffer || m_nReceived >= m_nFileSize)
@@ -661,37 +654,18 @@ void CDccWnd::OnReceiveData(LPARAM n)
     });
     if (!flushed || !any)
         return;
-    m_bDataSinceTick = TRUE;
-    if (m_nReceived != m_nLastAck && !HasTimer(TIMER_DCC_ACK))
-        SetTimer(TIMER_DCC_ACK, kAckTimer);
     if (m_dlgReceive && m_dlgReceive->UpdateProgress(m_nReceived))
         PostReceiveEnd();
 }
 
 void CDccWnd::SendAck()
 {
-    m_nLastAck = m_nReceived;
     if (!m_pSocket)
         return;
     // The low 32 bits: the sender follows the wrap past 4 GiB.
     const DWORD low = static_cast<DWORD>(m_nReceived);
     const BYTE ack[4] = {BYTE(low >> 24), BYTE(low >> 16), BYTE(low >> 8), BYTE(low)};
     m_pSocket->Send(4, ack);
-}
-
-void CDccWnd::OnAckTimer()
-{
-    if (m_nReceived == m_nLastAck || !m_pSocket) {
-        KillTimer(TIMER_DCC_ACK);
-        return;
-    }
-    if (!m_bDataSinceTick) {
-        // The data stopped with an acknowledgement held back: this sender waits for them.
-        SendAck();
-        m_bAckEach = TRUE;
-        KillTimer(TIMER_DCC_ACK);
-    }
-    m_bDataSinceTick = FALSE;
 }
 
 BOOL CDccWnd::FlushReceived()

@@ -31,8 +31,6 @@ inline constexpr int DCCCHAT_CONNECTED = 4;
 
 // Timer of a listener that nobody connects to.
 inline constexpr UINT_PTR TIMER_DCC_LISTEN = 201;
-// Timer of the receiver's held-back acknowledgement.
-inline constexpr UINT_PTR TIMER_DCC_ACK = 202;
 
 // The folder a received file is proposed in: the setting's, unless that is empty or the shared
 // temporary folder, which give the per-user folder.
@@ -141,7 +139,6 @@ private:
     void OnReceiveData(LPARAM n);
     void OnReceiveClosed();
     void SendAck();
-    void OnAckTimer();
     BOOL FlushReceived(); // FALSE after a write error (shown, file and socket closed)
     void ShowReceiveError(const std::string& text);
     void ShowSendError(const std::string& text);
@@ -195,12 +192,8 @@ private:
     BOOL m_bResumeAsked = FALSE;
     std::uint64_t m_nResumeAsked = 0;
     BOOL m_bEndPosted = FALSE;
-    // Receive role: received bytes not yet written, and the acknowledgements. A sender that
-    // waits for each acknowledgement is found out by the ack timer and then gets them all.
+    // Receive role: received bytes not yet written.
     std::string m_writeBuffer;
-    std::uint64_t m_nLastAck = 0;
-    BOOL m_bAckEach = FALSE;
-    BOOL m_bDataSinceTick = FALSE;
     int m_nDepth = 0;           // message handlers running
     BOOL m_bDeleteLater = FALSE; // deletion asked inside a handler
 };

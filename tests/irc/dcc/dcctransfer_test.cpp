@@ -194,3 +194,139 @@ TEST(DccReceive, NothingPastTheOfferedSizeIsWritten)
 }
 
 } // namespace
+
+namespace {
+
+// Our sender and a receiver that the test drives byte by byte.
+class DccSendToRaw : public ::testing::Test
+{
+protected:
+    // Offers the file and connects the peer to the offer's port.
+    CDccWnd* SendAndConnect(const QByteArray& content)
+    {
+        const QString path = dir.filePath(QStringLiteral("f.bin"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+            return nullptr;
+        f.close();
+        CDccWnd* send = alice.list.StartDccSend("raw", LocalPathToSjis(path.toStdString()));
+        SendDlg(send)->SendButton()->click();
+        if (!PumpUntil([&] { return !alice.sent.empty(); }, 3000))
+            return nullptr;
+        const std::string& body = alice.sent.back().second; // DCC SEND f.bin address port size
+        const std::string head = body.substr(0, body.rfind(' '));
+        const int port = std::stoi(head.substr(head.rfind(' ') + 1));
+        peer.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+        return peer.waitForConnected(3000) ? send : nullptr;
+    }
+    QByteArray ReadAll(qint64 n)
+    {
+        QByteArray got;
+        PumpUntil([&] {
+            got += peer.readAll();
+            return got.size() >= n;
+        }, 5000);
+        return got;
+    }
+    void Write(const QByteArray& bytes)
+    {
+        peer.write(bytes);
+        peer.flush();
+    }
+
+    QTemporaryDir dir;
+    CTestDccHost alice{"alice"};
+    QTcpSocket peer;
+};
+
+TEST_F(DccSendToRaw, AcknowledgementsSplitAcrossChunksAreAssembled)
+{
+    CDccWnd* send = SendAndConnect("12345678");
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(ReadAll(8), QByteArray("12345678"));
+    // Two acknowledgements (the last complete one stands) and the first byte of a third ...
+    Write(QByteArray("\0\0\0\x02\0\0\0\x04\0", 9));
+    ASSERT_TRUE(PumpUntil([&] { return send->GetAcked() == 4; }, 3000));
+    EXPECT_EQ(SendDlg(send)->GetProgressText(), "4/8(50%)");
+    // ... whose other three bytes come alone.
+    Write(QByteArray("\0\0\x08", 3));
+    ASSERT_TRUE(PumpUntil([&] { return alice.frame.Count(IRCEV_DCC_SEND_END) == 1; }, 3000));
+    EXPECT_EQ(send->GetAcked(), 8u);
+    EXPECT_EQ(SendDlg(send)->GetState(), DCCSEND_DONE);
+    // Done: the sender closes the connection.
+    EXPECT_TRUE(PumpUntil([&] { return peer.state() == QAbstractSocket::UnconnectedState; }, 3000));
+}
+
+TEST_F(DccSendToRaw, EmptyFileIsDoneWhenThePeerConnects)
+{
+    CDccWnd* send = SendAndConnect(QByteArray());
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(alice.sent.back().second.substr(alice.sent.back().second.rfind(' ')), " 0");
+    ASSERT_TRUE(PumpUntil([&] { return peer.state() == QAbstractSocket::UnconnectedState; }, 3000));
+    EXPECT_TRUE(peer.readAll().isEmpty()); // no block was sent
+    ASSERT_TRUE(PumpUntil([&] { return alice.frame.Count(IRCEV_DCC_SEND_END) == 1; }, 3000));
+    EXPECT_EQ(alice.frame.Last(IRCEV_DCC_SEND_END)->sizeText, "0");
+    EXPECT_EQ(SendDlg(send)->GetState(), DCCSEND_DONE);
+    EXPECT_EQ(SendDlg(send)->GetProgressText(), "Done");
+}
+
+TEST_F(DccTransfer, ResumeAtTheFileSizeEndsAtOnce)
+{
+    const QString src = srcDir.filePath(QStringLiteral("whole.bin"));
+    ASSERT_TRUE(WriteRandomFile(src, 100000, 6));
+    ASSERT_TRUE(QFile::copy(src, Out(QStringLiteral("whole.bin"))));
+    CDccWnd* send = Offer(src);
+    bob.options.bUseResume = TRUE;
+    offer->ShowReceiveDialog(bob.options.strDccFolder);
+    AnswerOverwrite(COVERWRITE_RESUME);
+    ReceiveDlg(offer)->ReceiveButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return bob.frame.Count(IRCEV_DCC_RECEIVE_END) == 1; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return alice.frame.Count(IRCEV_DCC_SEND_END) == 1; }, 5000));
+    EXPECT_EQ(bob.sent.back().second, "DCC RESUME filename.ext " + std::to_string(offer->GetPort()) + " 100000");
+    EXPECT_EQ(bob.frame.Last(IRCEV_DCC_RECEIVE_END)->sizeText, "100000");
+    EXPECT_EQ(send->GetAcked(), 100000u);
+    // The sender's close shows no error, and the file is as it was.
+    ASSERT_TRUE(PumpUntil([&] { return !offer->IsConnected(); }, 5000));
+    EXPECT_EQ(SjisToQString(ReceiveDlg(offer)->GetCaption()), QStringLiteral("受信完了"));
+    EXPECT_EQ(FileChecksum(Out(QStringLiteral("whole.bin"))), FileChecksum(src));
+    EXPECT_EQ(QFileInfo(Out(QStringLiteral("whole.bin"))).size(), 100000);
+}
+
+// A sender of our own that writes the whole file at once: the receiver answers every chunk
+// it takes (at most 4096 bytes) with one acknowledgement.
+TEST(DccReceive, EveryChunkIsAcknowledged)
+{
+    QTemporaryDir in;
+    CTestDccHost bob("bob");
+    bob.options.strDccFolder = LocalPathToSjis(in.path().toStdString());
+    bob.frame.onOffer = [&](CDccWnd* p) {
+        p->ShowReceiveDialog(bob.options.strDccFolder);
+        ReceiveDlg(p)->ReceiveButton()->click();
+    };
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const int size = 1024 * 1024;
+    bob.list.OnDccRequest("alice", "bob",
+                          "SEND all.bin 2130706433 " + std::to_string(server.serverPort()) + " " + std::to_string(size),
+                          "a@h");
+    ASSERT_TRUE(PumpUntil([&] { return server.hasPendingConnections(); }, 3000));
+    QTcpSocket* peer = server.nextPendingConnection();
+    peer->write(QByteArray(size, 'x'));
+    QByteArray acks;
+    ASSERT_TRUE(PumpUntil([&] {
+        acks += peer->readAll();
+        return acks.size() >= 4 && acks.right(4) == QByteArray("\0\x10\0\0", 4);
+    }, 10000));
+    ASSERT_EQ(acks.size() % 4, 0);
+    quint32 last = 0;
+    for (int i = 0; i < acks.size(); i += 4) {
+        const auto* b = reinterpret_cast<const unsigned char*>(acks.constData() + i);
+        const quint32 ack = (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | b[3];
+        ASSERT_GT(ack, last) << i / 4;
+        ASSERT_LE(ack - last, 4096u) << i / 4;
+        last = ack;
+    }
+    EXPECT_GE(acks.size() / 4, size / 4096);
+}
+
+} // namespace
