@@ -809,7 +809,7 @@ void CDccWnd::OnChatListening()
     SOCKADDR_IN addr{};
     if (m_pSocket->GetSockName(&addr) != 0) {
         MessageBox(61528);
-        CloseChat(); // removed, so that a later chat with the nick can start
+        DeleteSocket(); // the chat stays, in DCCCHAT_NEW
         return;
     }
     m_nPort = ntohs(addr.sin_port);
@@ -821,7 +821,7 @@ void CDccWnd::OnChatListening()
 void CDccWnd::OnChatListenFailed()
 {
     MessageBox(61526);
-    CloseChat();
+    DeleteSocket(); // the chat stays, in DCCCHAT_NEW
 }
 
 void CDccWnd::SendChatOffer()

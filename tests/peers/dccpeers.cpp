@@ -335,14 +335,34 @@ QString CWeechatPeer::ChatLog(const QString& nick) const
 
 void AnswerOverwrite(int result)
 {
-    QTimer::singleShot(50, [result] {
+    // Looks for the question every 10 ms until it is there, at most 5 s.
+    auto* poll = new QTimer;
+    QElapsedTimer since;
+    since.start();
+    QObject::connect(poll, &QTimer::timeout, [poll, since, result] {
+        bool done = since.hasExpired(5000);
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* d = qobject_cast<COverwriteDlg*>(w); d && d->isVisible()) {
                 d->done(result);
-                return;
+                done = true;
+                break;
             }
         }
+        if (done) {
+            poll->stop();
+            poll->deleteLater();
+        }
     });
+    poll->start(10);
+}
+
+QMessageBox* FindMessageBox()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
 }
 
 bool WriteRandomFile(const QString& path, qint64 size, quint32 seed)

@@ -117,6 +117,8 @@ private:
 
 // Answers the next overwrite question (shown modal) with the given result.
 void AnswerOverwrite(int result);
+// The message box on the screen (the sessions' boxes do not wait), null when there is none.
+QMessageBox* FindMessageBox();
 
 // Files and checksums.
 bool WriteRandomFile(const QString& path, qint64 size, quint32 seed);

@@ -150,21 +150,42 @@ TEST(DccChat, OfferIsAskedThenDeclinedOrTaken)
     ASSERT_TRUE(PumpUntil([&] { return bob.frame.Count(IRCEV_JOIN) == 1 && alice.frame.Count(IRCEV_JOIN) == 1; }, 3000));
 }
 
-TEST(DccChat, ChatWhoseListenerFailedIsRemoved)
+TEST(DccChat, ChatWhoseListenerFailedStaysNew)
 {
     CTestDccHost alice("alice");
-    // A proxy that is not there: the listener cannot be set up.
+    // A SOCKS 5 proxy that accepts no method: the listener (a BIND) cannot be set up.
+    QTcpServer proxy;
+    ASSERT_TRUE(proxy.listen(QHostAddress::LocalHost));
+    QObject::connect(&proxy, &QTcpServer::newConnection, [&] {
+        QTcpSocket* c = proxy.nextPendingConnection();
+        QObject::connect(c, &QTcpSocket::readyRead, c, [c] {
+            c->readAll();
+            c->write("\x05\xff", 2);
+        });
+    });
     alice.options.bUseSocks = TRUE;
     alice.options.nSocksVersion = 5;
     alice.options.strSocksServer = "127.0.0.1";
-    alice.options.strSocksPort = std::to_string(FindFreePort());
+    alice.options.strSocksPort = std::to_string(proxy.serverPort());
     alice.list.StartDccChat("=bob");
-    ASSERT_TRUE(PumpUntil([&] { return alice.list.GetSessions().empty(); }, 3000));
+    CDccWnd* chat = alice.list.FindDccByName("=bob");
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return FindMessageBox() != nullptr; }, 3000));
+    EXPECT_EQ(FindMessageBox()->text(), QStringLiteral("Socketの作成に失敗しました"));
+    // It stays in the list, new and without a socket; opening =bob again does nothing for it.
+    EXPECT_EQ(alice.list.GetSessions().size(), 1u);
+    EXPECT_EQ(chat->GetChatState(), DCCCHAT_NEW);
+    EXPECT_FALSE(chat->IsConnected());
     alice.options.bUseSocks = FALSE;
     alice.list.StartDccChat("=bob");
-    ASSERT_TRUE(PumpUntil([&] { return !alice.sent.empty(); }, 3000));
-    EXPECT_EQ(alice.sent.back().second.rfind("DCC CHAT chat ", 0), 0u);
-    EXPECT_TRUE(alice.HasConsole("You are requesting DCC CHAT to bob"));
+    EXPECT_EQ(alice.list.GetSessions().size(), 1u);
+    EXPECT_TRUE(alice.sent.empty());
+    // A line for it is refused with the error record.
+    alice.list.SendDccChatMessage("=bob", "hi");
+    ASSERT_TRUE(PumpUntil([&] { return alice.frame.Last(IRCEV_ERROR) != nullptr; }, 2000));
+    EXPECT_EQ(alice.frame.Last(IRCEV_ERROR)->text, "1001");
+    if (QMessageBox* box = FindMessageBox())
+        box->close();
 }
 
 } // namespace
