@@ -59,6 +59,25 @@ TEST_F(DccOffer, FileNamesBecomePlainNamesInTheFolder)
     }
 }
 
+TEST_F(DccOffer, ATakenNameIsOneFileInTheFolder)
+{
+    // Broken pairs (a lead byte before a byte that cannot follow it) next to separators and dots.
+    const char* offered[] = {"a\x81/..", "a\x81/b", "\x81/", "\x81\\..", "x\x81", "\xfc/\xfc/..", "..\x81",
+                             "\x81\x7f", "\xe0\\b"};
+    QTemporaryDir dir;
+    const QString folder = QDir::cleanPath(dir.path());
+    for (const char* name : offered) {
+        CDccWnd* p = Receive(std::string("SEND ") + name + " 2130706433 5000 10");
+        if (!p)
+            continue;
+        p->ShowReceiveDialog(LocalPathToSjis(folder.toStdString()));
+        const QFileInfo save(SjisPathToQString(ReceiveDlg(p)->GetSavePath()));
+        EXPECT_EQ(QDir::cleanPath(save.absolutePath()).toStdString(), folder.toStdString()) << name;
+        EXPECT_NE(save.fileName().toStdString(), "..") << name;
+        EXPECT_FALSE(save.fileName().isEmpty()) << name;
+    }
+}
+
 TEST_F(DccOffer, UnusableOffersAreRefused)
 {
     const char* refused[] = {
@@ -75,6 +94,8 @@ TEST_F(DccOffer, UnusableOffersAreRefused)
         "SEND x 2130706433 80 10",             // a privileged port
         "CHAT chat 2130706433 80",
         "RESUME x 5000",
+        // A lead byte before "/": the name must not reach the file system as a path.
+        "SEND a\x81/.. 2130706433 5000 12",
     };
     for (const char* args : refused)
         EXPECT_EQ(Receive(args, 30), nullptr) << args;
