@@ -254,6 +254,16 @@ void CMiniIrcClient::OnReadyRead()
 
 // ---------------------------------------------------------------------------------------------
 
+bool CWeechatPeer::HasFifoPlugin()
+{
+    const QDir lib(QStringLiteral("/usr/lib"));
+    for (const QString& arch : lib.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (QFile::exists(lib.filePath(arch + QStringLiteral("/weechat/plugins/fifo.so"))))
+            return true;
+    }
+    return false;
+}
+
 bool CWeechatPeer::Start(int ircPort, const QString& nick)
 {
     Stop();

@@ -102,6 +102,8 @@ class CWeechatPeer : public CPeerProcess
 {
 public:
     bool Start(int ircPort, const QString& nick);
+    // Without the fifo plugin (weechat-plugins) the peer cannot be driven.
+    static bool HasFifoPlugin();
     // Runs a command on the server buffer ("/dcc send NICK /path").
     bool Command(const QString& command);
     // Sends a line of text into the DCC chat with nick.

@@ -61,7 +61,7 @@ TEST(DccBigFile, FourGiBAndOneByteArriveWhole)
     EXPECT_EQ(send->GetAcked(), static_cast<std::uint64_t>(kSize));
     EXPECT_EQ(SendDlg(send)->GetProgressText(), "Done");
     const QString copy = in.filePath(QStringLiteral("big.img"));
-    PumpFor(100); // the sender's close
+    ASSERT_TRUE(PumpUntil([&] { return !offer->IsConnected(); }, 5000)); // the sender's close
     ASSERT_EQ(QFileInfo(copy).size(), kSize);
     EXPECT_EQ(FileChecksum(copy), FileChecksum(path));
 }

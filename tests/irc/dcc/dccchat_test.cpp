@@ -39,7 +39,11 @@ protected:
     {
         peer.write(bytes.data(), static_cast<qint64>(bytes.size()));
         peer.flush();
-        PumpFor(60);
+    }
+    // Waits until that many lines have come, at most 3 s.
+    bool LinesCome(std::size_t n)
+    {
+        return PumpUntil([&] { return Lines().size() >= n; }, 3000);
     }
     std::vector<std::string> Lines() const
     {
@@ -49,11 +53,15 @@ protected:
                 lines.push_back(e.text);
         return lines;
     }
-    std::string Read(int ms = 1000)
+    // The bytes up to and with the next LF.
+    std::string ReadLine()
     {
-        PumpUntil([&] { return peer.bytesAvailable() > 0; }, ms);
-        PumpFor(30);
-        return peer.readAll().toStdString();
+        std::string got;
+        PumpUntil([&] {
+            got += peer.readAll().toStdString();
+            return !got.empty() && got.back() == '\n';
+        }, 3000);
+        return got;
     }
     CTestDccHost alice{"alice"};
     QTcpSocket peer;
@@ -62,9 +70,11 @@ protected:
 TEST_F(DccChatRaw, LinesAreCutAtLfWhateverTheChunks)
 {
     Write("hel");
+    PumpFor(20); // a pause, so that the rest comes as a chunk of its own
     Write("lo\r\nsecond\nthird with\rtail\n\r\n\n");
     Write(kJis + "\n");
     const std::vector<std::string> expected{"hello", "second", "third with", kSjis};
+    ASSERT_TRUE(LinesCome(4));
     EXPECT_EQ(Lines(), expected);
 }
 
@@ -72,14 +82,14 @@ TEST_F(DccChatRaw, RawReceivePassesShiftJisThrough)
 {
     alice.list.SetDccChatOptions("=raw", TRUE, TRUE, FALSE);
     Write(kSjis + "\r\n");
-    ASSERT_EQ(Lines().size(), 1u);
+    ASSERT_TRUE(LinesCome(1));
     EXPECT_EQ(Lines()[0], kSjis);
 }
 
 TEST_F(DccChatRaw, SentLinesAreConvertedAndEndAsSet)
 {
     alice.list.SendDccChatMessage("=raw", kSjis);
-    EXPECT_EQ(Read(), kJis + "\n");
+    EXPECT_EQ(ReadLine(), kJis + "\n");
     // The echo of the own line.
     const auto* echo = alice.frame.Last(IRCEV_PRIVMSG);
     ASSERT_NE(echo, nullptr);
@@ -87,13 +97,14 @@ TEST_F(DccChatRaw, SentLinesAreConvertedAndEndAsSet)
     EXPECT_EQ(echo->target, "=raw");
     alice.list.SetDccChatOptions("=raw", FALSE, FALSE, TRUE);
     alice.list.SendDccChatMessage("=raw", kSjis);
-    EXPECT_EQ(Read(), kSjis + "\r\n");
+    EXPECT_EQ(ReadLine(), kSjis + "\r\n");
 }
 
 TEST_F(DccChatRaw, OverLongLineIsCutAndTheNextOneStands)
 {
     Write(std::string(100 * 1024, 'a'));
     Write(std::string(30 * 1024, 'b') + "\nnext\n");
+    ASSERT_TRUE(LinesCome(2));
     const std::vector<std::string> lines = Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], std::string(64 * 1024, 'a'));
@@ -137,8 +148,7 @@ TEST(DccChat, OfferIsAskedThenDeclinedOrTaken)
     EXPECT_TRUE(asked->IsPending());
     // A message before the chat is up gives the error record.
     bob.list.SendDccChatMessage("=alice", "early");
-    PumpFor(50);
-    ASSERT_NE(bob.frame.Last(IRCEV_ERROR), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return bob.frame.Last(IRCEV_ERROR) != nullptr; }, 2000));
     EXPECT_EQ(bob.frame.Last(IRCEV_ERROR)->text, "1001");
     ChatDlg(asked)->CancelButton()->click();
     ASSERT_TRUE(PumpUntil([&] { return bob.list.GetSessions().empty(); }, 3000));

@@ -23,12 +23,16 @@ protected:
     {
         host.frame.onOffer = [this](CDccWnd* p) { offers.push_back(p); };
     }
-    // The offer's session, once the frame has it.
-    CDccWnd* Receive(const std::string& args, int ms = 500)
+    // The offer's session, once the frame has it; null at once for a refused offer (a taken
+    // one is in the list before the frame hears of it).
+    CDccWnd* Receive(const std::string& args)
     {
         const std::size_t before = offers.size();
+        const std::size_t sessions = host.list.GetSessions().size();
         host.list.OnDccRequest("alice", "bob", args, "al@127.0.0.1");
-        PumpUntil([&] { return offers.size() > before; }, ms);
+        if (host.list.GetSessions().size() == sessions)
+            return nullptr;
+        PumpUntil([&] { return offers.size() > before; }, 2000);
         return offers.size() > before ? offers.back() : nullptr;
     }
     CTestDccHost host{"bob"};
@@ -98,7 +102,7 @@ TEST_F(DccOffer, UnusableOffersAreRefused)
         "SEND a\x81/.. 2130706433 5000 12",
     };
     for (const char* args : refused)
-        EXPECT_EQ(Receive(args, 30), nullptr) << args;
+        EXPECT_EQ(Receive(args), nullptr) << args;
     EXPECT_TRUE(host.list.GetSessions().empty());
     EXPECT_TRUE(host.HasConsole("port 80 is refused"));
     EXPECT_TRUE(host.HasConsole("file name is not usable"));
@@ -117,7 +121,7 @@ TEST_F(DccOffer, SizesOver4GiBAreKept)
 TEST_F(DccOffer, IgnoreSwitchesAndTheAutomaticIgnore)
 {
     host.options.bIgnoreSend = TRUE;
-    EXPECT_EQ(Receive("SEND x 2130706433 5000 10", 30), nullptr);
+    EXPECT_EQ(Receive("SEND x 2130706433 5000 10"), nullptr);
     EXPECT_TRUE(host.HasConsole("DCC SEND from alice is ignored\r\n"));
     host.options.bIgnoreSend = FALSE;
     host.options.bIgnoreChat = TRUE;
@@ -161,8 +165,7 @@ TEST_F(DccOffer, CallOffersOpenTheirDialogs)
     dlg->OkButton()->click();
     ASSERT_TRUE(PumpUntil([&] { return host.frame.Count(IRCEV_IPHONE_CALL) == 1; }, 2000));
     EXPECT_EQ(host.frame.Last(IRCEV_IPHONE_CALL)->text, "alice,192.168.1.1");
-    PumpFor(50);
-    EXPECT_EQ(g_nPhoneCallDlgCount, before);
+    EXPECT_TRUE(PumpUntil([&] { return g_nPhoneCallDlgCount == before; }, 2000));
 
     host.list.OfferNetMeeting("carol", 0);
     host.list.OfferNetMeeting("ignored", 1);

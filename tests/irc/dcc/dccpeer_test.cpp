@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -37,9 +38,13 @@ class DccPeer : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("ngircd")).isEmpty() &&
-            !QFile::exists(QStringLiteral("/usr/sbin/ngircd")))
-            GTEST_SKIP() << "ngircd is missing";
+        REQUIRE_PROGRAM("ngircd", "ngircd");
+        REQUIRE_PROGRAM("weechat-headless", "weechat-headless");
+        if (!CWeechatPeer::HasFifoPlugin()) {
+            if (qEnvironmentVariableIsSet("CI"))
+                FAIL() << "weechat's fifo plugin is missing (install the Debian package weechat-plugins)";
+            GTEST_SKIP() << "weechat's fifo plugin is missing; install the Debian package weechat-plugins";
+        }
         ASSERT_TRUE(server.Start()) << server.Error().toStdString();
         setting.DCCReceiveDir = LocalPathToSjis(inDir.path().toStdString());
         setting.EventSwitch.bCONNECTUseFloodProtection = 0;
@@ -92,7 +97,6 @@ protected:
 
 TEST_F(DccPeer, FilesGoBothWaysWhole)
 {
-    REQUIRE_PROGRAM("weechat-headless", "weechat-headless weechat-plugins");
     const QString out = srcDir.filePath(QStringLiteral("out.bin"));
     ASSERT_TRUE(WriteRandomFile(out, 5 * 1024 * 1024 + 3, 11));
     SendToWee(out);
@@ -111,7 +115,6 @@ TEST_F(DccPeer, FilesGoBothWaysWhole)
 
 TEST_F(DccPeer, BrokenSendToThePeerResumes)
 {
-    REQUIRE_PROGRAM("weechat-headless", "weechat-headless weechat-plugins");
     const QString out = srcDir.filePath(QStringLiteral("big.bin"));
     const qint64 size = 24 * 1024 * 1024;
     ASSERT_TRUE(WriteRandomFile(out, size, 13));
@@ -136,7 +139,6 @@ TEST_F(DccPeer, BrokenSendToThePeerResumes)
 
 TEST_F(DccPeer, BrokenReceiveFromThePeerResumes)
 {
-    REQUIRE_PROGRAM("weechat-headless", "weechat-headless weechat-plugins");
     const QString src = srcDir.filePath(QStringLiteral("in file.bin"));
     const qint64 size = 6 * 1024 * 1024 + 7;
     ASSERT_TRUE(WriteRandomFile(src, size, 14));
@@ -189,7 +191,6 @@ protected:
 
 TEST_F(DccPeerChat, ChatOfferedByUs)
 {
-    REQUIRE_PROGRAM("weechat-headless", "weechat-headless weechat-plugins");
     session->Join("=wee", "");
     ASSERT_TRUE(Joined()) << wee.Output().toStdString();
     Talk();
@@ -197,7 +198,6 @@ TEST_F(DccPeerChat, ChatOfferedByUs)
 
 TEST_F(DccPeerChat, ChatOfferedByThePeer)
 {
-    REQUIRE_PROGRAM("weechat-headless", "weechat-headless weechat-plugins");
     ASSERT_TRUE(wee.Command(QStringLiteral("/dcc chat velo")));
     CDccWnd* chat = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (chat = session->FindDccByName("=wee")) != nullptr; }, 10000));
@@ -220,7 +220,6 @@ class DccPeerSocks : public DccPeer, public ::testing::WithParamInterface<int>
 
 TEST_P(DccPeerSocks, SendFromBehindTheProxyArrivesWhole)
 {
-    REQUIRE_PROGRAM("weechat-headless", "weechat-headless weechat-plugins");
     REQUIRE_PROGRAM("danted", "dante-server");
     CDantePeer dante;
     ASSERT_TRUE(dante.Start()) << dante.Error().toStdString();
@@ -244,8 +243,10 @@ TEST_P(DccPeerSocks, SendFromBehindTheProxyArrivesWhole)
     dante.Stop();
     const int offers = frame.Count(IRCEV_CTCP);
     SendToWee(out);
-    PumpFor(500);
+    PumpUntil([] { return FindMessageBox() != nullptr; }, 1000); // the failed listener, if it says so
     EXPECT_EQ(frame.Count(IRCEV_CTCP), offers);
+    if (QMessageBox* box = FindMessageBox())
+        box->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, DccPeerSocks, ::testing::Values(0, 1)); // SOCKS 4, SOCKS 5

@@ -66,7 +66,7 @@ TEST_F(DccTransfer, FileArrivesWholeWithItsEvents)
     EXPECT_EQ(SjisToQString(dlg->GetCaption()), QStringLiteral("受信完了"));
     EXPECT_EQ(SjisToQString(dlg->GetCancelText()), QStringLiteral("閉じる"));
     // The sender's close after the whole file shows no error.
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntil([&] { return !offer->IsConnected(); }, 5000));
     EXPECT_EQ(SjisToQString(dlg->GetCaption()), QStringLiteral("受信完了"));
 }
 
@@ -105,7 +105,6 @@ TEST_F(DccTransfer, UnaskedOrForeignAcceptAndResumeChangeNothing)
     // An ACCEPT that nobody asked for.
     bob.list.OnDccRequest("alice", "bob", "ACCEPT x.bin " + port + " 0", "u@h");
     bob.list.OnDccRequest("alice", "bob", "ACCEPT x.bin " + port + " 500", "u@h");
-    PumpFor(200);
     EXPECT_FALSE(offer->IsConnected());
     EXPECT_FALSE(QFile::exists(Out(QStringLiteral("x.bin"))));
     // A RESUME from someone who was not offered the file, or past its end, moves nothing.
@@ -123,7 +122,6 @@ TEST_F(DccTransfer, UnaskedOrForeignAcceptAndResumeChangeNothing)
     EXPECT_EQ(bob.sent.back().second, "DCC RESUME filename.ext " + port + " 500");
     bob.list.OnDccRequest("mallory", "bob", "ACCEPT x.bin " + port + " 500", "u@h");
     bob.list.OnDccRequest("alice", "bob", "ACCEPT x.bin " + port + " 400", "u@h");
-    PumpFor(100);
     EXPECT_FALSE(QFile::exists(Out(QStringLiteral("x.bin"))));
     EXPECT_TRUE(bob.HasConsole("ACCEPT"));
     // The one asked for starts it.
@@ -146,12 +144,13 @@ TEST_F(DccTransfer, SenderClosingEarlyShowsTheError)
 
 TEST_F(DccTransfer, ListenerNobodyConnectsToIsClosed)
 {
-    CDccWnd::SetListenTimeout(300);
+    CDccWnd::SetListenTimeout(50);
     const QString src = srcDir.filePath(QStringLiteral("late.bin"));
     ASSERT_TRUE(WriteRandomFile(src, 1000, 5));
     bob.frame.onOffer = nullptr;
     SendDlg(alice.list.StartDccSend("bob", LocalPathToSjis(src.toStdString())))->SendButton()->click();
     ASSERT_TRUE(PumpUntil([&] { return alice.list.GetSessions().empty(); }, 5000));
+    ASSERT_FALSE(alice.sent.empty()); // it was offered before it closed
     EXPECT_TRUE(alice.HasConsole("300"));
     CDccWnd::SetListenTimeout(300000);
 }
@@ -186,7 +185,7 @@ TEST(DccReceive, NothingPastTheOfferedSizeIsWritten)
     }, 3000)) << acks.toHex().toStdString();
     ASSERT_TRUE(PumpUntil([&] { return bob.frame.Count(IRCEV_DCC_RECEIVE_END) == 1; }, 3000));
     peer->disconnectFromHost();
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntil([&] { return !offer->IsConnected(); }, 3000));
     QFile f(in.filePath(QStringLiteral("ten.txt")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("0123456789"));
