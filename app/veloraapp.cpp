@@ -27,6 +27,7 @@
 #include "prefs/settinglistdlg.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
+#include "ui/dcc/dccdialogs.h"
 #include "ui/veloraview.h"
 
 namespace {
@@ -168,6 +169,8 @@ BOOL CVeloraApp::InitInstance(const QStringList& args)
     m_nCmdShow = SW_HIDE;
     // The registry stand-in keeps the maker's key; sockets need no start-up.
     LoadSettings();
+    if (!m_pDccDialogs)
+        m_pDccDialogs = std::make_unique<CDccDialogs>();
     if (!m_settingList.DefaultSetting)
         m_settingList.DefaultSetting = new CSetting;
 
@@ -223,6 +226,11 @@ BOOL CVeloraApp::InitInstance(const QStringList& args)
     RegisterTypeLibrary();
     // Without any frame there is nothing to run.
     return m_frameList.empty() ? FALSE : TRUE;
+}
+
+CDccDialogHost* CVeloraApp::GetDccDialogHost()
+{
+    return m_pDccDialogs.get();
 }
 
 void CVeloraApp::StartDdeServer()

@@ -13,6 +13,7 @@
 #include "platform/wintypes.h"
 #include "ui/framehost.h"
 
+class CDccDialogs;
 class CSetting;
 class CSettingListDlg;
 class CVeloraDoc;
@@ -81,6 +82,7 @@ public:
     BOOL IsCloseConfirmed() const override { return m_bCloseConfirmed; }
     BOOL IsClosingAll() const override { return m_bClosingAll; }
     void NoteCloseAsked() override { m_bCloseAsked = 1; }
+    CDccDialogHost* GetDccDialogHost() override;
     CSettingListDlg* GetSettingListDlg();
 
     CSettingList m_settingList;
@@ -115,6 +117,7 @@ private:
 
     CVeloraView* m_pMainWnd = nullptr;
     std::unique_ptr<CSettingListDlg> m_settingListDlg;
+    std::unique_ptr<CDccDialogs> m_pDccDialogs; // made at start-up, before the first frame
     bool m_bDestroying = false;
 };
 

@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include "irc/dcc/dccreceivedlg.h"
-#include "irc/dcc/dccsenddlg.h"
+#include "ui/dcc/dccreceivedlg.h"
+#include "ui/dcc/dccsenddlg.h"
 #include "irc/dcc/dccwnd.h"
 #include "irc/ircevent.h"
 #include "platform/sjis.h"
@@ -56,9 +56,9 @@ void BM_DccLoopbackTransfer(benchmark::State& state)
             offer = p;
             p->ShowReceiveDialog(bob.options.strDccFolder);
             QFile::remove(in.filePath(QStringLiteral("bench.bin")));
-            p->GetReceiveDialog()->ReceiveButton()->click();
+            ReceiveDlg(p)->ReceiveButton()->click();
         };
-        alice.list.StartDccSend("bob", LocalPathToSjis(path.toStdString()))->GetSendDialog()->SendButton()->click();
+        SendDlg(alice.list.StartDccSend("bob", LocalPathToSjis(path.toStdString())))->SendButton()->click();
         if (!PumpUntilDone([&] { return alice.frame.Count(IRCEV_DCC_SEND_END) == 1; }, 120000)) {
             state.SkipWithError("the transfer did not finish");
             return;
@@ -125,7 +125,7 @@ void BM_DccSendToPlainReceiver(benchmark::State& state)
             });
             return TRUE;
         };
-        alice.list.StartDccSend("bob", LocalPathToSjis(path.toStdString()))->GetSendDialog()->SendButton()->click();
+        SendDlg(alice.list.StartDccSend("bob", LocalPathToSjis(path.toStdString())))->SendButton()->click();
         const bool done = PumpUntilDone([&] { return alice.frame.Count(IRCEV_DCC_SEND_END) == 1; }, 120000);
         if (peer.joinable())
             peer.join();
@@ -149,7 +149,7 @@ void BM_DccReceiveFromPlainSender(benchmark::State& state)
         bob.frame.onOffer = [&](CDccWnd* p) {
             p->ShowReceiveDialog(bob.options.strDccFolder);
             QFile::remove(in.filePath(QStringLiteral("bench.bin")));
-            p->GetReceiveDialog()->ReceiveButton()->click();
+            ReceiveDlg(p)->ReceiveButton()->click();
         };
         int port = 0;
         const int lfd = RawListen(port);

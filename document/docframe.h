@@ -5,6 +5,7 @@
 
 #include "platform/wintypes.h"
 
+class CDccDialogHost;
 class CSetting;
 
 // Answers of the exit question.
@@ -22,4 +23,6 @@ public:
     // Closing every frame at once: the question is asked only once.
     virtual BOOL IsClosingAll() const = 0;
     virtual void NoteCloseAsked() = 0;
+    // The dialogs of DCC sessions: the document installs them in its connection.
+    virtual CDccDialogHost* GetDccDialogHost() const = 0;
 };

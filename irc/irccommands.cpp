@@ -484,19 +484,7 @@ BOOL CIrcSession::GetDccOptions(CDccOptions& options)
     const CSetting* s = GetSettings();
     if (!s)
         return FALSE;
-    options.strSettingName = s->Name;
-    options.strDccFolder = s->DCCReceiveDir;
-    options.bIgnoreSend = s->IgnoreCTCPDCCSEND;
-    options.bIgnoreChat = s->IgnoreCTCPDCCCHAT;
-    options.bAutoIgnore = s->UseDCCAutoIgnore;
-    options.bUseNat = s->bUseNat;
-    options.dwNatAddress = s->NatIP;
-    options.nNatPort = static_cast<int>(s->NatPort);
-    options.bUseSocks = s->bUseSocks;
-    options.nSocksVersion = s->SocksVersion + 4;
-    options.strSocksServer = s->SocksServer;
-    options.strSocksPort = s->SocksPortNum;
-    options.bUseResume = m_pSettingList && m_pSettingList->UseDCCRESUME;
+    GetDccOptionsOf(*s, m_pSettingList && m_pSettingList->UseDCCRESUME, options);
     return TRUE;
 }
 

@@ -13,6 +13,7 @@
 
 #include "settings/setting.h"
 #include "net/asynctcpsocket.h"
+#include "irc/dcc/dcctext.h"
 #include "irc/ircparse.h"
 #include "jis/jisconv.h"
 #include "platform/sjis.h"
@@ -353,11 +354,7 @@ void CIrcSession::StopFloodTimer()
 
 void CIrcSession::GetLocalAddressText(std::string& text) const
 {
-    char buf[32];
-    std::snprintf(buf, sizeof(buf), "%d.%d.%d.%d", int((m_dwLocalAddress >> 24) & 0xFF),
-                  int((m_dwLocalAddress >> 16) & 0xFF), int((m_dwLocalAddress >> 8) & 0xFF),
-                  int(m_dwLocalAddress & 0xFF));
-    text = buf;
+    text = DccDottedAddress(m_dwLocalAddress);
 }
 
 void CIrcSession::GetLocalHostName(std::string& text) const

@@ -179,6 +179,8 @@ public:
 
     // DCC: the sessions of this connection and their negotiation.
     CDccList& GetDccList() { return *m_pDcc; }
+    // The dialogs of the DCC sessions, installed by the owner of the connection (null: none).
+    void SetDccDialogHost(CDccDialogHost* pDialogs) { m_pDcc->SetDialogHost(pDialogs); }
     void OnDccRequest(const std::string& nick, const std::string& target, const std::string& args,
                       const std::string& address);
     CDccWnd* StartDccSend(const std::string& nick, const std::string& filePath);

@@ -252,9 +252,15 @@ void EscapeFileName(const std::string& name, std::string& target)
     std::string out;
     out.reserve(name.size());
     for (std::size_t i = 0; i < name.size();) {
-        const std::size_t n = SjisCharLen(name, i);
+        std::size_t n = SjisCharLen(name, i);
+        // No trail byte is below 0x40: a lead byte before "/" or NUL stands alone, and the "/"
+        // or NUL is escaped like any other.
+        if (n == 2 && static_cast<unsigned char>(name[i + 1]) < 0x40)
+            n = 1;
         const char c = name[i];
-        if (n == 1 && c != '\0' && std::strchr(kFileNameEscapes, c) != nullptr) {
+        if (n == 1 && c == '\0') {
+            out += "%00";
+        } else if (n == 1 && std::strchr(kFileNameEscapes, c) != nullptr) {
             char buf[8];
             std::snprintf(buf, sizeof buf, "%%%x", static_cast<unsigned char>(c));
             out += buf;

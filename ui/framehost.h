@@ -4,6 +4,7 @@
 
 #include "platform/wintypes.h"
 
+class CDccDialogHost;
 class CSetting;
 class CVeloraView;
 
@@ -24,4 +25,6 @@ public:
     virtual BOOL IsCloseConfirmed() const = 0;
     virtual BOOL IsClosingAll() const = 0;
     virtual void NoteCloseAsked() = 0;
+    // The dialogs of DCC sessions, for the connections of the frames' documents.
+    virtual CDccDialogHost* GetDccDialogHost() = 0;
 };

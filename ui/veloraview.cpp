@@ -255,6 +255,11 @@ BOOL CVeloraView::IsClosingAll() const
     return m_pHost && m_pHost->IsClosingAll();
 }
 
+CDccDialogHost* CVeloraView::GetDccDialogHost() const
+{
+    return m_pHost ? m_pHost->GetDccDialogHost() : nullptr;
+}
+
 void CVeloraView::NoteCloseAsked()
 {
     if (m_pHost)

@@ -63,6 +63,7 @@ public:
     void Iconify() override { showMinimized(); }
     BOOL IsClosingAll() const override;
     void NoteCloseAsked() override;
+    CDccDialogHost* GetDccDialogHost() const override;
 
     CSetting* m_pSetting = nullptr;
     CSetting* m_pConnectSetting = nullptr;

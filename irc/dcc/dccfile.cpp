@@ -22,18 +22,26 @@ std::size_t NameStart(const std::string& path)
     return start;
 }
 
+bool IsPlainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != "..";
+}
+
 } // namespace
 
 BOOL MakeDccFileName(const std::string& offered, std::string& name)
 {
     name = offered.substr(NameStart(offered));
-    if (name.empty() || name == "." || name == "..")
+    if (!IsPlainName(name))
         return FALSE;
     for (unsigned char c : name) {
         if (c < 0x20 || c == 0x7F)
             return FALSE;
     }
-    return TRUE;
+    // What the file system is given must still be one name in the folder, whatever the
+    // conversion makes of broken pairs.
+    const std::string local = SjisPathToLocal(name);
+    return IsPlainName(local) && local.find('/') == std::string::npos;
 }
 
 std::string DccBareName(const std::string& path)

@@ -8,7 +8,8 @@
 #include "platform/wintypes.h"
 
 // The offered name as a plain file name: everything up to the last "/" or "\" (a "\" that is
-// not a trail byte) is cut; FALSE for an empty name, "." or "..", or a control byte.
+// not a trail byte) is cut; FALSE for an empty name, "." or "..", or a control byte, and for a
+// name that is not one plain name any more once converted for the file system.
 BOOL MakeDccFileName(const std::string& offered, std::string& name);
 // The name and extension of a path (after its last "/" or non-trail "\").
 std::string DccBareName(const std::string& path);

@@ -1,20 +1,18 @@
 #include "irc/dcc/dccoffer.h"
 
 #include <arpa/inet.h>
-#include <cinttypes>
-#include <cstdio>
 #include <vector>
 
 #include "settings/setting.h"
 #include "settings/strutil.h"
-#include "irc/dcc/dcccalldlg.h"
+#include "irc/dcc/dccdialoghost.h"
 #include "irc/dcc/dccfile.h"
-#include "irc/dcc/dcctext.h"
 #include "irc/dcc/dccwnd.h"
 #include "irc/ircevent.h"
 #include "platform/sjis.h"
 #include "platform/userdirs.h"
 #include "res/stringtable.h"
+#include "res/textformat.h"
 
 namespace {
 
@@ -78,25 +76,6 @@ bool IsNoCase(const std::string& a, const char* b)
     return MbCompareNoCase(a, b) == 0;
 }
 
-std::string Printf(const char* fmt, const std::string& a, const std::string& b = std::string(), int n = 0)
-{
-    // Only the forms of this file: %s, %s and %d in a known order.
-    std::string out;
-    int strings = 0;
-    for (const char* p = fmt; *p; ++p) {
-        if (p[0] == '%' && p[1] == 's') {
-            out += strings++ == 0 ? a : b;
-            ++p;
-        } else if (p[0] == '%' && p[1] == 'd') {
-            out += std::to_string(n);
-            ++p;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 CDccList::CDccList(CDccHost* pHost) : m_pHost(pHost) {}
@@ -142,18 +121,20 @@ void CDccList::OnDccRequest(const std::string& nick, const std::string& target, 
     const BOOL bSetting = m_pHost->GetDccOptions(options);
 
     if (IsNoCase(type, "SEND") && options.bIgnoreSend) {
-        PostText(Printf("DCC SEND from %s is ignored\r\n", nick));
+        PostText(FormatText("DCC SEND from %s is ignored\r\n", {nick}));
         return;
     }
     if ((IsNoCase(type, "CHAT") || IsNoCase(type, "IPHONE") || IsNoCase(type, "NETMEETING")) && options.bIgnoreChat) {
-        PostText(Printf("DCC %s from %s is ignored\r\n", type, nick));
+        PostText(FormatText("DCC %s from %s is ignored\r\n", {type, nick}));
         return;
     }
     if (bSetting && options.bAutoIgnore) {
         int pending = 0;
         for (const CDccWnd* p : m_list)
             pending += p->IsPending() ? 1 : 0;
-        if (pending >= 10 || g_nPhoneCallDlgCount >= 3 || g_nNetMeetingCallDlgCount >= 3) {
+        const int phoneCalls = m_pDialogs ? m_pDialogs->GetCallDialogCount(DCCCALL_IPHONE) : 0;
+        const int meetingCalls = m_pDialogs ? m_pDialogs->GetCallDialogCount(DCCCALL_NETMEETING) : 0;
+        if (pending >= 10 || phoneCalls >= 3 || meetingCalls >= 3) {
             m_pHost->SetDccIgnore();
             PostText(LoadString(61694));
             return;
@@ -172,14 +153,12 @@ void CDccList::OnDccRequest(const std::string& nick, const std::string& target, 
         if (addr == 0 || port == 0 || size == 0)
             return;
         if (port < 1024) {
-            char buf[512];
-            std::snprintf(buf, sizeof buf, LoadString(62701).c_str(), "SEND", nick.c_str(), int(port));
-            PostText(buf);
+            PostText(FormatString(62701, {"SEND", nick, std::to_string(port)}));
             return;
         }
         std::string name;
         if (!MakeDccFileName(JoinPieces(args, pieces, 1, n - 4, true), name)) {
-            PostText(Printf(LoadString(62702).c_str(), nick));
+            PostText(FormatString(62702, {nick}));
             return;
         }
         auto* pDcc = new CDccWnd(name, nick, static_cast<DWORD>(addr), static_cast<int>(port), size, this,
@@ -200,7 +179,7 @@ void CDccList::OnDccRequest(const std::string& nick, const std::string& target, 
         if (pDcc->AcceptResume(nick, position))
             SendDccAccept(nick, JoinPieces(args, pieces, 1, n - 3, false), pieces[n - 2].text, pieces[n - 1].text);
         else
-            PostText(Printf(LoadString(62705).c_str(), nick, pieces[n - 2].text));
+            PostText(FormatString(62705, {nick, pieces[n - 2].text}));
     } else if (IsNoCase(type, "ACCEPT")) {
         if (n < 4)
             return;
@@ -215,7 +194,7 @@ void CDccList::OnDccRequest(const std::string& nick, const std::string& target, 
                     return;
             }
         }
-        PostText(Printf(LoadString(62704).c_str(), nick, pieces[n - 2].text));
+        PostText(FormatString(62704, {nick, pieces[n - 2].text}));
     } else if (IsNoCase(type, "CHAT")) {
         if (n < 4)
             return;
@@ -225,9 +204,7 @@ void CDccList::OnDccRequest(const std::string& nick, const std::string& target, 
         if (addr == 0 || port == 0)
             return;
         if (port < 1024) {
-            char buf[512];
-            std::snprintf(buf, sizeof buf, LoadString(62701).c_str(), "CHAT", nick.c_str(), int(port));
-            PostText(buf);
+            PostText(FormatString(62701, {"CHAT", nick, std::to_string(port)}));
             return;
         }
         if (CDccWnd* pChat = FindDccByName("=" + nick)) {
@@ -243,16 +220,12 @@ void CDccList::OnDccRequest(const std::string& nick, const std::string& target, 
         std::uint64_t addr = 0;
         if (!ParseNumber(pieces[n - 1].text, 0xFFFFFFFFu, addr))
             return;
-        HWND hFrame = m_pHost->GetDccEventWindow();
-        CDccCallDlg* pDlg;
-        if (IsNoCase(type, "IPHONE")) {
-            pDlg = new CPhoneCallDlg(hFrame);
-            pDlg->SetCall(nick, htonl(static_cast<DWORD>(addr)), WM_IRC_EVENT, IRCEV_IPHONE_CALL);
-        } else {
-            pDlg = new CNetMeetingCallDlg(hFrame);
-            pDlg->SetCall(nick, htonl(static_cast<DWORD>(addr)), WM_IRC_EVENT, IRCEV_NETMEETING_CALL);
-        }
-        pDlg->show();
+        if (!m_pDialogs)
+            return;
+        const bool bPhone = IsNoCase(type, "IPHONE");
+        m_pDialogs->ShowCallDialog(bPhone ? DCCCALL_IPHONE : DCCCALL_NETMEETING, m_pHost->GetDccEventWindow(), nick,
+                                   htonl(static_cast<DWORD>(addr)), WM_IRC_EVENT,
+                                   bPhone ? IRCEV_IPHONE_CALL : IRCEV_NETMEETING_CALL);
     }
 }
 
@@ -271,9 +244,8 @@ BOOL CDccList::OfferDccSend(const std::string& nick, const std::string& fileName
         if (c == ' ')
             c = '_';
     }
-    char buf[64];
-    std::snprintf(buf, sizeof buf, " %u %d %" PRIu64, dwAddress, nPort, size);
-    return m_pHost->SendDccCtcp(nick, "DCC SEND " + name + buf);
+    return m_pHost->SendDccCtcp(nick, FormatText("DCC SEND %s %s %s %s", {name, std::to_string(dwAddress),
+                                                                          std::to_string(nPort), std::to_string(size)}));
 }
 
 BOOL CDccList::OfferDccChat(const std::string& nick, int nPort, DWORD dwAddress)
@@ -282,11 +254,10 @@ BOOL CDccList::OfferDccChat(const std::string& nick, int nPort, DWORD dwAddress)
         return FALSE;
     if (dwAddress == 0)
         dwAddress = m_pHost->GetDccLocalAddress();
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "DCC CHAT chat %u %u", dwAddress, static_cast<unsigned>(nPort));
-    if (!m_pHost->SendDccCtcp(nick, buf))
+    if (!m_pHost->SendDccCtcp(nick, FormatText("DCC CHAT chat %s %s", {std::to_string(dwAddress),
+                                                                        std::to_string(static_cast<unsigned>(nPort))})))
         return FALSE;
-    PostText(DccFormat1(61471, nick));
+    PostText(FormatString(61471, {nick}));
     return TRUE;
 }
 
@@ -294,16 +265,9 @@ BOOL CDccList::SendDccResume(const std::string& fileName, const std::string& nic
 {
     if (!m_pHost)
         return FALSE;
-    // The peer finds its send by the port; the name (quoted when it holds a blank, as the
-    // offers of other clients come) is there for the form.
-    std::string name = DccBareName(fileName);
-    if (name.empty())
-        name = "filename.ext";
-    else if (name.find(' ') != std::string::npos)
-        name = "\"" + name + "\"";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, " %d %" PRIu64, nPort, position);
-    return m_pHost->SendDccCtcp(nick, "DCC RESUME " + name + buf);
+    // The peer finds its send by the port: the name is a fixed one.
+    return m_pHost->SendDccCtcp(nick, FormatText("DCC RESUME filename.ext %s %s",
+                                                 {std::to_string(nPort), std::to_string(position)}));
 }
 
 BOOL CDccList::SendDccAccept(const std::string& nick, const std::string& fileName, const std::string& port,
@@ -338,7 +302,7 @@ void CDccList::OfferCall(const std::string& nick, int nPhase, std::string& partn
     m_pHost->GetDccOptions(o);
     const DWORD addr = (o.bUseNat && o.dwNatAddress != 0) ? o.dwNatAddress : m_pHost->GetDccLocalAddress();
     if (m_pHost->SendDccCtcp(partner, pszOffer + std::to_string(addr)))
-        PostText(DccFormat1(nSentText, partner));
+        PostText(FormatString(nSentText, {partner}));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "platform/wintypes.h"
 
+class CDccDialogHost;
 class CDccWnd;
 class CIrcEvent;
 struct HWND__;
@@ -63,6 +64,9 @@ public:
     CDccList& operator=(const CDccList&) = delete;
 
     CDccHost* GetHost() const { return m_pHost; }
+    // The dialogs of the sessions made from now on; null: none appear.
+    void SetDialogHost(CDccDialogHost* pDialogs) { m_pDialogs = pDialogs; }
+    CDccDialogHost* GetDialogHost() const { return m_pDialogs; }
 
     // A received CTCP DCC request: the arguments are the text after "DCC".
     void OnDccRequest(const std::string& nick, const std::string& target, const std::string& args,
@@ -110,6 +114,7 @@ private:
                    UINT nSentText);
 
     CDccHost* m_pHost;
+    CDccDialogHost* m_pDialogs = nullptr;
     std::list<CDccWnd*> m_list;
     std::string m_strPhonePartner;
     std::string m_strNetMeetingPartner;

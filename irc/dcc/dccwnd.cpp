@@ -1,24 +1,17 @@
 #include "irc/dcc/dccwnd.h"
 
 #include <QDir>
-#include <QMessageBox>
-#include <QPointer>
-#include <QTimer>
-#include <cinttypes>
-#include <cstdio>
 #include <vector>
 
 #include "settings/setting.h"
 #include "settings/strutil.h"
 #include "net/asynctcpsocket.h"
-#include "irc/dcc/dccchatdlg.h"
-#include "irc/dcc/dccreceivedlg.h"
-#include "irc/dcc/dccsenddlg.h"
 #include "irc/dcc/dcctext.h"
 #include "irc/ircevent.h"
 #include "jis/jisconv.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
+#include "res/textformat.h"
 
 namespace {
 
@@ -29,9 +22,6 @@ constexpr std::size_t kBlockSize = 256 * 1024;
 constexpr std::size_t kMaxChatLine = 64 * 1024;
 // Received bytes are written in pieces of this size.
 constexpr std::size_t kWriteBuffer = 256 * 1024;
-// Acknowledgements are held back up to this many bytes while data streams in.
-constexpr std::uint64_t kAckSpan = 64 * 1024;
-constexpr UINT kAckTimer = 5;
 
 UINT g_nListenTimeout = 300000;
 
@@ -84,13 +74,15 @@ CDccWnd::CDccWnd(const std::string& nick, CDccList* pSession)
 
 void CDccWnd::Init()
 {
-    if (m_nRole == DCCROLE_SEND) {
-        m_dlgSend = std::make_unique<CDccSendDlg>();
-    } else if (m_nRole == DCCROLE_RECEIVE) {
-        m_dlgReceive = std::make_unique<CDccReceiveDlg>();
-    } else {
-        m_dlgChat = std::make_unique<CDccChatDlg>();
-    }
+    m_pDialogs = m_pSession ? m_pSession->GetDialogHost() : nullptr;
+    if (!m_pDialogs)
+        return;
+    if (m_nRole == DCCROLE_SEND)
+        m_dlgSend = m_pDialogs->CreateSendDialog();
+    else if (m_nRole == DCCROLE_RECEIVE)
+        m_dlgReceive = m_pDialogs->CreateReceiveDialog();
+    else
+        m_dlgChat = m_pDialogs->CreateChatDialog();
 }
 
 CDccWnd::~CDccWnd()
@@ -101,13 +93,7 @@ CDccWnd::~CDccWnd()
     if (m_file.IsOpen() && !m_writeBuffer.empty())
         m_file.WriteSparse(m_writeBuffer.data(), m_writeBuffer.size());
     m_file.Close();
-    // A dialog may be inside one of its own handlers (a nested loop): let it go later.
-    if (m_dlgReceive)
-        m_dlgReceive.release()->deleteLater();
-    if (m_dlgSend)
-        m_dlgSend.release()->deleteLater();
-    if (m_dlgChat)
-        m_dlgChat.release()->deleteLater();
+    // The dialogs go through Destroy: one may be inside its own handler (a nested loop).
 }
 
 BOOL CDccWnd::IsConnected() const
@@ -133,8 +119,6 @@ LRESULT CDccWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
         if (wParam == TIMER_DCC_LISTEN)
             OnListenTimeout();
-        else if (wParam == TIMER_DCC_ACK)
-            OnAckTimer();
         break;
     default: break;
     }
@@ -193,11 +177,11 @@ void CDccWnd::DeleteSelf()
     m_writeBuffer.clear();
     m_file.Close();
     if (m_dlgReceive)
-        m_dlgReceive->hide();
+        m_dlgReceive->Hide();
     if (m_dlgSend)
-        m_dlgSend->hide();
+        m_dlgSend->Hide();
     if (m_dlgChat)
-        m_dlgChat->hide();
+        m_dlgChat->Hide();
     if (m_nDepth > 0)
         deleteLater();
     else
@@ -219,17 +203,15 @@ void CDccWnd::PostDccEvent(int code, const std::string& nick, const std::string&
 
 void CDccWnd::MessageBox(UINT nText, const std::string& caption)
 {
-    QWidget* parent = nullptr;
+    if (!m_pDialogs)
+        return;
+    // The file roles' boxes belong to their dialog, the chat's to nobody.
+    CDccDialogUi* pOwner = nullptr;
     if (m_dlgReceive)
-        parent = m_dlgReceive.get();
+        pOwner = m_dlgReceive.get();
     else if (m_dlgSend)
-        parent = m_dlgSend.get();
-    // Not modal: a nested loop here would run socket notices inside a socket handler.
-    auto* box = new QMessageBox(QMessageBox::Warning, caption.empty() ? DccText(57344) : DccQ(caption),
-                                DccText(nText), QMessageBox::Ok, parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
+        pOwner = m_dlgSend.get();
+    m_pDialogs->MessageBox(pOwner, nText, caption);
 }
 
 BOOL CDccWnd::CreateListener()
@@ -254,11 +236,8 @@ void CDccWnd::OnListenTimeout()
     if (!m_bListening)
         return;
     const std::string nick = m_nRole == DCCROLE_CHAT ? m_strChatNick : m_strRecipientNick;
-    std::string line = LoadString(62703);
-    char buf[512];
-    std::snprintf(buf, sizeof buf, line.c_str(), m_nPort, nick.c_str());
     if (m_pSession && m_pSession->GetHost())
-        m_pSession->GetHost()->PostDccText(buf);
+        m_pSession->GetHost()->PostDccText(FormatString(62703, {std::to_string(m_nPort), nick}));
     if (m_nRole == DCCROLE_CHAT)
         CloseChat();
     else
@@ -310,9 +289,8 @@ void CDccWnd::ShowSendDialog()
 {
     if (!m_dlgSend)
         return;
-    m_dlgSend->Init(m_strFilePath, m_strRecipientNick, this);
-    m_dlgSend->SetTopmost(true);
-    m_dlgSend->show();
+    m_dlgSend->Init(m_strFilePath, m_strRecipientNick, GetSafeHwnd());
+    m_dlgSend->ShowTopmost();
 }
 
 void CDccWnd::OnSendDlgCommand(WPARAM cmd)
@@ -321,7 +299,7 @@ void CDccWnd::OnSendDlgCommand(WPARAM cmd)
         return;
     if (cmd == 1) {
         StartSend();
-        PostDccEvent(IRCEV_DCC_SEND_BEGIN, m_strRecipientNick, std::string(), DccNumber(m_nFileSize));
+        PostDccEvent(IRCEV_DCC_SEND_BEGIN, m_strRecipientNick, std::string(), std::to_string(m_nFileSize));
     } else if (cmd == 2) {
         Abort();
     }
@@ -471,13 +449,8 @@ BOOL CDccWnd::CheckSendComplete()
     if (m_nAcked < m_nFileSize)
         return FALSE;
     DeleteSocket();
-    if (m_dlgSend && m_dlgSend->IsAutoClose()) {
-        QPointer<CDccSendDlg> dlg(m_dlgSend.get());
-        QTimer::singleShot(0, dlg, [dlg] {
-            if (dlg)
-                dlg->OnCancel();
-        });
-    }
+    if (m_dlgSend && m_dlgSend->IsAutoClose())
+        m_dlgSend->CloseLater();
     return TRUE;
 }
 
@@ -486,7 +459,7 @@ void CDccWnd::PostSendEnd()
     if (m_bEndPosted)
         return;
     m_bEndPosted = TRUE;
-    PostDccEvent(IRCEV_DCC_SEND_END, m_strRecipientNick, std::string(), DccNumber(m_nFileSize));
+    PostDccEvent(IRCEV_DCC_SEND_END, m_strRecipientNick, std::string(), std::to_string(m_nFileSize));
 }
 
 void CDccWnd::OnSendClosed()
@@ -533,9 +506,9 @@ void CDccWnd::Abort()
 {
     DeleteSocket();
     if (m_dlgReceive)
-        m_dlgReceive->hide();
+        m_dlgReceive->Hide();
     if (m_dlgSend)
-        m_dlgSend->hide();
+        m_dlgSend->Hide();
     if (m_pSession)
         m_pSession->DeleteDcc(this);
     else
@@ -553,8 +526,8 @@ void CDccWnd::ShowReceiveDialog(const std::string& folder)
     BOOL bResume = FALSE;
     if (m_pSession && m_pSession->GetHost() && m_pSession->GetHost()->GetDccOptions(o))
         bResume = o.bUseResume;
-    m_dlgReceive->Init(m_strSenderNick, m_strFilePath, DccReceiveFolder(folder), m_nFileSize,
-                       this, m_strSettingName, DccDottedAddress(m_dwPeerAddress) + ":" + std::to_string(m_nPort));
+    m_dlgReceive->Init(m_strSenderNick, m_strFilePath, DccReceiveFolder(folder), m_nFileSize, GetSafeHwnd(),
+                       m_strSettingName, DccDottedAddress(m_dwPeerAddress) + ":" + std::to_string(m_nPort));
     m_dlgReceive->SetUseResume(bResume);
     m_dlgReceive->SetState(0);
     m_dlgReceive->ShowRaised();
@@ -569,7 +542,7 @@ void CDccWnd::OnReceiveDlgCommand(WPARAM cmd, LPARAM lParam)
         if (m_pSocket || m_file.IsOpen())
             return; // already under way
         OpenReceiveFile();
-        PostDccEvent(IRCEV_DCC_RECEIVE_BEGIN, m_strSenderNick, m_strSenderAddress, DccNumber(m_nFileSize));
+        PostDccEvent(IRCEV_DCC_RECEIVE_BEGIN, m_strSenderNick, m_strSenderAddress, std::to_string(m_nFileSize));
         break;
     case 2: Abort(); break;
     case 3:
@@ -592,7 +565,6 @@ void CDccWnd::OpenReceiveFile()
         return;
     }
     m_nReceived = 0;
-    m_nLastAck = 0;
     Connect();
 }
 
@@ -619,7 +591,6 @@ BOOL CDccWnd::StartResumedReceive(const std::string& nick, std::uint64_t positio
         return TRUE;
     }
     m_nReceived = position;
-    m_nLastAck = position;
     if (!m_file.Seek(position)) {
         ShowReceiveError(m_file.GetErrorText());
         return TRUE;
@@ -671,8 +642,8 @@ void CDccWnd::OnReceiveData(LPARAM n)
         const std::uint64_t room = m_nFileSize > m_nReceived ? m_nFileSize - m_nReceived : 0;
         const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(room, static_cast<std::uint64_t>(len)));
         m_nReceived += take;
-        if (m_bAckEach || m_nReceived - m_nLastAck >= kAckSpan || m_nReceived >= m_nFileSize)
-            SendAck();
+        // Every chunk is answered, before it is written: senders may pace on them.
+        SendAck();
         if (m_file.IsOpen() && take > 0)
             m_writeBuffer.append(chunk, take);
         if (m_writeBuffer.size() >= kWriteBuffer || m_nReceived >= m_nFileSize)
@@ -681,37 +652,18 @@ void CDccWnd::OnReceiveData(LPARAM n)
     });
     if (!flushed || !any)
         return;
-    m_bDataSinceTick = TRUE;
-    if (m_nReceived != m_nLastAck && !HasTimer(TIMER_DCC_ACK))
-        SetTimer(TIMER_DCC_ACK, kAckTimer);
     if (m_dlgReceive && m_dlgReceive->UpdateProgress(m_nReceived))
         PostReceiveEnd();
 }
 
 void CDccWnd::SendAck()
 {
-    m_nLastAck = m_nReceived;
     if (!m_pSocket)
         return;
     // The low 32 bits: the sender follows the wrap past 4 GiB.
     const DWORD low = static_cast<DWORD>(m_nReceived);
     const BYTE ack[4] = {BYTE(low >> 24), BYTE(low >> 16), BYTE(low >> 8), BYTE(low)};
     m_pSocket->Send(4, ack);
-}
-
-void CDccWnd::OnAckTimer()
-{
-    if (m_nReceived == m_nLastAck || !m_pSocket) {
-        KillTimer(TIMER_DCC_ACK);
-        return;
-    }
-    if (!m_bDataSinceTick) {
-        // The data stopped with an acknowledgement held back: this sender waits for them.
-        SendAck();
-        m_bAckEach = TRUE;
-        KillTimer(TIMER_DCC_ACK);
-    }
-    m_bDataSinceTick = FALSE;
 }
 
 BOOL CDccWnd::FlushReceived()
@@ -736,7 +688,7 @@ void CDccWnd::PostReceiveEnd()
     if (m_bEndPosted)
         return;
     m_bEndPosted = TRUE;
-    PostDccEvent(IRCEV_DCC_RECEIVE_END, m_strSenderNick, m_strSenderAddress, DccNumber(m_nReceived));
+    PostDccEvent(IRCEV_DCC_RECEIVE_END, m_strSenderNick, m_strSenderAddress, std::to_string(m_nReceived));
 }
 
 void CDccWnd::OnReceiveClosed()
@@ -768,8 +720,7 @@ BOOL CDccWnd::ShowChatAcceptDialog()
 {
     if (m_nRole != DCCROLE_CHAT || m_nChatState != DCCCHAT_NEW || !m_dlgChat)
         return FALSE;
-    m_dlgChat->Init(m_strChatNick, DccDottedAddress(m_dwPeerAddress) + ":" + std::to_string(m_nPort));
-    m_dlgChat->SetSession(this);
+    m_dlgChat->Init(m_strChatNick, DccDottedAddress(m_dwPeerAddress) + ":" + std::to_string(m_nPort), GetSafeHwnd());
     m_dlgChat->ShowRaised();
     m_nChatState = DCCCHAT_ASKING;
     return TRUE;
@@ -807,13 +758,13 @@ void CDccWnd::ConnectChat()
     }
     m_nChatState = DCCCHAT_CONNECTING;
     if (m_dlgChat)
-        m_dlgChat->hide();
+        m_dlgChat->Hide();
 }
 
 void CDccWnd::DeclineChat()
 {
     if (m_dlgChat)
-        m_dlgChat->hide();
+        m_dlgChat->Hide();
     if (m_pSession)
         m_pSession->Forget(this);
     DeleteSelf();
@@ -856,7 +807,7 @@ void CDccWnd::OnChatListening()
     SOCKADDR_IN addr{};
     if (m_pSocket->GetSockName(&addr) != 0) {
         MessageBox(61528);
-        CloseChat(); // removed, so that a later chat with the nick can start
+        DeleteSocket(); // the chat stays, in DCCCHAT_NEW
         return;
     }
     m_nPort = ntohs(addr.sin_port);
@@ -868,7 +819,7 @@ void CDccWnd::OnChatListening()
 void CDccWnd::OnChatListenFailed()
 {
     MessageBox(61526);
-    CloseChat();
+    DeleteSocket(); // the chat stays, in DCCCHAT_NEW
 }
 
 void CDccWnd::SendChatOffer()

@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "irc/dcc/dccdialoghost.h"
 #include "irc/dcc/dccfile.h"
 #include "irc/dcc/dccoffer.h"
 #include "platform/msgtarget.h"
 #include "platform/wintypes.h"
 
 class CAsyncTcpSocket;
-class CDccReceiveDlg;
-class CDccSendDlg;
-class CDccChatDlg;
 
 inline constexpr UINT WM_DCC_CHATDLG_CMD = WM_APP + 7;
 inline constexpr UINT WM_DCC_RECVDLG_CMD = WM_APP + 8;
@@ -33,8 +31,6 @@ inline constexpr int DCCCHAT_CONNECTED = 4;
 
 // Timer of a listener that nobody connects to.
 inline constexpr UINT_PTR TIMER_DCC_LISTEN = 201;
-// Timer of the receiver's held-back acknowledgement.
-inline constexpr UINT_PTR TIMER_DCC_ACK = 202;
 
 // The folder a received file is proposed in: the setting's, unless that is empty or the shared
 // temporary folder, which give the per-user folder.
@@ -69,9 +65,10 @@ public:
     std::uint64_t GetReceived() const { return m_nReceived; }
     std::uint64_t GetAcked() const { return m_nAcked; }
     DWORD GetPeerAddress() const { return m_dwPeerAddress; }
-    CDccReceiveDlg* GetReceiveDialog() const { return m_dlgReceive.get(); }
-    CDccSendDlg* GetSendDialog() const { return m_dlgSend.get(); }
-    CDccChatDlg* GetChatDialog() const { return m_dlgChat.get(); }
+    // The role's dialog; null without a dialog host.
+    CDccReceiveUi* GetReceiveDialog() const { return m_dlgReceive.get(); }
+    CDccSendUi* GetSendDialog() const { return m_dlgSend.get(); }
+    CDccChatUi* GetChatDialog() const { return m_dlgChat.get(); }
 
     // File roles.
     void ShowSendDialog();
@@ -142,7 +139,6 @@ private:
     void OnReceiveData(LPARAM n);
     void OnReceiveClosed();
     void SendAck();
-    void OnAckTimer();
     BOOL FlushReceived(); // FALSE after a write error (shown, file and socket closed)
     void ShowReceiveError(const std::string& text);
     void ShowSendError(const std::string& text);
@@ -164,9 +160,10 @@ private:
     std::string m_strSenderAddress;
     CDccList* m_pSession = nullptr;
     int m_nRole = DCCROLE_SEND;
-    std::unique_ptr<CDccReceiveDlg> m_dlgReceive;
-    std::unique_ptr<CDccSendDlg> m_dlgSend;
-    std::unique_ptr<CDccChatDlg> m_dlgChat;
+    CDccDialogHost* m_pDialogs = nullptr; // the connection's, kept for the session's life
+    CDccDialogPtr<CDccReceiveUi> m_dlgReceive;
+    CDccDialogPtr<CDccSendUi> m_dlgSend;
+    CDccDialogPtr<CDccChatUi> m_dlgChat;
     CDccFile m_file;
     std::uint64_t m_nFileSize = 0;
     std::uint64_t m_nReceived = 0;
@@ -195,12 +192,8 @@ private:
     BOOL m_bResumeAsked = FALSE;
     std::uint64_t m_nResumeAsked = 0;
     BOOL m_bEndPosted = FALSE;
-    // Receive role: received bytes not yet written, and the acknowledgements. A sender that
-    // waits for each acknowledgement is found out by the ack timer and then gets them all.
+    // Receive role: received bytes not yet written.
     std::string m_writeBuffer;
-    std::uint64_t m_nLastAck = 0;
-    BOOL m_bAckEach = FALSE;
-    BOOL m_bDataSinceTick = FALSE;
     int m_nDepth = 0;           // message handlers running
     BOOL m_bDeleteLater = FALSE; // deletion asked inside a handler
 };

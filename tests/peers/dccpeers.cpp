@@ -6,15 +6,19 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QThread>
 #include <QTimer>
 #include <random>
 
-#include "irc/dcc/dccoverwritedlg.h"
 #include "irc/dcc/dccwnd.h"
 #include "irc/ircevent.h"
 #include "jis/jisconv.h"
 #include "tests/testutil.h"
+#include "ui/dcc/dccchatdlg.h"
+#include "ui/dcc/dccoverwritedlg.h"
+#include "ui/dcc/dccreceivedlg.h"
+#include "ui/dcc/dccsenddlg.h"
 
 // ---------------------------------------------------------------------------------------------
 
@@ -83,6 +87,22 @@ LRESULT CTestDccFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 CTestDccHost::CTestDccHost(const std::string& n) : nick(n)
 {
     options.strSettingName = "test";
+    list.SetDialogHost(&dialogs);
+}
+
+CDccReceiveDlg* ReceiveDlg(CDccWnd* pDcc)
+{
+    return pDcc ? dynamic_cast<CDccReceiveDlg*>(pDcc->GetReceiveDialog()) : nullptr;
+}
+
+CDccSendDlg* SendDlg(CDccWnd* pDcc)
+{
+    return pDcc ? dynamic_cast<CDccSendDlg*>(pDcc->GetSendDialog()) : nullptr;
+}
+
+CDccChatDlg* ChatDlg(CDccWnd* pDcc)
+{
+    return pDcc ? dynamic_cast<CDccChatDlg*>(pDcc->GetChatDialog()) : nullptr;
 }
 
 CTestDccHost::~CTestDccHost()
@@ -233,6 +253,16 @@ void CMiniIrcClient::OnReadyRead()
 
 // ---------------------------------------------------------------------------------------------
 
+bool CWeechatPeer::HasFifoPlugin()
+{
+    const QDir lib(QStringLiteral("/usr/lib"));
+    for (const QString& arch : lib.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (QFile::exists(lib.filePath(arch + QStringLiteral("/weechat/plugins/fifo.so"))))
+            return true;
+    }
+    return false;
+}
+
 bool CWeechatPeer::Start(int ircPort, const QString& nick)
 {
     Stop();
@@ -314,14 +344,34 @@ QString CWeechatPeer::ChatLog(const QString& nick) const
 
 void AnswerOverwrite(int result)
 {
-    QTimer::singleShot(50, [result] {
+    // Looks for the question every 10 ms until it is there, at most 5 s.
+    auto* poll = new QTimer;
+    QElapsedTimer since;
+    since.start();
+    QObject::connect(poll, &QTimer::timeout, [poll, since, result] {
+        bool done = since.hasExpired(5000);
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* d = qobject_cast<COverwriteDlg*>(w); d && d->isVisible()) {
                 d->done(result);
-                return;
+                done = true;
+                break;
             }
         }
+        if (done) {
+            poll->stop();
+            poll->deleteLater();
+        }
     });
+    poll->start(10);
+}
+
+QMessageBox* FindMessageBox()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
 }
 
 bool WriteRandomFile(const QString& path, qint64 size, quint32 seed)

@@ -13,6 +13,12 @@
 #include "irc/dcc/dccoffer.h"
 #include "platform/msgtarget.h"
 #include "tests/peers/peers.h"
+#include "ui/dcc/dccdialogs.h"
+
+class CDccReceiveDlg;
+class QMessageBox;
+class CDccSendDlg;
+class CDccChatDlg;
 
 // The frame side: records the fields of every WM_IRC_EVENT.
 class CTestDccFrame : public CMessageTarget
@@ -56,9 +62,15 @@ public:
     // Where the CTCP goes; unset: only recorded.
     std::function<BOOL(const std::string& nick, const std::string& body)> sender;
     CTestDccFrame frame;
+    CDccDialogs dialogs; // installed in the list: the sessions' dialogs are the real ones
     CDccList list{this};
     bool HasConsole(const std::string& part) const;
 };
+
+// The real dialogs behind a session's dialog calls (null when it has none).
+CDccReceiveDlg* ReceiveDlg(CDccWnd* pDcc);
+CDccSendDlg* SendDlg(CDccWnd* pDcc);
+CDccChatDlg* ChatDlg(CDccWnd* pDcc);
 
 // CTCP of one host arrives at the other, posted as over a network.
 void LinkDccHosts(CTestDccHost& a, CTestDccHost& b);
@@ -90,6 +102,8 @@ class CWeechatPeer : public CPeerProcess
 {
 public:
     bool Start(int ircPort, const QString& nick);
+    // Without the fifo plugin (weechat-plugins) the peer cannot be driven.
+    static bool HasFifoPlugin();
     // Runs a command on the server buffer ("/dcc send NICK /path").
     bool Command(const QString& command);
     // Sends a line of text into the DCC chat with nick.
@@ -105,6 +119,8 @@ private:
 
 // Answers the next overwrite question (shown modal) with the given result.
 void AnswerOverwrite(int result);
+// The message box on the screen (the sessions' boxes do not wait), null when there is none.
+QMessageBox* FindMessageBox();
 
 // Files and checksums.
 bool WriteRandomFile(const QString& path, qint64 size, quint32 seed);

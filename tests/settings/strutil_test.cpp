@@ -205,6 +205,10 @@ TEST(StrUtil, EscapeFileName)
         {kSo + "\\" + kHyo, kSo + "%5c" + kHyo},
         {kPo + "|" + kZe + "[", kPo + "%7c" + kZe + "%5b"},
         {"a\x83", "a\x83"},
+        // A lead byte before a byte that cannot be a trail byte is no pair: "/" and NUL are escaped.
+        {"a\x81/..", "a\x81%2f%2e%2e"},
+        {std::string("a\0b", 3), "a%00b"},
+        {std::string("\x81\0", 2), "\x81%00"},
     };
     for (const Case& c : cases) {
         std::string target = "pre-";

@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "irc/dcc/dccreceivedlg.h"
-#include "irc/dcc/dccsenddlg.h"
+#include "ui/dcc/dccreceivedlg.h"
+#include "ui/dcc/dccsenddlg.h"
 #include "irc/dcc/dccwnd.h"
 #include "irc/ircevent.h"
 #include "platform/sjis.h"
@@ -47,20 +47,21 @@ TEST(DccBigFile, FourGiBAndOneByteArriveWhole)
     bob.frame.onOffer = [&](CDccWnd* p) {
         offer = p;
         p->ShowReceiveDialog(bob.options.strDccFolder);
-        p->GetReceiveDialog()->ReceiveButton()->click();
+        ReceiveDlg(p)->ReceiveButton()->click();
     };
     CDccWnd* send = alice.list.StartDccSend("bob", LocalPathToSjis(path.toStdString()));
-    send->GetSendDialog()->SendButton()->click();
-    ASSERT_TRUE(PumpUntil([&] { return alice.frame.Count(IRCEV_DCC_SEND_END) == 1; }, 280000))
+    SendDlg(send)->SendButton()->click();
+    // About 30 s here; the bound leaves room for a machine many times slower (CTest allows 1800 s).
+    ASSERT_TRUE(PumpUntil([&] { return alice.frame.Count(IRCEV_DCC_SEND_END) == 1; }, 1500000))
         << (offer ? offer->GetReceived() : 0);
     ASSERT_TRUE(PumpUntil([&] { return bob.frame.Count(IRCEV_DCC_RECEIVE_END) == 1; }, 5000));
     EXPECT_EQ(alice.sent.front().second.substr(alice.sent.front().second.rfind(' ') + 1), "4294967297");
     EXPECT_EQ(bob.frame.Last(IRCEV_DCC_RECEIVE_END)->sizeText, "4294967297");
     EXPECT_EQ(alice.frame.Last(IRCEV_DCC_SEND_END)->sizeText, "4294967297");
     EXPECT_EQ(send->GetAcked(), static_cast<std::uint64_t>(kSize));
-    EXPECT_EQ(send->GetSendDialog()->GetProgressText(), "Done");
+    EXPECT_EQ(SendDlg(send)->GetProgressText(), "Done");
     const QString copy = in.filePath(QStringLiteral("big.img"));
-    PumpFor(100); // the sender's close
+    ASSERT_TRUE(PumpUntil([&] { return !offer->IsConnected(); }, 5000)); // the sender's close
     ASSERT_EQ(QFileInfo(copy).size(), kSize);
     EXPECT_EQ(FileChecksum(copy), FileChecksum(path));
 }

@@ -1,16 +1,17 @@
 // DCC chat sessions: lines cut from the byte stream, line ends, conversion, over-long lines,
 // and the chats between two lists on loopback.
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
-#include "irc/dcc/dccchatdlg.h"
 #include "irc/dcc/dccwnd.h"
 #include "irc/ircevent.h"
 #include "jis/jisconv.h"
 #include "tests/peers/dccpeers.h"
 #include "tests/testutil.h"
-
-#include <QPushButton>
+#include "ui/dcc/dccchatdlg.h"
 
 namespace {
 
@@ -38,7 +39,11 @@ protected:
     {
         peer.write(bytes.data(), static_cast<qint64>(bytes.size()));
         peer.flush();
-        PumpFor(60);
+    }
+    // Waits until that many lines have come, at most 3 s.
+    bool LinesCome(std::size_t n)
+    {
+        return PumpUntil([&] { return Lines().size() >= n; }, 3000);
     }
     std::vector<std::string> Lines() const
     {
@@ -48,11 +53,15 @@ protected:
                 lines.push_back(e.text);
         return lines;
     }
-    std::string Read(int ms = 1000)
+    // The bytes up to and with the next LF.
+    std::string ReadLine()
     {
-        PumpUntil([&] { return peer.bytesAvailable() > 0; }, ms);
-        PumpFor(30);
-        return peer.readAll().toStdString();
+        std::string got;
+        PumpUntil([&] {
+            got += peer.readAll().toStdString();
+            return !got.empty() && got.back() == '\n';
+        }, 3000);
+        return got;
     }
     CTestDccHost alice{"alice"};
     QTcpSocket peer;
@@ -61,9 +70,11 @@ protected:
 TEST_F(DccChatRaw, LinesAreCutAtLfWhateverTheChunks)
 {
     Write("hel");
+    PumpFor(20); // a pause, so that the rest comes as a chunk of its own
     Write("lo\r\nsecond\nthird with\rtail\n\r\n\n");
     Write(kJis + "\n");
     const std::vector<std::string> expected{"hello", "second", "third with", kSjis};
+    ASSERT_TRUE(LinesCome(4));
     EXPECT_EQ(Lines(), expected);
 }
 
@@ -71,14 +82,14 @@ TEST_F(DccChatRaw, RawReceivePassesShiftJisThrough)
 {
     alice.list.SetDccChatOptions("=raw", TRUE, TRUE, FALSE);
     Write(kSjis + "\r\n");
-    ASSERT_EQ(Lines().size(), 1u);
+    ASSERT_TRUE(LinesCome(1));
     EXPECT_EQ(Lines()[0], kSjis);
 }
 
 TEST_F(DccChatRaw, SentLinesAreConvertedAndEndAsSet)
 {
     alice.list.SendDccChatMessage("=raw", kSjis);
-    EXPECT_EQ(Read(), kJis + "\n");
+    EXPECT_EQ(ReadLine(), kJis + "\n");
     // The echo of the own line.
     const auto* echo = alice.frame.Last(IRCEV_PRIVMSG);
     ASSERT_NE(echo, nullptr);
@@ -86,13 +97,14 @@ TEST_F(DccChatRaw, SentLinesAreConvertedAndEndAsSet)
     EXPECT_EQ(echo->target, "=raw");
     alice.list.SetDccChatOptions("=raw", FALSE, FALSE, TRUE);
     alice.list.SendDccChatMessage("=raw", kSjis);
-    EXPECT_EQ(Read(), kSjis + "\r\n");
+    EXPECT_EQ(ReadLine(), kSjis + "\r\n");
 }
 
 TEST_F(DccChatRaw, OverLongLineIsCutAndTheNextOneStands)
 {
     Write(std::string(100 * 1024, 'a'));
     Write(std::string(30 * 1024, 'b') + "\nnext\n");
+    ASSERT_TRUE(LinesCome(2));
     const std::vector<std::string> lines = Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], std::string(64 * 1024, 'a'));
@@ -136,10 +148,9 @@ TEST(DccChat, OfferIsAskedThenDeclinedOrTaken)
     EXPECT_TRUE(asked->IsPending());
     // A message before the chat is up gives the error record.
     bob.list.SendDccChatMessage("=alice", "early");
-    PumpFor(50);
-    ASSERT_NE(bob.frame.Last(IRCEV_ERROR), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return bob.frame.Last(IRCEV_ERROR) != nullptr; }, 2000));
     EXPECT_EQ(bob.frame.Last(IRCEV_ERROR)->text, "1001");
-    asked->GetChatDialog()->CancelButton()->click();
+    ChatDlg(asked)->CancelButton()->click();
     ASSERT_TRUE(PumpUntil([&] { return bob.list.GetSessions().empty(); }, 3000));
 
     // Offered again; opening the window (=alice) takes it.
@@ -149,21 +160,42 @@ TEST(DccChat, OfferIsAskedThenDeclinedOrTaken)
     ASSERT_TRUE(PumpUntil([&] { return bob.frame.Count(IRCEV_JOIN) == 1 && alice.frame.Count(IRCEV_JOIN) == 1; }, 3000));
 }
 
-TEST(DccChat, ChatWhoseListenerFailedIsRemoved)
+TEST(DccChat, ChatWhoseListenerFailedStaysNew)
 {
     CTestDccHost alice("alice");
-    // A proxy that is not there: the listener cannot be set up.
+    // A SOCKS 5 proxy that accepts no method: the listener (a BIND) cannot be set up.
+    QTcpServer proxy;
+    ASSERT_TRUE(proxy.listen(QHostAddress::LocalHost));
+    QObject::connect(&proxy, &QTcpServer::newConnection, [&] {
+        QTcpSocket* c = proxy.nextPendingConnection();
+        QObject::connect(c, &QTcpSocket::readyRead, c, [c] {
+            c->readAll();
+            c->write("\x05\xff", 2);
+        });
+    });
     alice.options.bUseSocks = TRUE;
     alice.options.nSocksVersion = 5;
     alice.options.strSocksServer = "127.0.0.1";
-    alice.options.strSocksPort = std::to_string(FindFreePort());
+    alice.options.strSocksPort = std::to_string(proxy.serverPort());
     alice.list.StartDccChat("=bob");
-    ASSERT_TRUE(PumpUntil([&] { return alice.list.GetSessions().empty(); }, 3000));
+    CDccWnd* chat = alice.list.FindDccByName("=bob");
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return FindMessageBox() != nullptr; }, 3000));
+    EXPECT_EQ(FindMessageBox()->text(), QStringLiteral("Socketの作成に失敗しました"));
+    // It stays in the list, new and without a socket; opening =bob again does nothing for it.
+    EXPECT_EQ(alice.list.GetSessions().size(), 1u);
+    EXPECT_EQ(chat->GetChatState(), DCCCHAT_NEW);
+    EXPECT_FALSE(chat->IsConnected());
     alice.options.bUseSocks = FALSE;
     alice.list.StartDccChat("=bob");
-    ASSERT_TRUE(PumpUntil([&] { return !alice.sent.empty(); }, 3000));
-    EXPECT_EQ(alice.sent.back().second.rfind("DCC CHAT chat ", 0), 0u);
-    EXPECT_TRUE(alice.HasConsole("You are requesting DCC CHAT to bob"));
+    EXPECT_EQ(alice.list.GetSessions().size(), 1u);
+    EXPECT_TRUE(alice.sent.empty());
+    // A line for it is refused with the error record.
+    alice.list.SendDccChatMessage("=bob", "hi");
+    ASSERT_TRUE(PumpUntil([&] { return alice.frame.Last(IRCEV_ERROR) != nullptr; }, 2000));
+    EXPECT_EQ(alice.frame.Last(IRCEV_ERROR)->text, "1001");
+    if (QMessageBox* box = FindMessageBox())
+        box->close();
 }
 
 } // namespace

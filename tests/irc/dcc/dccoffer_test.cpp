@@ -1,19 +1,18 @@
 // Received DCC requests: what is taken, what is refused, and the offers sent.
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "irc/dcc/dcccalldlg.h"
 #include "irc/dcc/dccfile.h"
-#include "irc/dcc/dccreceivedlg.h"
 #include "irc/dcc/dccwnd.h"
 #include "irc/ircevent.h"
 #include "platform/sjis.h"
 #include "tests/peers/dccpeers.h"
 #include "tests/testutil.h"
-
-#include <QApplication>
-#include <QPushButton>
-#include <QDir>
-#include <QTemporaryDir>
+#include "ui/dcc/dcccalldlg.h"
+#include "ui/dcc/dccreceivedlg.h"
 
 namespace {
 
@@ -24,12 +23,16 @@ protected:
     {
         host.frame.onOffer = [this](CDccWnd* p) { offers.push_back(p); };
     }
-    // The offer's session, once the frame has it.
-    CDccWnd* Receive(const std::string& args, int ms = 500)
+    // The offer's session, once the frame has it; null at once for a refused offer (a taken
+    // one is in the list before the frame hears of it).
+    CDccWnd* Receive(const std::string& args)
     {
         const std::size_t before = offers.size();
+        const std::size_t sessions = host.list.GetSessions().size();
         host.list.OnDccRequest("alice", "bob", args, "al@127.0.0.1");
-        PumpUntil([&] { return offers.size() > before; }, ms);
+        if (host.list.GetSessions().size() == sessions)
+            return nullptr;
+        PumpUntil([&] { return offers.size() > before; }, 2000);
         return offers.size() > before ? offers.back() : nullptr;
     }
     CTestDccHost host{"bob"};
@@ -54,9 +57,28 @@ TEST_F(DccOffer, FileNamesBecomePlainNamesInTheFolder)
         ASSERT_NE(p, nullptr) << c.offered;
         EXPECT_EQ(p->GetFilePath(), c.name) << c.offered;
         p->ShowReceiveDialog(host.options.strDccFolder);
-        EXPECT_EQ(p->GetReceiveDialog()->GetSavePath(), "/tmp/dccin/" + c.name) << c.offered;
+        EXPECT_EQ(ReceiveDlg(p)->GetSavePath(), "/tmp/dccin/" + c.name) << c.offered;
         EXPECT_EQ(p->GetPort(), 5000);
         EXPECT_EQ(p->GetFileSize(), 10u);
+    }
+}
+
+TEST_F(DccOffer, ATakenNameIsOneFileInTheFolder)
+{
+    // Broken pairs (a lead byte before a byte that cannot follow it) next to separators and dots.
+    const char* offered[] = {"a\x81/..", "a\x81/b", "\x81/", "\x81\\..", "x\x81", "\xfc/\xfc/..", "..\x81",
+                             "\x81\x7f", "\xe0\\b"};
+    QTemporaryDir dir;
+    const QString folder = QDir::cleanPath(dir.path());
+    for (const char* name : offered) {
+        CDccWnd* p = Receive(std::string("SEND ") + name + " 2130706433 5000 10");
+        if (!p)
+            continue;
+        p->ShowReceiveDialog(LocalPathToSjis(folder.toStdString()));
+        const QFileInfo save(SjisPathToQString(ReceiveDlg(p)->GetSavePath()));
+        EXPECT_EQ(QDir::cleanPath(save.absolutePath()).toStdString(), folder.toStdString()) << name;
+        EXPECT_NE(save.fileName().toStdString(), "..") << name;
+        EXPECT_FALSE(save.fileName().isEmpty()) << name;
     }
 }
 
@@ -76,9 +98,11 @@ TEST_F(DccOffer, UnusableOffersAreRefused)
         "SEND x 2130706433 80 10",             // a privileged port
         "CHAT chat 2130706433 80",
         "RESUME x 5000",
+        // A lead byte before "/": the name must not reach the file system as a path.
+        "SEND a\x81/.. 2130706433 5000 12",
     };
     for (const char* args : refused)
-        EXPECT_EQ(Receive(args, 30), nullptr) << args;
+        EXPECT_EQ(Receive(args), nullptr) << args;
     EXPECT_TRUE(host.list.GetSessions().empty());
     EXPECT_TRUE(host.HasConsole("port 80 is refused"));
     EXPECT_TRUE(host.HasConsole("file name is not usable"));
@@ -97,7 +121,7 @@ TEST_F(DccOffer, SizesOver4GiBAreKept)
 TEST_F(DccOffer, IgnoreSwitchesAndTheAutomaticIgnore)
 {
     host.options.bIgnoreSend = TRUE;
-    EXPECT_EQ(Receive("SEND x 2130706433 5000 10", 30), nullptr);
+    EXPECT_EQ(Receive("SEND x 2130706433 5000 10"), nullptr);
     EXPECT_TRUE(host.HasConsole("DCC SEND from alice is ignored\r\n"));
     host.options.bIgnoreSend = FALSE;
     host.options.bIgnoreChat = TRUE;
@@ -141,8 +165,7 @@ TEST_F(DccOffer, CallOffersOpenTheirDialogs)
     dlg->OkButton()->click();
     ASSERT_TRUE(PumpUntil([&] { return host.frame.Count(IRCEV_IPHONE_CALL) == 1; }, 2000));
     EXPECT_EQ(host.frame.Last(IRCEV_IPHONE_CALL)->text, "alice,192.168.1.1");
-    PumpFor(50);
-    EXPECT_EQ(g_nPhoneCallDlgCount, before);
+    EXPECT_TRUE(PumpUntil([&] { return g_nPhoneCallDlgCount == before; }, 2000));
 
     host.list.OfferNetMeeting("carol", 0);
     host.list.OfferNetMeeting("ignored", 1);

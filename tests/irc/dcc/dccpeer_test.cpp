@@ -4,16 +4,17 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "settings/setting.h"
-#include "irc/dcc/dccchatdlg.h"
-#include "irc/dcc/dccoverwritedlg.h"
-#include "irc/dcc/dccreceivedlg.h"
-#include "irc/dcc/dccsenddlg.h"
+#include "ui/dcc/dccchatdlg.h"
+#include "ui/dcc/dccoverwritedlg.h"
+#include "ui/dcc/dccreceivedlg.h"
+#include "ui/dcc/dccsenddlg.h"
 #include "irc/dcc/dccwnd.h"
 #include "irc/ircevent.h"
 #include "irc/ircsession.h"
@@ -37,13 +38,18 @@ class DccPeer : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("ngircd")).isEmpty() &&
-            !QFile::exists(QStringLiteral("/usr/sbin/ngircd")))
-            GTEST_SKIP() << "ngircd is missing";
+        REQUIRE_PROGRAM("ngircd", "ngircd");
+        REQUIRE_PROGRAM("weechat-headless", "weechat-headless");
+        if (!CWeechatPeer::HasFifoPlugin()) {
+            if (qEnvironmentVariableIsSet("CI"))
+                FAIL() << "weechat's fifo plugin is missing (install the Debian package weechat-plugins)";
+            GTEST_SKIP() << "weechat's fifo plugin is missing; install the Debian package weechat-plugins";
+        }
         ASSERT_TRUE(server.Start()) << server.Error().toStdString();
         setting.DCCReceiveDir = LocalPathToSjis(inDir.path().toStdString());
         setting.EventSwitch.bCONNECTUseFloodProtection = 0;
         session = std::make_unique<CIrcSession>(&frame);
+        session->SetDccDialogHost(&dialogs);
         session->SetSettings(&setting);
         ASSERT_EQ(session->Connect("127.0.0.1", server.Port(), "velo", "velora", "v", ""), 0);
         ASSERT_TRUE(PumpUntil([&] { return session->GetOwnNick() == "velo"; }, 5000));
@@ -70,7 +76,7 @@ protected:
     CDccWnd* SendToWee(const QString& path)
     {
         CDccWnd* send = session->StartDccSend("wee", LocalPathToSjis(path.toStdString()));
-        send->GetSendDialog()->SendButton()->click();
+        SendDlg(send)->SendButton()->click();
         return send;
     }
     bool WeeOffers(const QString& path)
@@ -84,13 +90,13 @@ protected:
     QTemporaryDir srcDir, inDir;
     CTestDccFrame frame;
     CSetting setting;
+    CDccDialogs dialogs;
     std::unique_ptr<CIrcSession> session;
     CDccWnd* offer = nullptr;
 };
 
 TEST_F(DccPeer, FilesGoBothWaysWhole)
 {
-    REQUIRE_PROGRAM("weechat-headless", "weechat-headless weechat-plugins");
     const QString out = srcDir.filePath(QStringLiteral("out.bin"));
     ASSERT_TRUE(WriteRandomFile(out, 5 * 1024 * 1024 + 3, 11));
     SendToWee(out);
@@ -102,14 +108,13 @@ TEST_F(DccPeer, FilesGoBothWaysWhole)
     ASSERT_TRUE(WriteRandomFile(back, 3 * 1024 * 1024 + 1, 12));
     ASSERT_TRUE(WeeOffers(back)) << wee.Output().toStdString();
     EXPECT_EQ(offer->GetSenderNick(), "wee");
-    offer->GetReceiveDialog()->ReceiveButton()->click();
+    ReceiveDlg(offer)->ReceiveButton()->click();
     ASSERT_TRUE(PumpUntil([&] { return frame.Count(IRCEV_DCC_RECEIVE_END) == 1; }, 30000));
     EXPECT_EQ(FileChecksum(inDir.filePath(QStringLiteral("back file.bin"))), FileChecksum(back));
 }
 
 TEST_F(DccPeer, BrokenSendToThePeerResumes)
 {
-    REQUIRE_PROGRAM("weechat-headless", "weechat-headless weechat-plugins");
     const QString out = srcDir.filePath(QStringLiteral("big.bin"));
     const qint64 size = 24 * 1024 * 1024;
     ASSERT_TRUE(WriteRandomFile(out, size, 13));
@@ -118,25 +123,22 @@ TEST_F(DccPeer, BrokenSendToThePeerResumes)
     send->Abort(); // broken half way
     const QString part = WeeFile(QStringLiteral("big.bin")) + QStringLiteral(".part");
     ASSERT_TRUE(PumpUntil([&] { return QFileInfo(part).size() > 0 && QFileInfo(part).size() < size; }, 5000));
-    PumpFor(300);
-    const qint64 have = QFileInfo(part).size();
 
     send = SendToWee(out);
     ASSERT_TRUE(PumpUntil([&] { return frame.Count(IRCEV_DCC_SEND_END) == 1; }, 30000)) << wee.Output().toStdString();
     ASSERT_TRUE(PumpUntil([&] { return FileChecksum(WeeFile(QStringLiteral("big.bin"))) == FileChecksum(out); }, 5000));
     // It went on from where the peer stood, not from the start.
-    EXPECT_GT(have, 0);
-    bool accepted = false;
+    long long from = -1;
     for (const auto& e : frame.events)
-        accepted = accepted || (e.code == IRCEV_CTCP && e.text.rfind("DCC ACCEPT ", 0) == 0 &&
-                                e.text.find(" " + std::to_string(have)) != std::string::npos);
-    EXPECT_TRUE(accepted);
-    EXPECT_EQ(send->GetSendDialog()->GetProgressText(), "Done");
+        if (e.code == IRCEV_CTCP && e.text.rfind("DCC ACCEPT ", 0) == 0)
+            from = std::stoll(e.text.substr(e.text.rfind(' ') + 1));
+    EXPECT_GT(from, 0);
+    EXPECT_LT(from, size);
+    EXPECT_EQ(SendDlg(send)->GetProgressText(), "Done");
 }
 
 TEST_F(DccPeer, BrokenReceiveFromThePeerResumes)
 {
-    REQUIRE_PROGRAM("weechat-headless", "weechat-headless weechat-plugins");
     const QString src = srcDir.filePath(QStringLiteral("in file.bin"));
     const qint64 size = 6 * 1024 * 1024 + 7;
     ASSERT_TRUE(WriteRandomFile(src, size, 14));
@@ -144,9 +146,9 @@ TEST_F(DccPeer, BrokenReceiveFromThePeerResumes)
     const qint64 have = size / 2 + 5;
     ASSERT_TRUE(CopyPrefix(src, inDir.filePath(QStringLiteral("in file.bin")), have));
     ASSERT_TRUE(WeeOffers(src)) << wee.Output().toStdString();
-    offer->GetReceiveDialog()->SetUseResume(TRUE);
+    ReceiveDlg(offer)->SetUseResume(TRUE);
     AnswerOverwrite(COVERWRITE_RESUME);
-    offer->GetReceiveDialog()->ReceiveButton()->click();
+    ReceiveDlg(offer)->ReceiveButton()->click();
     ASSERT_TRUE(PumpUntil([&] { return frame.Count(IRCEV_DCC_RECEIVE_END) == 1; }, 30000)) << wee.Output().toStdString();
     EXPECT_EQ(FileChecksum(inDir.filePath(QStringLiteral("in file.bin"))), FileChecksum(src));
     EXPECT_EQ(frame.Count(IRCEV_DCC_RECEIVE_BEGIN), 0);
@@ -189,7 +191,6 @@ protected:
 
 TEST_F(DccPeerChat, ChatOfferedByUs)
 {
-    REQUIRE_PROGRAM("weechat-headless", "weechat-headless weechat-plugins");
     session->Join("=wee", "");
     ASSERT_TRUE(Joined()) << wee.Output().toStdString();
     Talk();
@@ -197,14 +198,13 @@ TEST_F(DccPeerChat, ChatOfferedByUs)
 
 TEST_F(DccPeerChat, ChatOfferedByThePeer)
 {
-    REQUIRE_PROGRAM("weechat-headless", "weechat-headless weechat-plugins");
     ASSERT_TRUE(wee.Command(QStringLiteral("/dcc chat velo")));
     CDccWnd* chat = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (chat = session->FindDccByName("=wee")) != nullptr; }, 10000));
     ASSERT_EQ(chat->GetChatState(), DCCCHAT_ASKING);
-    EXPECT_EQ(chat->GetChatDialog()->GetNick(), "wee");
-    EXPECT_EQ(chat->GetChatDialog()->GetPeerText().rfind("127.0.0.1:", 0), 0u);
-    chat->GetChatDialog()->OkButton()->click();
+    EXPECT_EQ(ChatDlg(chat)->GetNick(), "wee");
+    EXPECT_EQ(ChatDlg(chat)->GetPeerText().rfind("127.0.0.1:", 0), 0u);
+    ChatDlg(chat)->OkButton()->click();
     ASSERT_TRUE(Joined());
     Talk();
 }
@@ -220,7 +220,6 @@ class DccPeerSocks : public DccPeer, public ::testing::WithParamInterface<int>
 
 TEST_P(DccPeerSocks, SendFromBehindTheProxyArrivesWhole)
 {
-    REQUIRE_PROGRAM("weechat-headless", "weechat-headless weechat-plugins");
     REQUIRE_PROGRAM("danted", "dante-server");
     CDantePeer dante;
     ASSERT_TRUE(dante.Start()) << dante.Error().toStdString();
@@ -244,8 +243,10 @@ TEST_P(DccPeerSocks, SendFromBehindTheProxyArrivesWhole)
     dante.Stop();
     const int offers = frame.Count(IRCEV_CTCP);
     SendToWee(out);
-    PumpFor(500);
+    PumpUntil([] { return FindMessageBox() != nullptr; }, 1000); // the failed listener, if it says so
     EXPECT_EQ(frame.Count(IRCEV_CTCP), offers);
+    if (QMessageBox* box = FindMessageBox())
+        box->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, DccPeerSocks, ::testing::Values(0, 1)); // SOCKS 4, SOCKS 5

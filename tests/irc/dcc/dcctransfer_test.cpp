@@ -1,27 +1,22 @@
 // File transfers between two DCC lists on loopback, their CTCP carried in-process.
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
-#include "irc/dcc/dccreceivedlg.h"
-#include "irc/dcc/dccsenddlg.h"
-#include "irc/dcc/dccoverwritedlg.h"
 #include "irc/dcc/dccwnd.h"
 #include "irc/ircevent.h"
 #include "platform/sjis.h"
 #include "tests/peers/dccpeers.h"
 #include "tests/testutil.h"
-
-#include <QApplication>
-#include <QPushButton>
-#include <QLineEdit>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include "ui/dcc/dccoverwritedlg.h"
+#include "ui/dcc/dccreceivedlg.h"
+#include "ui/dcc/dccsenddlg.h"
 
 namespace {
-
 
 class DccTransfer : public ::testing::Test
 {
@@ -39,7 +34,7 @@ protected:
     CDccWnd* Offer(const QString& path)
     {
         CDccWnd* send = alice.list.StartDccSend("bob", LocalPathToSjis(path.toStdString()));
-        send->GetSendDialog()->SendButton()->click();
+        SendDlg(send)->SendButton()->click();
         EXPECT_TRUE(PumpUntil([&] { return offer != nullptr; }, 5000));
         return send;
     }
@@ -56,7 +51,7 @@ TEST_F(DccTransfer, FileArrivesWholeWithItsEvents)
     ASSERT_TRUE(WriteRandomFile(src, 3 * 1024 * 1024 + 17, 1));
     Offer(src);
     ASSERT_NE(offer, nullptr);
-    CDccReceiveDlg* dlg = offer->GetReceiveDialog();
+    CDccReceiveDlg* dlg = ReceiveDlg(offer);
     EXPECT_EQ(dlg->GetPeerText().rfind("127.0.0.1:", 0), 0u);
     dlg->ReceiveButton()->click();
     ASSERT_TRUE(PumpUntil([&] { return bob.frame.Count(IRCEV_DCC_RECEIVE_END) == 1; }, 20000));
@@ -71,7 +66,7 @@ TEST_F(DccTransfer, FileArrivesWholeWithItsEvents)
     EXPECT_EQ(SjisToQString(dlg->GetCaption()), QStringLiteral("受信完了"));
     EXPECT_EQ(SjisToQString(dlg->GetCancelText()), QStringLiteral("閉じる"));
     // The sender's close after the whole file shows no error.
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntil([&] { return !offer->IsConnected(); }, 5000));
     EXPECT_EQ(SjisToQString(dlg->GetCaption()), QStringLiteral("受信完了"));
 }
 
@@ -90,7 +85,7 @@ TEST_F(DccTransfer, ResumeContinuesFromTheExistingPart)
     bob.options.bUseResume = TRUE;
     offer->ShowReceiveDialog(bob.options.strDccFolder);
     AnswerOverwrite(COVERWRITE_RESUME);
-    offer->GetReceiveDialog()->ReceiveButton()->click();
+    ReceiveDlg(offer)->ReceiveButton()->click();
     ASSERT_TRUE(PumpUntil([&] { return bob.frame.Count(IRCEV_DCC_RECEIVE_END) == 1; }, 20000));
     EXPECT_EQ(FileChecksum(src), FileChecksum(Out(QStringLiteral("part.bin"))));
     // A resumed receive raises no begin event; the resume went out with the right position.
@@ -110,7 +105,6 @@ TEST_F(DccTransfer, UnaskedOrForeignAcceptAndResumeChangeNothing)
     // An ACCEPT that nobody asked for.
     bob.list.OnDccRequest("alice", "bob", "ACCEPT x.bin " + port + " 0", "u@h");
     bob.list.OnDccRequest("alice", "bob", "ACCEPT x.bin " + port + " 500", "u@h");
-    PumpFor(200);
     EXPECT_FALSE(offer->IsConnected());
     EXPECT_FALSE(QFile::exists(Out(QStringLiteral("x.bin"))));
     // A RESUME from someone who was not offered the file, or past its end, moves nothing.
@@ -123,12 +117,11 @@ TEST_F(DccTransfer, UnaskedOrForeignAcceptAndResumeChangeNothing)
     // for another position does nothing.
     bob.sender = nullptr;
     ::PostMessage(offer->GetSafeHwnd(), WM_DCC_RECVDLG_CMD, 3, 500);
-    PumpFor(100);
-    ASSERT_FALSE(bob.sent.empty());
-    EXPECT_EQ(bob.sent.back().second, "DCC RESUME x.bin " + port + " 500");
+    ASSERT_TRUE(PumpUntil([&] { return !bob.sent.empty(); }, 2000));
+    // The request names no file: the sender finds its offer by the port.
+    EXPECT_EQ(bob.sent.back().second, "DCC RESUME filename.ext " + port + " 500");
     bob.list.OnDccRequest("mallory", "bob", "ACCEPT x.bin " + port + " 500", "u@h");
     bob.list.OnDccRequest("alice", "bob", "ACCEPT x.bin " + port + " 400", "u@h");
-    PumpFor(100);
     EXPECT_FALSE(QFile::exists(Out(QStringLiteral("x.bin"))));
     EXPECT_TRUE(bob.HasConsole("ACCEPT"));
     // The one asked for starts it.
@@ -141,22 +134,23 @@ TEST_F(DccTransfer, SenderClosingEarlyShowsTheError)
     const QString src = srcDir.filePath(QStringLiteral("cut.bin"));
     ASSERT_TRUE(WriteRandomFile(src, 8 * 1024 * 1024, 4));
     CDccWnd* send = Offer(src);
-    offer->GetReceiveDialog()->ReceiveButton()->click();
+    ReceiveDlg(offer)->ReceiveButton()->click();
     ASSERT_TRUE(PumpUntil([&] { return offer->GetReceived() > 0; }, 5000));
     send->Abort();
     ASSERT_TRUE(PumpUntil([&] { return !offer->IsConnected(); }, 5000));
-    EXPECT_EQ(SjisToQString(offer->GetReceiveDialog()->GetCaption()), QStringLiteral("ERROR: 回線が切断されました"));
+    EXPECT_EQ(SjisToQString(ReceiveDlg(offer)->GetCaption()), QStringLiteral("ERROR: 回線が切断されました"));
     EXPECT_EQ(bob.frame.Count(IRCEV_DCC_RECEIVE_END), 0);
 }
 
 TEST_F(DccTransfer, ListenerNobodyConnectsToIsClosed)
 {
-    CDccWnd::SetListenTimeout(300);
+    CDccWnd::SetListenTimeout(50);
     const QString src = srcDir.filePath(QStringLiteral("late.bin"));
     ASSERT_TRUE(WriteRandomFile(src, 1000, 5));
     bob.frame.onOffer = nullptr;
-    alice.list.StartDccSend("bob", LocalPathToSjis(src.toStdString()))->GetSendDialog()->SendButton()->click();
+    SendDlg(alice.list.StartDccSend("bob", LocalPathToSjis(src.toStdString())))->SendButton()->click();
     ASSERT_TRUE(PumpUntil([&] { return alice.list.GetSessions().empty(); }, 5000));
+    ASSERT_FALSE(alice.sent.empty()); // it was offered before it closed
     EXPECT_TRUE(alice.HasConsole("300"));
     CDccWnd::SetListenTimeout(300000);
 }
@@ -175,7 +169,7 @@ TEST(DccReceive, NothingPastTheOfferedSizeIsWritten)
     bob.frame.onOffer = [&](CDccWnd* p) {
         offer = p;
         p->ShowReceiveDialog(bob.options.strDccFolder);
-        p->GetReceiveDialog()->ReceiveButton()->click();
+        ReceiveDlg(p)->ReceiveButton()->click();
     };
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
@@ -191,11 +185,147 @@ TEST(DccReceive, NothingPastTheOfferedSizeIsWritten)
     }, 3000)) << acks.toHex().toStdString();
     ASSERT_TRUE(PumpUntil([&] { return bob.frame.Count(IRCEV_DCC_RECEIVE_END) == 1; }, 3000));
     peer->disconnectFromHost();
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntil([&] { return !offer->IsConnected(); }, 3000));
     QFile f(in.filePath(QStringLiteral("ten.txt")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("0123456789"));
-    EXPECT_EQ(SjisToQString(offer->GetReceiveDialog()->GetCaption()), QStringLiteral("受信完了"));
+    EXPECT_EQ(SjisToQString(ReceiveDlg(offer)->GetCaption()), QStringLiteral("受信完了"));
+}
+
+} // namespace
+
+namespace {
+
+// Our sender and a receiver that the test drives byte by byte.
+class DccSendToRaw : public ::testing::Test
+{
+protected:
+    // Offers the file and connects the peer to the offer's port.
+    CDccWnd* SendAndConnect(const QByteArray& content)
+    {
+        const QString path = dir.filePath(QStringLiteral("f.bin"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+            return nullptr;
+        f.close();
+        CDccWnd* send = alice.list.StartDccSend("raw", LocalPathToSjis(path.toStdString()));
+        SendDlg(send)->SendButton()->click();
+        if (!PumpUntil([&] { return !alice.sent.empty(); }, 3000))
+            return nullptr;
+        const std::string& body = alice.sent.back().second; // DCC SEND f.bin address port size
+        const std::string head = body.substr(0, body.rfind(' '));
+        const int port = std::stoi(head.substr(head.rfind(' ') + 1));
+        peer.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+        return peer.waitForConnected(3000) ? send : nullptr;
+    }
+    QByteArray ReadAll(qint64 n)
+    {
+        QByteArray got;
+        PumpUntil([&] {
+            got += peer.readAll();
+            return got.size() >= n;
+        }, 5000);
+        return got;
+    }
+    void Write(const QByteArray& bytes)
+    {
+        peer.write(bytes);
+        peer.flush();
+    }
+
+    QTemporaryDir dir;
+    CTestDccHost alice{"alice"};
+    QTcpSocket peer;
+};
+
+TEST_F(DccSendToRaw, AcknowledgementsSplitAcrossChunksAreAssembled)
+{
+    CDccWnd* send = SendAndConnect("12345678");
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(ReadAll(8), QByteArray("12345678"));
+    // Two acknowledgements (the last complete one stands) and the first byte of a third ...
+    Write(QByteArray("\0\0\0\x02\0\0\0\x04\0", 9));
+    ASSERT_TRUE(PumpUntil([&] { return send->GetAcked() == 4; }, 3000));
+    EXPECT_EQ(SendDlg(send)->GetProgressText(), "4/8(50%)");
+    // ... whose other three bytes come alone.
+    Write(QByteArray("\0\0\x08", 3));
+    ASSERT_TRUE(PumpUntil([&] { return alice.frame.Count(IRCEV_DCC_SEND_END) == 1; }, 3000));
+    EXPECT_EQ(send->GetAcked(), 8u);
+    EXPECT_EQ(SendDlg(send)->GetState(), DCCSEND_DONE);
+    // Done: the sender closes the connection.
+    EXPECT_TRUE(PumpUntil([&] { return peer.state() == QAbstractSocket::UnconnectedState; }, 3000));
+}
+
+TEST_F(DccSendToRaw, EmptyFileIsDoneWhenThePeerConnects)
+{
+    CDccWnd* send = SendAndConnect(QByteArray());
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(alice.sent.back().second.substr(alice.sent.back().second.rfind(' ')), " 0");
+    ASSERT_TRUE(PumpUntil([&] { return peer.state() == QAbstractSocket::UnconnectedState; }, 3000));
+    EXPECT_TRUE(peer.readAll().isEmpty()); // no block was sent
+    ASSERT_TRUE(PumpUntil([&] { return alice.frame.Count(IRCEV_DCC_SEND_END) == 1; }, 3000));
+    EXPECT_EQ(alice.frame.Last(IRCEV_DCC_SEND_END)->sizeText, "0");
+    EXPECT_EQ(SendDlg(send)->GetState(), DCCSEND_DONE);
+    EXPECT_EQ(SendDlg(send)->GetProgressText(), "Done");
+}
+
+TEST_F(DccTransfer, ResumeAtTheFileSizeEndsAtOnce)
+{
+    const QString src = srcDir.filePath(QStringLiteral("whole.bin"));
+    ASSERT_TRUE(WriteRandomFile(src, 100000, 6));
+    ASSERT_TRUE(QFile::copy(src, Out(QStringLiteral("whole.bin"))));
+    CDccWnd* send = Offer(src);
+    bob.options.bUseResume = TRUE;
+    offer->ShowReceiveDialog(bob.options.strDccFolder);
+    AnswerOverwrite(COVERWRITE_RESUME);
+    ReceiveDlg(offer)->ReceiveButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return bob.frame.Count(IRCEV_DCC_RECEIVE_END) == 1; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return alice.frame.Count(IRCEV_DCC_SEND_END) == 1; }, 5000));
+    EXPECT_EQ(bob.sent.back().second, "DCC RESUME filename.ext " + std::to_string(offer->GetPort()) + " 100000");
+    EXPECT_EQ(bob.frame.Last(IRCEV_DCC_RECEIVE_END)->sizeText, "100000");
+    EXPECT_EQ(send->GetAcked(), 100000u);
+    // The sender's close shows no error, and the file is as it was.
+    ASSERT_TRUE(PumpUntil([&] { return !offer->IsConnected(); }, 5000));
+    EXPECT_EQ(SjisToQString(ReceiveDlg(offer)->GetCaption()), QStringLiteral("受信完了"));
+    EXPECT_EQ(FileChecksum(Out(QStringLiteral("whole.bin"))), FileChecksum(src));
+    EXPECT_EQ(QFileInfo(Out(QStringLiteral("whole.bin"))).size(), 100000);
+}
+
+// A sender of our own that writes the whole file at once: the receiver answers every chunk
+// it takes (at most 4096 bytes) with one acknowledgement.
+TEST(DccReceive, EveryChunkIsAcknowledged)
+{
+    QTemporaryDir in;
+    CTestDccHost bob("bob");
+    bob.options.strDccFolder = LocalPathToSjis(in.path().toStdString());
+    bob.frame.onOffer = [&](CDccWnd* p) {
+        p->ShowReceiveDialog(bob.options.strDccFolder);
+        ReceiveDlg(p)->ReceiveButton()->click();
+    };
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const int size = 1024 * 1024;
+    bob.list.OnDccRequest("alice", "bob",
+                          "SEND all.bin 2130706433 " + std::to_string(server.serverPort()) + " " + std::to_string(size),
+                          "a@h");
+    ASSERT_TRUE(PumpUntil([&] { return server.hasPendingConnections(); }, 3000));
+    QTcpSocket* peer = server.nextPendingConnection();
+    peer->write(QByteArray(size, 'x'));
+    QByteArray acks;
+    ASSERT_TRUE(PumpUntil([&] {
+        acks += peer->readAll();
+        return acks.size() >= 4 && acks.right(4) == QByteArray("\0\x10\0\0", 4);
+    }, 10000));
+    ASSERT_EQ(acks.size() % 4, 0);
+    quint32 last = 0;
+    for (int i = 0; i < acks.size(); i += 4) {
+        const auto* b = reinterpret_cast<const unsigned char*>(acks.constData() + i);
+        const quint32 ack = (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | b[3];
+        ASSERT_GT(ack, last) << i / 4;
+        ASSERT_LE(ack - last, 4096u) << i / 4;
+        last = ack;
+    }
+    EXPECT_GE(acks.size() / 4, size / 4096);
 }
 
 } // namespace

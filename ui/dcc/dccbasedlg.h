@@ -10,7 +10,6 @@
 #include "platform/msgtarget.h"
 #include "platform/wintypes.h"
 
-class CDccWnd;
 class QCheckBox;
 class QGridLayout;
 class QLabel;
@@ -28,7 +27,8 @@ public:
     explicit CDccBaseDlg(QWidget* parent = nullptr);
     ~CDccBaseDlg() override;
 
-    void SetSession(CDccWnd* pDcc);
+    // The session's window, which the dialog posts its commands to (null: none).
+    void SetSession(HWND hDcc) { m_hDcc = hDcc; }
     void ShowError(const std::string& text);
     void StopFlashing();
     BOOL IsFlashing() const { return m_flash.isActive(); }
@@ -37,6 +37,8 @@ public:
     void SetCaption(const std::string& text);
     // Shows the dialog without activating it, raised above the others.
     void ShowRaised();
+    // Hidden now, freed once its own handlers (a nested loop among them) have returned.
+    void DestroyLater();
 
 protected:
     // Posts a command to the session; FALSE when there is none (any more).
@@ -47,7 +49,6 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     virtual void OnCancel() = 0;
 
-    CDccWnd* m_pDcc = nullptr;
     HWND m_hDcc = nullptr;
 
 private:

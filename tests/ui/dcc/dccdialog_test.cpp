@@ -6,11 +6,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "irc/dcc/dccchatdlg.h"
-#include "irc/dcc/dccoverwritedlg.h"
+#include "ui/dcc/dccchatdlg.h"
+#include "ui/dcc/dccoverwritedlg.h"
 #include "irc/dcc/dccprogress.h"
-#include "irc/dcc/dccreceivedlg.h"
-#include "irc/dcc/dccsenddlg.h"
+#include "ui/dcc/dccreceivedlg.h"
+#include "ui/dcc/dccsenddlg.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 #include "tests/testutil.h"
@@ -179,7 +179,7 @@ TEST_F(DccDialog, OverwriteQuestionOffersResumeOnlyWhenSwitchedOn)
 TEST_F(DccDialog, ChatAcceptShowsWhoAndFromWhere)
 {
     CDccChatDlg dlg;
-    dlg.Init("alice", "192.168.0.9:4000");
+    dlg.Init("alice", "192.168.0.9:4000", nullptr);
     EXPECT_EQ(dlg.GetNick(), "alice");
     EXPECT_EQ(dlg.GetPeerText(), "192.168.0.9:4000");
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("DCC CHAT"));

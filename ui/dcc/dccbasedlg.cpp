@@ -1,4 +1,4 @@
-#include "irc/dcc/dccbasedlg.h"
+#include "ui/dcc/dccbasedlg.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -8,7 +8,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "irc/dcc/dccwnd.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 
@@ -35,12 +34,6 @@ CDccBaseDlg::CDccBaseDlg(QWidget* parent) : QDialog(parent)
 }
 
 CDccBaseDlg::~CDccBaseDlg() = default;
-
-void CDccBaseDlg::SetSession(CDccWnd* pDcc)
-{
-    m_pDcc = pDcc;
-    m_hDcc = pDcc ? pDcc->GetSafeHwnd() : nullptr;
-}
 
 BOOL CDccBaseDlg::HasSession() const
 {
@@ -69,6 +62,13 @@ void CDccBaseDlg::ShowRaised()
     show();
     raise();
     setEnabled(true);
+}
+
+void CDccBaseDlg::DestroyLater()
+{
+    StopFlashing();
+    hide();
+    deleteLater();
 }
 
 void CDccBaseDlg::ShowError(const std::string& text)

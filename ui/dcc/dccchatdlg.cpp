@@ -1,12 +1,12 @@
-#include "irc/dcc/dccchatdlg.h"
+#include "ui/dcc/dccchatdlg.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
-#include "irc/dcc/dccreceivedlg.h"
 #include "irc/dcc/dccwnd.h"
+#include "ui/dcc/dccreceivedlg.h"
 
 CDccChatDlg::CDccChatDlg(QWidget* parent) : CDccBaseDlg(parent)
 {
@@ -34,10 +34,11 @@ CDccChatDlg::CDccChatDlg(QWidget* parent) : CDccBaseDlg(parent)
 
 CDccChatDlg::~CDccChatDlg() = default;
 
-void CDccChatDlg::Init(const std::string& nick, const std::string& peer)
+void CDccChatDlg::Init(const std::string& nick, const std::string& peer, HWND hSession)
 {
     m_labelNick->setText(DccQ(nick));
     m_labelPeer->setText(DccQ(peer));
+    SetSession(hSession);
 }
 
 std::string CDccChatDlg::GetNick() const { return DccS(m_labelNick->text()); }

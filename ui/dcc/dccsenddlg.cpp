@@ -1,4 +1,4 @@
-#include "irc/dcc/dccsenddlg.h"
+#include "ui/dcc/dccsenddlg.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -11,11 +11,11 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "irc/dcc/dccreceivedlg.h"
-#include "irc/dcc/dcctext.h"
 #include "irc/dcc/dccwnd.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
+#include "res/textformat.h"
+#include "ui/dcc/dccreceivedlg.h"
 
 CDccSendDlg::CDccSendDlg(QWidget* parent) : CDccTransferDlg(parent)
 {
@@ -50,12 +50,23 @@ CDccSendDlg::CDccSendDlg(QWidget* parent) : CDccTransferDlg(parent)
 
 CDccSendDlg::~CDccSendDlg() = default;
 
-void CDccSendDlg::Init(const std::string& filePath, const std::string& recipientNick, CDccWnd* pDcc)
+void CDccSendDlg::Init(const std::string& filePath, const std::string& recipientNick, HWND hSession)
 {
     m_editRecipient->setText(DccQ(recipientNick));
     m_editFile->setText(DccQ(filePath));
-    SetSession(pDcc);
+    SetSession(hSession);
     m_labelTime->setText(DccQ(DccTimeText()));
+}
+
+void CDccSendDlg::ShowTopmost()
+{
+    SetTopmost(true);
+    show();
+}
+
+void CDccSendDlg::CloseLater()
+{
+    QTimer::singleShot(0, this, [this] { OnCancel(); });
 }
 
 void CDccSendDlg::SetState(int nState)
@@ -83,7 +94,7 @@ void CDccSendDlg::SetState(int nState)
         m_bDone = FALSE;
         break;
     case DCCSEND_SENDING:
-        SetCaption(DccFormat1(61534, "0%"));
+        SetCaption(FormatString(61534, {"0%"}));
         m_btnSend->setEnabled(false);
         m_btnBrowse->setEnabled(false);
         m_btnCancel->setText(DccText(61535));
@@ -112,7 +123,7 @@ BOOL CDccSendDlg::UpdateProgress(std::uint64_t acked, std::uint64_t size)
     if (!step.bDone) {
         if (step.bPercentChanged) {
             m_staticProgress->setText(DccQ(step.strProgress));
-            SetCaption(DccFormat1(61534, std::to_string(step.nPercent) + "%"));
+            SetCaption(FormatString(61534, {std::to_string(step.nPercent) + "%"}));
         }
     } else {
         SetState(DCCSEND_DONE);

@@ -4,27 +4,32 @@
 #include <cstdint>
 #include <string>
 
-#include "irc/dcc/dccbasedlg.h"
+#include "irc/dcc/dccdialoghost.h"
+#include "ui/dcc/dccbasedlg.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class CDccReceiveDlg : public CDccTransferDlg
+class CDccReceiveDlg : public CDccTransferDlg, public CDccReceiveUi
 {
     Q_OBJECT
 public:
     explicit CDccReceiveDlg(QWidget* parent = nullptr);
     ~CDccReceiveDlg() override;
 
-    // peer: the offer's address and port as "a.b.c.d:port".
+    // CDccReceiveUi
     void Init(const std::string& senderNick, const std::string& offeredName, const std::string& folder,
-              std::uint64_t size, CDccWnd* pDcc, const std::string& settingName, const std::string& peer);
-    void SetUseResume(BOOL bUseResume) { m_bUseResume = bUseResume; }
-    void SetState(int nState);
-    // TRUE the first time the size is reached.
-    BOOL UpdateProgress(std::uint64_t received);
-    std::string GetSavePath();
+              std::uint64_t size, HWND hSession, const std::string& settingName, const std::string& peer) override;
+    void SetUseResume(BOOL bUseResume) override { m_bUseResume = bUseResume; }
+    void SetState(int nState) override;
+    void ShowRaised() override { CDccBaseDlg::ShowRaised(); }
+    std::string GetSavePath() override;
+    BOOL UpdateProgress(std::uint64_t received) override;
+    void ShowError(const std::string& text) override { CDccBaseDlg::ShowError(text); }
+    void SetResumePosition(std::uint64_t position) override { CDccTransferDlg::SetResumePosition(position); }
+    void Destroy() override { DestroyLater(); }
+    void Hide() override { hide(); }
 
     std::string GetSenderText() const;
     std::string GetPeerText() const;

@@ -3,19 +3,25 @@
 
 #include <string>
 
-#include "irc/dcc/dccbasedlg.h"
+#include "irc/dcc/dccdialoghost.h"
+#include "ui/dcc/dccbasedlg.h"
 
 class QLabel;
 class QPushButton;
 
-class CDccChatDlg : public CDccBaseDlg
+class CDccChatDlg : public CDccBaseDlg, public CDccChatUi
 {
     Q_OBJECT
 public:
     explicit CDccChatDlg(QWidget* parent = nullptr);
     ~CDccChatDlg() override;
-    // peer: the offer's address and port as "a.b.c.d:port".
-    void Init(const std::string& nick, const std::string& peer);
+
+    // CDccChatUi
+    void Init(const std::string& nick, const std::string& peer, HWND hSession) override;
+    void ShowRaised() override { CDccBaseDlg::ShowRaised(); }
+    void Destroy() override { DestroyLater(); }
+    void Hide() override { hide(); }
+
     std::string GetNick() const;
     std::string GetPeerText() const;
     QPushButton* OkButton() const { return m_btnOk; }

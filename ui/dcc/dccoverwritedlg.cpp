@@ -1,11 +1,11 @@
-#include "irc/dcc/dccoverwritedlg.h"
+#include "ui/dcc/dccoverwritedlg.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "irc/dcc/dccbasedlg.h"
+#include "ui/dcc/dccbasedlg.h"
 
 COverwriteDlg::COverwriteDlg(QWidget* parent) : QDialog(parent)
 {

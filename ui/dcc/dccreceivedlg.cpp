@@ -1,4 +1,4 @@
-#include "irc/dcc/dccreceivedlg.h"
+#include "ui/dcc/dccreceivedlg.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -20,11 +20,12 @@
 #include <ctime>
 
 #include "irc/dcc/dccfile.h"
-#include "irc/dcc/dccoverwritedlg.h"
 #include "irc/dcc/dccwnd.h"
 #include "platform/shell.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
+#include "res/textformat.h"
+#include "ui/dcc/dccoverwritedlg.h"
 
 std::string DccTimeText()
 {
@@ -88,13 +89,13 @@ CDccReceiveDlg::CDccReceiveDlg(QWidget* parent) : CDccTransferDlg(parent)
 CDccReceiveDlg::~CDccReceiveDlg() = default;
 
 void CDccReceiveDlg::Init(const std::string& senderNick, const std::string& offeredName, const std::string& folder,
-                          std::uint64_t size, CDccWnd* pDcc, const std::string& settingName, const std::string& peer)
+                          std::uint64_t size, HWND hSession, const std::string& settingName, const std::string& peer)
 {
     m_strFileName = DccBareName(offeredName);
     m_nFileSize = size;
     m_strFolder = folder;
     m_strSavePath = DccJoinPath(folder, m_strFileName);
-    SetSession(pDcc);
+    SetSession(hSession);
     m_model.ResetProgress();
     m_bDone = FALSE;
     m_labelSender->setText(DccQ(senderNick + "\t(" + settingName + ")"));
@@ -161,10 +162,7 @@ void CDccReceiveDlg::OnOK()
     std::uint64_t size = 0;
     const int status = DccFileStatus(m_strSavePath, size);
     if (status != 0) {
-        std::string question = LoadString(61608);
-        const std::size_t at = question.find("%s");
-        if (at != std::string::npos)
-            question.replace(at, 2, m_strSavePath);
+        const std::string question = FormatString(61608, {m_strSavePath});
         // Without a readable size there is nothing to resume from.
         COverwriteDlg dlg(this);
         dlg.Init(question, m_bUseResume && status == 1);

@@ -1,4 +1,4 @@
-#include "irc/dcc/dcccalldlg.h"
+#include "ui/dcc/dcccalldlg.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <arpa/inet.h>
 
-#include "irc/dcc/dccbasedlg.h"
+#include "ui/dcc/dccbasedlg.h"
 #include "irc/dcc/dcctext.h"
 #include "irc/ircevent.h"
 
