@@ -196,7 +196,7 @@ inline void FuzzCloseWindows()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Stands as a connection's frame: checks every record it is posted and frees it. Console texts
+// Stands as a connection's frame: checks every record it is posted. Console texts
 // are one line each (textProperty); a DCC offer's file name opens one name in folder.
 class CFuzzFrame : public CMessageTarget
 {
@@ -212,7 +212,7 @@ protected:
             FuzzCheckConsoleLine(m_textProperty, reinterpret_cast<const char*>(lParam));
         else if (code == IRCEV_DCC_OFFER && lParam)
             FuzzCheckReceivePath(m_folder, reinterpret_cast<const CDccWnd*>(lParam)->GetFilePath());
-        DeleteEventParam(code, lParam);
+        // Posted records are freed by the queue once this returns.
         return 0;
     }
 

@@ -39,11 +39,8 @@ protected:
         (msg == WM_LISTENER ? listenerCodes : acceptedCodes).push_back(static_cast<int>(code));
         CAsyncTcpSocket* from = msg == WM_LISTENER ? pSocket : pAccepted;
         if (code == SOCKN_RECEIVED) {
-            int n = 0;
-            while (char* chunk = from->GetReceived(&n)) {
-                received.append(chunk, static_cast<std::size_t>(n));
-                delete[] chunk;
-            }
+            for (std::vector<char> chunk = from->GetReceived(); !chunk.empty(); chunk = from->GetReceived())
+                received.append(chunk.data(), chunk.size());
         } else if (code == SOCKN_ACCEPTABLE && msg == WM_LISTENER && !bAccepted) {
             bAccepted = pSocket->Accept(pAccepted) == 0;
         }
