@@ -254,6 +254,9 @@ void CDccWnd::OnSocketNotify(WPARAM code, LPARAM lParam)
         case SOCKN_ACCEPTABLE: OnSendAccept(); break;
         case SOCKN_CLOSED: OnSendClosed(); break;
         case SOCKN_LISTENING: OnListenSend(); break;
+        // A listener whose proxy cannot be reached reports a failed connect: without this the
+        // send would wait for a partner that can never come.
+        case SOCKN_CONNECT_FAILED:
         case SOCKN_LISTEN_FAILED: OnSendListenFailed(); break;
         default: break;
         }

@@ -1,6 +1,7 @@
 // File transfers between two DCC lists on loopback, their CTCP carried in-process.
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -153,6 +154,26 @@ TEST_F(DccTransfer, ListenerNobodyConnectsToIsClosed)
     ASSERT_FALSE(alice.sent.empty()); // it was offered before it closed
     EXPECT_TRUE(alice.HasConsole("300"));
     CDccWnd::SetListenTimeout(300000);
+}
+
+TEST_F(DccTransfer, SendWhoseProxyCannotBeReachedShowsTheError)
+{
+    // A port nobody listens on stands as the proxy.
+    QTcpServer gone;
+    ASSERT_TRUE(gone.listen(QHostAddress::LocalHost));
+    const quint16 port = gone.serverPort();
+    gone.close();
+    alice.options.bUseSocks = TRUE;
+    alice.options.nSocksVersion = 5;
+    alice.options.strSocksServer = "127.0.0.1";
+    alice.options.strSocksPort = std::to_string(port);
+    const QString src = srcDir.filePath(QStringLiteral("proxy.bin"));
+    ASSERT_TRUE(WriteRandomFile(src, 1000, 6));
+    SendDlg(alice.list.StartDccSend("bob", LocalPathToSjis(src.toStdString())))->SendButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return FindMessageBox() != nullptr; }, 5000));
+    EXPECT_EQ(FindMessageBox()->text(), QStringLiteral("Socketの作成に失敗しました"));
+    EXPECT_TRUE(alice.sent.empty()); // nothing was offered
+    FindMessageBox()->close();
 }
 
 } // namespace
