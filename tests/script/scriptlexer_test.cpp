@@ -148,7 +148,7 @@ TEST(ScriptLexer, SplicedTextKeepsMarksAcrossCopies)
 TEST(ScriptLexer, BracketVariables)
 {
     const std::map<std::string, std::string> vars = {
-        {"%x", "v"}, {"%evil", "$removeall(x)"}, {"%fn", "$f"}, {"%y", "%x"}, {"%blank", "a b"}};
+        {"%x", "v"}, {"%evil", "$removeall(x) $?\"y\" &CREATECOMOBJECT(&o,p) @a[1] %x"}, {"%fn", "$f"}, {"%y", "%x"}, {"%blank", "a b"}};
     const CVariableLookup lookup = [&](const std::string& name, std::string& value) {
         auto it = vars.find(name);
         if (it == vars.end())
@@ -177,11 +177,13 @@ TEST(ScriptLexer, BracketVariables)
     }
 
     // What a variable held is never read as script again, also where it meets script text.
-    CSplicedText out;
+    // Peer text held in a variable stays text through both rewritings.
+    CSplicedText out, asked;
     ReplaceBracketVariables(CSplicedText::Script("[ %evil ] [ %fn(1) ]"), lookup, out);
-    EXPECT_EQ(out.Text(), " $removeall(x)   $f(1) ");
-    for (const CScriptToken& t : Tokens(out))
-        EXPECT_TRUE(t.kind != EScriptToken::Dollar || t.bLiteral) << t.text;
+    EXPECT_EQ(out.Text(), " $removeall(x) $?\"y\" &CREATECOMOBJECT(&o,p) @a[1] %x   $f(1) ");
+    EXPECT_EQ(RewriteAskShortcut(out, asked), 0);
+    for (const CScriptToken& t : Tokens(asked))
+        EXPECT_TRUE(t.kind == EScriptToken::Single || t.bLiteral) << t.text;
 
     EXPECT_EQ(ReplaceBracketVariables(CSplicedText::Script(std::string("\0[", 2)), lookup, out), 0);
 }
