@@ -315,9 +315,9 @@ BOOL CScriptLexer::ParseExpression(const CRawTokens& raw, const CTokenValues& va
     char pendingSign = 0;
     EPrev prev = EPrev::Start;
 
-    // An operand goes under the last node; it never replaces one that is already there, so
-    // that two operands in a row fail instead of one of them being lost.
-    // A pending sign is applied first, then a single-quoted operand loses its quotes.
+    // A pending sign is applied first, then a single-quoted operand loses its quotes. The
+    // operand goes under the last node but never replaces one already there: two operands in a
+    // row fail instead of one of them being lost.
     auto addOperand = [&](std::string value, bool singleQuoted) -> bool {
         if (pendingSign == '-') {
             if (!value.empty() && value[0] == '-')
@@ -426,7 +426,7 @@ BOOL CScriptLexer::ParseExpression(const CRawTokens& raw, const CTokenValues& va
                 return FALSE;
             // "*" and "/" bind to the operand before them and group from the left.
             CExprNode* target = last;
-            if (target->m_pParent && IsMulDiv(target->m_pParent->m_strText) && target->m_pParent->m_nKind == 0)
+            if (target->m_pParent && IsMulDiv(target->m_pParent->m_strText))
                 target = target->m_pParent;
             CExprNode* n = NewNode(0, r);
             CExprNode* parent = target->m_pParent;
