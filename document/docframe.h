@@ -6,6 +6,7 @@
 #include "platform/wintypes.h"
 
 class CDccDialogHost;
+class CMessageTarget;
 class CSetting;
 
 // Answers of the exit question.
@@ -17,9 +18,27 @@ public:
     virtual ~CDocFrame() = default;
 
     virtual CSetting* GetFrameSetting() const = 0;
-    // The exit question for the named connection: IDOK, IDC_ICONIFY or IDCANCEL.
-    virtual int AskExitConfirm(const std::string& name) = 0;
+    // Where the connection's session posts its events.
+    virtual CMessageTarget* GetEventTarget() = 0;
+
+    // The one-shot poll timer of the document (notify); FALSE when it could not be started.
+    virtual BOOL StartDocumentTimer(UINT nElapse) = 0;
+    // The caught URLs changed: the URL menu is built again.
+    virtual void UpdateUrlMenu() = 0;
+
+    // Above every other window, without activating it.
+    virtual void BringToFront() = 0;
+    // Asks for attention while the frame is not the active window.
+    virtual void StartFlashing() = 0;
+    virtual bool IsIconic() const = 0;
+    // A Windows show command (SW_SHOWNOACTIVATE restores a minimised frame in the background).
+    virtual void ShowWindow(int nCmdShow) = 0;
     virtual void Iconify() = 0;
+
+    // Closing: the keyword hits are shown once more, then the exit question for the named
+    // connection: IDOK, IDC_ICONIFY or IDCANCEL.
+    virtual void ShowKeywordHits() = 0;
+    virtual int AskExitConfirm(const std::string& name) = 0;
     // Closing every frame at once: the question is asked only once.
     virtual BOOL IsClosingAll() const = 0;
     virtual void NoteCloseAsked() = 0;

@@ -1,59 +1,195 @@
-// The document of one connection frame: what one connection knows.
+// The document of one connection frame: what one connection knows. It runs without widgets: it
+// reaches its frame through CDocFrame and tells its views through hints.
 #pragma once
 
 #include <QObject>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "document/channellist.h"
+#include "document/displayline.h"
 #include "document/docframe.h"
+#include "document/hitlist.h"
+#include "document/urllist.h"
+#include "document/viewhint.h"
+#include "irc/ircuser.h"
 #include "platform/wintypes.h"
+#include "script/scriptaccesstable.h"
+#include "script/scriptarraytable.h"
+#include "script/scriptevalhost.h"
+#include "script/scriptfunction.h"
+#include "script/scriptvartable.h"
 
+class CExternalReport;
 class CIrcSession;
 class CSetting;
 
 inline constexpr int DOCSTATE_DISCONNECTED = 0;
 inline constexpr int DOCSTATE_CONNECTING = 1;
-inline constexpr int DOCSTATE_CONNECTED = 2;
+inline constexpr int DOCSTATE_CONNECTED = 2;     // TCP link up, registration sent
 inline constexpr int DOCSTATE_RECONNECT_WAIT = 3;
 
-// View-update hints the application and the frame send.
-inline constexpr int VH_REFRESH = 8;
-inline constexpr int VH_RESIZE = 20;
-inline constexpr int VH_FONT = 33; // with the frame's QFont
+// The longest title kept, in bytes, before "..." is appended.
+inline constexpr std::size_t kMaxTitleBytes = 400;
 
-class CVeloraDoc : public QObject
+class CVeloraDoc : public QObject, public CScriptEvalHost
 {
     Q_OBJECT
 public:
     explicit CVeloraDoc(CDocFrame* pFrame);
     ~CVeloraDoc() override;
+    CVeloraDoc(const CVeloraDoc&) = delete;
+    CVeloraDoc& operator=(const CVeloraDoc&) = delete;
 
+    // Completes the document once its frame exists: the title and the session.
     BOOL OnNewDocument();
 
     CDocFrame* GetMainFrame() const { return m_pFrame; }
+    // The frame's setting now: a frame that takes another setting changes the document at once.
     CSetting* GetSettings() const;
     int GetConnectionState() const { return m_nState; }
+    // Writes the state's console line and the title; a state outside 0 to 3 is refused.
     void SetConnectionState(int nState);
-    // The session arrives with the IRC networking; until then every opened document can connect.
-    BOOL HasSession() const { return TRUE; }
+    BOOL HasSession() const { return m_pSession != nullptr; }
+    CChannel* GetCurrentChannel() const { return m_pCurrentChannel; }
+    std::string GetCurrentChannelName() const;
+
+    // The title of the frame: the current window with its modes and topic, or the state.
+    void UpdateTitle();
+    const std::string& GetTitle() const { return m_strTitle; }
+
+    // Every shown line goes through AddLine: to its window when that is open, else (and for
+    // the console) to the console. Nick-change lines without an open window are dropped.
+    void AddLine(CDisplayLine& line);
+    void AddConsoleLine(const std::string& text);
+    void AddLineToTarget(const std::string& target, const std::string& text, int nEmphasis);
+    // With the target's channel alias resolved.
+    void EchoToTarget(const std::string& target, const std::string& text);
 
     // Asked before the frame closes: TRUE lets it close.
     BOOL SaveModified();
 
-    // Sends a view-update hint to the document's views.
+    // Views. The broadcast is synchronous; a view added or removed by a receiver takes effect
+    // at once for the views not yet called, and a removed one is not called any more.
+    void AddView(CDocView* pView);
+    void RemoveView(CDocView* pView);
     void UpdateAllViews(int nHint, void* pObject = nullptr);
     void RefreshAllViews() { UpdateAllViews(VH_REFRESH); }
 
+    // DDE and automation; a do-nothing report until one is installed (null restores it).
+    CExternalReport& GetExternalReport() const { return *m_pReport; }
+    void SetExternalReport(CExternalReport* pReport);
+
+    // Windows.
+    CChannel* GetConsoleChannel();
+    CChannel* OpenChannelWindow(const std::string& name, const std::string& rawName, int bActivate);
+    void SetCurrentChannel(CChannel* pChannel);
+    // Drops the inactive windows and closes up the numbers of the others.
+    void RenumberChannels();
+    // Wheel steps: n > 0 goes back n windows, n < 0 forward.
+    void StepChannels(int n);
+    void NextChannel();
+    void PrevChannel();
+    // The window of that name becomes current; without one the session joins the name.
+    void SwitchToChannel(const std::string& name);
+    void JoinConsole();
+    void ResolveChannelAlias(std::string& name) const;
+    void GetDisplayName(std::string& name) const;
+    bool SetChannelIconIndex(const std::string& name, int index);
+    bool SetChannelIconPath(const std::string& name, const std::string& path);
+    void GetChannelColumnText(const std::string& name, std::string& text) const;
+    bool SetChannelColumnText(const std::string& name, const std::string& text);
+    // Another nick when the server refused the wanted one; false when there is none.
+    bool MakeAlternativeNick(std::string& nick) const;
+
+    // The user table.
+    void GetUserNick(const std::string& nick, std::string& text) const { m_users.GetDisplayNick(nick, text); }
+    void GetUserRealName(const std::string& nick, std::string& text) const { m_users.GetRealName(nick, text); }
+    void GetUserId(const std::string& nick, std::string& text) const { m_users.GetUserId(nick, text); }
+    void GetUserHost(const std::string& nick, std::string& text) const { m_users.GetHost(nick, text); }
+    bool SetUserAddressIfEmpty(const std::string& nick, const std::string& text)
+    {
+        return m_users.SetAddressIfEmpty(nick, text);
+    }
+    bool SetUserRealNameIfEmpty(const std::string& nick, const std::string& text)
+    {
+        return m_users.SetRealNameIfEmpty(nick, text);
+    }
+    bool SetUserIconIndex(const std::string& nick, int index) { return m_users.SetIconIndex(nick, index); }
+    bool SetUserIconPath(const std::string& nick, const std::string& path) { return m_users.SetIconPath(nick, path); }
+    void GetUserComment(const std::string& nick, std::string& text) const { m_users.GetUserComment(nick, text); }
+    bool SetUserComment(const std::string& nick, const std::string& text) { return m_users.SetUserComment(nick, text); }
+    void GetUserServer(const std::string& nick, std::string& text) const { m_users.GetServer(nick, text); }
+    bool SetUserServerIfEmpty(const std::string& nick, const std::string& text)
+    {
+        return m_users.SetServerIfEmpty(nick, text);
+    }
+    CIrcUserTable& GetUserMap() { return m_users; }
+
+    // Keyword hits and caught URLs.
+    int GetHitCount() const { return m_hits.GetCount(); }
+    CHitRecord* GetHit(int i) const { return m_hits.GetAt(i); }
+    void RemoveHit(int i);
+    int GetUrlCount() const { return m_urls.GetCount(); }
+    CUrlEntry* GetUrlEntry(int i) const { return m_urls.GetAt(i); }
+    std::string GetUrlText(int i) const { return m_urls.GetUrlAt(i); }
+    void RemoveUrl(int i);
+    CUrlEntry* AddUrl(const std::string& url);
+    // 1: a new hit arrived; 0: the hits were seen.
+    void UpdateHitViews(int nValue) { UpdateAllViews(VH_HITS_CHANGED, HintValue(nValue)); }
+
+    // Running command lines. The interpreter is not part of the program yet: every entry point
+    // answers the interpreter's error status and runs nothing.
+    int ExecuteCommandEx(const std::string& line, const CStringList& args, const std::string& service);
+    int ExecuteCommand(const std::string& line, const std::string& service);
+    int ExecuteLine(const std::string& line);
+    int ExecuteLineEx(const std::string& line, const CStringList& args);
+    int EvaluateText(const std::string& text, std::string& expanded, CStringList& rawTokens, CStringList& values,
+                     const std::string& service) override;
+
     CIrcSession* m_pSession = nullptr;
     std::string m_strNick;
+    CChannelList m_channels;
+    CChannel* m_pCurrentChannel = nullptr;
     // Own nick kept from the last quit, and the channels to rejoin; a frame that takes another
     // setting forgets both.
     std::string m_strQuitNick;
     CStringList m_rejoinChannels;
+    CScriptFunctionTable m_functions;
+    CScriptAccessTable m_access;
+    CScriptVarTable m_vars;
+    CScriptArrayTable m_arrays;
+    int m_nJumpCount = 0;
+    // The listed script files: service, full path and "on"/"off", index for index.
+    CStringList m_scriptServices;
+    CStringList m_scriptFiles;
+    CStringList m_scriptStates;
+    int m_bScriptErrors = 1;
+    std::map<std::string, std::string> m_returnValues;
+    CIrcUserTable m_users;
+    CUrlList m_urls;
+    CHitList m_hits; // the document deletes the records
+    int m_bIsonPending = 0;
     int m_nState = DOCSTATE_DISCONNECTED;
-
-signals:
-    void viewUpdate(int nHint, void* pObject);
+    // The URLs of the frame's URL menu, entry i behind command 32778 + i.
+    CStringList m_urlMenu;
+    std::string m_strInvitedChannel;
 
 private:
+    std::string GetStateText() const;
+
+    // Each registration has its own number, so a view removed during a broadcast is told apart
+    // from one added later at the same address.
+    struct ViewEntry
+    {
+        CDocView* pView;
+        unsigned long long nId;
+    };
+
     CDocFrame* m_pFrame;
+    std::vector<ViewEntry> m_views;
+    unsigned long long m_nNextViewId = 0;
+    CExternalReport* m_pReport;
+    std::string m_strTitle;
 };

@@ -1,5 +1,6 @@
 #include "ui/veloraview.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QMessageBox>
@@ -18,6 +19,9 @@
 namespace {
 constexpr UINT IDS_CONNECT_INFO_MISSING = 61611;
 constexpr UINT IDS_CONFIRM_EXIT = 61570;
+constexpr UINT_PTR TIMER_DOCUMENT = 101;
+// The URL menu offers the newest distinct URLs, at most this many.
+constexpr std::size_t kUrlMenuEntries = 10;
 }
 
 class CVeloraView::CFrameTarget : public CMessageTarget
@@ -36,7 +40,7 @@ private:
 };
 
 CVeloraView::CVeloraView(CFrameHost* pHost, QWidget* parent)
-    : QMainWindow(parent), m_pTarget(std::make_unique<CFrameTarget>(this)), m_pHost(pHost)
+    : QMainWindow(parent), m_pHost(pHost), m_pTarget(std::make_unique<CFrameTarget>(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     if (m_pHost) {
@@ -205,6 +209,12 @@ LRESULT CVeloraView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     switch (msg) {
     case WM_COMMAND:
         return OnCommand(LOWORD(wParam));
+    case WM_TIMER:
+        if (wParam == TIMER_DOCUMENT && m_nDocumentTimer) {
+            // One-shot: the document's ISON poll joins here with the notify watch.
+            StopDocumentTimer();
+        }
+        return 0;
     case WM_CLOSE:
         close();
         return 0;
@@ -282,4 +292,51 @@ int CVeloraView::AskExitConfirm(const std::string& name)
     if (box.clickedButton() == iconify)
         return IDC_ICONIFY;
     return IDCANCEL;
+}
+
+CMessageTarget* CVeloraView::GetEventTarget()
+{
+    return m_pTarget.get();
+}
+
+BOOL CVeloraView::StartDocumentTimer(UINT nElapse)
+{
+    m_nDocumentTimer = m_pTarget->SetTimer(TIMER_DOCUMENT, nElapse);
+    return m_nDocumentTimer != 0;
+}
+
+void CVeloraView::StopDocumentTimer()
+{
+    if (!m_nDocumentTimer)
+        return;
+    m_pTarget->KillTimer(m_nDocumentTimer);
+    m_nDocumentTimer = 0;
+}
+
+void CVeloraView::UpdateUrlMenu()
+{
+    // The menu items come with the frame's menus; the document's list behind them is kept here.
+    if (!m_pDoc)
+        return;
+    CStringList& menu = m_pDoc->m_urlMenu;
+    menu.clear();
+    for (int i = m_pDoc->GetUrlCount() - 1; i >= 0 && menu.size() < kUrlMenuEntries; --i) {
+        const std::string url = m_pDoc->GetUrlText(i);
+        if (url.empty())
+            break;
+        if (std::find(menu.begin(), menu.end(), url) == menu.end())
+            menu.push_back(url);
+    }
+}
+
+void CVeloraView::StartFlashing()
+{
+    // Until the frame is activated the window manager shows that it wants attention.
+    if (!isActiveWindow())
+        QApplication::alert(this, 0);
+}
+
+void CVeloraView::ShowKeywordHits()
+{
+    // The keyword-hit dialog opens here once it exists.
 }

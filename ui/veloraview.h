@@ -43,10 +43,10 @@ public:
     void ApplyLayout();
     bool HasConnectSettings() const;
     void Connect();
-    void BringToFront();
+    void BringToFront() override;
     // Shows the window the way a Windows show command asks.
-    void ShowWindow(int nCmdShow);
-    bool IsIconic() const { return isMinimized(); }
+    void ShowWindow(int nCmdShow) override;
+    bool IsIconic() const override { return isMinimized(); }
     BOOL CanCloseFrame();
     void UpdateCaption();
 
@@ -59,6 +59,12 @@ public:
 
     // What the document asks of its frame.
     CSetting* GetFrameSetting() const override { return m_pSetting; }
+    CMessageTarget* GetEventTarget() override;
+    BOOL StartDocumentTimer(UINT nElapse) override;
+    void StopDocumentTimer();
+    void UpdateUrlMenu() override;
+    void StartFlashing() override;
+    void ShowKeywordHits() override;
     int AskExitConfirm(const std::string& name) override;
     void Iconify() override { showMinimized(); }
     BOOL IsClosingAll() const override;
@@ -72,6 +78,7 @@ public:
     int m_bHasFont = 0;
     int m_bClosing = 0;
     int m_bActive = 0;
+    UINT_PTR m_nDocumentTimer = 0;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

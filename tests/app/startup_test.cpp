@@ -11,6 +11,7 @@
 #include "document/veloradoc.h"
 #include "prefs/settinglistdlg.h"
 #include "tests/app/apptestutil.h"
+#include "tests/document/hintrecorder.h"
 #include "tests/testutil.h"
 #include "ui/veloraview.h"
 
@@ -176,17 +177,24 @@ protected:
             app->AddSetting(n, connect);
         ASSERT_TRUE(app->InitInstance({}));
         frames.assign(app->m_frameList.begin(), app->m_frameList.end());
-        for (CVeloraView* f : frames) {
-            hints.push_back(0);
-            const std::size_t i = hints.size() - 1;
-            QObject::connect(f->GetActiveDocument(), &CVeloraDoc::viewUpdate, [this, i](int hint, void*) {
-                if (hint == VH_REFRESH)
-                    ++hints[i];
-            });
-        }
+        for (CVeloraView* f : frames)
+            views.push_back(std::make_unique<CHintRecorder>(f->GetActiveDocument()));
+    }
+    // How often each frame's views were told to refresh.
+    std::vector<int> Refreshes() const
+    {
+        std::vector<int> counts;
+        for (const auto& v : views)
+            counts.push_back(v->Count(VH_REFRESH));
+        return counts;
+    }
+    void ForgetRefreshes()
+    {
+        for (const auto& v : views)
+            v->Clear();
     }
     std::vector<CVeloraView*> frames;
-    std::vector<int> hints;
+    std::vector<std::unique_ptr<CHintRecorder>> views;
 };
 
 TEST_F(FramesTest, CloseAllAsksOnceAndCancelKeepsEveryFrame)
@@ -257,26 +265,26 @@ TEST_F(FramesTest, ActivateFrameByOffsetWrapsAndPassesOverMinimisedFrames)
     Open({"a", "b", "c"}, true);
     ASSERT_EQ(frames.size(), 3u);
     app->ActivateFrameByOffset(-1, frames[0]);
-    EXPECT_EQ(hints, (std::vector<int>{0, 0, 1}));
+    EXPECT_EQ(Refreshes(), (std::vector<int>{0, 0, 1}));
     app->ActivateFrameByOffset(4, frames[0]);
-    EXPECT_EQ(hints, (std::vector<int>{1, 2, 2}));
+    EXPECT_EQ(Refreshes(), (std::vector<int>{1, 2, 2}));
 
-    std::fill(hints.begin(), hints.end(), 0);
+    ForgetRefreshes();
     frames[1]->showMinimized();
     ASSERT_TRUE(PumpUntil([&] { return frames[1]->IsIconic(); }));
     app->ActivateFrameByOffset(1, frames[0]);
-    EXPECT_EQ(hints, (std::vector<int>{0, 0, 1}));
+    EXPECT_EQ(Refreshes(), (std::vector<int>{0, 0, 1}));
     app->ActivateFrameByOffset(-2, frames[2]);
-    EXPECT_EQ(hints, (std::vector<int>{1, 0, 2}));
+    EXPECT_EQ(Refreshes(), (std::vector<int>{1, 0, 2}));
 
     // Every frame minimised: nothing counts as a step, and the walk still ends.
-    std::fill(hints.begin(), hints.end(), 0);
+    ForgetRefreshes();
     for (CVeloraView* f : frames)
         f->showMinimized();
     ASSERT_TRUE(PumpUntil([&] { return frames[0]->IsIconic() && frames[2]->IsIconic(); }));
     app->ActivateFrameByOffset(5, frames[0]);
     app->ActivateFrameByOffset(INT_MIN, frames[0]);
-    EXPECT_EQ(hints, (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(Refreshes(), (std::vector<int>{0, 0, 0}));
 }
 
 TEST_F(FramesTest, ActivateFrameByOffsetIgnoresWhatItCannotWalk)
@@ -286,11 +294,11 @@ TEST_F(FramesTest, ActivateFrameByOffsetIgnoresWhatItCannotWalk)
     app->ActivateFrameByOffset(1, nullptr);
     CVeloraView stranger(nullptr);
     app->ActivateFrameByOffset(1, &stranger);
-    EXPECT_EQ(hints, (std::vector<int>{0, 0}));
+    EXPECT_EQ(Refreshes(), (std::vector<int>{0, 0}));
     // A huge count walks one round at most and ends where the count says: INT_MIN is even, so
     // the walk back from "a" passes "b" and ends on "a".
     app->ActivateFrameByOffset(INT_MIN, frames[0]);
-    EXPECT_EQ(hints, (std::vector<int>{1, 1}));
+    EXPECT_EQ(Refreshes(), (std::vector<int>{1, 1}));
 }
 
 TEST_F(FramesTest, ChosenSettingOpensAnotherFrameOnlyWhenTheCurrentOneIsConnected)
@@ -345,7 +353,7 @@ TEST_F(FramesTest, DeletedSettingLeavesItsFramesOnTheDefault)
     EXPECT_EQ(app->FindDocumentBySetting(a), nullptr);
     ASSERT_TRUE(app->m_settingList.Delete(a));
     app->UpdateAllDocuments(VH_REFRESH, nullptr);
-    EXPECT_EQ(hints[0], 1);
+    EXPECT_EQ(Refreshes()[0], 1);
 }
 
 TEST(ProgramTest, RunsUntilTerminatedAndExitsCleanly)

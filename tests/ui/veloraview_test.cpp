@@ -7,6 +7,7 @@
 #include "app/veloraapp.h"
 #include "document/veloradoc.h"
 #include "tests/app/apptestutil.h"
+#include "tests/document/hintrecorder.h"
 #include "tests/testutil.h"
 #include "ui/veloraview.h"
 
@@ -159,16 +160,24 @@ TEST_F(FrameTest, ApplyFontTakesTheSettingsFontAndTellsTheViews)
     EXPECT_EQ(f->m_font.pixelSize(), 14);
     EXPECT_EQ(f->m_font.weight(), QFont::Bold);
     EXPECT_TRUE(f->m_font.italic());
-    std::vector<int> hints;
-    void* font = nullptr;
-    QObject::connect(f->GetActiveDocument(), &CVeloraDoc::viewUpdate, [&](int hint, void* p) {
-        hints.push_back(hint);
-        if (hint == VH_FONT)
-            font = p;
-    });
+    CHintRecorder views(f->GetActiveDocument());
     f->ApplyFont();
-    EXPECT_EQ(hints, (std::vector<int>{VH_FONT, VH_RESIZE}));
-    EXPECT_EQ(font, &f->m_font);
+    EXPECT_EQ(views.Codes(), (std::vector<int>{VH_FONT, VH_RESIZE}));
+    EXPECT_EQ(views.hints[0].object, &f->m_font);
+}
+
+TEST_F(FrameTest, UrlMenuOffersTheTenNewestDistinctUrls)
+{
+    app.AddSetting("u", false);
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("-nowizard")}));
+    CVeloraDoc* doc = app.m_frameList.front()->GetActiveDocument();
+    // Twelve URLs, the fifth and the eleventh equal.
+    for (int i = 0; i < 12; ++i)
+        doc->AddUrl("http://h" + std::to_string(i == 10 ? 4 : i) + ".example/");
+    CStringList expected;
+    for (int i : {11, 4, 9, 8, 7, 6, 5, 3, 2, 1})
+        expected.push_back("http://h" + std::to_string(i) + ".example/");
+    EXPECT_EQ(doc->m_urlMenu, expected);
 }
 
 } // namespace

@@ -1,0 +1,60 @@
+// What the document and the frame report to other programs: the DDE server's hot-link items and
+// script reports, and the automation clients' events. The external-control side implements it;
+// until one is installed a document reports to CNoExternalReport.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/wintypes.h"
+
+class CIrcMessageEvent;
+
+class CExternalReport
+{
+public:
+    virtual ~CExternalReport() = default;
+
+    // DDE hot-link items by name ("EVENT_JOIN" ... "EVENT_KICK", "EVENT_MOVE", "EVENT_SIZE",
+    // "EVENT_KEY", "MSGALL"). A caller fills an item only while a client is advised of it.
+    virtual BOOL IsItemAdvised(const std::string& item) const = 0;
+    // Stores the item's text and sends it to every advised client.
+    virtual void SetItemData(const std::string& item, const std::string& text) = 0;
+    // MSGALL: the setting, the sender (the own nick for an own message), the target and the text.
+    virtual void ReportMessage(const std::string& setting, const std::string& ownNick,
+                               const CIrcMessageEvent& message) = 0;
+    // Runs the script reports registered for this event code and setting name.
+    virtual void DispatchScriptReports(int nCode, const std::string& setting) = 0;
+
+    // Automation events, to every client that has the event switched on; the clients' errors are
+    // swallowed.
+    virtual void FireMessageEvent(const std::string& setting, const std::string& target, const std::string& nick,
+                                  const std::string& address, short nType, const std::string& text) = 0;
+    virtual void FireCtcpMessageEvent(const std::string& setting, const std::string& target,
+                                      const std::string& nick, const std::string& address, short nType,
+                                      const std::string& ctcpText) = 0;
+    virtual void FireIrcEvent(const std::string& setting, int nCode, const std::string& line) = 0;
+    virtual void FireNumericMessageEvent(const std::string& setting, int nNumeric, const std::string& text) = 0;
+    // VeloraEvent with an array of texts ("KEYWORD", "URLBUTTON", "ACTIVECHANNEL", ...) or of
+    // integers (the window events "SIZE", "MOVE", "ACTIVEWINDOW").
+    virtual void FireVeloraEvent(const std::string& setting, const std::string& word, const CStringArray& values) = 0;
+    virtual void FireVeloraEvent(const std::string& setting, const std::string& word, const std::vector<int>& values) = 0;
+};
+
+// Nobody listens: no item is advised and every event goes nowhere.
+class CNoExternalReport : public CExternalReport
+{
+public:
+    BOOL IsItemAdvised(const std::string&) const override { return FALSE; }
+    void SetItemData(const std::string&, const std::string&) override {}
+    void ReportMessage(const std::string&, const std::string&, const CIrcMessageEvent&) override {}
+    void DispatchScriptReports(int, const std::string&) override {}
+    void FireMessageEvent(const std::string&, const std::string&, const std::string&, const std::string&, short,
+                          const std::string&) override {}
+    void FireCtcpMessageEvent(const std::string&, const std::string&, const std::string&, const std::string&, short,
+                              const std::string&) override {}
+    void FireIrcEvent(const std::string&, int, const std::string&) override {}
+    void FireNumericMessageEvent(const std::string&, int, const std::string&) override {}
+    void FireVeloraEvent(const std::string&, const std::string&, const CStringArray&) override {}
+    void FireVeloraEvent(const std::string&, const std::string&, const std::vector<int>&) override {}
+};
