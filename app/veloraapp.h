@@ -83,6 +83,7 @@ public:
     BOOL IsClosingAll() const override { return m_bClosingAll; }
     void NoteCloseAsked() override { m_bCloseAsked = 1; }
     CDccDialogHost* GetDccDialogHost() override;
+    const CSettingList* GetSettingList() const override { return &m_settingList; }
     CSettingListDlg* GetSettingListDlg();
 
     CSettingList m_settingList;

@@ -8,6 +8,7 @@
 class CDccDialogHost;
 class CMessageTarget;
 class CSetting;
+class CSettingList;
 
 // Answers of the exit question.
 inline constexpr int IDC_ICONIFY = 1105;
@@ -44,4 +45,6 @@ public:
     virtual void NoteCloseAsked() = 0;
     // The dialogs of DCC sessions: the document installs them in its connection.
     virtual CDccDialogHost* GetDccDialogHost() const = 0;
+    // The list's program-wide switches (DCC resume) for the connection.
+    virtual const CSettingList* GetSettingList() const = 0;
 };

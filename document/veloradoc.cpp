@@ -64,6 +64,10 @@ BOOL CVeloraDoc::OnNewDocument()
     if (!m_pSession) {
         m_pSession = new CIrcSession(m_pFrame ? m_pFrame->GetEventTarget() : nullptr, WM_IRC_EVENT);
         m_pSession->SetSettingsSource([this] { return GetSettings(); });
+        if (m_pFrame) {
+            m_pSession->SetSettingList(m_pFrame->GetSettingList());
+            m_pSession->SetDccDialogHost(m_pFrame->GetDccDialogHost());
+        }
     }
     return TRUE;
 }

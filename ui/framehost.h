@@ -6,6 +6,7 @@
 
 class CDccDialogHost;
 class CSetting;
+class CSettingList;
 class CVeloraView;
 
 class CFrameHost
@@ -27,4 +28,5 @@ public:
     virtual void NoteCloseAsked() = 0;
     // The dialogs of DCC sessions, for the connections of the frames' documents.
     virtual CDccDialogHost* GetDccDialogHost() = 0;
+    virtual const CSettingList* GetSettingList() const = 0;
 };

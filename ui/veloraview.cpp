@@ -270,6 +270,11 @@ CDccDialogHost* CVeloraView::GetDccDialogHost() const
     return m_pHost ? m_pHost->GetDccDialogHost() : nullptr;
 }
 
+const CSettingList* CVeloraView::GetSettingList() const
+{
+    return m_pHost ? m_pHost->GetSettingList() : nullptr;
+}
+
 void CVeloraView::NoteCloseAsked()
 {
     if (m_pHost)

@@ -70,6 +70,7 @@ public:
     BOOL IsClosingAll() const override;
     void NoteCloseAsked() override;
     CDccDialogHost* GetDccDialogHost() const override;
+    const CSettingList* GetSettingList() const override;
 
     CSetting* m_pSetting = nullptr;
     CSetting* m_pConnectSetting = nullptr;

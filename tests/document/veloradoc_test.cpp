@@ -37,6 +37,8 @@ public:
     }
     BOOL IsClosingAll() const override { return closingAll; }
     void NoteCloseAsked() override { ++closeAskedNotes; }
+    CDccDialogHost* GetDccDialogHost() const override { return nullptr; }
+    const CSettingList* GetSettingList() const override { return nullptr; }
 
     CSetting* setting = nullptr;
     CMessageTarget target;
