@@ -206,6 +206,11 @@ public:
     BOOL IsCapturing() const { return m_bCapture; }
     BOOL IsAutoScrolling() const { return m_bAutoScroll; }
     BOOL IsCaretShown() const { return m_bCaretShown; }
+    void ShowCaret()
+    {
+        m_bCaretShown = TRUE;
+        CaretChanged();
+    }
     int m_nWheelRows = 3;
 
     // The scroll bar as the control sets it: maximum, page and position (Windows style: the
