@@ -9,6 +9,11 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+bool IsControlCode(char c)
+{
+    return c == 0x02 || c == 0x03 || c == 0x0F || c == 0x16 || c == 0x1F;
+}
+
 } // namespace
 
 std::string FormatTimeStamp(std::time_t t)
@@ -84,9 +89,15 @@ void CIrcTextAttributes::AppendCodedText(std::string_view text, BOOL bIgnore)
             FlushText(pending);
             i += ParseColorCode(i, text, bIgnore);
             continue;
-        default:
-            pending += text[i];
-            break;
+        default: {
+            // Everything up to the next control code goes to the pending text at once.
+            std::size_t j = i + 1;
+            while (j < text.size() && !IsControlCode(text[j]))
+                ++j;
+            pending.append(text.substr(i, j - i));
+            i = j;
+            continue;
+        }
         }
         ++i;
     }

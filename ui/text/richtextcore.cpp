@@ -366,12 +366,7 @@ void CRichTextCore::PlaceText(const char* p, int n, BOOL bTab)
             else
                 lastChar = oldEnd;
             const int end = run->nOffset + run->nLength;
-            for (int q = lastChar; q < end;) {
-                const int len = CharLen(q, end);
-                width += m_pMeasurer->CharWidth(flags & 7, m_buffer.data() + q, len);
-                q += len;
-            }
-            run->nWidth = width;
+            run->nWidth = width + m_pMeasurer->TextWidth(flags & 7, m_buffer.data() + lastChar, end - lastChar);
         }
         para.nWidth = x + run->nWidth;
         return;
@@ -446,14 +441,7 @@ void CRichTextCore::MeasureRun(RichParagraph& para, std::size_t nRun, int x)
         run.nWidth = TabStop(x, run.nLength) - x;
         return;
     }
-    int width = 0;
-    const int end = run.nOffset + run.nLength;
-    for (int q = run.nOffset; q < end;) {
-        const int len = CharLen(q, end);
-        width += m_pMeasurer->CharWidth(run.nFlags & 7, m_buffer.data() + q, len);
-        q += len;
-    }
-    run.nWidth = width;
+    run.nWidth = m_pMeasurer->TextWidth(run.nFlags & 7, m_buffer.data() + run.nOffset, run.nLength);
 }
 
 void CRichTextCore::MeasureParagraph(RichParagraph& para)
@@ -821,12 +809,7 @@ int CRichTextCore::XInRow(int nRow, int nOffset) const
         } else if (from == run.nOffset && end == run.nOffset + run.nLength) {
             x += run.nWidth;
         } else {
-            const int runEnd = run.nOffset + run.nLength;
-            for (int q = from; q < end;) {
-                const int cl = CharLen(q, runEnd);
-                x += m_pMeasurer->CharWidth(run.nFlags & 7, m_buffer.data() + q, cl);
-                q += cl;
-            }
+            x += m_pMeasurer->TextWidth(run.nFlags & 7, m_buffer.data() + from, end - from);
         }
         if (nOffset < from + len)
             done = true;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -32,7 +33,7 @@ CRichVelora::CRichVelora(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setCursor(Qt::IBeamCursor);
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &CRichVelora::OnScrollAction);
-    ScrollBarChanged();
+    SyncScrollBar();
 }
 
 CRichVelora::~CRichVelora()
@@ -170,6 +171,7 @@ void CRichVelora::keyPressEvent(QKeyEvent* e)
         return;
     }
     OnKeyDown(vk, 1, ctrl, shift);
+    SyncScrollBarNow();
     const bool handled = (vk >= VK_PRIOR && vk <= VK_DOWN) || (ctrl && (vk == VK_INSERT || vk == 'A' || vk == 'C'));
     if (handled)
         e->accept();
@@ -184,6 +186,7 @@ void CRichVelora::mousePressEvent(QMouseEvent* e)
         return;
     }
     OnLButtonDown(e->position().toPoint(), (e->modifiers() & Qt::ShiftModifier) ? TRUE : FALSE);
+    SyncScrollBarNow();
     e->accept();
 }
 
@@ -209,8 +212,10 @@ void CRichVelora::mouseDoubleClickEvent(QMouseEvent* e)
 
 void CRichVelora::mouseMoveEvent(QMouseEvent* e)
 {
-    if (e->buttons() & Qt::LeftButton)
+    if (e->buttons() & Qt::LeftButton) {
         OnMouseMove(e->position().toPoint());
+        SyncScrollBarNow();
+    }
     e->accept();
 }
 
@@ -226,6 +231,7 @@ void CRichVelora::wheelEvent(QWheelEvent* e)
     if (m_nWheelRest >= kWheelNotch || m_nWheelRest <= -kWheelNotch) {
         OnMouseWheel(m_nWheelRest);
         m_nWheelRest = 0;
+        SyncScrollBarNow();
     }
     e->accept();
 }
@@ -244,9 +250,10 @@ void CRichVelora::focusOutEvent(QFocusEvent* e)
 
 void CRichVelora::timerEvent(QTimerEvent* e)
 {
-    if (e->timerId() == m_autoScroll.timerId())
+    if (e->timerId() == m_autoScroll.timerId()) {
         OnTimer(1);
-    else
+        SyncScrollBarNow();
+    } else
         QAbstractScrollArea::timerEvent(e);
 }
 
@@ -265,6 +272,12 @@ void CRichVelora::scrollContentsBy(int, int)
 void CRichVelora::OnScrollAction(int action)
 {
     QScrollBar* bar = verticalScrollBar();
+    if (m_bBarSyncPending) {
+        // The bar the user moved must be the one the control last set.
+        const int wanted = bar->sliderPosition();
+        SyncScrollBar();
+        bar->setSliderPosition(wanted);
+    }
     int code;
     switch (action) {
     case QAbstractSlider::SliderSingleStepAdd:
@@ -292,6 +305,7 @@ void CRichVelora::OnScrollAction(int action)
         return;
     }
     OnVScroll(code, bar->sliderPosition());
+    SyncScrollBar();
     bar->setSliderPosition(GetBarPos());
 }
 
@@ -300,14 +314,18 @@ void CRichVelora::OnScrollAction(int action)
 
 void CRichVelora::InvalidateText(const QRect& rcText, bool)
 {
+    if (m_bFullUpdatePending)
+        return;
     viewport()->update(rcText.translated(GetLeftMargin(), GetTopMargin()));
     m_bUpdatePending = true;
 }
 
 void CRichVelora::InvalidateAll()
 {
+    if (m_bFullUpdatePending)
+        return;
     viewport()->update();
-    m_bUpdatePending = true;
+    m_bUpdatePending = m_bFullUpdatePending = true;
 }
 
 void CRichVelora::ScrollText(int dy)
@@ -329,6 +347,24 @@ void CRichVelora::ScrollText(int dy)
 
 void CRichVelora::ScrollBarChanged()
 {
+    // The bar follows once per pass of the event loop: appending sets it for every line.
+    if (!m_bBarSyncPending) {
+        m_bBarSyncPending = true;
+        QMetaObject::invokeMethod(this, &CRichVelora::SyncScrollBar, Qt::QueuedConnection);
+    }
+    CaretChanged();
+}
+
+void CRichVelora::SyncScrollBarNow()
+{
+    // What the user does moves the bar at once.
+    if (m_bBarSyncPending)
+        SyncScrollBar();
+}
+
+void CRichVelora::SyncScrollBar()
+{
+    m_bBarSyncPending = false;
     QScrollBar* bar = verticalScrollBar();
     const int page = GetBarPage();
     const int max = std::max(0, GetBarMax() - page + 1);
@@ -347,7 +383,6 @@ void CRichVelora::ScrollBarChanged()
         bar->setEnabled(enabled);
         m_bar.enabled = enabled;
     }
-    CaretChanged();
 }
 
 QRect CRichVelora::CaretRect() const
@@ -416,7 +451,7 @@ void CRichVelora::TileImage(QPainter& p, const QRect& rcClient)
 
 void CRichVelora::paintEvent(QPaintEvent* e)
 {
-    m_bUpdatePending = false;
+    m_bUpdatePending = m_bFullUpdatePending = false;
     CaretChanged();
     QPainter p(viewport());
     const QRect clip = e->rect();
@@ -485,27 +520,48 @@ void CRichVelora::DrawRow(QPainter& p, int nRow, bool bInverted)
         const int style = run.nFlags & 7;
         const int runEnd = run.nOffset + run.nLength;
         const std::string_view bytes = GetBytes(from, len);
-        int width = 0;
-        for (int q = 0; q < len;) {
-            const int cl = CharLen(from + q, runEnd);
-            width += m_measurer.CharWidth(style, bytes.data() + q, cl);
-            q += cl;
-        }
+        const int width = m_measurer.TextWidth(style, bytes.data(), len);
         if (bInverted)
             p.fillRect(QRect(x, y, width, h), inverse);
         else if (!image)
             p.fillRect(QRect(x, y, width, h), back);
-        p.setFont(m_measurer.StyleFont(style));
         p.setPen(bInverted ? back : QColorFromColorRef(run.crColor));
-        // Character by character at the measured advances, so that the picture is exactly
-        // what wrapping and hit testing computed.
+        // Glyph by glyph at the measured advances, so that the picture is exactly what
+        // wrapping and hit testing computed.
         int cx = x;
+        int font = -1;
+        auto flush = [&] {
+            if (m_glyphs.isEmpty())
+                return;
+            QGlyphRun glyphs;
+            glyphs.setRawFont(m_measurer.RawFont(style, font));
+            glyphs.setGlyphIndexes(m_glyphs);
+            glyphs.setPositions(m_positions);
+            p.drawGlyphRun(QPointF(0, 0), glyphs);
+            m_glyphs.clear();
+            m_positions.clear();
+        };
         for (int q = 0; q < len;) {
             const int cl = CharLen(from + q, runEnd);
-            p.drawText(QPoint(cx, baseline), m_measurer.CharText(bytes.data() + q, cl));
-            cx += m_measurer.CharWidth(style, bytes.data() + q, cl);
+            const char* ch = bytes.data() + q;
+            const CQtTextMeasurer::CharGlyph g = m_measurer.Glyph(style, ch, cl);
+            if (g.nFont < 0) {
+                flush();
+                p.setFont(m_measurer.StyleFont(style & ~RUN_UNDERLINE));
+                p.drawText(QPoint(cx, baseline), m_measurer.CharText(ch, cl));
+            } else {
+                if (g.nFont != font)
+                    flush();
+                font = g.nFont;
+                m_glyphs.append(g.nGlyph);
+                m_positions.append(QPointF(cx, baseline));
+            }
+            cx += m_measurer.CharWidth(style, ch, cl);
             q += cl;
         }
+        flush();
+        if (style & RUN_UNDERLINE)
+            p.fillRect(QRect(x, baseline + m_measurer.UnderlinePos(), width, m_measurer.LineWidth()), p.pen().color());
         x += width;
     });
 }

@@ -87,6 +87,8 @@ protected:
 
 private:
     void OnScrollAction(int action);
+    void SyncScrollBar();
+    void SyncScrollBarNow();
     void ReadSystemColors();
     void DrawRow(QPainter& p, int nRow, bool bInverted);
     void TileImage(QPainter& p, const QRect& rcClient);
@@ -98,8 +100,12 @@ private:
     QPixmap m_tile;
     BOOL m_bFixedImage = FALSE;
     QBasicTimer m_autoScroll;
+    QList<quint32> m_glyphs;
+    QList<QPointF> m_positions;
     QRect m_rcCaret;
     bool m_bUpdatePending = false;
+    bool m_bFullUpdatePending = false;
+    bool m_bBarSyncPending = false;
     int m_nWheelRest = 0;
     struct BarState
     {

@@ -149,7 +149,8 @@ TEST_F(RichVeloraTest, ManyRowsKeepTheThumbAtTheEnds)
     ASSERT_TRUE(Append(lines));
     ASSERT_GT(ctrl.GetRowCount(), 30000);
     QScrollBar* bar = ctrl.verticalScrollBar();
-    EXPECT_TRUE(bar->isEnabled());
+    // Appended text sets the bar on the next pass of the event loop.
+    ASSERT_TRUE(PumpUntil([&] { return bar->isEnabled() && bar->maximum() > 0; }));
     const int page = ctrl.GetPage();
     ctrl.setFocus();
     Key(Qt::Key_End, Qt::ControlModifier);
