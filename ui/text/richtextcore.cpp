@@ -830,6 +830,26 @@ int CRichTextCore::RowUnderY(int y) const
     return m_nTopRow + FloorDiv(y, m_nRowHeight);
 }
 
+CRichTextCore::CharSpan CRichTextCore::CharAtX(int nRow, int x) const
+{
+    const RichRow& row = m_rows[nRow];
+    int left = IsContinuationRow(nRow) ? m_nIndent : 0;
+    CharSpan span;
+    ForEachPiece(row, [&](int from, int len, const RichRun& run) {
+        const int runEnd = run.nOffset + run.nLength;
+        const bool tab = (run.nFlags & RUN_TAB) != 0;
+        for (int q = from; q < from + len && span.nColumn < 0;) {
+            const int cl = tab ? 1 : CharLen(q, runEnd);
+            const int right = tab ? TabStop(left, 1) : left + m_pMeasurer->CharWidth(run.nFlags & 7, m_buffer.data() + q, cl);
+            if (x < right)
+                span = CharSpan{q - row.nStart, cl, left, right};
+            left = right;
+            q += cl;
+        }
+    });
+    return span;
+}
+
 QPoint CRichTextCore::HitTest(QPoint pt) const
 {
     if (m_nUsed == 0 || m_rows.empty() || !m_pMeasurer)
@@ -837,25 +857,11 @@ QPoint CRichTextCore::HitTest(QPoint pt) const
     const int r = RowUnderY(pt.y());
     if (r < 0 || r >= GetRowCount())
         return QPoint(-1, -1);
-    const RichRow& row = m_rows[r];
     const int x0 = IsContinuationRow(r) ? m_nIndent : 0;
-    if (pt.x() - x0 < 0 || pt.x() - x0 >= row.nWidth)
+    if (pt.x() - x0 < 0 || pt.x() - x0 >= m_rows[r].nWidth)
         return QPoint(-1, -1);
-    int x = x0;
-    int column = -1;
-    ForEachPiece(row, [&](int from, int len, const RichRun& run) {
-        const int runEnd = run.nOffset + run.nLength;
-        for (int q = from; q < from + len && column < 0;) {
-            const bool tab = (run.nFlags & RUN_TAB) != 0;
-            const int cl = tab ? 1 : CharLen(q, runEnd);
-            const int next = tab ? TabStop(x, 1) : x + m_pMeasurer->CharWidth(run.nFlags & 7, m_buffer.data() + q, cl);
-            if (pt.x() < next)
-                column = q - row.nStart;
-            x = next;
-            q += cl;
-        }
-    });
-    return column < 0 ? QPoint(-1, -1) : QPoint(column, r);
+    const CharSpan span = CharAtX(r, pt.x());
+    return span.nColumn < 0 ? QPoint(-1, -1) : QPoint(span.nColumn, r);
 }
 
 QPoint CRichTextCore::PointToRowCol(QPoint pt) const
@@ -869,21 +875,11 @@ QPoint CRichTextCore::PointToRowCol(QPoint pt) const
         return QPoint(row.nLength, r);
     if (pt.x() - x0 <= 0)
         return QPoint(0, r);
-    int x = x0;
-    int column = -1;
-    ForEachPiece(row, [&](int from, int len, const RichRun& run) {
-        const int runEnd = run.nOffset + run.nLength;
-        for (int q = from; q < from + len && column < 0;) {
-            const bool tab = (run.nFlags & RUN_TAB) != 0;
-            const int cl = tab ? 1 : CharLen(q, runEnd);
-            const int next = tab ? TabStop(x, 1) : x + m_pMeasurer->CharWidth(run.nFlags & 7, m_buffer.data() + q, cl);
-            if (pt.x() < next)
-                column = (pt.x() - x <= next - pt.x() ? q : q + cl) - row.nStart;
-            x = next;
-            q += cl;
-        }
-    });
-    return QPoint(column < 0 ? row.nLength : column, r);
+    // The character boundary nearest to x (for a tab, the nearest tab stop).
+    const CharSpan span = CharAtX(r, pt.x());
+    if (span.nColumn < 0)
+        return QPoint(row.nLength, r);
+    return QPoint(pt.x() - span.nLeft <= span.nRight - pt.x() ? span.nColumn : span.nColumn + span.nLength, r);
 }
 
 int CRichTextCore::GetRunAt(int nColumn, int nRow) const

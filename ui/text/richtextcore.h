@@ -296,6 +296,15 @@ private:
     void RepaintSelectionChange(int nOldStart, int nOldEnd);
     void SetSelection(int nStart, int nEnd);
     void ExtendOrCollapse(int nOldCaret, BOOL bShift);
+    struct CharSpan
+    {
+        int nColumn = -1;
+        int nLength = 0;
+        int nLeft = 0;
+        int nRight = 0;
+    };
+    // The first character of the row whose right edge lies beyond x (text coordinates).
+    CharSpan CharAtX(int nRow, int x) const;
     QPoint PointToRowCol(QPoint pt) const;
     int RowUnderY(int y) const;
     void PageMove(BOOL bDown, BOOL bMoveCaret);
