@@ -144,7 +144,6 @@ void CRichTextCore::SetBackgroundColor(BOOL bUseSystem, COLORREF cr)
 
 void CRichTextCore::OnSysColorChange(COLORREF crWindowText, COLORREF crWindow)
 {
-    m_crSysWindowText = crWindowText;
     m_crSysWindow = crWindow;
     m_crDefaultText = crWindowText;
     if (m_bUseSystemBackground)

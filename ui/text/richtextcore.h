@@ -266,11 +266,7 @@ protected:
     // X (text coordinates) where the byte at nOffset starts in its row.
     int XInRow(int nRow, int nOffset) const;
 
-    COLORREF m_crSysWindowText = 0;
-    COLORREF m_crSysWindow = 0xFFFFFF;
-
 private:
-    struct Segment;
     BOOL GrowBuffer(int nNeed);
     BOOL TrimOldParagraphs(int n);
     BOOL MakeRoom(int n);
@@ -278,7 +274,6 @@ private:
     void PlaceBreak();
     void MeasureRun(RichParagraph& para, std::size_t nRun, int x);
     void MeasureParagraph(RichParagraph& para);
-    void MeasureTail(RichParagraph& para);
     void FitRow(int nRow);
     void WrapTail();
     void WrapAll();
@@ -334,6 +329,7 @@ private:
     int m_bCurrentDefault = 1;
 
     // Colours.
+    COLORREF m_crSysWindow = 0xFFFFFF;
     COLORREF m_crDefaultText = 0;
     BOOL m_bUseSystemBackground = TRUE;
     COLORREF m_crBackground = 0xFFFFFF;
