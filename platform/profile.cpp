@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/sjis.h"
@@ -57,6 +58,12 @@ bool IsBlank(std::string_view s)
     return Trim(s).empty();
 }
 
+// A value as the C string the Windows calls hand out: up to its first NUL.
+std::string_view UpToNul(std::string_view s)
+{
+    return s.substr(0, s.find('\0'));
+}
+
 // The value part of a key line: trimmed, one pair of enclosing quotes removed, cut.
 std::string ValueOf(std::string_view raw)
 {
@@ -66,7 +73,28 @@ std::string ValueOf(std::string_view raw)
     std::string_view v = Trim(raw.substr(eq + 1));
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
-    return std::string(CutValue(v));
+    return std::string(CutValue(UpToNul(v)));
+}
+
+// The leading decimal number (optional sign) as a 32-bit value, so that an unsigned number
+// written as "%u" reads back unchanged; 0 when the text has none.
+int LeadingNumber(std::string_view v)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (!v.empty() && (v[0] == '-' || v[0] == '+')) {
+        negative = v[0] == '-';
+        ++i;
+    }
+    long long n = 0;
+    for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) {
+        n = n * 10 + (v[i] - '0');
+        if (n > 0xFFFFFFFFLL)
+            n = 0xFFFFFFFFLL;
+    }
+    if (negative)
+        n = -n;
+    return static_cast<int>(static_cast<std::uint32_t>(n));
 }
 
 std::string JoinWithNul(const CStringList& list)
@@ -165,6 +193,21 @@ std::optional<std::string> CProfileFile::GetValue(std::string_view section, std:
     if (k == std::string::npos)
         return std::nullopt;
     return ValueOf(m_lines[k].raw);
+}
+
+int CProfileFile::GetInt(std::string_view section, std::string_view key, int defaultValue) const
+{
+    const std::optional<std::string> v = GetValue(section, key);
+    if (!v || v->empty())
+        return defaultValue;
+    return LeadingNumber(*v);
+}
+
+BOOL CProfileFile::SetInt(std::string_view section, std::string_view key, int value)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%d", value);
+    return SetValue(section, key, buf);
 }
 
 BOOL CProfileFile::SetValue(std::string_view section, std::string_view key, std::string_view value)
@@ -271,7 +314,7 @@ std::string GetPrivateProfileString(CProfileArg section, CProfileArg key, CProfi
         return JoinWithNul(file.Keys(section.Text()));
     if (std::optional<std::string> v = file.GetValue(section.Text(), key.Text()))
         return *v;
-    return std::string(CutValue(TrimRight(defaultValue.Text())));
+    return std::string(CutValue(TrimRight(UpToNul(defaultValue.Text()))));
 }
 
 int GetPrivateProfileInt(CProfileArg section, CProfileArg key, int defaultValue, const std::string& path)
@@ -280,25 +323,7 @@ int GetPrivateProfileInt(CProfileArg section, CProfileArg key, int defaultValue,
         return defaultValue;
     CProfileFile file;
     file.Load(path);
-    const std::optional<std::string> v = file.GetValue(section.Text(), key.Text());
-    if (!v || v->empty())
-        return defaultValue;
-    std::size_t i = 0;
-    bool negative = false;
-    if ((*v)[0] == '-' || (*v)[0] == '+') {
-        negative = (*v)[0] == '-';
-        ++i;
-    }
-    long long n = 0;
-    for (; i < v->size() && (*v)[i] >= '0' && (*v)[i] <= '9'; ++i) {
-        n = n * 10 + ((*v)[i] - '0');
-        if (n > 0xFFFFFFFFLL)
-            n = 0xFFFFFFFFLL;
-    }
-    if (negative)
-        n = -n;
-    // As a 32-bit value, so an unsigned number written as "%u" reads back unchanged.
-    return static_cast<int>(static_cast<std::uint32_t>(n));
+    return file.GetInt(section.Text(), key.Text(), defaultValue);
 }
 
 BOOL WritePrivateProfileString(CProfileArg section, CProfileArg key, CProfileArg value, const std::string& path)

@@ -34,6 +34,7 @@ private:
 // The longest value the readers return, in bytes (always cut after a whole character).
 inline constexpr std::size_t PROFILE_MAX_VALUE = 2047;
 
+// Values are handed out up to their first NUL byte, as C strings are.
 // The value of the key, or the default (its trailing blanks removed) when the key is missing.
 // A null or empty key lists the key names of the section and a null section lists the section
 // names, each followed by one NUL byte.
@@ -64,8 +65,12 @@ public:
     BOOL Save(const std::string& path) const;
 
     std::optional<std::string> GetValue(std::string_view section, std::string_view key) const;
+    // As GetPrivateProfileInt reads a value.
+    int GetInt(std::string_view section, std::string_view key, int defaultValue) const;
     // FALSE, changing nothing, for an argument that would break the lines.
     BOOL SetValue(std::string_view section, std::string_view key, std::string_view value);
+    // The value as "%d".
+    BOOL SetInt(std::string_view section, std::string_view key, int value);
     // Whether there was something to delete.
     bool DeleteKey(std::string_view section, std::string_view key);
     bool DeleteSection(std::string_view section);

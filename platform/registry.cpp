@@ -152,6 +152,18 @@ bool OpenHive(const std::string& path)
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     bool ok = Exec(db, "PRAGMA journal_mode=WAL") && Exec(db, "PRAGMA synchronous=FULL") &&
               Exec(db, "PRAGMA foreign_keys=OFF");
+    // A hive whose tables are there opens without the write lock: a reader never waits behind
+    // another process's saves, which could outlast the busy time-out.
+    bool ready = false;
+    if (ok) {
+        Statement st(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'vals'");
+        ready = st.Step() == SQLITE_ROW;
+    }
+    if (ok && ready) {
+        g_hive.db = db;
+        g_hive.path = path;
+        return true;
+    }
     ok = ok && Exec(db, "BEGIN IMMEDIATE");
     ok = ok && Exec(db,
                     "CREATE TABLE IF NOT EXISTS keys("

@@ -1,11 +1,13 @@
 #include "settings/channeldb.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "settings/registrykey.h"
 #include "settings/registrylayout.h"
 #include "settings/strutil.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -153,6 +155,30 @@ void CChannelDBEntry::Write(CRegistryKey& key, int index) const
     key.SetDword(NumberedValueName("TimeStamp", index), static_cast<DWORD>(m_timeStamp));
 }
 
+namespace {
+
+const char* const kFileSection = "ChannelDB";
+// A damaged Item never makes the reader walk on through millions of missing keys.
+constexpr int kMaxFileEntries = 1024;
+
+}  // namespace
+
+void CChannelDBEntry::ReadFromFile(const CProfileFile& file, int index)
+{
+    m_strName = file.GetValue(kFileSection, NumberedValueName("ChannelName", index)).value_or(std::string());
+    m_strMode = file.GetValue(kFileSection, NumberedValueName("Mode", index)).value_or(std::string());
+    m_strKey = DecodeChannelKey(file.GetValue(kFileSection, NumberedValueName("KKeyword", index)).value_or(std::string()));
+    m_timeStamp = file.GetInt(kFileSection, NumberedValueName("TimeStamp", index), static_cast<int>(m_timeStamp));
+}
+
+bool CChannelDBEntry::WriteToFile(CProfileFile& file, int index) const
+{
+    return file.SetValue(kFileSection, NumberedValueName("ChannelName", index), m_strName) &&
+           file.SetValue(kFileSection, NumberedValueName("Mode", index), m_strMode) &&
+           file.SetValue(kFileSection, NumberedValueName("KKeyword", index), EncodeChannelKey(m_strKey)) &&
+           file.SetInt(kFileSection, NumberedValueName("TimeStamp", index), static_cast<int>(m_timeStamp));
+}
+
 CChannelDBEntry* CChannelDB::Find(const std::string& name)
 {
     if (!IsChannelName(name))
@@ -217,14 +243,34 @@ void CChannelDB::LoadFromKey(const std::string& groupKeyPath)
     CRegistryKey key(HKEY_CURRENT_USER, groupKeyPath, KEY_READ);
     int count = 0;
     key.QueryInt("Item", count, 0);
+    // As many as the count says, missing values read as empty; a damaged count is cut.
+    count = key.BoundedCount(count);
     for (int i = 0; i < count; ++i) {
-        std::string probe;
-        // A damaged count ends at the first entry that is not there.
-        if (key.QueryString(NumberedValueName("ChannelName", i), probe, std::string()) != ERROR_SUCCESS || !key.IsOpen())
-            break;
         m_entries.emplace_back();
         m_entries.back().Read(key, i);
     }
+}
+
+bool CChannelDB::SaveToFile(CProfileFile& file) const
+{
+    if (!file.SetInt(kFileSection, "Item", GetCount()))
+        return false;
+    int i = 0;
+    for (const CChannelDBEntry& e : m_entries)
+        if (!e.WriteToFile(file, i++))
+            return false;
+    return true;
+}
+
+void CChannelDB::LoadFromFile(const CProfileFile& file)
+{
+    m_entries.clear();
+    const int count = std::min(file.GetInt(kFileSection, "Item", 0), kMaxFileEntries);
+    for (int i = 0; i < count; ++i) {
+        m_entries.emplace_back();
+        m_entries.back().ReadFromFile(file, i);
+    }
+    m_bDirty = 1;
 }
 
 void CChannelDB::SaveToRegistry(const std::string& keyName)

@@ -5,6 +5,7 @@
 #include <list>
 #include <string>
 
+class CProfileFile;
 class CRegistryKey;
 
 // The program's own scrambling of stored keys and passwords (base 64 with a table of its own).
@@ -29,11 +30,15 @@ public:
     // Entry `index` of an open ChannelDB key.
     void Read(CRegistryKey& key, int index);
     void Write(CRegistryKey& key, int index) const;
+    // Entry `index` of the [ChannelDB] section of a preference file; false when the file
+    // refuses a value.
+    void ReadFromFile(const CProfileFile& file, int index);
+    bool WriteToFile(CProfileFile& file, int index) const;
 
     std::string m_strName;
     std::string m_strMode;
     std::string m_strKey;
-    long m_timeStamp = 0;
+    long m_timeStamp = static_cast<long>(std::time(nullptr));  // a new entry is set now
 };
 
 // Positions are entry pointers; null is "none".
@@ -64,6 +69,10 @@ public:
     void LoadFromRegistry(const std::string& keyName);
     void LoadFromKey(const std::string& groupKeyPath);
     void SaveToRegistry(const std::string& keyName);
+    // The [ChannelDB] section of a preference file, entries as they are (no expiry); the
+    // loader empties the list first. SaveToFile is false when the file refuses a value.
+    bool SaveToFile(CProfileFile& file) const;
+    void LoadFromFile(const CProfileFile& file);
 
     int GetCount() const { return static_cast<int>(m_entries.size()); }
     bool IsEmpty() const { return m_entries.empty(); }

@@ -6,26 +6,27 @@
 class CEventSwitch
 {
 public:
-    CEventSwitch() = default;
+    CEventSwitch();
     virtual ~CEventSwitch() = default;
 
     void CopyFrom(const CEventSwitch& other);
     // The EventSwitch group of a setting's key (an empty key name: the old location).
     void Load(const std::string& keyName);
-    void Save(const std::string& keyName) const;
+    void Save(const std::string& keyName);
 
-    int bJOINShowUserHost = 0;
-    int bPRIVBeep = 0;
-    int bPRIVBeepUseWave = 0;
+    // The constructor values are in the field table (settingfields.cpp).
+    int bJOINShowUserHost{};
+    int bPRIVBeep{};
+    int bPRIVBeepUseWave{};
     std::string PRIVBeepWaveFilePath;
-    int bINVITEAutoJoin = 0;
-    int bMODEHideKeyword = 1;
-    int bCONNECTAutoReconnect = 0;
-    int bCONNECTUseFloodProtection = 1;
-    int bCONNECTDontRemoveBufferOnClose = 0;
-    int bEXITHideConfirmExitDialog = 0;
-    int bEXITHideKeywordContextDialog = 0;
-    int bPRIVDoNotAutoActive = 0;
-    int CONNECTNickSelectSchema = 0;
-    int bCONNECTUseAutoNickSelect = 1;
+    int bINVITEAutoJoin{};
+    int bMODEHideKeyword{};
+    int bCONNECTAutoReconnect{};
+    int bCONNECTUseFloodProtection{};
+    int bCONNECTDontRemoveBufferOnClose{};
+    int bEXITHideConfirmExitDialog{};
+    int bEXITHideKeywordContextDialog{};
+    int bPRIVDoNotAutoActive{};
+    int CONNECTNickSelectSchema{};
+    int bCONNECTUseAutoNickSelect{};
 };

@@ -64,9 +64,10 @@ int PortFromText(const std::string& text)
     return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
 }
 
-int ClampPane(long long size)
+// A pane size worked out from the old layout: a negative one is no pane at all.
+int PaneSize(long long size)
 {
-    return static_cast<int>(std::clamp<long long>(size, kMinLegacyPaneSize, INT_MAX));
+    return static_cast<int>(std::clamp<long long>(size, 0, INT_MAX));
 }
 
 } // namespace
@@ -81,8 +82,9 @@ std::string MakeLegacySettingName(const std::string& hostName, const CStringList
     return name;
 }
 
-void ImportLegacyServer(CSetting& s, int index)
+void CSetting::LoadLegacyServers(int index)
 {
+    CSetting& s = *this;
     CRegTransaction tx(TRUE);
     s.Changed = 1;
 
@@ -147,12 +149,10 @@ void ImportLegacyServer(CSetting& s, int index)
     s.LoadStyle(std::string());
     s.LoadSystem(std::string());
 
-    // The old layout counted the member and channel panes as one; a stored size that leaves
-    // nothing (or less) for a pane is raised to the smallest usable one.
-    const unsigned memberHalf = static_cast<unsigned>(s.MemberViewY) / 2u;
-    s.MemberViewY = ClampPane(memberHalf);
+    // The old layout counted the member and channel panes as one.
+    s.MemberViewY = PaneSize(static_cast<unsigned>(s.MemberViewY) / 2u);
     s.ChannelViewY = s.MemberViewY;
-    s.OtherViewY = ClampPane(static_cast<long long>(s.Height) - s.CmdViewY - 100);
+    s.OtherViewY = PaneSize(static_cast<long long>(s.Height) - s.CmdViewY - 100);
 
     s.LoadTelephony(std::string());
 

@@ -6,14 +6,7 @@
 
 #include "platform/wintypes.h"
 
-class CSetting;
-
-// Pane sizes worked out from the old window layout never go below this.
-inline constexpr int kMinLegacyPaneSize = 20;
-
-// Fills a newly constructed setting from server `index` of the old list and records its name
-// as setting<index> of the current list. The old keys are only read.
-void ImportLegacyServer(CSetting& setting, int index);
+// CSetting::LoadLegacyServers turns one server of the old list into a setting.
 
 // The name an old server's host name becomes: one the setting list can store, different
 // (without regard to case) from every earlier name, "~" appended as often as needed. An empty

@@ -21,12 +21,11 @@ CNotifyEntry CNotifyEntry::CreateCopy(const CNotifyEntry& other)
     return CNotifyEntry(other.m_strNotifyNick, other.m_bExecWhois, other.m_strWaveFilePath);
 }
 
-bool CNotifyEntry::ReadFromRegistry(CRegistryKey& key, int index)
+void CNotifyEntry::ReadFromRegistry(CRegistryKey& key, int index)
 {
-    const LONG a = key.QueryString(NumberedValueName("NotifyNick", index), m_strNotifyNick, std::string());
-    const LONG b = key.QueryInt(NumberedValueName("bExecWhois", index), m_bExecWhois, 0);
-    const LONG c = key.QueryString(NumberedValueName("WaveFilePath", index), m_strWaveFilePath, std::string());
-    return key.IsOpen() && (a == ERROR_SUCCESS || b == ERROR_SUCCESS || c == ERROR_SUCCESS);
+    key.QueryString(NumberedValueName("NotifyNick", index), m_strNotifyNick, std::string());
+    key.QueryInt(NumberedValueName("bExecWhois", index), m_bExecWhois, 0);
+    key.QueryString(NumberedValueName("WaveFilePath", index), m_strWaveFilePath, std::string());
 }
 
 void CNotifyEntry::WriteToRegistry(CRegistryKey& key, int index) const
@@ -84,13 +83,11 @@ void CNotifyEntryList::LoadFromRegistry(CRegistryKey& key)
     m_entries.clear();
     int count = 0;
     key.QueryInt("nNotifyNickCount", count, 0);
+    // As many as the count says, missing values read as empty; a damaged count is cut.
+    count = key.BoundedCount(count);
     for (int i = 0; i < count; ++i) {
-        CNotifyEntry e;
-        // An entry with none of its values ends the list: a damaged count never makes the
-        // reader walk on through millions of missing entries.
-        if (!e.ReadFromRegistry(key, i))
-            break;
-        m_entries.push_back(std::move(e));
+        m_entries.emplace_back();
+        m_entries.back().ReadFromRegistry(key, i);
     }
 }
 

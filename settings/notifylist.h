@@ -17,8 +17,8 @@ public:
     static CNotifyEntry CreateCopy(const CNotifyEntry& other);
 
     void ClearOnline() { m_bOnline = 0; }
-    // The three stored values of entry `index` in an open NOTIFY key; false when none is there.
-    bool ReadFromRegistry(CRegistryKey& key, int index);
+    // The three stored values of entry `index` in an open NOTIFY key.
+    void ReadFromRegistry(CRegistryKey& key, int index);
     void WriteToRegistry(CRegistryKey& key, int index) const;
 
     std::string m_strNotifyNick;

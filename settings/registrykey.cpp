@@ -1,5 +1,6 @@
 #include "settings/registrykey.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -189,9 +190,43 @@ LONG CRegistryKey::SetNumberedText(const std::string& prefix, const std::string&
     return ERROR_SUCCESS;
 }
 
+int CRegistryKey::BoundedCount(int count) const
+{
+    if (count <= 0 || !m_hKey)
+        return 0;
+    const auto exists = [this](DWORD i) {
+        char name[kMaxEnumName];
+        DWORD size = kMaxEnumName;
+        const LONG rc = RegEnumValue(m_hKey, i, name, &size, nullptr, nullptr, nullptr, nullptr);
+        return rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA;
+    };
+    // The number of values is the first index that has none: found by doubling, then halving.
+    const DWORD wanted = static_cast<DWORD>(count);
+    if (!exists(0))
+        return 0;
+    DWORD lo = 0;
+    DWORD hi = 1;
+    while (hi < wanted && exists(hi)) {
+        lo = hi;
+        hi *= 2;
+    }
+    if (hi >= wanted && exists(wanted - 1))
+        return count;
+    hi = std::min(hi, wanted - 1);  // exists(lo), and not exists(hi)
+    while (hi - lo > 1) {
+        const DWORD mid = lo + (hi - lo) / 2;
+        if (exists(mid))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return static_cast<int>(hi);
+}
+
 LONG CRegistryKey::QueryStringList(const std::string& prefix, CStringList& list, int count, const std::string& def)
 {
     list.clear();
+    count = BoundedCount(count);
     for (int i = 0; i < count; ++i) {
         std::string v;
         QueryString(NumberedValueName(prefix, i), v, def);

@@ -42,6 +42,10 @@ public:
     LONG SetStringList(const std::string& prefix, const CStringList& list);
     LONG ReplaceStringList(const std::string& prefix, const CStringList& list);
 
+    // The count, at most the number of values the key holds (0 without a key): a list written
+    // whole never counts more entries than its key has values, so a damaged count ends there.
+    int BoundedCount(int count) const;
+
     LONG DeleteAllValues();
     LONG DeleteNamedValue(const std::string& name);
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <cstring>
 
+#include "settings/settingfields.h"
 #include "settings/settinglist.h"
 #include "settings/strutil.h"
 #include "platform/userdirs.h"
@@ -69,6 +70,8 @@ std::string PopupText(const char* const (&lines)[N])
     return text;
 }
 
+} // namespace
+
 std::string DefaultBrowserPath()
 {
     std::string path;
@@ -81,12 +84,6 @@ std::string DefaultBrowserPath()
 
 // Received files go to a folder of the user's own, never the shared temporary folder where
 // other users could plant or read them.
-std::string DefaultReceiveDir()
-{
-    return GetDefaultDccFolderPath();
-}
-} // namespace
-
 std::string GetDefaultDccFolderPath()
 {
     return GetDataFolder() + "/dcc";
@@ -124,37 +121,21 @@ std::string DefaultChannelPopupText()
     return "Topic:/topic $0 $ask(\"new topic for this channel\")\r\n";
 }
 
-void SetFaceName(LOGFONT& font, const std::string& name)
+void SetFaceName(FaceNameChars& face, const std::string& name)
 {
     const std::size_t len = SjisCutLength(name, LF_FACESIZE - 1);
-    std::memset(font.lfFaceName, 0, sizeof font.lfFaceName);
-    std::memcpy(font.lfFaceName, name.data(), len);
+    std::memset(face, 0, sizeof face);
+    std::memcpy(face, name.data(), len);
 }
 
-std::string GetFaceName(const LOGFONT& font)
+std::string GetFaceName(const FaceNameChars& face)
 {
-    return std::string(font.lfFaceName, strnlen(font.lfFaceName, sizeof font.lfFaceName));
+    return std::string(face, strnlen(face, sizeof face));
 }
 
 CSetting::CSetting()
-    : RealName("velorauser"),
-      UID("velora"),
-      UserInfo(DefaultUserInfoText()),
-      DefaultQuitMessage("VELORA"),
-      BrowserPath(DefaultBrowserPath()),
-      IPhonePath("c:\\Program Files\\VocalTec\\Internet Phone\\iphone4.exe"),
-      NMeetingPath("c:\\Program Files\\NetMeeting\\conf.exe"),
-      DCCReceiveDir(DefaultReceiveDir()),
-      pm(DefaultMainPopupText()),
-      pmu(DefaultUserPopupText()),
-      pmuodc("/whois $0"),
-      pmc(DefaultChannelPopupText()),
-      pmcodc("/join $0")
 {
-    Font.lfHeight = -19;
-    Font.lfWeight = 400;
-    Font.lfCharSet = SHIFTJIS_CHARSET;
-    SetFaceName(Font, "System");
+    ApplyFieldDefaults(SettingFields(), this);
     for (int kind : {COLUMN_NICKNAME, COLUMN_REALNAME, COLUMN_ICONPATH, COLUMN_USERID, COLUMN_HOST, COLUMN_SERVER})
         UserColumns.emplace_back(kind, 1, 100);
     for (int kind : {COLUMN_CHANNELNAME, COLUMN_USERNUMBER, COLUMN_TOPIC, COLUMN_MODE, COLUMN_ICONPATH})
@@ -173,156 +154,7 @@ void CSetting::CopyFrom(const CSetting* source)
     Changed = 1;
     if (!source || source == this)
         return;
-    const CSetting& s = *source;
-
-    RealName = s.RealName;
-    UID = s.UID;
-    UserInfo = s.UserInfo;
-    DefaultQuitMessage = s.DefaultQuitMessage;
-
-    Browser = s.Browser;
-    BrowserPath = s.BrowserPath;
-    IsAutoOpen = s.IsAutoOpen;
-    IsNotOpenPrivURL = s.IsNotOpenPrivURL;
-    IsNewWindow = s.IsNewWindow;
-    IsIgnoreOwnURL = s.IsIgnoreOwnURL;
-
-    IsIPhone = s.IsIPhone;
-    IPhonePath = s.IPhonePath;
-    NMeetingPath = s.NMeetingPath;
-
-    MaxBufferSize = s.MaxBufferSize;
-    ThresholdBufferSize = s.ThresholdBufferSize;
-    MaxHistory = s.MaxHistory;
-    PasteConfirm = s.PasteConfirm;
-
-    AutoChannelLogSave = s.AutoChannelLogSave;
-    ChannelLogsDir = s.ChannelLogsDir;
-    AutoURLLogSave = s.AutoURLLogSave;
-    URLLogsDir = s.URLLogsDir;
-    DCCReceiveDir = s.DCCReceiveDir;
-    AutoConsoleLogSave = s.AutoConsoleLogSave;
-
-    pm = s.pm;
-    pmu = s.pmu;
-    pmuodc = s.pmuodc;
-    pmc = s.pmc;
-    pmcodc = s.pmcodc;
-
-    Beep = s.Beep;
-    UseWaveFile = s.UseWaveFile;
-    WaveFileName = s.WaveFileName;
-    Raise = s.Raise;
-    Deiconify = s.Deiconify;
-    FlashWindow = s.FlashWindow;
-    BeepIgnoreCase = s.BeepIgnoreCase;
-    Keywords = s.Keywords;
-
-    Font = s.Font;
-
-    UseTimestamp = s.UseTimestamp;
-    crTime = s.crTime;
-    UseNickColor = s.UseNickColor;
-    crNick = s.crNick;
-    UseDefaultColor = s.UseDefaultColor;
-    crDefault = s.crDefault;
-    crJOINColor = s.crJOINColor;
-    bUseJOINColor = s.bUseJOINColor;
-    crPARTColor = s.crPARTColor;
-    bUsePARTColor = s.bUsePARTColor;
-    crQUITColor = s.crQUITColor;
-    bUseQUITColor = s.bUseQUITColor;
-    crNICKColor = s.crNICKColor;
-    bUseNICKColor = s.bUseNICKColor;
-    crTOPICColor = s.crTOPICColor;
-    bUseTOPICColor = s.bUseTOPICColor;
-    crNAMESColor = s.crNAMESColor;
-    bUseNAMESColor = s.bUseNAMESColor;
-    crMODEColor = s.crMODEColor;
-    bUseMODEColor = s.bUseMODEColor;
-    crKICKColor = s.crKICKColor;
-    bUseKICKColor = s.bUseKICKColor;
-    crINVITEColor = s.crINVITEColor;
-    bUseINVITEColor = s.bUseINVITEColor;
-    crNOTIFYColor = s.crNOTIFYColor;
-    bUseNOTIFYColor = s.bUseNOTIFYColor;
-    crNOTICEColor = s.crNOTICEColor;
-    bUseNOTICEColor = s.bUseNOTICEColor;
-    crPRIVMSGColor = s.crPRIVMSGColor;
-    bUsePRIVMSGColor = s.bUsePRIVMSGColor;
-    TextColor = s.TextColor;
-    UseWindowsColor = s.UseWindowsColor;
-    BackgroundColor = s.BackgroundColor;
-
-    IsDisplayJoin = s.IsDisplayJoin;
-    IsCurrentOnCommand = s.IsCurrentOnCommand;
-    HideChannelName = s.HideChannelName;
-    HideInitialMessage = s.HideInitialMessage;
-    AutoFreezeMode = s.AutoFreezeMode;
-    IgnoreTextAttributes = s.IgnoreTextAttributes;
-    MemberListViewModeStartPos = s.MemberListViewModeStartPos;
-    ChannelListViewModeStartPos = s.ChannelListViewModeStartPos;
-    UseMemberIcon = s.UseMemberIcon;
-    UseChannelIcon = s.UseChannelIcon;
-    UserListAutoSort = s.UserListAutoSort;
-    TopMost = s.TopMost;
-    UseSystemMenu = s.UseSystemMenu;
-    UserViewSort = s.UserViewSort;
-    ChannelViewSort = s.ChannelViewSort;
-
-    EventSwitch.CopyFrom(s.EventSwitch);
-    NotifyList.CopyFrom(s.NotifyList);
-
-    DefaultMask = s.DefaultMask;
-    HostChannel = s.HostChannel;
-    NetworkChannel = s.NetworkChannel;
-
-    PlacementApplied = s.PlacementApplied;
-    Left = s.Left;
-    Top = s.Top;
-    Width = s.Width;
-    Height = s.Height;
-    MemberViewX = s.MemberViewX;
-    MemberViewY = s.MemberViewY;
-    CmdViewX = s.CmdViewX;
-    CmdViewY = s.CmdViewY;
-    ChannelViewY = s.ChannelViewY;
-    OtherViewY = s.OtherViewY;
-
-    // Entry by entry: both lists keep their length.
-    for (std::size_t i = 0; i < UserColumns.size() && i < s.UserColumns.size(); ++i)
-        UserColumns[i] = s.UserColumns[i];
-    for (std::size_t i = 0; i < ChannelColumns.size() && i < s.ChannelColumns.size(); ++i)
-        ChannelColumns[i] = s.ChannelColumns[i];
-
-    bUseSocks = s.bUseSocks;
-    SocksVersion = s.SocksVersion;
-    SocksServer = s.SocksServer;
-    SocksPortNum = s.SocksPortNum;
-    SJIS = s.SJIS;
-    NatPort = s.NatPort;
-    NatIP = s.NatIP;
-    bUseNat = s.bUseNat;
-
-    RegisteredChannels = s.RegisteredChannels;
-
-    ServiceFiles = s.ServiceFiles;
-    ActiveServices = s.ActiveServices;
-    WritableFiles = s.WritableFiles;
-    InitGlobal = s.InitGlobal;
-
-    CtcpAutoReply = s.CtcpAutoReply;
-    IgnoreCTCPAll = s.IgnoreCTCPAll;
-    IgnoreCTCPACTION = s.IgnoreCTCPACTION;
-    IgnoreCTCPVERSION = s.IgnoreCTCPVERSION;
-    IgnoreCTCPPING = s.IgnoreCTCPPING;
-    IgnoreCTCPTIME = s.IgnoreCTCPTIME;
-    IgnoreCTCPDCCSEND = s.IgnoreCTCPDCCSEND;
-    IgnoreCTCPDCCCHAT = s.IgnoreCTCPDCCCHAT;
-    IgnoreCTCPCLIENTINFO = s.IgnoreCTCPCLIENTINFO;
-    IgnoreCTCPUSERINFO = s.IgnoreCTCPUSERINFO;
-    UseDCCAutoIgnore = s.UseDCCAutoIgnore;
-
+    CopyFields(SettingFields(), this, source);
     IgnoreMasks.clear();
 }
 

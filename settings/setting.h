@@ -27,9 +27,14 @@ std::string DefaultMainPopupText();
 std::string DefaultUserPopupText();
 std::string DefaultChannelPopupText();
 
+std::string DefaultBrowserPath();
+
 // The face name of a font, cut after the last whole character that fits its 31 bytes.
-void SetFaceName(LOGFONT& font, const std::string& name);
-std::string GetFaceName(const LOGFONT& font);
+using FaceNameChars = char[LF_FACESIZE];
+void SetFaceName(FaceNameChars& face, const std::string& name);
+std::string GetFaceName(const FaceNameChars& face);
+inline void SetFaceName(LOGFONT& font, const std::string& name) { SetFaceName(font.lfFaceName, name); }
+inline std::string GetFaceName(const LOGFONT& font) { return GetFaceName(font.lfFaceName); }
 
 // The server part (Name, HostName, Port, Nick, Password, AutoJoinChannel, AutoConnectOnBoot,
 // RotateServers, ServerList) is the embedded CServerEntry base.
@@ -67,49 +72,55 @@ public:
     void LoadFromRegistry(int index);
     void SaveToRegistry(int index);
     void SaveChannelDB();
+    // Fills a newly constructed setting from server `index` of the old layout's list and records
+    // its name as setting<index> of the current list. The old keys are only read.
+    void LoadLegacyServers(int index);
+    // False, with nothing written, when a value cannot be carried by the file's lines.
     bool WriteFile(const std::string& path) const;
     bool LoadFromFile(const std::string& path);
     bool ReadFile(const std::string& path, const std::string& name);
 
     // The group readers and writers; an empty key name is the group's old location.
+    void LoadGroup(const std::string& keyName, const char* group);
+    void SaveGroup(const std::string& keyName, const char* group);
     void LoadAutoSave(const std::string& keyName);
-    void SaveAutoSave(const std::string& keyName) const;
+    void SaveAutoSave(const std::string& keyName);
     void LoadBeep(const std::string& keyName);
-    void SaveBeep(const std::string& keyName) const;
+    void SaveBeep(const std::string& keyName);
     void LoadChannelAlias(const std::string& keyName);
-    void SaveChannelAlias(const std::string& keyName) const;
+    void SaveChannelAlias(const std::string& keyName);
     void LoadRegisteredChannels(const std::string& keyName);
-    void SaveRegisteredChannels(const std::string& keyName) const;
+    void SaveRegisteredChannels(const std::string& keyName);
     void LoadColor(const std::string& keyName);
-    void SaveColor(const std::string& keyName) const;
+    void SaveColor(const std::string& keyName);
     void LoadDetails(const std::string& keyName);
-    void SaveDetails(const std::string& keyName) const;
+    void SaveDetails(const std::string& keyName);
     void LoadFont(const std::string& keyName);
-    void SaveFont(const std::string& keyName) const;
+    void SaveFont(const std::string& keyName);
     void LoadIrc(const std::string& keyName);
     void SaveIrc(const std::string& keyName);
     void LoadLogDirectory(const std::string& keyName);
-    void SaveLogDirectory(const std::string& keyName) const;
+    void SaveLogDirectory(const std::string& keyName);
     void LoadPopups(const std::string& keyName);
-    void SavePopups(const std::string& keyName) const;
+    void SavePopups(const std::string& keyName);
     void LoadStyle(const std::string& keyName);
-    void SaveStyle(const std::string& keyName) const;
+    void SaveStyle(const std::string& keyName);
     void LoadSystem(const std::string& keyName);
-    void SaveSystem(const std::string& keyName) const;
+    void SaveSystem(const std::string& keyName);
     void LoadTelephony(const std::string& keyName);
-    void SaveTelephony(const std::string& keyName) const;
+    void SaveTelephony(const std::string& keyName);
     void LoadUser(const std::string& keyName);
-    void SaveUser(const std::string& keyName) const;
+    void SaveUser(const std::string& keyName);
     void LoadWww(const std::string& keyName);
-    void SaveWww(const std::string& keyName) const;
+    void SaveWww(const std::string& keyName);
     void LoadServiceList(const std::string& keyName);
-    void SaveServiceList(const std::string& keyName) const;
+    void SaveServiceList(const std::string& keyName);
     void LoadWritableFiles(const std::string& keyName);
-    void SaveWritableFiles(const std::string& keyName) const;
+    void SaveWritableFiles(const std::string& keyName);
     void LoadScriptDetail(const std::string& keyName);
-    void SaveScriptDetail(const std::string& keyName) const;
+    void SaveScriptDetail(const std::string& keyName);
     void LoadIgnore(const std::string& keyName);
-    void SaveIgnore(const std::string& keyName) const;
+    void SaveIgnore(const std::string& keyName);
 
     // The list whose default setting the System and User groups fall back to (null: none).
     CSettingList* m_pOwnerList = nullptr;
@@ -118,6 +129,8 @@ public:
     int Changed = 0;
     int Connected = 0;
 
+    // The constructor values of the fields below are in the field table (settingfields.cpp).
+
     // User.
     std::string RealName;
     std::string UID;
@@ -125,31 +138,31 @@ public:
     std::string DefaultQuitMessage;
 
     // WWW.
-    int Browser = 0;
+    int Browser{};
     std::string BrowserPath;
-    int IsAutoOpen = 0;
-    int IsNotOpenPrivURL = 0;
-    int IsNewWindow = 0;
-    int IsIgnoreOwnURL = 0;
+    int IsAutoOpen{};
+    int IsNotOpenPrivURL{};
+    int IsNewWindow{};
+    int IsIgnoreOwnURL{};
 
     // Telephony.
-    int IsIPhone = 0;
+    int IsIPhone{};
     std::string IPhonePath;
     std::string NMeetingPath;
 
     // System: buffers and history.
-    int MaxBufferSize = 30000;
-    int ThresholdBufferSize = 15000;
-    int MaxHistory = 30;
-    int PasteConfirm = 1;
+    int MaxBufferSize{};
+    int ThresholdBufferSize{};
+    int MaxHistory{};
+    int PasteConfirm{};
 
     // Log folders.
-    int AutoChannelLogSave = 0;
+    int AutoChannelLogSave{};
     std::string ChannelLogsDir;
-    int AutoURLLogSave = 0;
+    int AutoURLLogSave{};
     std::string URLLogsDir;
     std::string DCCReceiveDir;
-    int AutoConsoleLogSave = 0;
+    int AutoConsoleLogSave{};
 
     // POPUPS.
     std::string pm;
@@ -159,84 +172,84 @@ public:
     std::string pmcodc;
 
     // BEEP.
-    int Beep = 0;
-    int UseWaveFile = 0;
+    int Beep{};
+    int UseWaveFile{};
     std::string WaveFileName;
-    int Raise = 0;
-    int Deiconify = 0;
-    int FlashWindow = 0;
-    int BeepIgnoreCase = 0;
+    int Raise{};
+    int Deiconify{};
+    int FlashWindow{};
+    int BeepIgnoreCase{};
     CStringList Keywords;
 
     LOGFONT Font;
 
     // Color.
-    int UseTimestamp = 1;
-    COLORREF crTime = 0xFF0000;
-    int UseNickColor = 0;
-    COLORREF crNick = 0;
-    int UseDefaultColor = 0;
-    COLORREF crDefault = 0;
-    COLORREF crJOINColor = 0;
-    int bUseJOINColor = 0;
-    COLORREF crPARTColor = 0;
-    int bUsePARTColor = 0;
-    COLORREF crQUITColor = 0;
-    int bUseQUITColor = 0;
-    COLORREF crNICKColor = 0;
-    int bUseNICKColor = 0;
-    COLORREF crTOPICColor = 0;
-    int bUseTOPICColor = 0;
-    COLORREF crNAMESColor = 0;
-    int bUseNAMESColor = 0;
-    COLORREF crMODEColor = 0;
-    int bUseMODEColor = 0;
-    COLORREF crKICKColor = 0;
-    int bUseKICKColor = 0;
-    COLORREF crINVITEColor = 0;
-    int bUseINVITEColor = 0;
-    COLORREF crNOTIFYColor = 0;
-    int bUseNOTIFYColor = 0;
+    int UseTimestamp{};
+    COLORREF crTime{};
+    int UseNickColor{};
+    COLORREF crNick{};
+    int UseDefaultColor{};
+    COLORREF crDefault{};
+    COLORREF crJOINColor{};
+    int bUseJOINColor{};
+    COLORREF crPARTColor{};
+    int bUsePARTColor{};
+    COLORREF crQUITColor{};
+    int bUseQUITColor{};
+    COLORREF crNICKColor{};
+    int bUseNICKColor{};
+    COLORREF crTOPICColor{};
+    int bUseTOPICColor{};
+    COLORREF crNAMESColor{};
+    int bUseNAMESColor{};
+    COLORREF crMODEColor{};
+    int bUseMODEColor{};
+    COLORREF crKICKColor{};
+    int bUseKICKColor{};
+    COLORREF crINVITEColor{};
+    int bUseINVITEColor{};
+    COLORREF crNOTIFYColor{};
+    int bUseNOTIFYColor{};
 
     // Style.
-    int IsDisplayJoin = 0;  // 1 hides JOIN, PART, QUIT and NICK lines
-    int IsCurrentOnCommand = 1;
-    int HideChannelName = 1;
-    int HideInitialMessage = 0;
-    int AutoFreezeMode = 1;
-    int IgnoreTextAttributes = 0;
-    int MemberListViewModeStartPos = 0;
-    int ChannelListViewModeStartPos = 1;
-    int UseMemberIcon = 1;
-    int UseChannelIcon = 1;
-    int UserListAutoSort = 1;
-    int TopMost = 0;
-    int UseSystemMenu = 0;
+    int IsDisplayJoin{};  // 1 hides JOIN, PART, QUIT and NICK lines
+    int IsCurrentOnCommand{};
+    int HideChannelName{};
+    int HideInitialMessage{};
+    int AutoFreezeMode{};
+    int IgnoreTextAttributes{};
+    int MemberListViewModeStartPos{};
+    int ChannelListViewModeStartPos{};
+    int UseMemberIcon{};
+    int UseChannelIcon{};
+    int UserListAutoSort{};
+    int TopMost{};
+    int UseSystemMenu{};
 
     CEventSwitch EventSwitch;
     CNotifyList NotifyList;
 
     // ChannelAlias.
-    std::string DefaultMask = "*.jp";
+    std::string DefaultMask;
     CStringList HostChannel;
     CStringList NetworkChannel;
 
-    int PlacementApplied = 0;
+    int PlacementApplied{};
 
     // Window geometry (System).
-    int Left = 0;
-    int Top = 0;
-    int Width = 400;
-    int Height = 400;
-    int MemberViewX = 100;
-    int MemberViewY = 150;
-    int CmdViewX = 300;
-    int CmdViewY = 200;
-    int ChannelViewY = 150;
-    int OtherViewY = 100;
+    int Left{};
+    int Top{};
+    int Width{};
+    int Height{};
+    int MemberViewX{};
+    int MemberViewY{};
+    int CmdViewX{};
+    int CmdViewY{};
+    int ChannelViewY{};
+    int OtherViewY{};
 
-    int UserViewSort = 0;
-    int ChannelViewSort = 0;
+    int UserViewSort{};
+    int ChannelViewSort{};
 
     CColumnList UserColumns;
     CColumnList ChannelColumns;
@@ -245,48 +258,48 @@ public:
     CStringList IgnoreMasks;  // never stored
 
     // Details.
-    int bUseSocks = 0;
-    int SocksVersion = 0;  // 0 SOCKS4, 1 SOCKS5
+    int bUseSocks{};
+    int SocksVersion{};  // 0 SOCKS4, 1 SOCKS5
     std::string SocksServer;
-    std::string SocksPortNum = "1080";
-    int SJIS = 0;
+    std::string SocksPortNum;
+    int SJIS{};
 
     // Script lists.
     CStringList ServiceFiles;
     CStringList ActiveServices;  // "on" / "off", index for index with ServiceFiles
     CStringList WritableFiles;
-    int InitGlobal = 0;
+    int InitGlobal{};
 
     // CTCP switches; only the two DCC ones are stored.
-    int CtcpAutoReply = 1;
-    int IgnoreCTCPAll = 0;
-    int IgnoreCTCPACTION = 0;
-    int IgnoreCTCPVERSION = 0;
-    int IgnoreCTCPPING = 0;
-    int IgnoreCTCPTIME = 0;
-    int IgnoreCTCPDCCSEND = 0;
-    int IgnoreCTCPDCCCHAT = 0;
-    int IgnoreCTCPCLIENTINFO = 0;
-    int IgnoreCTCPUSERINFO = 0;
+    int CtcpAutoReply{};
+    int IgnoreCTCPAll{};
+    int IgnoreCTCPACTION{};
+    int IgnoreCTCPVERSION{};
+    int IgnoreCTCPPING{};
+    int IgnoreCTCPTIME{};
+    int IgnoreCTCPDCCSEND{};
+    int IgnoreCTCPDCCCHAT{};
+    int IgnoreCTCPCLIENTINFO{};
+    int IgnoreCTCPUSERINFO{};
 
     int Temporary = 0;
-    int UseDCCAutoIgnore = 1;
+    int UseDCCAutoIgnore{};
 
-    COLORREF crNOTICEColor = 0;
-    int bUseNOTICEColor = 0;
-    COLORREF crPRIVMSGColor = 0;
-    int bUsePRIVMSGColor = 0;
+    COLORREF crNOTICEColor{};
+    int bUseNOTICEColor{};
+    COLORREF crPRIVMSGColor{};
+    int bUsePRIVMSGColor{};
 
-    COLORREF TextColor = 0;
-    int UseWindowsColor = 1;
-    COLORREF BackgroundColor = 0xFFFFFF;
+    COLORREF TextColor{};
+    int UseWindowsColor{};
+    COLORREF BackgroundColor{};
 
-    int ShowCmd = 1;
+    int ShowCmd{};
 
     // NAT.
-    DWORD NatPort = 0;
-    DWORD NatIP = 0;  // host byte order
-    int bUseNat = 0;
+    DWORD NatPort{};
+    DWORD NatIP{};  // host byte order
+    int bUseNat{};
 
     std::array<std::string, kRegisteredChannelSlots> RegisteredChannels;
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <set>
 
-#include "settings/legacyimport.h"
 #include "settings/registrykey.h"
 #include "settings/registrylayout.h"
 #include "settings/strutil.h"
@@ -126,7 +125,7 @@ void CSettingList::Load()
         for (int i = 0; i < Num; ++i) {
             auto* s = new CSetting;
             s->m_pOwnerList = this;
-            ImportLegacyServer(*s, i);
+            s->LoadLegacyServers(i);
             Settings.push_back(s);
             if (i == 0) {
                 DefaultSetting = new CSetting;
@@ -179,10 +178,9 @@ void CSettingList::PurgeRegistry()
     for (const std::string& name : names) {
         if (MbCompareNoCase(name, kDefaultSettingKeyName) == 0 || MbCompareNoCase(name, kServersKeyName) == 0)
             continue;
-        // Kept: a listed setting that is written, and whatever the stored list names (which
+        // Kept: a listed setting, temporary ones too, and whatever the stored list names (which
         // another process may have saved since this one loaded).
-        const CSetting* listed = FindByName(name);
-        if ((listed && !listed->Temporary) || stored.count(MbMakeLower(name)))
+        if (FindByName(name) || stored.count(MbMakeLower(name)))
             continue;
         RegDeleteKeyTree(key, name);
     }

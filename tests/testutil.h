@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -76,3 +77,38 @@ private:
     REQUIRE_INSTALLED(!QStandardPaths::findExecutable(QStringLiteral(program)).isEmpty() ||       \
                           QFile::exists(QStringLiteral(program)),                                 \
                       program, package)
+
+// A child of a test: this test program started again with VELORA_TEST_CHILD naming a function
+// registered with VELORA_TEST_CHILD(name) runs that function instead of the tests and exits
+// with what it returns.
+inline constexpr const char* kTestChildVariable = "VELORA_TEST_CHILD";
+using TestChildFunction = int (*)();
+bool RegisterTestChild(const char* name, TestChildFunction function);
+#define VELORA_TEST_CHILD(name)                                                                \
+    int name##TestChild();                                                                     \
+    [[maybe_unused]] const bool name##TestChildRegistered = RegisterTestChild(#name, &name##TestChild); \
+    int name##TestChild()
+
+// Starts the child function `name` with the test's environment and the extra variables.
+inline void StartTestChild(QProcess& process, const char* name, const QProcessEnvironment& extra = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& k : extra.keys())
+        env.insert(k, extra.value(k));
+    env.insert(QString::fromLatin1(kTestChildVariable), QString::fromLatin1(name));
+    process.setProcessEnvironment(env);
+    process.start(QCoreApplication::applicationFilePath(), {});
+}
+
+// Runs the child function `name` to its end: its standard output, or "timeout".
+inline QString RunTestChild(const char* name, const QProcessEnvironment& extra = {}, int timeoutMs = 60000)
+{
+    QProcess p;
+    StartTestChild(p, name, extra);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return QStringLiteral("timeout");
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}

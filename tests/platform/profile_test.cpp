@@ -104,6 +104,25 @@ TEST_F(Profile, LongValuesAreCutAfterAWholeCharacter)
     EXPECT_EQ(GetPrivateProfileString("S", "Split", "", Path()), std::string(PROFILE_MAX_VALUE - 1, 'b'));
 }
 
+// A value is handed out as the C string the Windows calls return: up to its first NUL. Read
+// back, it can be written again.
+TEST_F(Profile, ValuesEndAtTheirFirstNul)
+{
+    using namespace std::string_literals;
+    WriteFile("[S]\r\nPlain=ab\0cd\r\nQuoted=\"x\0y\"\r\nNumber=12\0003\r\nFirst=\0rest\r\n"s);
+    const std::string p = Path();
+    EXPECT_EQ(GetPrivateProfileString("S", "Plain", "", p), "ab");
+    EXPECT_EQ(GetPrivateProfileString("S", "Quoted", "", p), "x");
+    EXPECT_EQ(GetPrivateProfileString("S", "First", "def", p), "");
+    EXPECT_EQ(GetPrivateProfileInt("S", "Number", 9, p), 12);
+    EXPECT_EQ(GetPrivateProfileString("S", "Missing", "de\0f"s, p), "de");
+    CProfileFile file;
+    ASSERT_TRUE(file.Load(p));
+    const std::optional<std::string> plain = file.GetValue("S", "Plain");
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_TRUE(file.SetValue("S", "Copy", *plain));
+}
+
 TEST_F(Profile, ReadsIntegers)
 {
     WriteFile("[N]\na=42\nb=-7\nc=12abc\nd=abc\ne=\nf=4294967295\ng=+5\nh=\"9\"\ni=99999999999\n");

@@ -246,10 +246,8 @@ TEST(RegistryFile, IsPrivateToTheUserAndFollowsTheUserFolder)
 }
 
 // Run in a second process by the test below: prints what it sees of the shared hive.
-TEST(RegistryChild, ReportValue)
+VELORA_TEST_CHILD(ReportRegistryValue)
 {
-    if (qEnvironmentVariableIsEmpty("VELORA_REGISTRY_CHILD"))
-        GTEST_SKIP() << "helper of TransactionsAreSeenWholeByAnotherProcess";
     HKEY k = nullptr;
     std::string seen = "missing";
     if (RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Tx", 0, KEY_READ, &k) == ERROR_SUCCESS) {
@@ -262,11 +260,13 @@ TEST(RegistryChild, ReportValue)
     }
     std::printf("SEEN=%s\n", seen.c_str());
     // Then write from this side, while the parent may hold no lock.
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Child", 0, nullptr, 0, KEY_WRITE, nullptr,
-                                            &k, nullptr));
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Child", 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr) !=
+        ERROR_SUCCESS)
+        return 1;
     const DWORD run = qEnvironmentVariableIntValue("VELORA_REGISTRY_CHILD");
-    ASSERT_EQ(ERROR_SUCCESS, RegSetValueEx(k, "run", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&run), 4));
+    const LONG rc = RegSetValueEx(k, "run", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&run), 4);
     RegCloseKey(k);
+    return rc == ERROR_SUCCESS ? 0 : 1;
 }
 
 DWORD ChildRun()
@@ -282,16 +282,11 @@ DWORD ChildRun()
 
 std::string RunChild(int run)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env;
     env.insert("VELORA_REGISTRY_CHILD", QString::number(run));
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RegistryChild.ReportValue"});
-    if (!p.waitForFinished(60000))
-        return "timeout";
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString out = RunTestChild("ReportRegistryValue", env);
     const int at = out.indexOf("SEEN=");
-    return at < 0 ? "no output" : out.mid(at + 5, out.indexOf('\n', at) - at - 5).toStdString();
+    return at < 0 ? out.toStdString() : out.mid(at + 5, out.indexOf('\n', at) - at - 5).toStdString();
 }
 
 TEST_F(RegistryTest, TransactionsAreSeenWholeByAnotherProcess)

@@ -140,4 +140,40 @@ TEST(ChannelDB, RegistryStoresKeysOnlyEncodedAndReadsOlderPlainKeys)
     RegCloseHive();
 }
 
+// A missing entry reads as empty and the ones after it are kept; a damaged count ends at the
+// number of values the key holds.
+TEST(ChannelDB, RegistryReadsAsManyEntriesAsTheCountSays)
+{
+    RegCloseHive();
+    ScopedVeloraHome home;
+    const std::string path = SettingGroupPath("net", "ChannelDB");
+    const DWORD now = static_cast<DWORD>(std::time(nullptr));
+    {
+        CRegistryKey w(HKEY_CURRENT_USER, path, KEY_WRITE);
+        w.SetDword("Item", 3);
+        w.SetString("ChannelName0", "#a");
+        w.SetDword("TimeStamp0", now);
+        w.SetString("ChannelName2", "#c");
+        w.SetString("KKeyword2", EncodeChannelKey("c"));
+        w.SetDword("TimeStamp2", now);
+    }
+    const auto describe = [](const CChannelDB& db) {
+        std::string out;
+        for (const CChannelDBEntry& e : db)
+            out += e.m_strName + "/" + e.m_strKey + "/" + (e.m_timeStamp ? "t" : "0") + ";";
+        return out;
+    };
+    CChannelDB db;
+    db.LoadFromRegistry("net");
+    EXPECT_EQ("#a//t;//0;#c/c/t;", describe(db));
+    {
+        CRegistryKey w(HKEY_CURRENT_USER, path, KEY_WRITE);
+        w.SetDword("Item", 0x7FFFFFFF);
+    }
+    db.LoadFromRegistry("net");
+    // Six values: as many entries at most, the stored ones where they are.
+    EXPECT_EQ("#a//t;//0;#c/c/t;//0;//0;//0;", describe(db));
+    RegCloseHive();
+}
+
 }  // namespace

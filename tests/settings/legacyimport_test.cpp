@@ -1,5 +1,7 @@
 // The older registry layout taken over into settings on the first start.
 #include <climits>
+#include <cstring>
+#include <set>
 
 #include "settings/legacyimport.h"
 #include "settings/registrykey.h"
@@ -8,6 +10,7 @@
 #include "settings/settinglist.h"
 #include "platform/registry.h"
 #include "platform/sjis.h"
+#include "tests/settings/settingfixture.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -197,11 +200,13 @@ TEST_F(LegacyImportTest, PerServerValuesAndProgramWideGroups)
     // A log folder of the old LogDirectory group wins over the server's own.
     SetOld("LogDirectory", "Channel", "/logs");
     CSetting c;
-    ImportLegacyServer(c, 1);
+    c.LoadLegacyServers(1);
     EXPECT_EQ("/logs", c.ChannelLogsDir);
 }
 
-TEST_F(LegacyImportTest, PaneSizesNeverVanish)
+// The old layout counted the member and channel panes as one: halved (unsigned), the rest
+// worked out; a negative result is no pane.
+TEST_F(LegacyImportTest, PaneSizesAreConverted)
 {
     struct Case
     {
@@ -210,11 +215,12 @@ TEST_F(LegacyImportTest, PaneSizesNeverVanish)
     };
     const std::vector<Case> cases = {
         {300, 400, 200, 150, 100},
-        {0, 300, 200, kMinLegacyPaneSize, kMinLegacyPaneSize},
-        {1, 200, 200, kMinLegacyPaneSize, kMinLegacyPaneSize},
+        {0, 300, 200, 0, 0},
+        {1, 200, 200, 0, 0},
+        {41, 421, 300, 20, 21},
         // A negative stored size is a large unsigned one, halved.
         {0xFFFFFFFEu, 0x7FFFFFFFu, 0x80000000u, 0x7FFFFFFF, INT_MAX},
-        {40, 0x80000000u, 0x7FFFFFFFu, kMinLegacyPaneSize, kMinLegacyPaneSize},
+        {40, 0x80000000u, 0x7FFFFFFFu, 20, 0},
     };
     SetOld("SERVERS", "hostname0", "h");
     for (const Case& c : cases) {
@@ -223,10 +229,41 @@ TEST_F(LegacyImportTest, PaneSizesNeverVanish)
         SetOld("System", "Height", c.height);
         SetOld("System", "CmdViewY", c.cmdViewY);
         CSetting s;
-        ImportLegacyServer(s, 0);
+        s.LoadLegacyServers(0);
         EXPECT_EQ(c.member, s.MemberViewY);
         EXPECT_EQ(c.member, s.ChannelViewY);
         EXPECT_EQ(c.other, s.OtherViewY);
+    }
+}
+
+// Every field of the old program-wide groups (and of the old User key) is taken over; the groups
+// that the old layout did not have are not read there, whatever such keys hold.
+TEST_F(LegacyImportTest, EveryFieldOfTheOldGroupsIsTakenOver)
+{
+    CSetting filled;
+    FillEveryField(filled, "");
+    for (const CRegistryGroup& g : kSettingGroups)
+        if (std::strcmp(g.name, "IRC") != 0)
+            filled.SaveGroup("", g.name);
+    EXPECT_TRUE(OldHas("Socks", "Server"));  // the old name of Details
+    SetOld("SERVERS", "hostname0", "h");
+
+    CSetting s;
+    s.LoadLegacyServers(0);
+    const CSetting fresh;
+    const std::set<std::string> oldGroups = {"AutoSave", "BEEP", "ChannelAlias", "Color",  "Details",  "EventSwitch", "Font",
+                                             "LogDirectory", "NOTIFY", "POPUPS", "Style", "System", "Telephony", "User",
+                                             "WWW"};
+    // Taken from the server's own values, or worked out from the old ones.
+    const std::set<std::string> own = {"AutoChannelLogSave", "Keywords", "MemberViewY", "ChannelViewY", "OtherViewY"};
+    for (const CSettingField& f : SettingFields()) {
+        if (!f.reg.group || std::strcmp(f.reg.group, "IRC") == 0 || own.count(f.member))
+            continue;
+        SCOPED_TRACE(f.member);
+        if (oldGroups.count(f.reg.group))
+            EXPECT_EQ(DescribeField(f, &filled), DescribeField(f, &s));
+        else
+            EXPECT_EQ(DescribeField(f, &fresh), DescribeField(f, &s));
     }
 }
 

@@ -71,11 +71,40 @@ TEST(NotifyList, RegistryWithoutFrequencyPollsEveryMinute)
     {
         CRegistryKey w(HKEY_CURRENT_USER, SettingGroupPath("S", "NOTIFY"), KEY_WRITE);
         w.DeleteNamedValue("nFrequency");
-        w.SetDword("nNotifyNickCount", 0x7FFFFFFF);  // damaged: ends at the first missing entry
     }
     back.LoadFromRegistry("S");
     EXPECT_EQ(60000, back.nFrequency);
-    EXPECT_EQ(2, back.m_entries.GetCount());
+    RegCloseHive();
+}
+
+// A missing entry reads as empty and the ones after it are kept; a damaged count ends at the
+// number of values the key holds.
+TEST(NotifyList, RegistryReadsAsManyEntriesAsTheCountSays)
+{
+    RegCloseHive();
+    ScopedVeloraHome home;
+    {
+        CRegistryKey w(HKEY_CURRENT_USER, SettingGroupPath("S", "NOTIFY"), KEY_WRITE);
+        w.SetDword("nNotifyNickCount", 3);
+        w.SetString("NotifyNick0", "a");
+        w.SetString("NotifyNick2", "c");
+        w.SetDword("bExecWhois2", 1);
+    }
+    const auto describe = [](const CNotifyList& list) {
+        std::string out;
+        for (const CNotifyEntry& e : list.m_entries)
+            out += e.m_strNotifyNick + "/" + std::to_string(e.m_bExecWhois) + ";";
+        return out;
+    };
+    CNotifyList list;
+    list.LoadFromRegistry("S");
+    EXPECT_EQ("a/0;/0;c/1;", describe(list));
+    {
+        CRegistryKey w(HKEY_CURRENT_USER, SettingGroupPath("S", "NOTIFY"), KEY_WRITE);
+        w.SetDword("nNotifyNickCount", 0x7FFFFFFF);
+    }
+    list.LoadFromRegistry("S");
+    EXPECT_EQ("a/0;/0;c/1;/0;", describe(list));  // four values
     RegCloseHive();
 }
 

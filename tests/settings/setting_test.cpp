@@ -1,8 +1,11 @@
 // One setting: defaults, copies, the auto-join list, channel aliases and registered slots.
+#include <set>
+
 #include "settings/setting.h"
 #include "settings/strutil.h"
 #include "platform/registry.h"
 #include "platform/sjis.h"
+#include "tests/settings/settingfixture.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -114,6 +117,32 @@ TEST_F(SettingTest, CopyFromKeepsTheServerPartAndCopyAsNewTakesIt)
     untouched.CopyAsNew(nullptr);
     EXPECT_EQ(0, untouched.Changed);
     EXPECT_EQ(30, untouched.MaxHistory);
+}
+
+// Field by field: CopyFrom leaves the server part, ShowCmd, the remembered channels and the
+// state flags, and takes everything else.
+TEST_F(SettingTest, CopyFromTakesEveryFieldButTheServerPart)
+{
+    const std::set<std::string> kept = {"HostName",      "Port",          "Nick",       "Password", "AutoJoinChannel",
+                                        "AutoConnectOnBoot", "RotateServers", "ServerList", "ShowCmd",  "ChannelDB"};
+    CSetting src;
+    FillEveryField(src, "src");
+    src.Temporary = 1;
+    src.Connected = 1;
+    CSetting dst;
+    dst.Name = "dst";
+    dst.IgnoreMasks = {"m"};
+    const CSetting fresh;
+    dst.CopyFrom(&src);
+    for (const CSettingField& f : SettingFields()) {
+        SCOPED_TRACE(f.member);
+        EXPECT_EQ(DescribeField(f, kept.count(f.member) ? &fresh : &src), DescribeField(f, &dst));
+    }
+    EXPECT_EQ("dst", dst.Name);
+    EXPECT_EQ(0, dst.Temporary);
+    EXPECT_EQ(0, dst.Connected);
+    EXPECT_TRUE(dst.IgnoreMasks.empty());
+    EXPECT_EQ(1, dst.Changed);
 }
 
 TEST_F(SettingTest, AutoJoinToggleMatchesResolvedNames)

@@ -10,11 +10,10 @@
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/sjis.h"
+#include "tests/settings/settingfixture.h"
 #include "tests/testutil.h"
 
 namespace {
-
-std::string J(const char* utf8) { return Utf8ToSjis(utf8); }
 
 class SettingFileTest : public ::testing::Test
 {
@@ -40,266 +39,18 @@ protected:
     ScopedVeloraHome m_home;
 };
 
-// Every field the file carries, away from its default.
-void FillCarriedFields(CSetting& s)
+TEST_F(SettingFileTest, FilledSettingWritesTheDocumentedFile)
 {
-    s.Name = J("表示ソ");  // trail bytes 0x5C
-    s.Nick = "nick";
-    s.Password = J("秘密pass");
-    s.RealName = J("山田");
-    s.UID = "me@example.org";
-    s.HostName = "irc.example.org";
-    s.Port = 6668;
-    s.ServerList.AddServer("a.example", 6667);
-    s.ServerList.AddServer("b.example", 7000);
-    s.ServerList.AddServer("c.example", 6697);
-    s.AutoJoinChannel = J("#a\r\n#チャンネル\r\n");
-    s.AutoConnectOnBoot = 1;
-    s.RotateServers = 1;
-    s.UserInfo = J("情報");
-    s.DefaultQuitMessage = "bye";
-
-    s.Browser = 2;
-    s.BrowserPath = "/usr/bin/firefox";
-    s.IsAutoOpen = 1;
-    s.IsNotOpenPrivURL = 1;
-    s.IsNewWindow = 2;
-    s.IsIgnoreOwnURL = 1;
-    s.IsIPhone = 1;
-    s.IPhonePath = "c:\\iphone.exe";
-    s.NMeetingPath = "c:\\conf.exe";
-
-    s.MaxBufferSize = 40000;
-    s.ThresholdBufferSize = 20000;
-    s.MaxHistory = 55;
-    s.PasteConfirm = 0;
-    s.Left = -5;
-    s.Top = 7;
-    s.Width = 801;
-    s.Height = 602;
-    s.MemberViewX = 111;
-    s.MemberViewY = 122;
-    s.CmdViewX = 333;
-    s.CmdViewY = 144;
-    s.OtherViewY = 155;
-    s.ChannelViewY = 166;
-
-    s.AutoChannelLogSave = 1;
-    s.ChannelLogsDir = "/logs/ch";
-    s.AutoURLLogSave = 1;
-    s.URLLogsDir = "/logs/url";
-    s.DCCReceiveDir = "/dcc";
-    s.AutoConsoleLogSave = 1;
-
-    s.pm = "a:/a\r\nb:/b\r\n";
-    s.pmu = J("ユーザ:/whois $0\r\n");
-    s.pmuodc = "/query $0";
-    s.pmc = "c:/names\r\n";
-    s.pmcodc = "/part $0";
-
-    s.Keywords = {" spam ", J("表示"), "x=y"};
-    s.Beep = 1;
-    s.UseWaveFile = 1;
-    s.WaveFileName = "/snd/a.wav";
-    s.Raise = 1;
-    s.Deiconify = 1;
-    s.FlashWindow = 1;
-    s.BeepIgnoreCase = 1;
-
-    s.Font.lfHeight = -13;
-    s.Font.lfWeight = 700;
-    s.Font.lfItalic = 1;
-    s.Font.lfUnderline = 1;
-    s.Font.lfCharSet = 200;
-    s.Font.lfPitchAndFamily = 49;
-    SetFaceName(s.Font, J("ＭＳ ゴシック"));
-
-    s.UseTimestamp = 0;
-    s.crTime = 0x123456;
-    s.UseNickColor = 1;
-    s.crNick = 0x0000FF;
-    s.UseDefaultColor = 1;
-    s.crDefault = 0x00FF00;
-    s.UseWindowsColor = 0;
-    s.TextColor = 0x010203;
-    s.BackgroundColor = 0xFFFFFE;
-    s.UserViewSort = 301;
-    s.ChannelViewSort = 2;
-
-    COLORREF c = 0x100;
-    for (auto* pair : {&s.crJOINColor, &s.crPARTColor, &s.crQUITColor, &s.crNICKColor, &s.crTOPICColor, &s.crNAMESColor,
-                       &s.crMODEColor, &s.crKICKColor, &s.crINVITEColor, &s.crNOTIFYColor, &s.crNOTICEColor,
-                       &s.crPRIVMSGColor})
-        *pair = c++;
-    for (auto* flag : {&s.bUseJOINColor, &s.bUsePARTColor, &s.bUseQUITColor, &s.bUseNICKColor, &s.bUseTOPICColor,
-                       &s.bUseNAMESColor, &s.bUseMODEColor, &s.bUseKICKColor, &s.bUseINVITEColor,
-                       &s.bUseNOTIFYColor, &s.bUseNOTICEColor, &s.bUsePRIVMSGColor})
-        *flag = 1;
-
-    int v = 2;
-    for (auto* f : {&s.IsDisplayJoin, &s.IsCurrentOnCommand, &s.HideChannelName, &s.HideInitialMessage,
-                    &s.AutoFreezeMode, &s.IgnoreTextAttributes, &s.MemberListViewModeStartPos,
-                    &s.ChannelListViewModeStartPos, &s.UseMemberIcon, &s.UseChannelIcon, &s.UserListAutoSort,
-                    &s.TopMost, &s.UseSystemMenu})
-        *f = v++;
-
-    CEventSwitch& e = s.EventSwitch;
-    for (auto* f : {&e.bJOINShowUserHost, &e.bPRIVDoNotAutoActive, &e.bPRIVBeep, &e.bPRIVBeepUseWave,
-                    &e.bINVITEAutoJoin, &e.bMODEHideKeyword, &e.bCONNECTAutoReconnect,
-                    &e.bCONNECTUseFloodProtection, &e.bCONNECTDontRemoveBufferOnClose,
-                    &e.bCONNECTUseAutoNickSelect, &e.CONNECTNickSelectSchema, &e.bEXITHideConfirmExitDialog,
-                    &e.bEXITHideKeywordContextDialog})
-        *f = v++;
-    e.PRIVBeepWaveFilePath = "/snd/priv.wav";
-
-    s.NotifyList.bUseNotify = 1;
-    s.NotifyList.nFrequency = 45000;
-    s.NotifyList.Add("friend", 1, "/snd/f.wav");
-    s.NotifyList.Add(J("友達"), 0, "");
-
-    s.DefaultMask = "*.fi";
-    s.HostChannel = {"lobby", "talk"};
-    s.NetworkChannel = {"#lobby", "#talk:*.jp"};
-    s.RegisteredChannels[1] = "#one";
-    s.RegisteredChannels[19] = "#last";
-
-    s.UserColumns[0] = CListColumnInfo(COLUMN_HOST, 0, 77);
-    s.UserColumns[5] = CListColumnInfo(COLUMN_NICKNAME, 1, 33);
-    s.ChannelColumns[2] = CListColumnInfo(COLUMN_MODE, 0, 150);
-
-    s.ChannelDB.Remember("#secret", "+sn", J("鍵"));
-    s.ChannelDB.Remember("#plain", "+n", "");
-    s.ChannelDB.Find("#secret")->m_timeStamp = 1700000000;
-
-    s.IgnoreCTCPDCCCHAT = 1;
-    s.IgnoreCTCPDCCSEND = 1;
-    s.UseDCCAutoIgnore = 0;
-    s.bUseSocks = 1;
-    s.SocksVersion = 1;
-    s.SocksServer = "socks.example";
-    s.SocksPortNum = "1081";
-    s.SJIS = 1;
-    s.bUseNat = 1;
-    s.NatIP = 0x80000001;  // written as a negative number
-    s.NatPort = 40000;
-
-    s.ServiceFiles = {"/s/a.vsf", "/s/b.vsf"};
-    s.ActiveServices = {"on", "off"};
-    s.WritableFiles = {"/w/1.txt", "/w/2.txt"};
-    s.InitGlobal = 1;
-}
-
-void ExpectCarriedFieldsEqual(const CSetting& a, const CSetting& b)
-{
-    EXPECT_EQ(a.Name, b.Name);
-    EXPECT_EQ(a.Nick, b.Nick);
-    EXPECT_EQ(a.Password, b.Password);
-    EXPECT_EQ(a.RealName, b.RealName);
-    EXPECT_EQ(a.UID, b.UID);
-    EXPECT_EQ(a.HostName, b.HostName);
-    EXPECT_EQ(a.Port, b.Port);
-    EXPECT_EQ(a.ServerList, b.ServerList);
-    EXPECT_EQ(a.AutoJoinChannel, b.AutoJoinChannel);
-    EXPECT_EQ(a.AutoConnectOnBoot, b.AutoConnectOnBoot);
-    EXPECT_EQ(a.RotateServers, b.RotateServers);
-    EXPECT_EQ(a.UserInfo, b.UserInfo);
-    EXPECT_EQ(a.DefaultQuitMessage, b.DefaultQuitMessage);
-
-    EXPECT_EQ(a.Browser, b.Browser);
-    EXPECT_EQ(a.BrowserPath, b.BrowserPath);
-    EXPECT_EQ(a.IsAutoOpen, b.IsAutoOpen);
-    EXPECT_EQ(a.IsNotOpenPrivURL, b.IsNotOpenPrivURL);
-    EXPECT_EQ(a.IsNewWindow, b.IsNewWindow);
-    EXPECT_EQ(a.IsIgnoreOwnURL, b.IsIgnoreOwnURL);
-    EXPECT_EQ(a.IsIPhone, b.IsIPhone);
-    EXPECT_EQ(a.IPhonePath, b.IPhonePath);
-    EXPECT_EQ(a.NMeetingPath, b.NMeetingPath);
-
-    for (auto f : {&CSetting::MaxBufferSize, &CSetting::ThresholdBufferSize, &CSetting::MaxHistory,
-                   &CSetting::PasteConfirm, &CSetting::Left, &CSetting::Top, &CSetting::Width, &CSetting::Height,
-                   &CSetting::MemberViewX, &CSetting::MemberViewY, &CSetting::CmdViewX, &CSetting::CmdViewY,
-                   &CSetting::OtherViewY, &CSetting::ChannelViewY, &CSetting::AutoChannelLogSave,
-                   &CSetting::AutoURLLogSave, &CSetting::AutoConsoleLogSave, &CSetting::Beep,
-                   &CSetting::UseWaveFile, &CSetting::Raise, &CSetting::Deiconify, &CSetting::FlashWindow,
-                   &CSetting::BeepIgnoreCase, &CSetting::UseTimestamp, &CSetting::UseNickColor,
-                   &CSetting::UseDefaultColor, &CSetting::UseWindowsColor, &CSetting::UserViewSort,
-                   &CSetting::ChannelViewSort, &CSetting::bUseJOINColor, &CSetting::bUsePARTColor,
-                   &CSetting::bUseQUITColor, &CSetting::bUseNICKColor, &CSetting::bUseTOPICColor,
-                   &CSetting::bUseNAMESColor, &CSetting::bUseMODEColor, &CSetting::bUseKICKColor,
-                   &CSetting::bUseINVITEColor, &CSetting::bUseNOTIFYColor, &CSetting::bUseNOTICEColor,
-                   &CSetting::bUsePRIVMSGColor, &CSetting::IsDisplayJoin, &CSetting::IsCurrentOnCommand,
-                   &CSetting::HideChannelName, &CSetting::HideInitialMessage, &CSetting::AutoFreezeMode,
-                   &CSetting::IgnoreTextAttributes, &CSetting::MemberListViewModeStartPos,
-                   &CSetting::ChannelListViewModeStartPos, &CSetting::UseMemberIcon, &CSetting::UseChannelIcon,
-                   &CSetting::UserListAutoSort, &CSetting::TopMost, &CSetting::UseSystemMenu,
-                   &CSetting::IgnoreCTCPDCCCHAT, &CSetting::IgnoreCTCPDCCSEND, &CSetting::UseDCCAutoIgnore,
-                   &CSetting::bUseSocks, &CSetting::SocksVersion, &CSetting::SJIS, &CSetting::bUseNat,
-                   &CSetting::InitGlobal})
-        EXPECT_EQ(a.*f, b.*f);
-    for (auto f : {&CSetting::crTime, &CSetting::crNick, &CSetting::crDefault, &CSetting::TextColor,
-                   &CSetting::BackgroundColor, &CSetting::crJOINColor, &CSetting::crPARTColor, &CSetting::crQUITColor,
-                   &CSetting::crNICKColor, &CSetting::crTOPICColor, &CSetting::crNAMESColor, &CSetting::crMODEColor,
-                   &CSetting::crKICKColor, &CSetting::crINVITEColor, &CSetting::crNOTIFYColor,
-                   &CSetting::crNOTICEColor, &CSetting::crPRIVMSGColor, &CSetting::NatIP, &CSetting::NatPort})
-        EXPECT_EQ(a.*f, b.*f);
-    for (auto f : {&CSetting::ChannelLogsDir, &CSetting::URLLogsDir, &CSetting::DCCReceiveDir, &CSetting::pm,
-                   &CSetting::pmu, &CSetting::pmuodc, &CSetting::pmc, &CSetting::pmcodc, &CSetting::WaveFileName,
-                   &CSetting::DefaultMask, &CSetting::SocksServer, &CSetting::SocksPortNum})
-        EXPECT_EQ(a.*f, b.*f);
-    EXPECT_EQ(a.Keywords, b.Keywords);
-
-    EXPECT_EQ(a.Font.lfHeight, b.Font.lfHeight);
-    EXPECT_EQ(a.Font.lfWeight, b.Font.lfWeight);
-    EXPECT_EQ(a.Font.lfItalic, b.Font.lfItalic);
-    EXPECT_EQ(a.Font.lfUnderline, b.Font.lfUnderline);
-    EXPECT_EQ(a.Font.lfCharSet, b.Font.lfCharSet);
-    EXPECT_EQ(a.Font.lfPitchAndFamily, b.Font.lfPitchAndFamily);
-    EXPECT_EQ(GetFaceName(a.Font), GetFaceName(b.Font));
-
-    const CEventSwitch& x = a.EventSwitch;
-    const CEventSwitch& y = b.EventSwitch;
-    for (auto f : {&CEventSwitch::bJOINShowUserHost, &CEventSwitch::bPRIVDoNotAutoActive, &CEventSwitch::bPRIVBeep,
-                   &CEventSwitch::bPRIVBeepUseWave, &CEventSwitch::bINVITEAutoJoin, &CEventSwitch::bMODEHideKeyword,
-                   &CEventSwitch::bCONNECTAutoReconnect, &CEventSwitch::bCONNECTUseFloodProtection,
-                   &CEventSwitch::bCONNECTDontRemoveBufferOnClose, &CEventSwitch::bCONNECTUseAutoNickSelect,
-                   &CEventSwitch::CONNECTNickSelectSchema, &CEventSwitch::bEXITHideConfirmExitDialog,
-                   &CEventSwitch::bEXITHideKeywordContextDialog})
-        EXPECT_EQ(x.*f, y.*f);
-    EXPECT_EQ(x.PRIVBeepWaveFilePath, y.PRIVBeepWaveFilePath);
-
-    EXPECT_EQ(a.NotifyList.bUseNotify, b.NotifyList.bUseNotify);
-    EXPECT_EQ(a.NotifyList.nFrequency, b.NotifyList.nFrequency);
-    ASSERT_EQ(a.NotifyList.m_entries.GetCount(), b.NotifyList.m_entries.GetCount());
-    for (auto i = a.NotifyList.m_entries.begin(), j = b.NotifyList.m_entries.begin(); i != a.NotifyList.m_entries.end();
-         ++i, ++j) {
-        EXPECT_EQ(i->m_strNotifyNick, j->m_strNotifyNick);
-        EXPECT_EQ(i->m_bExecWhois, j->m_bExecWhois);
-        EXPECT_EQ(i->m_strWaveFilePath, j->m_strWaveFilePath);
-    }
-
-    EXPECT_EQ(a.HostChannel, b.HostChannel);
-    EXPECT_EQ(a.NetworkChannel, b.NetworkChannel);
-    EXPECT_EQ(a.RegisteredChannels, b.RegisteredChannels);
-    EXPECT_TRUE(CompareColumnLists(a.UserColumns, b.UserColumns));
-    EXPECT_TRUE(CompareColumnLists(a.ChannelColumns, b.ChannelColumns));
-
-    ASSERT_EQ(a.ChannelDB.GetCount(), b.ChannelDB.GetCount());
-    for (auto i = a.ChannelDB.begin(), j = b.ChannelDB.begin(); i != a.ChannelDB.end(); ++i, ++j) {
-        EXPECT_EQ(i->m_strName, j->m_strName);
-        EXPECT_EQ(i->m_strMode, j->m_strMode);
-        EXPECT_EQ(i->m_strKey, j->m_strKey);
-        EXPECT_EQ(i->m_timeStamp, j->m_timeStamp);
-    }
-
-    EXPECT_EQ(a.ServiceFiles, b.ServiceFiles);
-    EXPECT_EQ(a.ActiveServices, b.ActiveServices);
-    EXPECT_EQ(a.WritableFiles, b.WritableFiles);
+    CSetting s;
+    FillEveryField(s, "Net");
+    ASSERT_TRUE(s.WriteFile(PathOf("filled.vel")));
+    EXPECT_EQ(ReadFixture("filled.vel", true), ReadBytes("filled.vel"));
 }
 
 TEST_F(SettingFileTest, ExportThenImportGivesTheSameSetting)
 {
     CSetting a;
-    FillCarriedFields(a);
+    FillEveryField(a, J("表示ソ"));  // trail bytes 0x5C
     ASSERT_TRUE(a.WriteFile(PathOf("full.vel")));
 
     CSetting b;
@@ -311,7 +62,7 @@ TEST_F(SettingFileTest, ExportThenImportGivesTheSameSetting)
     b.Temporary = 1;
     b.Connected = 1;
     ASSERT_TRUE(b.LoadFromFile(PathOf("full.vel")));
-    ExpectCarriedFieldsEqual(a, b);
+    EXPECT_EQ(DescribeStoredFields(a, Store::File), DescribeStoredFields(b, Store::File));
     EXPECT_EQ(3, b.ShowCmd);
     EXPECT_EQ(1, b.IgnoreCTCPPING);
     EXPECT_EQ(0, b.CtcpAutoReply);
@@ -321,9 +72,8 @@ TEST_F(SettingFileTest, ExportThenImportGivesTheSameSetting)
 
     // Neither the password nor a channel key is in the file in the clear.
     const std::string bytes = ReadBytes("full.vel");
-    EXPECT_EQ(std::string::npos, bytes.find(J("秘密")));
-    EXPECT_EQ(std::string::npos, bytes.find(J("鍵")));
-    EXPECT_NE(std::string::npos, bytes.find("\r\nNatIP=-2147483647\r\n"));
+    EXPECT_EQ(std::string::npos, bytes.find("pass word"));
+    EXPECT_EQ(std::string::npos, bytes.find("k3y"));
 
     // A setting at its defaults survives too.
     CSetting plain;
@@ -331,14 +81,51 @@ TEST_F(SettingFileTest, ExportThenImportGivesTheSameSetting)
     ASSERT_TRUE(plain.WriteFile(PathOf("plain.vel")));
     CSetting back;
     ASSERT_TRUE(back.LoadFromFile(PathOf("plain.vel")));
-    ExpectCarriedFieldsEqual(plain, back);
+    EXPECT_EQ(DescribeStoredFields(plain, Store::File), DescribeStoredFields(back, Store::File));
 }
 
-TEST_F(SettingFileTest, WriterOrderLineEndsAndOwnerOnlyMode)
+// A value read with NUL ends there, as the profile calls hand it out, so it is written back
+// whole; a value the file's lines cannot carry fails the export and replaces nothing.
+TEST_F(SettingFileTest, NulEndsAValueAndUncarriableValuesFailTheExport)
+{
+    using namespace std::string_literals;
+    WriteBytes("nul.vel", "[IRC]\r\nName=n\r\nNick=ab\0cd\r\nUserInfo=\"x\0y\"\r\n"s);
+    CSetting s;
+    ASSERT_TRUE(s.LoadFromFile(PathOf("nul.vel")));
+    EXPECT_EQ("ab", s.Nick);
+    EXPECT_EQ("x", s.UserInfo);
+    ASSERT_TRUE(s.WriteFile(PathOf("back.vel")));
+    CSetting back;
+    ASSERT_TRUE(back.LoadFromFile(PathOf("back.vel")));
+    EXPECT_EQ("ab", back.Nick);
+    EXPECT_EQ("x", back.UserInfo);
+
+    for (const std::string& bad : {"two\r\nlines"s, "nul\0inside"s, "lf\n"s}) {
+        SCOPED_TRACE(bad);
+        CSetting t;
+        t.Name = "t";
+        t.UserInfo = bad;
+        EXPECT_FALSE(t.WriteFile(PathOf("new.vel")));
+        EXPECT_EQ("<missing>", ReadBytes("new.vel"));
+        t.UserInfo = "fine";
+        t.NotifyList.Add(bad, 0, "");  // in a section of its own
+        EXPECT_FALSE(t.WriteFile(PathOf("back.vel")));
+        t.NotifyList.m_entries.RemoveAll();
+        t.ChannelDB.Remember("#c", "+s", bad);  // scrambled: carried
+        EXPECT_TRUE(t.WriteFile(PathOf("scrambled.vel")));
+        t.ChannelDB.Remember("#" + bad, "+s", "");
+        EXPECT_FALSE(t.WriteFile(PathOf("back.vel")));
+    }
+    CSetting kept;
+    ASSERT_TRUE(kept.LoadFromFile(PathOf("back.vel")));
+    EXPECT_EQ("ab", kept.Nick);
+}
+
+// The order of sections and keys is the expected file's; here the file itself is replaced.
+TEST_F(SettingFileTest, ExportReplacesTheFileWithOneOnlyItsOwnerReads)
 {
     CSetting a;
-    FillCarriedFields(a);
-    // An older file readable by everybody is replaced by one only its owner reads.
+    FillEveryField(a, "order");
     WriteBytes("order.vel", "[Old]\r\nx=1\r\n");
     ASSERT_EQ(0, ::chmod(PathOf("order.vel").c_str(), 0644));
     ASSERT_TRUE(a.WriteFile(PathOf("order.vel")));
@@ -348,31 +135,7 @@ TEST_F(SettingFileTest, WriterOrderLineEndsAndOwnerOnlyMode)
         ASSERT_EQ(0, ::stat(PathOf(name).c_str(), &st));
         EXPECT_EQ(0600u, st.st_mode & 0777) << name;
     }
-
-    const std::string bytes = ReadBytes("order.vel");
-    for (std::size_t i = bytes.find('\n'); i != std::string::npos; i = bytes.find('\n', i + 1))
-        ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << "bare LF at " << i;
-    ASSERT_EQ("\r\n", bytes.substr(bytes.size() - 2));
-
-    const CStringList sections = GetPrivateProfileSectionNames(PathOf("order.vel"));
-    const CStringList expected = {"IRC",         "Server",    "Server0",      "Server1", "Server2",  "Browser",
-                                  "System",      "Directory", "PopUpMain",    "PopUpUser", "PopUpChannel",
-                                  "KeyWord",     "Font",      "DisplayStyle", "Color",   "Style",    "EventSwitch",
-                                  "Notify",      "ChannelAlias", "ViewItem",  "ChannelDB", "DCC",    "Socks",
-                                  "CODE",        "NAT",       "Script"};
-    EXPECT_EQ(expected, sections);
-    const CStringList ircKeys = {"Name",     "Nick",           "PPassword",         "RealName",      "Mail",
-                                 "AutoJoinChannel", "AutoConnectOnBoot", "RotateServers", "UserInfo",
-                                 "DefaultQuitMessage"};
-    EXPECT_EQ(ircKeys, GetPrivateProfileKeys("IRC", PathOf("order.vel")));
-    const CStringList styleKeys = GetPrivateProfileKeys("Style", PathOf("order.vel"));
-    ASSERT_EQ(13u, styleKeys.size());
-    EXPECT_EQ("NotDisplay", styleKeys.front());
-    EXPECT_EQ("HIdeInitialMessage", *std::next(styleKeys.begin(), 3));
-    EXPECT_NE(std::string::npos, bytes.find("\r\nAutoJoinChannel=#a " + J("#チャンネル") + " \r\n"));
-    EXPECT_NE(std::string::npos, bytes.find("\r\nline0=\" spam \"\r\n"));
-    EXPECT_NE(std::string::npos, bytes.find("\r\nUseInviteColor=1\r\ncrINVITE=264\r\n"));
-    EXPECT_EQ(std::string::npos, bytes.find("[Old]"));
+    EXPECT_EQ(std::string::npos, ReadBytes("order.vel").find("[Old]"));
 }
 
 // A second INI reader (Python's configparser, cp932) finds the same sections, keys and values;
@@ -382,7 +145,7 @@ TEST_F(SettingFileTest, SecondReaderAndNkfAgree)
     REQUIRE_PROGRAM("python3", "python3");
     REQUIRE_PROGRAM("nkf", "nkf");
     CSetting a;
-    FillCarriedFields(a);
+    FillEveryField(a, J("表示ソ"));
     const std::string path = PathOf("other.vel");
     ASSERT_TRUE(a.WriteFile(path));
 
@@ -477,6 +240,7 @@ TEST_F(SettingFileTest, ReaderEdgeCases)
         std::function<void(const CSetting&)> check;
     };
     const std::string defaultPm = CSetting().pm;
+    const long before = static_cast<long>(std::time(nullptr));
     const std::vector<Case> cases = {
         {"a server with port 0 ends the list",
          "[Server0]\r\nServerName=a\r\nPort=6667\r\n[Server1]\r\nServerName=b\r\nPort=0\r\n"
@@ -550,16 +314,16 @@ TEST_F(SettingFileTest, ReaderEdgeCases)
              EXPECT_EQ(CStringList{"on"}, s.ActiveServices);
              EXPECT_EQ(CStringList{"w"}, s.WritableFiles);
          }},
-        {"remembered channels, names that are no channel dropped",
-         "[ChannelDB]\r\nItem=3\r\nChannelName0=#k\r\nMode0=+s\r\nKKeyword0=" + EncodeChannelKey("key") +
-             "\r\nTimeStamp0=1234\r\nChannelName1=nick\r\nChannelName2=#t\r\n",
-         [](const CSetting& s) {
-             ASSERT_EQ(2, s.ChannelDB.GetCount());
-             const CChannelDBEntry& k = *s.ChannelDB.begin();
-             EXPECT_EQ("+s", k.m_strMode);
-             EXPECT_EQ("key", k.m_strKey);
-             EXPECT_EQ(1234, k.m_timeStamp);
-             EXPECT_GT(std::next(s.ChannelDB.begin())->m_timeStamp, 1600000000);
+        {"remembered channels as written: the list emptied first, every entry kept",
+         "[ChannelDB]\r\nItem=4\r\nChannelName0=#k\r\nMode0=+s\r\nKKeyword0=" + EncodeChannelKey("key") +
+             "\r\nTimeStamp0=1234\r\nChannelName1=nick\r\nChannelName2=#K\r\nMode2=+snt\r\nTimeStamp2=99\r\n"
+             "ChannelName3=#t\r\nTimeStamp3=5\r\n",
+         [before](const CSetting& s) {
+             std::string entries;
+             for (const CChannelDBEntry& e : s.ChannelDB)
+                 entries += e.m_strName + "/" + e.m_strMode + "/" + e.m_strKey + "/" +
+                            (e.m_timeStamp >= before ? std::string("now") : std::to_string(e.m_timeStamp)) + ";";
+             EXPECT_EQ("#k/+s/key/1234;nick///now;#K/+snt//99;#t///5;", entries);
          }},
         {"missing keys with a default of their own",
          "[Server]\r\nPort=7000\r\n",
@@ -583,6 +347,7 @@ TEST_F(SettingFileTest, ReaderEdgeCases)
         s.HostName = "old.host";
         s.AutoJoinChannel = "#old\r\n";
         s.AutoConnectOnBoot = 1;
+        s.ChannelDB.Remember("#old", "+s", "");
         ASSERT_TRUE(s.LoadFromFile(PathOf("case.vel")));
         EXPECT_EQ("n", s.Name);
         c.check(s);

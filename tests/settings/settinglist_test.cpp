@@ -58,7 +58,7 @@ TEST_F(SettingListTest, FirstStartGivesAnEmptyListAndADefaultSetting)
 
     list.DefaultSetting->MaxHistory = 12;
     list.SaveAll();
-    EXPECT_EQ("", Value(ServersKeyPath(), "setting0") == "<missing>" ? "" : "setting0 written");
+    EXPECT_EQ("<missing>", Value(ServersKeyPath(), "setting0"));
     CSettingList again;
     again.Load();  // Num = 0: an empty list and the default read from "Default"
     EXPECT_EQ(0, again.GetCount());
@@ -173,6 +173,25 @@ TEST_F(SettingListTest, PurgeAtExitRemovesDeletedAndRenamedSettingsOnly)
     EXPECT_EQ("OldName.example", list.GetAt(1)->HostName);
 }
 
+// Only what the list does not hold is stale: a listed setting made temporary is not written,
+// and its key stays.
+TEST_F(SettingListTest, PurgeKeepsTheKeyOfAListedTemporarySetting)
+{
+    {
+        CSettingList list;
+        list.Load();
+        list.Add(Make("T"));
+        list.SaveAll();
+    }
+    {
+        CSettingList list;
+        list.Load();
+        list.FindByName("T")->Temporary = 1;
+        list.SaveAll();
+    }
+    EXPECT_TRUE(KeyExists(Root("T") + "\\IRC"));
+}
+
 TEST_F(SettingListTest, RenamedKeepsItsChannelsAndARemadeSettingStartsWithout)
 {
     {
@@ -282,11 +301,9 @@ TEST_F(SettingListTest, TakesOverTheOldLayout)
 
 // Helper of the next test: saves the list again and again, each time with another generation,
 // until its standard input is closed (the reader has seen enough) or the most rounds are done.
-TEST(SettingListChild, SaveRepeatedly)
+VELORA_TEST_CHILD(SaveSettingsRepeatedly)
 {
     const int most = qEnvironmentVariableIntValue("VELORA_SETTINGLIST_WRITER");
-    if (most <= 0)
-        GTEST_SKIP() << "helper of ReaderNeverSeesAHalfWrittenSetting";
     CSettingList list;
     list.Load();
     int g = 1;
@@ -300,7 +317,7 @@ TEST(SettingListChild, SaveRepeatedly)
             list.Add(s);
         }
         for (CSetting* s : list) {
-            FillEveryStoredField(*s, s->Name);
+            FillEveryField(*s, s->Name);
             s->Nick = "n" + std::to_string(g);
             s->RealName = "r" + std::to_string(g);
             s->MaxHistory = g;
@@ -313,6 +330,7 @@ TEST(SettingListChild, SaveRepeatedly)
             break;  // a line or the end of the input: stop
     }
     std::printf("\nWROTE=%d\n", std::min(g, most));
+    return 0;
 }
 
 TEST_F(SettingListTest, ReaderNeverSeesAHalfWrittenSetting)
@@ -325,7 +343,7 @@ TEST_F(SettingListTest, ReaderNeverSeesAHalfWrittenSetting)
     QProcess writer;
     QProcessEnvironment env;
     env.insert("VELORA_SETTINGLIST_WRITER", "2000");
-    RunTestChild("SettingListChild.SaveRepeatedly", env, 0, &writer);
+    StartTestChild(writer, "SaveSettingsRepeatedly", env);
     ASSERT_TRUE(writer.waitForStarted(10000));
     int loads = 0;
     int empty = 0;

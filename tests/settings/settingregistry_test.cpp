@@ -1,7 +1,6 @@
 // A setting in the registry: the whole layout, a round trip through another process, and the
 // reading rules of older and damaged stores.
-#include <map>
-#include <vector>
+#include <cstring>
 
 #include "settings/registrykey.h"
 #include "settings/registrylayout.h"
@@ -32,17 +31,17 @@ std::string Hex(const std::string& s)
 }
 
 // Child side of the round trip: loads the hive and prints what it found.
-TEST(SettingRegistryChild, LoadAndDescribe)
+VELORA_TEST_CHILD(LoadAndDescribeSettings)
 {
-    if (qEnvironmentVariableIsEmpty("VELORA_SETTING_CHILD"))
-        GTEST_SKIP() << "helper of RoundTripThroughAnotherProcess";
     CSettingList list;
     list.Load();
     std::printf("\nCOUNT=%d\n", list.GetCount());
     for (const CSetting* s : list)
-        std::printf("STORED=%s\nUNSTORED=%s\n", Hex(DescribeStoredFields(*s)).c_str(),
-                    DescribeUnstoredFields(*s).c_str());
-    std::printf("DEFAULT=%s\nRESUME=%d\n", Hex(DescribeStoredFields(*list.DefaultSetting)).c_str(), list.UseDCCRESUME);
+        std::printf("STORED=%s\nUNSTORED=%s\n", Hex(DescribeStoredFields(*s, Store::Registry)).c_str(),
+                    Hex(DescribeUnstoredFields(*s)).c_str());
+    std::printf("DEFAULT=%s\nRESUME=%d\n", Hex(DescribeStoredFields(*list.DefaultSetting, Store::Registry)).c_str(),
+                list.UseDCCRESUME);
+    return 0;
 }
 
 QString Field(const QString& out, const QString& key, int nth = 0)
@@ -62,189 +61,102 @@ TEST_F(SettingRegistryTest, RoundTripThroughAnotherProcess)
     CSettingList list;
     list.Load();
     auto* a = new CSetting;
-    FillEveryStoredField(*a, Utf8ToSjis("日本の設定"));
+    FillEveryField(*a, J("日本の設定"));
     ASSERT_TRUE(list.Add(a));
     auto* b = new CSetting;
-    FillEveryStoredField(*b, "second");
+    FillEveryField(*b, "second");
     b->Password.clear();
     b->Keywords.clear();
+    b->NotifyList.m_entries.RemoveAll();
     ASSERT_TRUE(list.Add(b));
-    FillEveryStoredField(*list.DefaultSetting, "");
-    list.DefaultSetting->Name.clear();
+    FillEveryField(*list.DefaultSetting, "");
     list.UseDCCRESUME = 1;
-    // Never stored: a fresh load holds the constructor values.
-    a->IgnoreCTCPPING = 1;
-    a->CtcpAutoReply = 0;
     a->IgnoreMasks = {"*!*@bad"};
-    a->PlacementApplied = 1;
     a->Connected = 1;
     list.SaveAll();
     RegCloseHive();
 
-    QProcessEnvironment env;
-    env.insert("VELORA_SETTING_CHILD", "1");
-    const QString out = RunTestChild("SettingRegistryChild.LoadAndDescribe", env);
+    const QString out = RunTestChild("LoadAndDescribeSettings");
     ASSERT_EQ("2", Field(out, "COUNT")) << out.toStdString();
-    EXPECT_EQ(Hex(DescribeStoredFields(*a)), Field(out, "STORED", 0).toStdString());
-    EXPECT_EQ(Hex(DescribeStoredFields(*b)), Field(out, "STORED", 1).toStdString());
+    EXPECT_EQ(Hex(DescribeStoredFields(*a, Store::Registry)), Field(out, "STORED", 0).toStdString());
+    EXPECT_EQ(Hex(DescribeStoredFields(*b, Store::Registry)), Field(out, "STORED", 1).toStdString());
+    // Never stored: a fresh load holds the constructor values.
     const CSetting fresh;
-    EXPECT_EQ(DescribeUnstoredFields(fresh), Field(out, "UNSTORED", 0).toStdString());
-    EXPECT_EQ(Hex(DescribeStoredFields(*list.DefaultSetting)), Field(out, "DEFAULT").toStdString());
+    EXPECT_EQ(Hex(DescribeUnstoredFields(fresh)), Field(out, "UNSTORED", 0).toStdString());
+    EXPECT_EQ(Hex(DescribeStoredFields(*list.DefaultSetting, Store::Registry)), Field(out, "DEFAULT").toStdString());
     EXPECT_EQ("1", Field(out, "RESUME"));
 }
 
-using Layout = std::map<std::string, std::vector<std::pair<std::string, DWORD>>>;
-
-// Every key below the root with its values in the order they were first written.
-void Collect(HKEY key, const std::string& path, Layout& out)
+// Every key below path with its values in the order they were written; sub-keys as the hive
+// lists them (by name), except those named in skip.
+void Dump(HKEY key, const std::string& path, std::string& out, const std::string& skip = std::string())
 {
-    auto& values = out[path];
+    if (!path.empty())
+        out += "[" + path + "]\n";
     for (DWORD i = 0;; ++i) {
         char name[512];
-        DWORD size = sizeof name, type = 0;
-        if (RegEnumValue(key, i, name, &size, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
+        BYTE data[4096];
+        DWORD nameSize = sizeof name, type = 0, size = sizeof data;
+        if (RegEnumValue(key, i, name, &nameSize, nullptr, &type, data, &size) != ERROR_SUCCESS)
             break;
-        values.emplace_back(std::string(name, size), type);
+        out += std::string(name, nameSize) + "=";
+        if (type == REG_DWORD && size == 4) {
+            DWORD v = 0;
+            std::memcpy(&v, data, 4);
+            out += "DWORD:" + std::to_string(v) + "\n";
+        } else if (type == REG_SZ) {
+            const std::string text(reinterpret_cast<const char*>(data), size);
+            out += "SZ:\"" + text.substr(0, text.find('\0')) + "\"\n";
+        } else {
+            out += "type " + std::to_string(type) + "\n";
+        }
     }
     for (DWORD i = 0;; ++i) {
         char name[512];
         DWORD size = sizeof name;
         if (RegEnumKeyEx(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             break;
-        HKEY child = nullptr;
         const std::string n(name, size);
+        if (n == skip)
+            continue;
+        HKEY child = nullptr;
         ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(key, n.c_str(), 0, KEY_READ, &child));
-        Collect(child, path.empty() ? n : path + "\\" + n, out);
+        Dump(child, path.empty() ? n : path + "\\" + n, out);
         RegCloseKey(child);
     }
 }
 
-constexpr DWORD D = REG_DWORD;
-constexpr DWORD S = REG_SZ;
-
-std::vector<std::pair<std::string, DWORD>> Numbered(const std::string& prefix, int from, int to, DWORD type)
-{
-    std::vector<std::pair<std::string, DWORD>> v;
-    for (int i = from; i <= to; ++i)
-        v.emplace_back(prefix + std::to_string(i), type);
-    return v;
-}
-
-template <class... T>
-std::vector<std::pair<std::string, DWORD>> Rows(T... parts)
-{
-    std::vector<std::pair<std::string, DWORD>> v;
-    (v.insert(v.end(), parts.begin(), parts.end()), ...);
-    return v;
-}
-
-using R = std::vector<std::pair<std::string, DWORD>>;
-
-TEST_F(SettingRegistryTest, LayoutOfOneSettingIsExactlyTheDocumentedTable)
+TEST_F(SettingRegistryTest, FilledSettingWritesExactlyTheDocumentedLayout)
 {
     CSettingList list;
     list.Load();
     auto* s = new CSetting;
-    FillEveryStoredField(*s, "Net");
-    s->AutoJoinChannel = "#one\r\n";
-    s->ServerList = {};
-    s->ServerList.AddServer(s->HostName, s->Port);
-    s->pm = "a\r\nb\r\n";
-    s->ServiceFiles = {"x.vsc"};
-    s->ActiveServices = {"on"};
+    FillEveryField(*s, "Net");
     ASSERT_TRUE(list.Add(s));
     list.SaveAll();
 
     HKEY root = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Ostrand\\VELORA\\VELORA", 0, KEY_READ, &root));
-    Layout got;
-    Collect(root, "", got);
+    std::string got;
+    Dump(root, "", got, "Default");
+    HKEY def = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(root, "Default", 0, KEY_READ, &def));
+    std::string defaults;
+    Dump(def, "Net", defaults);
+    RegCloseKey(def);
     RegCloseKey(root);
+    EXPECT_EQ(ReadFixture("filled.reg"), got);
 
-    R columns;
-    for (int i = 0; i < 6; ++i)
-        columns.insert(columns.end(), {{"u_column_name" + std::to_string(i), S},
-                                       {"u_column_visible" + std::to_string(i), D},
-                                       {"u_column_width" + std::to_string(i), D}});
-    for (int i = 0; i < 5; ++i)
-        columns.insert(columns.end(), {{"c_column_name" + std::to_string(i), S},
-                                       {"c_column_visible" + std::to_string(i), D},
-                                       {"c_column_width" + std::to_string(i), D}});
-    R colorPairs;
-    for (const char* e : {"JOIN", "PART", "QUIT", "NICK", "TOPIC", "NAMES", "MODE", "KICK", "INVITE", "NOTIFY",
-                          "PRIVMSG", "NOTICE"})
-        colorPairs.insert(colorPairs.end(), {{std::string("bUse") + e + "Color", D}, {std::string("cr") + e + "Color", D}});
-
-    const Layout want = {
-        {"", {}},
-        {"SERVERS", {{"setting0", S}, {"Num", D}, {"UseDCCRESUME", D}}},
-        {"Net", {}},
-        {"Net\\AutoSave", {{"Channel", D}, {"URL", D}, {"Console", D}}},
-        {"Net\\BEEP", Rows(R{{"Switch", D}, {"UseWaveFile", D}, {"WaveFileName", S}, {"Raise", D}, {"Deiconify", D},
-                             {"FlashWindow", D}, {"IgnoreCase", D}, {"bknum", D}},
-                           Numbered("bs", 0, 1, S))},
-        {"Net\\ChannelAlias", {{"DefaultMask", S}, {"HostChannelNum", D}, {"HostChannel0", S},
-                               {"NetworkChannelNum", D}, {"NetworkChannel0", S}}},
-        {"Net\\ChannelRegister", Numbered("RegChannel", 1, 19, S)},
-        {"Net\\ChannelDB", {{"Item", D}, {"ChannelName0", S}, {"Mode0", S}, {"KKeyword0", S}, {"TimeStamp0", D}}},
-        {"Net\\Color", Rows(R{{"UseTimestamp", D}, {"Time", S}, {"UseNickColor", D}, {"Nick", S},
-                              {"UseDefaultColor", D}, {"Default", S}},
-                            colorPairs, R{{"UseWindowsColor", D}, {"TextColor", D}, {"BackgroundColor", D}})},
-        {"Net\\Details", {{"bUseSocks", D}, {"Version", D}, {"Server", S}, {"PortNum", S}, {"SJIS", D},
-                          {"bUseNat", D}, {"NatIP", D}, {"NatPort", D}}},
-        {"Net\\EventSwitch", {{"bJOINShowUserHost", D}, {"bPRIVDoNotAutoActive", D}, {"bPRIVBeep", D},
-                              {"bPRIVBeepUseWave", D}, {"PRIVBeepWaveFilePath", S}, {"bINVITEAutoJoin", D},
-                              {"bMODEHideKeyword", D}, {"bCONNECTAutoReconnect", D},
-                              {"bCONNECTUseFloodProtection", D}, {"bCONNECTDontRemoveBufferOnClose", D},
-                              {"bCONNECTUseAutoNickSelect", D}, {"CONNECTNickSelectSchema", D},
-                              {"bEXITHideConfirmExitDialog", D}, {"bEXITHideKeywordContextDialog", D}}},
-        {"Net\\Font", {{"Height", D}, {"Weight", D}, {"Italic", D}, {"Underline", D}, {"CharSet", D},
-                       {"PitchAndFamily", D}, {"FaceName", S}}},
-        {"Net\\IRC", {{"HostName", S}, {"Port", D}, {"Nick", S}, {"PPassword", S}, {"AutoConnectOnBoot", D},
-                      {"ajc0", S}, {"ajc1", S}, {"ServerList0", S}, {"ServerList1", S}, {"RotateServers", D}}},
-        {"Net\\LogDirectory", {{"Channel", S}, {"URL", S}, {"DCC", S}}},
-        {"Net\\NOTIFY", {{"bUseNotify", D}, {"nFrequency", D}, {"nNotifyNickCount", D}, {"NotifyNick0", S},
-                         {"bExecWhois0", D}, {"WaveFilePath0", S}}},
-        {"Net\\POPUPS", {{"pm0", S}, {"pm1", S}, {"pm2", S}, {"pmu0", S}, {"pmu1", S}, {"pmuodc", S}, {"pmc0", S},
-                         {"pmc1", S}, {"pmcodc", S}}},
-        {"Net\\Style", {{"IsDisplayJoin", D}, {"IsCurrentOnCommand", D}, {"HideChannelName", D},
-                        {"HideInitialMessage", D}, {"AutoFreezeMode", D}, {"IgnoreTextAttributes", D},
-                        {"MemberListViewModeStartPos", D}, {"ChannelListViewModeStartPos", D}, {"UseMemberIcon", D},
-                        {"UseChannelIcon", D}, {"UserListAutoSort", D}, {"TopMost", D}, {"UseSystemMenu", D},
-                        {"UserViewSort", D}, {"ChannelViewSort", D}}},
-        {"Net\\System", Rows(R{{"MaxBufferSize", D}, {"ThresholdBufferSize", D}, {"MaxHistory", D},
-                               {"PasteConfirm", D}, {"ShowCmd", D}, {"Left", D}, {"Top", D}, {"Width", D},
-                               {"Height", D}, {"MemberViewX", D}, {"MemberViewY", D}, {"CmdViewX", D},
-                               {"CmdViewY", D}, {"OtherViewY", D}, {"ChannelViewY", D}},
-                             columns)},
-        {"Net\\Telephony", {{"IsIPhone", D}, {"IPhonePath", S}, {"NMeetingPath", S}}},
-        {"Net\\User", {{"RealName", S}, {"UID", S}, {"UserInfo", S}, {"DefaultQuitMessage", S}}},
-        {"Net\\WWW", {{"Browser", D}, {"BrowserPath", S}, {"IsAutoOpen", D}, {"IsNotOpenPrivURL", D},
-                      {"IsNewWindow", D}, {"IsIgnoreOwnURL", D}}},
-        {"Net\\Service", {{"bknum", D}, {"bs0", S}, {"ba0", S}}},
-        {"Net\\WF", {{"bknum", D}, {"bs0", S}}},
-        {"Net\\ScriptDetail", {{"InitGlobal", D}}},
-        {"Net\\Ignore", {{"IgnoreCTCPDCCCHAT", D}, {"IgnoreCTCPDCCSEND", D}, {"UseDCCAutoIgnore", D}}},
+    // The default setting is written with every group too.
+    const auto keys = [](const std::string& dump) {
+        std::string out;
+        for (std::size_t at = dump.find('['); at != std::string::npos; at = dump.find("\n[", at + 1)) {
+            const std::size_t from = dump[at] == '[' ? at : at + 1;
+            out += dump.substr(from, dump.find('\n', from) - from) + "\n";
+        }
+        return out;
     };
-    for (const auto& [path, values] : want) {
-        auto it = got.find(path);
-        ASSERT_NE(got.end(), it) << "missing key " << path;
-        EXPECT_EQ(values, it->second) << "values of " << path;
-    }
-    // Nothing else below the setting, and the default setting has the same groups.
-    for (const auto& [path, values] : got) {
-        if (path.rfind("Default", 0) == 0) {
-            if (path != "Default") {
-                EXPECT_TRUE(want.count("Net" + path.substr(7))) << path;
-            }
-            continue;
-        }
-        EXPECT_TRUE(want.count(path)) << "unexpected key " << path;
-    }
-    for (const auto& [path, values] : want)
-        if (path.rfind("Net\\", 0) == 0) {
-            EXPECT_TRUE(got.count("Default" + path.substr(3))) << path;
-        }
+    EXPECT_EQ(keys(got.substr(0, got.find("[SERVERS]"))), keys(defaults));
 }
 
 CSetting* LoadOne(CSettingList& list)
@@ -434,6 +346,8 @@ TEST_F(SettingRegistryTest, MissingGroupsFallBackToTheDefaultSetting)
     {
         CRegistryKey k(HKEY_CURRENT_USER, SettingGroupPath("Default", "User"), KEY_WRITE);
         k.DeleteNamedValue("UID");  // the default setting's own fallback is the built-in text
+        CRegistryKey sys(HKEY_CURRENT_USER, SettingGroupPath("Default", "System"), KEY_WRITE);
+        sys.DeleteNamedValue("OtherViewY");  // its own value: the constructor's, not the built-in 0
     }
     CSettingList list;
     CSetting* s = LoadOne(list);
@@ -442,6 +356,7 @@ TEST_F(SettingRegistryTest, MissingGroupsFallBackToTheDefaultSetting)
     EXPECT_EQ(30, s->MaxHistory);  // "current" values keep the constructor's
     EXPECT_EQ("velora", list.DefaultSetting->UID);
     EXPECT_EQ("velora", s->UID);
+    EXPECT_EQ(100, list.DefaultSetting->OtherViewY);
     // A System key without column values leaves the columns as they were.
     EXPECT_EQ(COLUMN_NICKNAME, s->UserColumns[0].m_nKind);
 }
