@@ -117,15 +117,17 @@ BOOL CProfileFile::Load(const std::string& path)
     if (!ReadWholeFile(SjisPathToLocal(path), data, &error))
         return error == ENOENT ? TRUE : FALSE;
 
+    // CR LF, LF and a lone CR each end a line, so no name or value read here holds a line break
+    // that the writer would refuse.
     std::size_t start = 0;
     while (start < data.size()) {
-        std::size_t end = data.find('\n', start);
-        const std::size_t next = end == std::string::npos ? data.size() : end + 1;
+        std::size_t end = data.find_first_of("\r\n", start);
+        std::size_t next = data.size();
         if (end == std::string::npos)
             end = data.size();
-        std::string_view raw(data.data() + start, end - start);
-        if (!raw.empty() && raw.back() == '\r')
-            raw.remove_suffix(1);
+        else
+            next = end + (data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n' ? 2 : 1);
+        const std::string_view raw(data.data() + start, end - start);
         Line line;
         line.raw = std::string(raw);
         const std::string_view t = Trim(raw);
@@ -140,6 +142,9 @@ BOOL CProfileFile::Load(const std::string& path)
             line.name = std::string(Trim(t.substr(0, t.find('='))));
             line.isKey = true;
         }
+        // Names, like values, are handed out as C strings: up to their first NUL.
+        if (const std::size_t nul = line.name.find('\0'); nul != std::string::npos)
+            line.name = std::string(Trim(std::string_view(line.name).substr(0, nul)));
         m_lines.push_back(std::move(line));
         start = next;
     }

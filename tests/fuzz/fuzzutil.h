@@ -169,7 +169,8 @@ inline void FuzzCheckConsoleLine(const char* property, const std::string& text)
 {
     const bool ends = text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
     const std::string_view body(text.data(), ends ? text.size() - 2 : text.size());
-    FUZZ_CHECK(property, body.find_first_of("\r\n") == std::string_view::npos, "console line \"" + FuzzEscape(text) + "\"");
+    // A CR that the server put inside its line stays in the text, as lines are cut at LF only.
+    FUZZ_CHECK(property, body.find('\n') == std::string_view::npos, "console line \"" + FuzzEscape(text) + "\"");
 }
 
 // A received file name joined to the receive folder opens exactly one new name inside that

@@ -104,6 +104,21 @@ TEST_F(Profile, LongValuesAreCutAfterAWholeCharacter)
     EXPECT_EQ(GetPrivateProfileString("S", "Split", "", Path()), std::string(PROFILE_MAX_VALUE - 1, 'b'));
 }
 
+// A lone CR ends a line as LF and CR LF do: no name or value read holds a line break, so
+// whatever is read can be written back.
+TEST_F(Profile, LoneCarriageReturnEndsALine)
+{
+    WriteFile("[S]\rNick=a\rb=c\n[\r]\nk=v\r\n");
+    const std::string p = Path();
+    EXPECT_EQ(GetPrivateProfileString("S", "Nick", "", p), "a");
+    EXPECT_EQ(GetPrivateProfileString("S", "b", "", p), "c");
+    CProfileFile file;
+    ASSERT_TRUE(file.Load(p));
+    const std::optional<std::string> nick = file.GetValue("S", "Nick");
+    ASSERT_TRUE(nick.has_value());
+    EXPECT_TRUE(file.SetValue("S", "Copy", *nick));
+}
+
 // A value is handed out as the C string the Windows calls return: up to its first NUL. Read
 // back, it can be written again.
 TEST_F(Profile, ValuesEndAtTheirFirstNul)
@@ -121,6 +136,9 @@ TEST_F(Profile, ValuesEndAtTheirFirstNul)
     const std::optional<std::string> plain = file.GetValue("S", "Plain");
     ASSERT_TRUE(plain.has_value());
     EXPECT_TRUE(file.SetValue("S", "Copy", *plain));
+    // Names too.
+    WriteFile("[S\0x]\r\nK\0ey=v\r\n"s);
+    EXPECT_EQ(GetPrivateProfileString("S", "K", "", p), "v");
 }
 
 TEST_F(Profile, ReadsIntegers)
