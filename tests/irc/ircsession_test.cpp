@@ -622,6 +622,28 @@ TEST_F(DispatchTest, ConsoleLinesAndUnparsedLines)
     }
 }
 
+TEST_F(DispatchTest, RepliesShowChannelsByTheAliasesOfTheSetting)
+{
+    setting.DefaultMask = "*.jp";
+    setting.HostChannel = {"#home"};
+    setting.NetworkChannel = {"#realhome"};
+    struct Case { const char* line; const char* shown; };
+    const Case cases[] = {
+        {":srv 367 me #realhome ban!*@*", "*** BanID on #home : ban!*@*\r\n"},
+        {":srv 367 me #x:*.jp ban!*@*", "*** BanID on %x : ban!*@*\r\n"},
+        {":srv 367 me #x:*.fi ban!*@*", "*** BanID on #x:*.fi : ban!*@*\r\n"},
+        {":srv 367 me #other ban!*@*", "*** BanID on #other : ban!*@*\r\n"},
+    };
+    for (const Case& c : cases) {
+        const CIrcReplyTextEvent* reply = nullptr;
+        for (const auto& e : Parse(c.line))
+            if (e.code == IRCEV_REPLY_TEXT)
+                reply = dynamic_cast<const CIrcReplyTextEvent*>(e.rec.get());
+        ASSERT_NE(reply, nullptr) << c.line;
+        EXPECT_EQ(reply->GetText(), c.shown) << c.line;
+    }
+}
+
 TEST_F(DispatchTest, NumericsPostTheRawEventFirst)
 {
     auto ev = Parse(":srv 12 me :twelve");
