@@ -79,8 +79,10 @@ protected:
             count = m_queue.size();
         }
         const auto end = std::chrono::steady_clock::now() + kSlice;
+        unsigned extra = 0;
         for (;; count = count > 0 ? count - 1 : 0) {
-            if (count == 0 && std::chrono::steady_clock::now() >= end)
+            // The clock is read every few messages: they take microseconds each.
+            if (count == 0 && (extra++ & 7) == 0 && std::chrono::steady_clock::now() >= end)
                 break;
             PostedMessage m;
             bool wake = false;
