@@ -210,9 +210,19 @@ double Seconds(Clock::time_point a, Clock::time_point b)
     return std::chrono::duration<double>(b - a).count();
 }
 
+// A peer that stops answering ends the blocking calls after this long instead of hanging.
+void SetTimeouts(int fd)
+{
+    timeval tv{60, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
 int ConnectLoopback(int port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd >= 0)
+        SetTimeouts(fd);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
@@ -241,7 +251,12 @@ void CloseAfterPeer(int fd)
 class CPlainSender
 {
 public:
-    CPlainSender(const std::string& path, std::uint64_t size) : m_path(path), m_size(size) { m_lfd = RawListen(m_port); }
+    CPlainSender(const std::string& path, std::uint64_t size) : m_path(path), m_size(size)
+    {
+        m_lfd = RawListen(m_port);
+        if (m_lfd >= 0)
+            SetTimeouts(m_lfd); // accept gives up too
+    }
     ~CPlainSender()
     {
         if (m_thread.joinable())
@@ -255,7 +270,12 @@ public:
         m_thread = std::thread([this] { Run(); });
     }
     bool Done() const { return m_done; }
-    double Result() { m_thread.join(); return m_seconds; }
+    // Waits for the transfer; its seconds, or -1 when it did not finish.
+    double Result()
+    {
+        m_thread.join();
+        return m_seconds;
+    }
 
 private:
     void Run()
@@ -267,6 +287,7 @@ private:
             m_done = true;
             return;
         }
+        SetTimeouts(fd);
         std::thread acks([this, fd, t0] {
             unsigned char b[65536];
             unsigned char ack[4];
@@ -365,7 +386,7 @@ void FloorReceive(int port, std::uint64_t size)
     CloseAfterPeer(fd);
 }
 
-const int kWait = 600000;
+const int kWait = 120000;
 
 // Our receiver, taking the offer of a plain sender; the sender's time.
 double OursReceive(const std::string& path, std::uint64_t size, const QString& inDir)

@@ -522,8 +522,8 @@ int WSARecv(SOCKET s, char* pBuffer, int nLength)
     mh.msg_controllen = sizeof control;
     const ssize_t n = ::recvmsg(s, &mh, MSG_DONTWAIT);
     const int e = errno;
-    // A short read took all there was (the kernel's count is 1 then for a received FIN); a
-    // full one leaves what the count says, or, without the count, probably more.
+    // A short read took all there was. After a full one the kernel's count says what is left
+    // (1 for a received FIN: that read then finds the end); without the count, assume more.
     int waiting = 0;
     if (n > 0 && n == nLength) {
         waiting = 1;
