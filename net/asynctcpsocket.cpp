@@ -286,9 +286,21 @@ int CAsyncTcpSocket::Send(int nLength, const void* pData)
         return 3;
     if (nLength == 0)
         return 0;
-    const auto* p = static_cast<const char*>(pData);
+    std::unique_ptr<char[]> copy(new (std::nothrow) char[static_cast<std::size_t>(nLength)]);
+    if (!copy)
+        return 1;
+    std::memcpy(copy.get(), pData, static_cast<std::size_t>(nLength));
+    return Send(std::move(copy), nLength);
+}
+
+int CAsyncTcpSocket::Send(std::unique_ptr<char[]> pData, int nLength)
+{
+    if (nLength < 0 || (!pData && nLength > 0))
+        return 3;
+    if (nLength == 0)
+        return 0;
     try {
-        m_sendQueue.emplace_back(p, p + nLength);
+        m_sendQueue.push_back({std::move(pData), nLength});
     } catch (const std::bad_alloc&) {
         return 1;
     }
@@ -463,9 +475,9 @@ void CAsyncTcpSocket::OnSend()
 {
     if (m_sendQueue.empty())
         return;
-    const CBuffer& head = m_sendQueue.front();
-    const int remain = static_cast<int>(head.size()) - m_nSendPos;
-    const int n = WSASend(m_hSocket, head.data() + m_nSendPos, remain);
+    const CSendBuffer& head = m_sendQueue.front();
+    const int remain = head.nLength - m_nSendPos;
+    const int n = WSASend(m_hSocket, head.pData.get() + m_nSendPos, remain);
     if (n == SOCKET_ERROR) {
         if (WSAGetLastError() == WSAEWOULDBLOCK)
             return; // the next write notice goes on

@@ -57,6 +57,8 @@ public:
     int ConnectHost(const std::string& strHost, int nPort);
     int Accept(CAsyncTcpSocket* pOther);
     int Send(int nLength, const void* pData);
+    // The same for a buffer the caller gives away (no copy).
+    int Send(std::unique_ptr<char[]> pData, int nLength);
     // The oldest received chunk, now the caller's; empty when none waits.
     std::vector<char> GetReceived();
     int Close();
@@ -68,6 +70,12 @@ public:
 
 protected:
     using CBuffer = std::vector<char>;
+    // Bytes to send: filled by their writer, so never cleared first.
+    struct CSendBuffer
+    {
+        std::unique_ptr<char[]> pData;
+        int nLength;
+    };
 
     friend class CSocketWnd;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -103,7 +111,7 @@ protected:
     std::string m_strSocksServer;
     std::string m_strSocksPort;
     int m_bSocksOn;
-    std::list<CBuffer> m_sendQueue;
+    std::list<CSendBuffer> m_sendQueue;
     int m_nSendPos; // bytes of the head buffer already sent
     std::list<CBuffer> m_recvQueue;
     alignas(alignof(HOSTENT)) char m_hostBuffer[1024];

@@ -6,6 +6,7 @@
 #include <QTimerEvent>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <unordered_map>
@@ -14,6 +15,9 @@
 namespace {
 
 const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// How long one run of the queue goes on with messages posted while it runs.
+constexpr std::chrono::microseconds kSlice{1000};
 
 struct PostedMessage
 {
@@ -64,15 +68,22 @@ protected:
     {
         if (e->type() != kWakeEvent)
             return QObject::event(e);
-        // Only what was waiting when the run began: messages posted meanwhile wait for the next
-        // pass of the loop, so a handler that keeps posting cannot starve sockets and timers.
+        // What was waiting when the run began, then what handlers post meanwhile for at most
+        // one slice: a chain of posts (a socket that streams) costs one wake-up of the loop
+        // per slice, not one per message, and a handler that keeps posting still cannot
+        // starve sockets, timers and input for longer than a slice.
         std::size_t count;
         {
             std::lock_guard<std::mutex> lock(m_lock);
             m_wakePending = false;
             count = m_queue.size();
         }
-        for (; count > 0; --count) {
+        const auto end = std::chrono::steady_clock::now() + kSlice;
+        unsigned extra = 0;
+        for (;; count = count > 0 ? count - 1 : 0) {
+            // The clock is read every few messages: they take microseconds each.
+            if (count == 0 && (extra++ & 7) == 0 && std::chrono::steady_clock::now() >= end)
+                break;
             PostedMessage m;
             bool wake = false;
             {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <netinet/tcp.h>
 #include <string>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -143,6 +144,14 @@ void EnsureNotifiers(SocketState* st)
         st->writeNotifier->setEnabled(false);
         QObject::connect(st->writeNotifier.get(), &QSocketNotifier::activated, [s] { OnWritable(s); });
     }
+}
+
+// Each read then says how many bytes are still waiting; without it (an old kernel) a full read
+// counts as "more".
+void EnableInq(int fd)
+{
+    const int one = 1;
+    ::setsockopt(fd, SOL_TCP, TCP_INQ, &one, sizeof one);
 }
 
 bool IsConnectOutcome(int e)
@@ -348,6 +357,7 @@ SOCKET WSASocket()
         FailErrno();
         return INVALID_SOCKET;
     }
+    EnableInq(fd);
     auto st = std::make_unique<SocketState>();
     st->s = fd;
     Sockets()[fd] = std::move(st);
@@ -440,6 +450,7 @@ SOCKET WSAAccept(SOCKET s, SOCKADDR_IN* pPeer)
     }
     if (pPeer)
         *pPeer = peer;
+    EnableInq(fd);
     auto ns = std::make_unique<SocketState>();
     ns->s = fd;
     ns->connected = true;
@@ -501,9 +512,33 @@ int WSARecv(SOCKET s, char* pBuffer, int nLength)
         return Fail(WSAEFAULT);
     if (!st->connected)
         return Fail(WSAENOTCONN);
-    const ssize_t n = ::recv(s, pBuffer, static_cast<size_t>(nLength), MSG_DONTWAIT);
+    // The kernel tells with the data how much is still waiting (TCP_INQ).
+    iovec iov{pBuffer, static_cast<size_t>(nLength)};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    msghdr mh{};
+    mh.msg_iov = &iov;
+    mh.msg_iovlen = 1;
+    mh.msg_control = control;
+    mh.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(s, &mh, MSG_DONTWAIT);
     const int e = errno;
-    st->readArmed = true;
+    // A short read took all there was. After a full one the kernel's count says what is left
+    // (1 for a received FIN: that read then finds the end); without the count, assume more.
+    int waiting = 0;
+    if (n > 0 && n == nLength) {
+        waiting = 1;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&mh); c; c = CMSG_NXTHDR(&mh, c))
+            if (c->cmsg_level == SOL_TCP && c->cmsg_type == TCP_CM_INQ && c->cmsg_len >= CMSG_LEN(sizeof(int)))
+                std::memcpy(&waiting, CMSG_DATA(c), sizeof waiting);
+    }
+    if (waiting > 0 && st->hWnd && (st->lEvent & FD_READ) && !st->closeReported) {
+        // Data is still there: the next notice is queued at once, as Winsock does after a recv
+        // that leaves data, and the socket is not polled for it.
+        st->readArmed = false;
+        Post(st, FD_READ);
+    } else {
+        st->readArmed = true;
+    }
     Update(st);
     if (n < 0)
         return Fail(WSAErrorFromErrno(e));

@@ -87,8 +87,9 @@ int WSASend(SOCKET s, const char* pData, int nLength);
 int WSARecv(SOCKET s, char* pBuffer, int nLength);
 
 // Events in lEvent reach hWnd as msg (wParam the socket, lParam event | error << 16). Read and
-// accept are re-armed by the next recv/accept; write is reported after connect and whenever a
-// send that would block may go on; close only once the stream's data was all read.
+// accept are re-armed by the next recv/accept (a recv that leaves data queues the next FD_READ
+// at once); write is reported after connect and whenever a send that would block may go on;
+// close only once the stream's data was all read.
 // lEvent 0 stops the notices.
 int WSAAsyncSelect(SOCKET s, HWND hWnd, UINT msg, long lEvent);
 

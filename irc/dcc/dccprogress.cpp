@@ -66,10 +66,13 @@ CDccProgressModel::CStep CDccProgressModel::Update(std::uint64_t done, std::uint
     CStep step;
     if (done < size) {
         step.nPercent = static_cast<int>(static_cast<double>(done) / static_cast<double>(size) * 100.0);
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "%" PRIu64 "/%" PRIu64 "(%d%%)", done, size, step.nPercent);
-        step.strProgress = buf;
         step.bPercentChanged = step.nPercent != m_nLastPercent;
+        // The text is shown only when the percentage moves; a transfer updates every chunk.
+        if (step.bPercentChanged) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "%" PRIu64 "/%" PRIu64 "(%d%%)", done, size, step.nPercent);
+            step.strProgress = buf;
+        }
     } else {
         step.bDone = true;
         step.nPercent = 100;

@@ -33,7 +33,7 @@ public:
         bool bDone = false;           // done >= size
         int nPercent = 0;             // 0-100, the bar
         bool bPercentChanged = false; // the text and caption are refreshed only then
-        std::string strProgress;      // "%llu/%llu(%d%%)" or "Done"
+        std::string strProgress;      // "%llu/%llu(%d%%)" or "Done"; only when the percent changed
         bool bRateShown = false;      // the rate static is refreshed only then
         std::string strRate;
     };

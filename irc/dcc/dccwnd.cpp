@@ -395,8 +395,10 @@ void CDccWnd::SendNextBlock()
         return;
     if (m_nSent >= m_nFileSize)
         return; // nothing past the offered size
-    m_block.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, m_nFileSize - m_nSent)));
-    const long long n = m_file.Read(m_block.data(), m_block.size());
+    // Read into a buffer of its own that the socket's queue takes over: no copy per block.
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, m_nFileSize - m_nSent));
+    auto block = std::make_unique_for_overwrite<char[]>(want);
+    const long long n = m_file.Read(block.get(), want);
     if (n < 0) {
         ShowSendError(m_file.GetErrorText());
         CloseTransfer();
@@ -404,7 +406,7 @@ void CDccWnd::SendNextBlock()
     }
     if (n > 0) {
         m_nSent += static_cast<std::uint64_t>(n);
-        m_pSocket->Send(static_cast<int>(n), m_block.data());
+        m_pSocket->Send(std::move(block), static_cast<int>(n));
     }
 }
 

@@ -169,7 +169,6 @@ private:
     std::uint64_t m_nReceived = 0;
     std::uint64_t m_nAcked = 0;
     std::uint64_t m_nSent = 0; // send role: the file position of the next block
-    std::vector<char> m_block; // send role: the block being read
     DWORD m_dwPeerAddress = 0;
     int m_nPort = 0;
     std::string m_strFilePath;

@@ -195,3 +195,38 @@ TEST(MessageTarget, TimerIntervalsKeepTheWindowsBounds)
     for (const auto& m : r.got)
         EXPECT_EQ(m, std::make_tuple(WM_TIMER, WPARAM(3), LPARAM(0)));
 }
+
+namespace {
+
+// Posts itself again on every delivery, as a socket that keeps streaming does, up to a limit.
+struct Repeater : CMessageTarget
+{
+    static constexpr int kLimit = 200000;
+    int posts = 0;
+    int postsAtFirstTick = -1;
+    LRESULT WindowProc(UINT msg, WPARAM, LPARAM) override
+    {
+        if (msg == WM_TIMER) {
+            if (postsAtFirstTick < 0)
+                postsAtFirstTick = posts;
+        } else if (posts < kLimit) {
+            ++posts;
+            PostMessage(WM_APP + 3);
+        }
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST(MessageTarget, AHandlerThatKeepsPostingDoesNotStarveTimers)
+{
+    Repeater r;
+    r.SetTimer(1, 10);
+    r.PostMessage(WM_APP + 3);
+    ASSERT_TRUE(PumpUntil([&] { return r.postsAtFirstTick >= 0; }, 10000));
+    EXPECT_GT(r.postsAtFirstTick, 0);
+    EXPECT_LT(r.postsAtFirstTick, Repeater::kLimit); // the timer came while the chain went on
+    r.KillTimer(1);
+    ASSERT_TRUE(PumpUntil([&] { return r.posts == Repeater::kLimit; }, 20000));
+}

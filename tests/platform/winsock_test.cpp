@@ -158,6 +158,8 @@ TEST(Winsock, CloseComesAfterTheLastByteWasRead)
         return p.rec.Count(p.client, FD_CLOSE) == 1;
     }));
     EXPECT_EQ(got, data);
+    // One notice per recv that left data (4096 + 4096 + 1808 bytes), none after the last byte.
+    EXPECT_EQ(p.rec.Count(p.client, FD_READ), 3);
     EXPECT_EQ(WSAGETSELECTERROR(p.rec.Find(p.client, FD_CLOSE)->lParam), 0);
     // Every FD_READ came before the close.
     bool closeSeen = false;
