@@ -424,9 +424,8 @@ int CCommandContext::EvalArrayToken(const std::string& token, std::string& value
         return EvalArrayCount(token, value);
     if (subscripts.size() > 1)
         return 0;
-    CStringList indexes, elements;
-    if (!m_pDocument->GetArrayTable().GetValues(m_strServiceName, name + "[" + subscripts.front() + "]", indexes,
-                                                elements)) {
+    CStringList keys{subscripts.front()}, elements;
+    if (!m_pDocument->GetArrayTable().GetValues(m_strServiceName, name, keys, elements)) {
         value = token;
         return 1;
     }

@@ -527,9 +527,11 @@ int CCommandContext::CmdGoto(CStringArray&)
 {
     if (!m_pFunction)
         return SCRIPT_OK;
-    std::string labelLine;
+    // The statement as written: the line itself, or the rest of a one-line /if.
+    std::string written, labelLine;
+    m_args.GetRawText(written);
     int target = 0;
-    if (!m_pFunction->Goto(m_strLineText, labelLine, m_nLineNumber, target))
+    if (!m_pFunction->Goto(written, labelLine, m_nLineNumber, target))
         return SCRIPT_ERROR;
     if (!m_pDocument)
         return SCRIPT_OK;
