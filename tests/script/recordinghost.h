@@ -130,7 +130,15 @@ public:
     CIrcSession* GetSession() override { return session.get(); }
     CSetting* GetSettings() override { return &setting; }
     std::string GetCurrentChannelName() override { return channel; }
-    int ExecuteCommand(const std::string& line, const std::string& service) override { return Run(line, service); }
+    int ExecuteCommand(const std::string& line, const std::string& service) override
+    {
+        // A harness may bound the work of one input: runs beyond the budget halt.
+        if (runBudget == 0)
+            return SCRIPT_HALT;
+        if (runBudget > 0)
+            --runBudget;
+        return Run(line, service);
+    }
     void JoinChannels(const std::string& c, const std::string& k) override { Call("join", c, k); }
     void PartChannels(const std::string& c, const std::string& m) override { Call("part", c, m); }
     void SendNick(const std::string& n) override { Call("nick", n); }
@@ -154,6 +162,7 @@ public:
     std::map<std::string, std::string> returned;
     int jumps = 0;
     int errorSwitch = 1;
+    int runBudget = -1; // nested runs left; -1 without a bound
     std::string channel = "#here";
     std::vector<std::string> console;
     std::vector<std::string> calls; // "join #a|key" ...
