@@ -190,6 +190,17 @@ CStringList ToList(const std::vector<std::string>& v)
     return CStringList(v.begin(), v.end());
 }
 
+// Reads the statement's arguments again from the start up to the n-th after the command word;
+// false when there are fewer.
+bool ReadArgumentAgain(CCommandArgs& args, int n, std::string& raw, std::string& value)
+{
+    args.Rewind();
+    for (int i = 0; i <= n; ++i)
+        if (args.NextArgument(raw, value) == SCRIPT_NO_TOKEN)
+            return false;
+    return true;
+}
+
 } // namespace
 
 int CCommandContext::CmdSet(CStringArray& list)
@@ -203,10 +214,8 @@ int CCommandContext::CmdSet(CStringArray& list)
         return SCRIPT_OK;
     }
     // The array reference as written and the tokens after it.
-    m_args.Rewind();
     std::string raw, value;
-    m_args.NextArgument(raw, value);
-    if (m_args.NextArgument(raw, value) == SCRIPT_NO_TOKEN || !IsArrayName(raw))
+    if (!ReadArgumentAgain(m_args, 1, raw, value) || !IsArrayName(raw))
         return SCRIPT_ERROR;
     const std::size_t valueStart = m_args.GetPosition();
     CRawTokens valueRaw;
@@ -283,11 +292,8 @@ int CCommandContext::AssignArray(const std::string& reference, const std::string
                 stored = valueText;
         } else {
             // One argument after the reference: several words need quotes.
-            m_args.Rewind();
             std::string raw, value;
-            m_args.NextArgument(raw, value);
-            m_args.NextArgument(raw, value);
-            if (m_args.NextArgument(raw, value) == SCRIPT_NO_TOKEN)
+            if (!ReadArgumentAgain(m_args, 2, raw, value))
                 return SCRIPT_ERROR;
             stored = value;
         }
@@ -309,11 +315,8 @@ int CCommandContext::CmdUnset(CStringArray& list)
         m_pDocument->GetVarTable().UnsetVariable(list[0], m_strServiceName);
         return SCRIPT_OK;
     }
-    m_args.Rewind();
     std::string raw, value;
-    m_args.NextArgument(raw, value);
-    m_args.NextArgument(raw, value);
-    if (!IsArrayName(raw))
+    if (!ReadArgumentAgain(m_args, 1, raw, value) || !IsArrayName(raw))
         return SCRIPT_ERROR;
     std::string name;
     CRawTokens rawSubscripts;
