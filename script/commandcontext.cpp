@@ -289,23 +289,22 @@ int CCommandContext::ExpandTokens(const CSplicedText& input, std::string& expand
     if (input.Size() == 0)
         return SCRIPT_OK;
 
-    CSplicedText text = input;
-    if (FindChar(text.Text(), '[') != std::string::npos) {
-        CSplicedText out;
+    const CSplicedText* text = &input;
+    CSplicedText replaced, rewritten;
+    if (FindChar(text->Text(), '[') != std::string::npos) {
         const CVariableLookup lookup = [this](const std::string& name, std::string& value) {
             return m_pDocument && m_pDocument->GetVarTable().GetVariable(name, m_strServiceName, value);
         };
-        if (ReplaceBracketVariables(text, lookup, out))
-            text = std::move(out);
+        if (ReplaceBracketVariables(*text, lookup, replaced))
+            text = &replaced;
     }
-    if (text.Text().find("$?") != std::string::npos) {
-        CSplicedText out;
-        ::RewriteAskShortcut(text, out);
-        text = std::move(out);
+    if (text->Text().find("$?") != std::string::npos) {
+        ::RewriteAskShortcut(*text, rewritten);
+        text = &rewritten;
     }
 
     CScriptLexer lexer;
-    lexer.SetText(text);
+    lexer.SetText(*text);
     CScriptTokenList tokens;
     lexer.Tokenize(tokens);
     raw.reserve(tokens.size());

@@ -215,7 +215,7 @@ int CCommandContext::CollectArguments(CStringArray& list)
 
 int CCommandContext::ExecuteStatement()
 {
-    if (TrimScriptText(m_strStatement).empty())
+    if (m_strStatement.find_first_not_of(" \t\r\n") == std::string::npos)
         return SCRIPT_OK;
     m_args.Rewind();
     const int code = NextToken();

@@ -406,9 +406,8 @@ bool IsElseLine(const CScriptFunction& function, int line, bool& close, int& els
     elsePos = -1;
     close = false;
     std::string text;
-    if (!function.GetLine(line, text))
-        return false;
-    if (!ParseElseBlock(LowerTrimmedLine(function, line), elsePos, open, closePos))
+    // Function lines are stored trimmed.
+    if (!function.GetLine(line, text) || !ParseElseBlock(SjisToLowerAscii(text), elsePos, open, closePos))
         return false;
     close = closePos >= 0;
     return true;
