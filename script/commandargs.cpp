@@ -4,22 +4,11 @@
 #include "platform/sjis.h"
 #include "script/exprevaluator.h"
 #include "script/scriptstatus.h"
+#include "script/scripttext.h"
 
 namespace {
 
 bool IsBlankToken(const std::string& raw) { return raw == " " || raw == "\t"; }
-
-// Leading and trailing white space off; no trail byte is white space, so no character is cut.
-void TrimText(std::string& s)
-{
-    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    std::size_t b = 0, e = s.size();
-    while (b < e && blank(s[b]))
-        ++b;
-    while (e > b && blank(s[e - 1]))
-        --e;
-    s = s.substr(b, e - b);
-}
 
 bool Holds(const std::string& s, char c) { return FindChar(s, c) != std::string::npos; }
 
@@ -321,7 +310,7 @@ int CCommandArgs::ParseAssignment(std::string& targetRaw, std::string& targetVal
         const std::string& r = m_raw[i];
         if (!inSource && r == "=") {
             std::string target = targetRaw;
-            TrimText(target);
+            target = TrimScriptText(target);
             if (target.empty())
                 return SCRIPT_ERROR;
             // An "=" inside an array subscript still belongs to the target: @a[=] = 1.
@@ -338,10 +327,10 @@ int CCommandArgs::ParseAssignment(std::string& targetRaw, std::string& targetVal
         (inSource ? sourceRaw : targetRaw) += r;
         (inSource ? sourceValue : targetValue) += m_values[i];
     }
-    TrimText(targetRaw);
-    TrimText(targetValue);
-    TrimText(sourceRaw);
-    TrimText(sourceValue);
+    targetRaw = TrimScriptText(targetRaw);
+    targetValue = TrimScriptText(targetValue);
+    sourceRaw = TrimScriptText(sourceRaw);
+    sourceValue = TrimScriptText(sourceValue);
     return SCRIPT_OK;
 }
 
@@ -369,7 +358,7 @@ int CCommandArgs::SplitParenthesis(CRawTokens& raw, CTokenValues& values, std::s
         return SCRIPT_ERROR;
     for (++i; i < m_raw.size(); ++i)
         rest += m_raw[i];
-    TrimText(rest);
+    rest = TrimScriptText(rest);
     return SCRIPT_OK;
 }
 

@@ -98,7 +98,8 @@ BOOL CScriptAccessTable::FindUserGroups(const std::string& nick, const std::stri
                 continue;
             }
             std::string expanded;
-            CStringList raw, values;
+            CRawTokens raw;
+            CTokenValues values;
             m_pDocument->EvaluateText(line, expanded, raw, values, service);
             SplitLines(expanded, lines);
         }

@@ -5,13 +5,15 @@
 #include <string>
 
 #include "platform/wintypes.h"
+#include "script/scriptlexer.h"
 
 class CScriptEvalHost
 {
 public:
     virtual ~CScriptEvalHost() = default;
-    // Expands text for the service into expanded (and the raw tokens with their values);
-    // returns the interpreter status of the expansion.
-    virtual int EvaluateText(const std::string& text, std::string& expanded, CStringList& rawTokens,
-                             CStringList& values, const std::string& service) = 0;
+    // Expands text for the service into expanded (and the raw tokens with their values, each
+    // list of its own type so that the two cannot be swapped); returns the interpreter status
+    // of the expansion.
+    virtual int EvaluateText(const std::string& text, std::string& expanded, CRawTokens& rawTokens,
+                             CTokenValues& values, const std::string& service) = 0;
 };

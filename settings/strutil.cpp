@@ -147,11 +147,13 @@ std::size_t MbFind(const std::string& text, const std::string& what, std::size_t
 {
     if (from > text.size())
         return std::string::npos;
-    for (std::size_t i = from; i + what.size() <= text.size(); i += SjisCharLen(text, i)) {
-        if (text.compare(i, what.size(), what) == 0)
-            return i;
-        if (i == text.size())
-            break;
+    // Byte matches, taken only where a character starts.
+    std::size_t boundary = from;
+    for (std::size_t hit = text.find(what, from); hit != std::string::npos; hit = text.find(what, hit + 1)) {
+        while (boundary < hit)
+            boundary += SjisCharLen(text, boundary);
+        if (boundary == hit)
+            return hit;
     }
     return std::string::npos;
 }

@@ -11,7 +11,7 @@ namespace {
 // its value in the group's service.
 struct VariableDocument : CScriptEvalHost
 {
-    int EvaluateText(const std::string& text, std::string& expanded, CStringList&, CStringList&,
+    int EvaluateText(const std::string& text, std::string& expanded, CRawTokens&, CTokenValues&,
                      const std::string& service) override
     {
         ++calls;

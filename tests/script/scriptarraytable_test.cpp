@@ -9,7 +9,7 @@ namespace {
 // The document as far as the array table asks for it.
 struct PlainDocument : CScriptEvalHost
 {
-    int EvaluateText(const std::string& text, std::string& expanded, CStringList&, CStringList&,
+    int EvaluateText(const std::string& text, std::string& expanded, CRawTokens&, CTokenValues&,
                      const std::string&) override
     {
         expanded = text;

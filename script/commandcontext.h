@@ -1,0 +1,141 @@
+// The interpreter state of one command line: prepared with the line, its window, its $0 $1 ...
+// values, its service and its document, then run statement by statement through the lines of
+// the script functions it calls. Always a local of the code that runs the line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/wintypes.h"
+#include "script/commandargs.h"
+#include "script/scriptfunction.h"
+#include "script/scriptlexer.h"
+#include "script/scriptstatus.h"
+
+class CScriptHost;
+class CScriptObjectMap;
+
+// Callers deeper than this stop with 257: a function calling itself without end, or runs
+// nested through loops and $-calls, end with an error instead of exhausting memory or stack.
+inline constexpr int kMaxCallDepth = 256;
+inline constexpr int kMaxNestedRuns = 64;
+// /goto jumps one run may make.
+inline constexpr int kMaxJumps = 500;
+
+// The code of a command word ("/join" 258 ...), 261 for a word without "/", 281 for an empty
+// or unknown one.
+int GetScriptCommandCode(const std::string& word);
+// Whether the word is in the command table (its code is one of 258-355).
+bool IsScriptCommandCode(int code);
+
+class CCommandContext
+{
+public:
+    CCommandContext();
+    virtual ~CCommandContext();
+    CCommandContext(const CCommandContext&) = delete;
+    CCommandContext& operator=(const CCommandContext&) = delete;
+
+    // topArgs: what the caller's own line reads as $0, $1 ... (owned by the caller, may be null).
+    void Prepare(const std::string& statement, const std::string& channel, CStringArray* topArgs,
+                 const std::string& service, CScriptHost* document);
+    // The same, for a popup command of a text window: /copy and /copyall act on that control.
+    void PrepareForView(const std::string& statement, const std::string& channel, CStringArray* topArgs,
+                        const std::string& service, CScriptHost* document, void* textControl, int kind);
+    // Runs until the run ends; the status of the last statement.
+    int Run();
+
+    void SetStatement(const std::string& text);
+    int PreprocessLine();
+    int ExecuteStatement();
+    // Expands the text's tokens once: raw keeps each token as written, values what it stands for.
+    int ExpandArguments(const std::string& text, std::string& expanded, CRawTokens& raw, CTokenValues& values);
+    void ReportError(int status);
+
+    // The expansion's pieces.
+    int ExpandSubscripts(const std::string& text, std::string& out);
+    int EvalArrayToken(const std::string& token, std::string& value);
+    int EvalArrayCount(const std::string& token, std::string& value);
+    int SplitArraySubscript(const std::string& text, std::string& name, CRawTokens& rawSubscripts,
+                            CTokenValues& subscripts);
+
+    // Arguments of the current statement.
+    int NextToken();
+    int CollectArguments(CStringArray& list);
+    int CallFunctionOrSendRaw(CStringArray& list);
+
+    // Statements of the interpreter itself.
+    int CmdJoin(CStringArray& list);
+    int CmdPart(CStringArray& list);
+    int CmdNick(CStringArray& list);
+    int CmdWhois(CStringArray& list);
+    int CmdQuit(CStringArray& list);
+    int CmdList(CStringArray& list);
+    int CmdAway(CStringArray& list);
+    int CmdOpenUrl(CStringArray& list);
+    int CmdQuote(CStringArray& list);
+    int CmdWho(CStringArray& list);
+    int CmdNames(CStringArray& list);
+    int CmdChannel(CStringArray& list);
+    int CmdCopy(CStringArray& list);
+    int CmdCopyAll(CStringArray& list);
+    int CmdPaste(CStringArray& list);
+    int CmdSet(CStringArray& list);
+    int CmdUnset(CStringArray& list);
+    int CmdUnsetAll(CStringArray& list);
+    int CmdAssign(CStringArray& list);
+    int CmdIf(CStringArray& list);
+    int CmdElse(CStringArray& list);
+    int CmdGoto(CStringArray& list);
+    int CmdReturn(CStringArray& list);
+    int CmdForeach(CStringArray& list);
+    int CmdForeachSort(CStringArray& list);
+    // A command word whose handler is not part of this program yet: 257 and a console line.
+    int CmdUnavailable(CStringArray& list);
+
+    int ReadBlock(int firstLine, int& openLine, int& closeLine, std::string& block);
+    int MakeTempAliasName(std::string& name);
+
+    // The fields of the run, in the order the run uses them.
+    std::string m_strResult;             // left by /comresult for the caller
+    CScriptHost* m_pDocument = nullptr;  // may be null; every use checks it
+    std::string m_strStatement;
+    std::string m_strToken;              // value of the argument read last
+    std::string m_strCurrentChannel;
+    int m_nNoAdvance = 0;
+    CStringArray* m_pTopArgs = nullptr;  // owned by the caller
+    ScriptFunctionPtr m_pFunction;       // the running function; null for the caller's own line
+    std::string m_strLineText;
+    int m_nLineNumber = 0;
+    std::string m_strServiceName;
+    CCommandArgs m_args;
+    CScriptCallStack m_callStack;
+    void* m_pTextControl = nullptr;
+    int m_nTextControlKind = 0;
+    CScriptObjectMap* m_pObjectMap = nullptr;
+
+protected:
+    // The $-function evaluator: 1 with a value, 285/318/319 to stop, anything else leaves the
+    // token as written. The COM forms: 1 with a value, 0 to leave the token.
+    virtual int EvalFunction(const std::string& token, std::string& value);
+    virtual int EvalComToken(const std::string& token, std::string& value);
+
+private:
+    int ForeachLoop(CStringArray& list, bool sorted);
+    // Pops callers until one has a line after its call; false when the stack ran empty.
+    bool ResumeCaller();
+    // Makes the line the statement; false when the function has no such line.
+    bool InstallLine(int line);
+    int ExpandTokens(const CSplicedText& text, std::string& expanded, CRawTokens& raw, CTokenValues& values,
+                     std::vector<bool>* fromValue);
+    int RunCommandWord(int code, CStringArray& list);
+    int RunWithoutCommandWord(CStringArray& list);
+    int AssignArray(const std::string& reference, const std::string& valueText, const std::string& rawValueText,
+                    CCommandArgs& valueArgs, bool assignment);
+
+    // Per token of m_args: whether it came from an expanded value (head words never do).
+    std::vector<bool> m_tokenFromValue;
+    // The command word of the current statement was written by the script itself.
+    bool m_bWordFromScript = true;
+    int m_nCallDepth = 0;
+};

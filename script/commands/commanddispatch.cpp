@@ -1,0 +1,455 @@
+// The command-word table, statement dispatch, calls of script functions and raw server lines,
+// and the commands the dispatcher carries out itself.
+#include <array>
+#include <unordered_map>
+
+#include "irc/ircsession.h"
+#include "platform/sjis.h"
+#include "script/commandcontext.h"
+#include "script/scripthost.h"
+#include "script/scripttext.h"
+#include "settings/strutil.h"
+
+namespace {
+
+using Handler = int (CCommandContext::*)(CStringArray&);
+
+struct CCommandWord
+{
+    const char* word;
+    int code;
+    bool listHoldsWord; // the handler's list starts with the command word
+    Handler handler;    // null: a handler that is not part of the program yet
+};
+
+constexpr int kFirstCode = 258;
+constexpr int kLastCode = 355;
+constexpr int TIMER_CODE = 290;
+constexpr int TIMEROFFALL_CODE = 339;
+
+#define CMD(w, c, l, h) CCommandWord{w, c, l, h}
+const CCommandWord kCommandWords[] = {
+    CMD("join", 258, false, &CCommandContext::CmdJoin),
+    CMD("run", 259, false, nullptr),
+    CMD("part", 260, false, &CCommandContext::CmdPart),
+    CMD("ctcp", 262, false, nullptr),
+    CMD("nick", 263, false, &CCommandContext::CmdNick),
+    CMD("mode", 264, false, nullptr),
+    CMD("whois", 265, false, &CCommandContext::CmdWhois),
+    CMD("quit", 266, false, &CCommandContext::CmdQuit),
+    CMD("list", 267, false, &CCommandContext::CmdList),
+    CMD("invite", 268, false, nullptr),
+    CMD("kick", 269, false, nullptr),
+    CMD("privmsg", 270, false, nullptr),
+    CMD("topic", 271, false, nullptr),
+    CMD("copy", 272, false, &CCommandContext::CmdCopy),
+    CMD("copyall", 273, false, &CCommandContext::CmdCopyAll),
+    CMD("paste", 274, false, &CCommandContext::CmdPaste),
+    CMD("dcc", 275, false, nullptr),
+    CMD("away", 276, false, &CCommandContext::CmdAway),
+    CMD("ignore", 277, false, nullptr),
+    CMD("openurl", 278, false, &CCommandContext::CmdOpenUrl),
+    CMD("quote", 279, false, &CCommandContext::CmdQuote),
+    CMD("raw", 279, false, &CCommandContext::CmdQuote),
+    CMD("who", 280, false, &CCommandContext::CmdWho),
+    CMD("names", 282, false, &CCommandContext::CmdNames),
+    CMD("channel", 283, false, &CCommandContext::CmdChannel),
+    CMD("goto", 284, true, &CCommandContext::CmdGoto),
+    CMD("set", 286, true, &CCommandContext::CmdSet),
+    CMD("unset", 287, true, &CCommandContext::CmdUnset),
+    CMD("unsetall", 340, true, &CCommandContext::CmdUnsetAll),
+    CMD("urlget", 341, true, nullptr),
+    CMD("shellexec", 342, true, nullptr),
+    CMD("foreach", 343, true, &CCommandContext::CmdForeach),
+    CMD("foreachsort", 344, true, &CCommandContext::CmdForeachSort),
+    CMD("ctcpignore", 346, true, nullptr),
+    CMD("append", 348, true, nullptr),
+    CMD("appendchan", 349, true, nullptr),
+    CMD("setback", 350, true, nullptr),
+    CMD("resetback", 351, true, nullptr),
+    CMD("setchanregister", 352, true, nullptr),
+    CMD("resetchanregister", 353, true, nullptr),
+    CMD("if", 288, true, &CCommandContext::CmdIf),
+    CMD("timer", TIMER_CODE, true, nullptr),
+    CMD("timeroffall", TIMEROFFALL_CODE, false, nullptr),
+    CMD("return", 291, true, &CCommandContext::CmdReturn),
+    CMD("splay", 292, true, nullptr),
+    CMD("readl", 293, true, nullptr),
+    CMD("readk", 294, true, nullptr),
+    CMD("save", 295, true, nullptr),
+    CMD("write", 296, true, nullptr),
+    CMD("writeln", 297, true, nullptr),
+    CMD("server", 298, true, nullptr),
+    CMD("disconnect", 299, true, nullptr),
+    CMD("echo", 300, true, nullptr),
+    CMD("notice", 301, false, nullptr),
+    CMD("dde", 302, false, nullptr),
+    CMD("ddeadvstart", 304, false, nullptr),
+    CMD("ddeadvstop", 305, false, nullptr),
+    CMD("ddesrvname", 306, false, nullptr),
+    CMD("ddeadvresult", 321, false, nullptr),
+    CMD("ddereqresult", 322, false, nullptr),
+    CMD("comresult", 323, false, nullptr),
+    CMD("delservice", 324, false, nullptr),
+    CMD("activateservice", 325, false, nullptr),
+    CMD("nactivateservice", 326, false, nullptr),
+    CMD("updateservice", 327, false, nullptr),
+    CMD("addheadmenu", 328, false, nullptr),
+    CMD("addtailmenu", 329, false, nullptr),
+    CMD("removeheadmenu", 330, false, nullptr),
+    CMD("removetailmenu", 331, false, nullptr),
+    CMD("removeatmenu", 332, false, nullptr),
+    CMD("insertmenu", 333, false, nullptr),
+    CMD("setatmenu", 334, false, nullptr),
+    CMD("setenv", 335, false, nullptr),
+    CMD("notify", 336, false, nullptr),
+    CMD("addkey", 337, false, nullptr),
+    CMD("delkey", 338, false, nullptr),
+    CMD("setusericon", 303, false, nullptr),
+    CMD("setchannelicon", 312, false, nullptr),
+    CMD("resetusericon", 313, false, nullptr),
+    CMD("resetchannelicon", 314, false, nullptr),
+    CMD("errormsg", 307, false, nullptr),
+    CMD("icon", 308, false, nullptr),
+    CMD("nicon", 309, false, nullptr),
+    CMD("active", 310, false, nullptr),
+    CMD("ctcpauto", 311, false, nullptr),
+    CMD("ctcpreply", 315, false, nullptr),
+    CMD("settimespan", 316, false, nullptr),
+    CMD("halt", 317, false, nullptr),
+    CMD("srand", 320, false, nullptr),
+    CMD("startflash", 354, true, nullptr),
+    CMD("stopflash", 355, true, nullptr),
+};
+#undef CMD
+
+// The words by lower-case name, and the entries by code ("quote" stands for 279).
+struct CCommandIndex
+{
+    std::unordered_map<std::string, int> byWord;
+    std::array<const CCommandWord*, kLastCode - kFirstCode + 1> byCode{};
+
+    CCommandIndex()
+    {
+        for (const CCommandWord& w : kCommandWords) {
+            // The timer words go by their lower-case prefix only.
+            if (w.code != TIMER_CODE)
+                byWord.emplace(w.word, w.code);
+            auto& slot = byCode[static_cast<std::size_t>(w.code - kFirstCode)];
+            if (!slot)
+                slot = &w;
+        }
+    }
+};
+
+const CCommandIndex& Index()
+{
+    static const CCommandIndex index;
+    return index;
+}
+
+std::string JoinArguments(const CStringArray& list, std::size_t from = 0)
+{
+    std::string s;
+    for (std::size_t i = from; i < list.size(); ++i) {
+        if (i > from)
+            s += ' ';
+        s += list[i];
+    }
+    return s;
+}
+
+const std::string& ArgumentOrEmpty(const CStringArray& list, std::size_t i)
+{
+    static const std::string empty;
+    return i < list.size() ? list[i] : empty;
+}
+
+} // namespace
+
+int GetScriptCommandCode(const std::string& word)
+{
+    if (word.empty())
+        return SCRIPT_UNKNOWN_COMMAND;
+    if (word[0] != '/')
+        return SCRIPT_NOT_COMMAND;
+    const std::string rest = word.substr(1);
+    if (rest.compare(0, 5, "timer") == 0) {
+        if (EqualNoCase(rest, "timeroffall"))
+            return TIMEROFFALL_CODE;
+        return rest.find_first_not_of("0123456789", 5) == std::string::npos ? TIMER_CODE : SCRIPT_UNKNOWN_COMMAND;
+    }
+    const auto& words = Index().byWord;
+    const auto it = words.find(SjisToLowerAscii(rest));
+    return it == words.end() ? SCRIPT_UNKNOWN_COMMAND : it->second;
+}
+
+bool IsScriptCommandCode(int code)
+{
+    return code >= kFirstCode && code <= kLastCode && Index().byCode[static_cast<std::size_t>(code - kFirstCode)];
+}
+
+int CCommandContext::NextToken()
+{
+    const std::size_t from = m_args.GetPosition();
+    std::string raw;
+    const int r = m_args.NextArgument(raw, m_strToken);
+    if (r == SCRIPT_TOKEN_WORD) {
+        m_bWordFromScript = true;
+        for (std::size_t i = from; i < m_args.GetPosition() && i < m_tokenFromValue.size(); ++i)
+            if (m_tokenFromValue[i])
+                m_bWordFromScript = false;
+        return GetScriptCommandCode(m_strToken);
+    }
+    // An unterminated double quote counts as read.
+    return r == SCRIPT_ERROR ? SCRIPT_OK : r;
+}
+
+int CCommandContext::CollectArguments(CStringArray& list)
+{
+    list.clear();
+    while (NextToken() != SCRIPT_NO_TOKEN)
+        list.push_back(m_strToken);
+    return SCRIPT_OK;
+}
+
+int CCommandContext::ExecuteStatement()
+{
+    if (m_strStatement.find_first_not_of(" \t\r\n") == std::string::npos)
+        return SCRIPT_OK;
+    m_args.Rewind();
+    const int code = NextToken();
+    if (code == SCRIPT_NO_TOKEN)
+        return SCRIPT_OK;
+    CStringArray list;
+    if (IsScriptCommandCode(code))
+        return RunCommandWord(code, list);
+    if (code == SCRIPT_UNKNOWN_COMMAND) {
+        list.push_back(m_strToken);
+        return CallFunctionOrSendRaw(list);
+    }
+    if (code == SCRIPT_NOT_COMMAND) {
+        list.push_back(m_strToken);
+        return RunWithoutCommandWord(list);
+    }
+    // A first argument in double quotes.
+    while (NextToken() != SCRIPT_NO_TOKEN) {
+    }
+    return SCRIPT_OK;
+}
+
+int CCommandContext::RunCommandWord(int code, CStringArray& list)
+{
+    const CCommandWord& entry = *Index().byCode[static_cast<std::size_t>(code - kFirstCode)];
+    if (entry.listHoldsWord || !entry.handler)
+        list.push_back(m_strToken);
+    if (!entry.handler)
+        return CmdUnavailable(list);
+    return (this->*entry.handler)(list);
+}
+
+int CCommandContext::CmdUnavailable(CStringArray& list)
+{
+    if (m_pDocument)
+        m_pDocument->AddConsoleLine("ERROR! in " + ArgumentOrEmpty(list, 0) + "\r\n");
+    return SCRIPT_ERROR;
+}
+
+int CCommandContext::RunWithoutCommandWord(CStringArray& list)
+{
+    std::string raw;
+    m_args.GetRawText(raw);
+    const std::string text = SjisToLowerAscii(TrimScriptText(raw));
+    if (text.empty() || text[0] == ';' || text[0] == '$')
+        return SCRIPT_OK;
+    if (text.compare(0, 2, "if") == 0)
+        return CmdIf(list);
+    if (MbFind(text, "else") != std::string::npos)
+        return CmdElse(list);
+    if (MbFind(text, "=") != std::string::npos)
+        return MbFind(m_strStatement, "=") != std::string::npos ? CmdAssign(list) : SCRIPT_OK;
+    if (MbFind(text, "}") != std::string::npos)
+        return CmdElse(list); // the end of a block leaves by the same entry as an else line
+    if (text[0] != '{')
+        while (NextToken() != SCRIPT_NO_TOKEN) {
+        }
+    return SCRIPT_OK;
+}
+
+int CCommandContext::CallFunctionOrSendRaw(CStringArray& list)
+{
+    const std::string word = TrimScriptText(ArgumentOrEmpty(list, 0));
+    ScriptFunctionPtr function;
+    if (m_pDocument && m_pDocument->GetFunctionTable().FindFunction(word, m_strServiceName, function)) {
+        CStringArray values;
+        CollectArguments(values);
+        if (m_nCallDepth >= kMaxCallDepth) {
+            m_pDocument->AddConsoleLine("ERROR! in " + function->name + "\r\n");
+            return SCRIPT_ERROR;
+        }
+        if (m_pFunction) {
+            m_callStack.Push(m_pFunction, m_nLineNumber);
+            ++m_nCallDepth;
+        }
+        m_pFunction = function;
+        m_nLineNumber = 0;
+        m_strServiceName = function->service;
+        function->args = std::move(values);
+        return SCRIPT_OK;
+    }
+    CStringArray values;
+    CollectArguments(values);
+    list.insert(list.end(), values.begin(), values.end());
+    // A word that an expanded value supplied may name a command or a function, never a line
+    // for the server.
+    if (!m_bWordFromScript || !m_pDocument)
+        return SCRIPT_OK;
+    CIrcSession* session = m_pDocument->GetSession();
+    if (!session || !session->IsRegistered())
+        return SCRIPT_OK;
+    const std::string line = JoinArguments(list);
+    session->SendLine(line.substr(1) + "\r\n", FALSE);
+    return SCRIPT_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The commands of the dispatcher
+
+int CCommandContext::CmdJoin(CStringArray& list)
+{
+    CollectArguments(list);
+    if (list.empty() || !m_pDocument)
+        return SCRIPT_ERROR;
+    m_pDocument->JoinChannels(list[0], ArgumentOrEmpty(list, 1));
+    return SCRIPT_OK;
+}
+
+int CCommandContext::CmdPart(CStringArray& list)
+{
+    CollectArguments(list);
+    if (!m_pDocument || !m_pDocument->GetSession())
+        return SCRIPT_ERROR;
+    if (list.empty())
+        m_pDocument->PartChannels(m_strCurrentChannel, std::string());
+    else
+        m_pDocument->PartChannels(list[0], JoinArguments(list, 1));
+    return SCRIPT_OK;
+}
+
+int CCommandContext::CmdNick(CStringArray& list)
+{
+    CollectArguments(list);
+    if (list.empty())
+        return SCRIPT_ERROR;
+    if (m_pDocument)
+        m_pDocument->SendNick(list[0]);
+    return SCRIPT_OK;
+}
+
+int CCommandContext::CmdWhois(CStringArray& list)
+{
+    CollectArguments(list);
+    CIrcSession* session = m_pDocument ? m_pDocument->GetSession() : nullptr;
+    if (list.empty() || !session)
+        return SCRIPT_ERROR;
+    if (list.size() == 1)
+        session->Whois(&list[0], nullptr);
+    else
+        session->Whois(&list[1], &list[0]);
+    return SCRIPT_OK;
+}
+
+int CCommandContext::CmdQuit(CStringArray& list)
+{
+    CollectArguments(list);
+    if (m_pDocument && m_pDocument->GetSession())
+        m_pDocument->SendQuit(JoinArguments(list));
+    return SCRIPT_OK;
+}
+
+int CCommandContext::CmdList(CStringArray& list)
+{
+    CollectArguments(list);
+    if (m_pDocument && m_pDocument->GetSession())
+        m_pDocument->SendList(ArgumentOrEmpty(list, 0), ArgumentOrEmpty(list, 1));
+    return SCRIPT_OK;
+}
+
+int CCommandContext::CmdAway(CStringArray& list)
+{
+    CollectArguments(list);
+    if (m_pDocument)
+        m_pDocument->SendAway(JoinArguments(list));
+    return SCRIPT_OK;
+}
+
+int CCommandContext::CmdOpenUrl(CStringArray& list)
+{
+    CollectArguments(list);
+    if (m_pDocument && m_pDocument->GetSettings())
+        m_pDocument->OpenUrlInBrowser(JoinArguments(list));
+    return SCRIPT_OK;
+}
+
+int CCommandContext::CmdQuote(CStringArray& list)
+{
+    CollectArguments(list);
+    CIrcSession* session = m_pDocument ? m_pDocument->GetSession() : nullptr;
+    // Raw lines go only to a registered connection; SendLine cuts the line at its first
+    // CR, LF or NUL, so a value can never add a line of its own.
+    if (session && session->IsRegistered())
+        session->SendLine(JoinArguments(list) + "\r\n", FALSE);
+    return SCRIPT_OK;
+}
+
+int CCommandContext::CmdWho(CStringArray& list)
+{
+    CollectArguments(list);
+    CIrcSession* session = m_pDocument ? m_pDocument->GetSession() : nullptr;
+    if (!session || !session->IsRegistered())
+        return SCRIPT_ERROR;
+    const std::string mask = ArgumentOrEmpty(list, 0);
+    session->Who(&mask, EqualNoCase(ArgumentOrEmpty(list, 1), "o"));
+    return SCRIPT_OK;
+}
+
+int CCommandContext::CmdNames(CStringArray& list)
+{
+    CollectArguments(list);
+    if (m_pDocument)
+        m_pDocument->SendNamesList(ArgumentOrEmpty(list, 0));
+    return SCRIPT_OK;
+}
+
+int CCommandContext::CmdChannel(CStringArray& list)
+{
+    CollectArguments(list);
+    if (!m_pDocument)
+        return SCRIPT_ERROR;
+    m_pDocument->EditChannelProperties(list.empty() ? m_strCurrentChannel : list[0]);
+    return SCRIPT_OK;
+}
+
+int CCommandContext::CmdCopy(CStringArray& list)
+{
+    CollectArguments(list);
+    if (m_pDocument && m_pTextControl && m_nTextControlKind >= 1 && m_nTextControlKind <= 3)
+        m_pDocument->CopyTextControl(m_pTextControl, m_nTextControlKind, FALSE);
+    return SCRIPT_OK;
+}
+
+int CCommandContext::CmdCopyAll(CStringArray& list)
+{
+    CollectArguments(list);
+    if (m_pDocument && m_pTextControl && m_nTextControlKind >= 1 && m_nTextControlKind <= 3)
+        m_pDocument->CopyTextControl(m_pTextControl, m_nTextControlKind, TRUE);
+    return SCRIPT_OK;
+}
+
+int CCommandContext::CmdPaste(CStringArray& list)
+{
+    CollectArguments(list);
+    if (m_pDocument)
+        m_pDocument->PostPasteCommand();
+    return SCRIPT_OK;
+}

@@ -1,0 +1,67 @@
+// What the interpreter uses of the document whose lines it runs: its script tables, its
+// console, its connection and the windows and dialogs behind it. The document implements it;
+// the interpreter never reaches a window or the application in any other way.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/wintypes.h"
+#include "script/scriptevalhost.h"
+#include "script/scriptobjectmap.h"
+
+class CIrcSession;
+class CSetting;
+class CScriptArrayTable;
+class CScriptFunctionTable;
+class CScriptVarTable;
+
+class CScriptHost : public CScriptEvalHost
+{
+public:
+    // The script tables, owned by the document.
+    virtual CScriptFunctionTable& GetFunctionTable() = 0;
+    virtual CScriptVarTable& GetVarTable() = 0;
+    virtual CScriptArrayTable& GetArrayTable() = 0;
+    virtual CScriptObjectMaps& GetObjectMaps() = 0;
+    // Lower-case service name -> the last /return value; only existing entries change.
+    virtual std::map<std::string, std::string>& GetReturnValues() = 0;
+
+    // The /goto jump counter of the current run (every entry point sets it to 0).
+    virtual int GetJumpCount() const = 0;
+    virtual void SetJumpCount(int count) = 0;
+    // 1 while script errors are shown on the console.
+    virtual int GetScriptErrorSwitch() const = 0;
+
+    // A plain console line (with its CR LF).
+    virtual void AddConsoleLine(const std::string& text) = 0;
+    // The connection (none before the document made one) and the setting of its frame.
+    virtual CIrcSession* GetSession() = 0;
+    virtual CSetting* GetSettings() = 0;
+    // The name of the current window; empty when there is none.
+    virtual std::string GetCurrentChannelName() = 0;
+
+    // Runs a command line for the service in a context of its own, the jump counter set to 0
+    // first; returns the run's status.
+    virtual int ExecuteCommand(const std::string& line, const std::string& service) = 0;
+
+    // IRC operations of the document; each resolves channel aliases and does nothing without
+    // a connection.
+    virtual void JoinChannels(const std::string& channels, const std::string& keys) = 0;
+    virtual void PartChannels(const std::string& channels, const std::string& message) = 0;
+    virtual void SendNick(const std::string& nick) = 0;
+    virtual void SendQuit(const std::string& message) = 0;
+    virtual void SendList(const std::string& channels, const std::string& server) = 0;
+    virtual void SendAway(const std::string& message) = 0;
+    virtual void SendNamesList(const std::string& channels) = 0;
+    // The channel properties dialog for the channel.
+    virtual void EditChannelProperties(const std::string& channel) = 0;
+
+    // Opens the URL in the browser of the frame's setting.
+    virtual void OpenUrlInBrowser(const std::string& url) = 0;
+    // Posts the paste command to the frame; FALSE without a frame.
+    virtual BOOL PostPasteCommand() = 0;
+    // Copies the selection of a text window (kind 1 edit control, 2 and 3 text display),
+    // everything in it when all is set.
+    virtual void CopyTextControl(void* control, int kind, BOOL all) = 0;
+};

@@ -1,0 +1,179 @@
+// A document stand-in for running command lines with no window: the script tables, a console
+// that records its lines, a record of every document operation the interpreter asked for, and
+// a real session whose lines a local server of the test reads.
+#pragma once
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "irc/ircsession.h"
+#include "platform/msgtarget.h"
+#include "script/commandcontext.h"
+#include "script/scriptarraytable.h"
+#include "script/scriptfunction.h"
+#include "script/scripthost.h"
+#include "script/scriptvartable.h"
+#include "settings/setting.h"
+#include "tests/testutil.h"
+
+// The frame of the session: keeps the numeric replies (command and text) it is told of.
+struct CRecordingFrame : CMessageTarget
+{
+    std::vector<std::string> numerics;
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
+    {
+        if (msg == WM_IRC_EVENT && w == IRCEV_NUMERIC && l)
+            if (auto* e = reinterpret_cast<const CIrcNumericEvent*>(l))
+                numerics.push_back(e->GetCommand() + " " + e->GetParamText());
+        return 0;
+    }
+};
+
+// A server that reads the lines a session sends.
+struct CLineReader
+{
+    QTcpServer server;
+    QTcpSocket* peer = nullptr;
+    QByteArray pending;
+    std::vector<std::string> lines;
+
+    CLineReader()
+    {
+        server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            peer = server.nextPendingConnection();
+            QObject::connect(peer, &QTcpSocket::readyRead, [this] {
+                pending += peer->readAll();
+                for (int lf; (lf = pending.indexOf('\n')) >= 0; pending.remove(0, lf + 1))
+                    lines.push_back(pending.left(lf + 1).toStdString());
+            });
+        });
+    }
+    int Port() const { return server.serverPort(); }
+};
+
+class CRecordingHost : public CScriptHost
+{
+public:
+    CRecordingHost() : arrays(this) { setting.EventSwitch.bCONNECTUseFloodProtection = 0; }
+
+    // Runs a line as the document's entry points do.
+    int Run(const std::string& line, const std::string& service = std::string(), CStringArray args = {})
+    {
+        CCommandContext context;
+        context.Prepare(line, channel, &args, service, this);
+        jumps = 0;
+        return context.Run();
+    }
+    // Adds the function; body: its lines, separated by CR LF.
+    void Define(const std::string& name, const std::string& body, const std::string& service = std::string())
+    {
+        functions.ParseFunctionBlock(name + "\r\n{\r\n" + body + "\r\n}\r\n", service);
+    }
+    std::string Var(const std::string& name, const std::string& service = std::string()) const
+    {
+        std::string value;
+        return vars.GetVariable(name, service, value) ? value : "<unset>";
+    }
+
+    // A session connected to the line reader, registered when this returns true.
+    bool ConnectSession()
+    {
+        session = std::make_unique<CIrcSession>(&frame);
+        session->SetSettings(&setting);
+        if (session->Connect("127.0.0.1", reader.Port(), "me", "user", "Full Name", "") != 0)
+            return false;
+        if (!PumpUntil([&] { return session->IsRegistered() && reader.lines.size() >= 2; }))
+            return false;
+        reader.lines.clear();
+        return true;
+    }
+    // The lines the server read since the last call: a marker line goes out after them and is
+    // waited for.
+    std::vector<std::string> SentLines()
+    {
+        const std::string marker = "marker\r\n";
+        session->SendLine(marker, TRUE);
+        PumpUntil([&] { return !reader.lines.empty() && reader.lines.back() == marker; });
+        std::vector<std::string> out = std::move(reader.lines);
+        reader.lines.clear();
+        if (!out.empty() && out.back() == marker)
+            out.pop_back();
+        else
+            out.push_back("(no marker)");
+        return out;
+    }
+
+    // CScriptEvalHost
+    int EvaluateText(const std::string& text, std::string& expanded, CRawTokens& raw, CTokenValues& values,
+                     const std::string& service) override
+    {
+        CCommandContext context;
+        context.Prepare(text, channel, nullptr, service, this);
+        jumps = 0;
+        return context.ExpandArguments(text, expanded, raw, values);
+    }
+
+    // CScriptHost
+    CScriptFunctionTable& GetFunctionTable() override { return functions; }
+    CScriptVarTable& GetVarTable() override { return vars; }
+    CScriptArrayTable& GetArrayTable() override { return arrays; }
+    CScriptObjectMaps& GetObjectMaps() override { return objectMaps; }
+    std::map<std::string, std::string>& GetReturnValues() override { return returned; }
+    int GetJumpCount() const override { return jumps; }
+    void SetJumpCount(int count) override { jumps = count; }
+    int GetScriptErrorSwitch() const override { return errorSwitch; }
+    void AddConsoleLine(const std::string& text) override { console.push_back(text); }
+    CIrcSession* GetSession() override { return session.get(); }
+    CSetting* GetSettings() override { return &setting; }
+    std::string GetCurrentChannelName() override { return channel; }
+    int ExecuteCommand(const std::string& line, const std::string& service) override
+    {
+        // A harness may bound the work of one input: runs beyond the budget halt.
+        if (runBudget == 0)
+            return SCRIPT_HALT;
+        if (runBudget > 0)
+            --runBudget;
+        return Run(line, service);
+    }
+    void JoinChannels(const std::string& c, const std::string& k) override { Call("join", c, k); }
+    void PartChannels(const std::string& c, const std::string& m) override { Call("part", c, m); }
+    void SendNick(const std::string& n) override { Call("nick", n); }
+    void SendQuit(const std::string& m) override { Call("quit", m); }
+    void SendList(const std::string& c, const std::string& s) override { Call("list", c, s); }
+    void SendAway(const std::string& m) override { Call("away", m); }
+    void SendNamesList(const std::string& c) override { Call("names", c); }
+    void EditChannelProperties(const std::string& c) override { Call("channel", c); }
+    void OpenUrlInBrowser(const std::string& u) override { Call("openurl", u); }
+    BOOL PostPasteCommand() override
+    {
+        Call("paste");
+        return TRUE;
+    }
+    void CopyTextControl(void*, int kind, BOOL all) override { Call(all ? "copyall" : "copy", std::to_string(kind)); }
+
+    CScriptFunctionTable functions;
+    CScriptVarTable vars;
+    CScriptArrayTable arrays;
+    CScriptObjectMaps objectMaps;
+    std::map<std::string, std::string> returned;
+    int jumps = 0;
+    int errorSwitch = 1;
+    int runBudget = -1; // nested runs left; -1 without a bound
+    std::string channel = "#here";
+    std::vector<std::string> console;
+    std::vector<std::string> calls; // "join #a|key" ...
+    CSetting setting;
+    CRecordingFrame frame;
+    CLineReader reader;
+    std::unique_ptr<CIrcSession> session;
+
+private:
+    void Call(const std::string& what, const std::string& a = {}, const std::string& b = {})
+    {
+        calls.push_back(what + " " + a + "|" + b);
+    }
+};
