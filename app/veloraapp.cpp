@@ -495,6 +495,11 @@ void CVeloraApp::RemoveFrame(CVeloraView* pFrame)
         emit lastFrameClosed();
 }
 
+void CVeloraApp::OpenUrl(const std::string& url, CSetting* pSetting)
+{
+    OpenUrlInBrowser(url, pSetting);
+}
+
 void OpenUrlInBrowser(const std::string& url, CSetting* pSetting)
 {
     if (!pSetting || !CNetscapeThread::CanStartMore())

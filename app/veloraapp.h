@@ -84,6 +84,7 @@ public:
     void NoteCloseAsked() override { m_bCloseAsked = 1; }
     CDccDialogHost* GetDccDialogHost() override;
     const CSettingList* GetSettingList() const override { return &m_settingList; }
+    void OpenUrl(const std::string& url, CSetting* pSetting) override;
     CSettingListDlg* GetSettingListDlg();
 
     CSettingList m_settingList;

@@ -47,4 +47,6 @@ public:
     virtual CDccDialogHost* GetDccDialogHost() const = 0;
     // The list's program-wide switches (DCC resume) for the connection.
     virtual const CSettingList* GetSettingList() const = 0;
+    // Opens the URL in the browser of the frame's setting.
+    virtual void OpenUrl(const std::string& url) = 0;
 };

@@ -7,14 +7,18 @@
 #include <memory>
 
 #include "document/externalreport.h"
+#include "irc/ircparse.h"
 #include "irc/ircsession.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
+#include "script/commandcontext.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
 
 namespace {
+// The frame's paste command.
+constexpr WPARAM kIdEditPaste = 0xE125;
 
 constexpr UINT IDS_NOT_CONNECTED = 61509;
 constexpr UINT IDS_CONNECTED_WAITING = 61511;
@@ -498,31 +502,141 @@ CUrlEntry* CVeloraDoc::AddUrl(const std::string& url)
     return pEntry;
 }
 
-int CVeloraDoc::ExecuteCommandEx(const std::string&, const CStringList&, const std::string&)
+int CVeloraDoc::ExecuteCommandEx(const std::string& line, const CStringArray& args, const std::string& service)
 {
-    return kScriptStatusError;
+    CStringArray topArgs = args;
+    CCommandContext context;
+    context.Prepare(line, GetCurrentChannelName(), &topArgs, service, this);
+    m_nJumpCount = 0;
+    return context.Run();
 }
 
 int CVeloraDoc::ExecuteCommand(const std::string& line, const std::string& service)
 {
-    return ExecuteCommandEx(line, CStringList(), service);
+    return ExecuteCommandEx(line, CStringArray(), service);
 }
 
 int CVeloraDoc::ExecuteLine(const std::string& line)
 {
-    return ExecuteCommandEx(line, CStringList(), std::string());
+    return ExecuteCommandEx(line, CStringArray(), std::string());
 }
 
-int CVeloraDoc::ExecuteLineEx(const std::string& line, const CStringList& args)
+int CVeloraDoc::ExecuteLineEx(const std::string& line, const CStringArray& args)
 {
     return ExecuteCommandEx(line, args, std::string());
 }
 
-int CVeloraDoc::EvaluateText(const std::string&, std::string& expanded, CStringList& rawTokens, CStringList& values,
-                             const std::string&)
+int CVeloraDoc::ExecuteWithArgs(const std::string& line, const CStringArray& args, const std::string& service,
+                                void* textControl, int kind)
 {
-    expanded.clear();
-    rawTokens.clear();
-    values.clear();
-    return kScriptStatusError;
+    CStringArray topArgs = args;
+    CCommandContext context;
+    context.PrepareForView(line, GetCurrentChannelName(), &topArgs, service, this, textControl, kind);
+    m_nJumpCount = 0;
+    return context.Run();
+}
+
+int CVeloraDoc::EvaluateText(const std::string& text, std::string& expanded, CRawTokens& rawTokens,
+                             CTokenValues& values, const std::string& service)
+{
+    CCommandContext context;
+    context.Prepare(text, GetCurrentChannelName(), nullptr, service, this);
+    m_nJumpCount = 0;
+    return context.ExpandArguments(text, expanded, rawTokens, values);
+}
+
+// The IRC wrappers of the interpreter: aliases resolved, nothing without a connection.
+
+void CVeloraDoc::JoinChannels(const std::string& channels, const std::string& keys)
+{
+    if (!m_pSession)
+        return;
+    CStringArray names;
+    CStringArray keyList;
+    SplitStringToArray(channels, names, ",");
+    SplitStringToArray(keys, keyList, ",");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string name = names[i];
+        if (IsDccChatName(name)) {
+            // A DCC chat is offered, not joined, and ends the list.
+            m_pSession->StartDccChat(name);
+            return;
+        }
+        if (const CSetting* s = GetSettings())
+            s->ResolveChannelAlias(name);
+        m_pSession->Join(name, i < keyList.size() ? keyList[i] : std::string());
+    }
+}
+
+void CVeloraDoc::PartChannels(const std::string& channels, const std::string& message)
+{
+    if (!m_pSession)
+        return;
+    CStringArray names;
+    SplitStringToArray(channels, names, ",");
+    for (std::string name : names) {
+        if (const CSetting* s = GetSettings())
+            s->ResolveChannelAlias(name);
+        m_pSession->Part(name, message);
+    }
+}
+
+void CVeloraDoc::SendNick(const std::string& nick)
+{
+    if (m_pSession)
+        m_pSession->Nick(nick);
+}
+
+void CVeloraDoc::SendQuit(const std::string& message)
+{
+    if (m_pSession)
+        m_pSession->Quit(message);
+}
+
+void CVeloraDoc::SendList(const std::string& channels, const std::string& server)
+{
+    if (!m_pSession)
+        return;
+    std::string list = channels;
+    if (const CSetting* s = GetSettings())
+        s->ResolveChannelAliasList(list, ",");
+    m_pSession->List(list, server);
+}
+
+void CVeloraDoc::SendAway(const std::string& message)
+{
+    if (m_pSession)
+        m_pSession->Away(message.empty() ? nullptr : &message);
+}
+
+void CVeloraDoc::SendNamesList(const std::string& channels)
+{
+    if (!m_pSession)
+        return;
+    std::string list = channels;
+    if (const CSetting* s = GetSettings())
+        s->ResolveChannelAliasList(list, ",");
+    m_pSession->Names(list);
+}
+
+void CVeloraDoc::EditChannelProperties(const std::string&)
+{
+    // The channel properties dialog comes with the channel dialogs.
+}
+
+void CVeloraDoc::OpenUrlInBrowser(const std::string& url)
+{
+    if (m_pFrame)
+        m_pFrame->OpenUrl(url);
+}
+
+BOOL CVeloraDoc::PostPasteCommand()
+{
+    CMessageTarget* target = m_pFrame ? m_pFrame->GetEventTarget() : nullptr;
+    return target ? target->PostMessage(WM_COMMAND, kIdEditPaste, 0) : FALSE;
+}
+
+void CVeloraDoc::CopyTextControl(void*, int, BOOL)
+{
+    // The text windows copy their selection once they exist.
 }

@@ -17,7 +17,7 @@
 #include "platform/wintypes.h"
 #include "script/scriptaccesstable.h"
 #include "script/scriptarraytable.h"
-#include "script/scriptevalhost.h"
+#include "script/scripthost.h"
 #include "script/scriptfunction.h"
 #include "script/scriptvartable.h"
 
@@ -33,7 +33,7 @@ inline constexpr int DOCSTATE_RECONNECT_WAIT = 3;
 // The longest title kept, in bytes, before "..." is appended.
 inline constexpr std::size_t kMaxTitleBytes = 400;
 
-class CVeloraDoc : public QObject, public CScriptEvalHost
+class CVeloraDoc : public QObject, public CScriptHost
 {
     Q_OBJECT
 public:
@@ -62,7 +62,7 @@ public:
     // Every shown line goes through AddLine: to its window when that is open, else (and for
     // the console) to the console. Nick-change lines without an open window are dropped.
     void AddLine(CDisplayLine& line);
-    void AddConsoleLine(const std::string& text);
+    void AddConsoleLine(const std::string& text) override;
     void AddLineToTarget(const std::string& target, const std::string& text, int nEmphasis);
     // With the target's channel alias resolved.
     void EchoToTarget(const std::string& target, const std::string& text);
@@ -139,14 +139,41 @@ public:
     // 1: a new hit arrived; 0: the hits were seen.
     void UpdateHitViews(int nValue) { UpdateAllViews(VH_HITS_CHANGED, HintValue(nValue)); }
 
-    // Running command lines. The interpreter is not part of the program yet: every entry point
-    // answers the interpreter's error status and runs nothing.
-    int ExecuteCommandEx(const std::string& line, const CStringList& args, const std::string& service);
-    int ExecuteCommand(const std::string& line, const std::string& service);
+    // Running command lines: each entry point builds a context of its own for the current
+    // window, sets the jump counter to 0 and runs the line; the interpreter's status.
+    int ExecuteCommandEx(const std::string& line, const CStringArray& args, const std::string& service);
+    int ExecuteCommand(const std::string& line, const std::string& service) override;
     int ExecuteLine(const std::string& line);
-    int ExecuteLineEx(const std::string& line, const CStringList& args);
-    int EvaluateText(const std::string& text, std::string& expanded, CStringList& rawTokens, CStringList& values,
+    int ExecuteLineEx(const std::string& line, const CStringArray& args);
+    // For a popup command of a text window (kind as CCommandContext::PrepareForView takes it).
+    int ExecuteWithArgs(const std::string& line, const CStringArray& args, const std::string& service,
+                        void* textControl, int kind);
+    int EvaluateText(const std::string& text, std::string& expanded, CRawTokens& rawTokens, CTokenValues& values,
                      const std::string& service) override;
+
+    // What the interpreter uses of the document.
+    CScriptFunctionTable& GetFunctionTable() override { return m_functions; }
+    CScriptVarTable& GetVarTable() override { return m_vars; }
+    CScriptArrayTable& GetArrayTable() override { return m_arrays; }
+    CScriptObjectMaps& GetObjectMaps() override { return m_objectMaps; }
+    std::map<std::string, std::string>& GetReturnValues() override { return m_returnValues; }
+    int GetJumpCount() const override { return m_nJumpCount; }
+    void SetJumpCount(int count) override { m_nJumpCount = count; }
+    int GetScriptErrorSwitch() const override { return m_bScriptErrors; }
+    CIrcSession* GetSession() override { return m_pSession; }
+    CSetting* GetSettings() override { return static_cast<const CVeloraDoc*>(this)->GetSettings(); }
+    std::string GetCurrentChannelName() override { return static_cast<const CVeloraDoc*>(this)->GetCurrentChannelName(); }
+    void JoinChannels(const std::string& channels, const std::string& keys) override;
+    void PartChannels(const std::string& channels, const std::string& message) override;
+    void SendNick(const std::string& nick) override;
+    void SendQuit(const std::string& message) override;
+    void SendList(const std::string& channels, const std::string& server) override;
+    void SendAway(const std::string& message) override;
+    void SendNamesList(const std::string& channels) override;
+    void EditChannelProperties(const std::string& channel) override;
+    void OpenUrlInBrowser(const std::string& url) override;
+    BOOL PostPasteCommand() override;
+    void CopyTextControl(void* control, int kind, BOOL all) override;
 
     CIrcSession* m_pSession = nullptr;
     std::string m_strNick;
@@ -167,6 +194,7 @@ public:
     CStringList m_scriptStates;
     int m_bScriptErrors = 1;
     std::map<std::string, std::string> m_returnValues;
+    CScriptObjectMaps m_objectMaps;
     CIrcUserTable m_users;
     CUrlList m_urls;
     CHitList m_hits; // the document deletes the records

@@ -29,4 +29,6 @@ public:
     // The dialogs of DCC sessions, for the connections of the frames' documents.
     virtual CDccDialogHost* GetDccDialogHost() = 0;
     virtual const CSettingList* GetSettingList() const = 0;
+    // Opens the URL with the browser of the setting.
+    virtual void OpenUrl(const std::string& url, CSetting* pSetting) = 0;
 };

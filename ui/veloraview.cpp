@@ -270,6 +270,12 @@ CDccDialogHost* CVeloraView::GetDccDialogHost() const
     return m_pHost ? m_pHost->GetDccDialogHost() : nullptr;
 }
 
+void CVeloraView::OpenUrl(const std::string& url)
+{
+    if (m_pHost)
+        m_pHost->OpenUrl(url, m_pSetting);
+}
+
 const CSettingList* CVeloraView::GetSettingList() const
 {
     return m_pHost ? m_pHost->GetSettingList() : nullptr;

@@ -71,6 +71,7 @@ public:
     void NoteCloseAsked() override;
     CDccDialogHost* GetDccDialogHost() const override;
     const CSettingList* GetSettingList() const override;
+    void OpenUrl(const std::string& url) override;
 
     CSetting* m_pSetting = nullptr;
     CSetting* m_pConnectSetting = nullptr;

@@ -6,6 +6,7 @@
 
 #include "app/veloraapp.h"
 #include "document/veloradoc.h"
+#include "script/scriptstatus.h"
 #include "platform/msgtarget.h"
 #include "res/stringtable.h"
 #include "settings/setting.h"
@@ -39,6 +40,8 @@ public:
     void NoteCloseAsked() override { ++closeAskedNotes; }
     CDccDialogHost* GetDccDialogHost() const override { return nullptr; }
     const CSettingList* GetSettingList() const override { return nullptr; }
+    void OpenUrl(const std::string& url) override { openedUrls.push_back(url); }
+    std::vector<std::string> openedUrls;
 
     CSetting* setting = nullptr;
     CMessageTarget target;
@@ -589,3 +592,29 @@ TEST(VeloraDoc, SaveModifiedAsksOnlyForAConnectedSetting)
 }
 
 } // namespace
+
+// The document is the interpreter's host: its entry points run lines on its own tables and the
+// interpreter's URL call reaches the frame.
+TEST_F(DocTest, CommandLinesRunOnTheDocumentsTables)
+{
+    CChannel* c = doc.OpenChannelWindow("#a", "#a", 1);
+    doc.SetCurrentChannel(c);
+    EXPECT_EQ(doc.ExecuteLineEx("%who = $0 here", {"al"}), SCRIPT_OK);
+    std::string value;
+    ASSERT_TRUE(doc.m_vars.GetVariable("%who", "", value));
+    EXPECT_EQ(value, "al here");
+    EXPECT_EQ(doc.ExecuteCommand("%n = 2 + 1", "svc"), SCRIPT_OK);
+    ASSERT_TRUE(doc.m_vars.GetVariable("%n", "svc", value));
+    EXPECT_EQ(value, "3");
+
+    std::string expanded;
+    CRawTokens raw;
+    CTokenValues values;
+    doc.EvaluateText("%who!", expanded, raw, values, "");
+    EXPECT_EQ(expanded, "al here!");
+
+    // A statement's raw line without a connection is dropped, not a crash.
+    doc.ExecuteLine("/foo a b");
+    doc.OpenUrlInBrowser("http://example.org/");
+    EXPECT_EQ(frame.openedUrls, std::vector<std::string>{"http://example.org/"});
+}
