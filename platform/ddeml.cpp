@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -308,6 +309,13 @@ std::map<std::uintptr_t, Conversation*>& Conversations()
     return m;
 }
 std::uintptr_t g_nextConversation = 1;
+// Conversations that the partner ended, until their own side lets go of the handle: its
+// transactions fail with an error of their instance.
+std::map<std::uintptr_t, DWORD>& EndedConversations()
+{
+    static std::map<std::uintptr_t, DWORD> m;
+    return m;
+}
 
 std::map<DWORD, CDdeInstance*>& Instances()
 {
@@ -477,6 +485,7 @@ public:
     std::map<std::uintptr_t, std::unique_ptr<Conversation>> m_convs;
     std::map<DWORD, std::unique_ptr<PendingTransaction>> m_pending;
     int m_nSyncWaits = 0;
+    std::vector<std::function<void()>> m_deferred;
 
     HDDEDATA Call(UINT type, UINT fmt, Conversation* c, HSZ h1, HSZ h2, HDDEDATA data, std::uintptr_t d1,
                   std::uintptr_t d2)
@@ -522,6 +531,10 @@ public:
         std::unique_ptr<Conversation> gone = Detach(c);
         if (!gone)
             return;
+        {
+            std::lock_guard<std::recursive_mutex> lock(Lock());
+            EndedConversations()[gone->handle] = m_id;
+        }
         Call(XTYP_DISCONNECT, 0, gone.get(), nullptr, nullptr, nullptr, 0, IsSelf(gone.get()) ? 1 : 0);
     }
 
@@ -539,6 +552,8 @@ public:
     // A partner whose unique name is gone ends its conversations.
     void PartnerGone(const QString& name)
     {
+        if (Defer([this, name] { PartnerGone(name); }))
+            return;
         std::vector<std::uintptr_t> handles;
         for (auto& [h, c] : m_convs)
             if ((c->client ? c->serverName : c->clientName) == name)
@@ -553,8 +568,36 @@ public:
     void RunAdvise(const std::string& topic, const std::string& item);
     void Complete(DWORD id);
 
+    // While a synchronous transaction waits, the instance's other callbacks wait too, so that
+    // nothing reaches the caller before the transaction has answered.
+    bool Defer(std::function<void()> f)
+    {
+        if (m_nSyncWaits == 0)
+            return false;
+        m_deferred.push_back(std::move(f));
+        return true;
+    }
+    void RunDeferred()
+    {
+        if (m_nSyncWaits > 0 || m_deferred.empty())
+            return;
+        const DWORD id = m_id;
+        QMetaObject::invokeMethod(this, [id] {
+            CDdeInstance* inst = InstanceOf(id);
+            if (!inst)
+                return;
+            std::vector<std::function<void()>> run;
+            run.swap(inst->m_deferred);
+            for (auto& f : run)
+                if (InstanceOf(id) == inst)
+                    f();
+        }, Qt::QueuedConnection);
+    }
+
     void OnAdviseSignal(const QDBusMessage& msg)
     {
+        if (Defer([this, msg] { OnAdviseSignal(msg); }))
+            return;
         const QList<QVariant> a = msg.arguments();
         if (a.size() != 4)
             return;
@@ -571,6 +614,8 @@ public:
     }
     void OnClosedSignal(const QDBusMessage& msg)
     {
+        if (Defer([this, msg] { OnClosedSignal(msg); }))
+            return;
         const QList<QVariant> a = msg.arguments();
         if (a.size() != 1)
             return;
@@ -628,6 +673,11 @@ CDdeInstance::~CDdeInstance()
     m_pending.clear();
     m_services.clear();
     m_receiver.reset();
+    {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        for (auto it = EndedConversations().begin(); it != EndedConversations().end();)
+            it = it->second == m_id ? EndedConversations().erase(it) : std::next(it);
+    }
     if (!m_connName.isEmpty()) {
         m_conn = QDBusConnection(QString());
         QDBusConnection::disconnectFromBus(m_connName);
@@ -890,6 +940,8 @@ HDDEDATA ResultOf(CDdeInstance* inst, UINT type, UINT fmt, const std::string& it
 
 void CDdeInstance::Complete(DWORD id)
 {
+    if (Defer([this, id] { Complete(id); }))
+        return;
     auto it = m_pending.find(id);
     if (it == m_pending.end())
         return;
@@ -1153,8 +1205,11 @@ HCONV DdeConnect(DWORD idInst, HSZ hszService, HSZ hszTopic, CONVCONTEXT*)
 BOOL DdeDisconnect(HCONV hConv)
 {
     Conversation* c = ConversationOf(hConv);
-    if (!c)
+    if (!c) {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        EndedConversations().erase(reinterpret_cast<std::uintptr_t>(hConv));
         return FALSE;
+    }
     CDdeInstance* inst = c->inst;
     std::unique_ptr<Conversation> gone = inst->Detach(c);
     if (!gone)
@@ -1176,8 +1231,14 @@ HDDEDATA DdeClientTransaction(const BYTE* pData, DWORD cbData, HCONV hConv, HSZ 
                               DWORD dwTimeout, DWORD* pdwResult)
 {
     Conversation* c = ConversationOf(hConv);
-    if (!c)
+    if (!c) {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        auto ended = EndedConversations().find(reinterpret_cast<std::uintptr_t>(hConv));
+        if (ended != EndedConversations().end())
+            if (CDdeInstance* owner = InstanceOf(ended->second))
+                owner->m_lastError = DMLERR_NO_CONV_ESTABLISHED;
         return nullptr;
+    }
     CDdeInstance* inst = c->inst;
     if (!c->client) {
         inst->m_lastError = DMLERR_INVALIDPARAMETER;
@@ -1256,6 +1317,7 @@ HDDEDATA DdeClientTransaction(const BYTE* pData, DWORD cbData, HCONV hConv, HSZ 
     if (InstanceOf(idInst) != inst)
         return nullptr;
     --inst->m_nSyncWaits;
+    inst->RunDeferred();
     if (!answered) {
         inst->m_lastError = TimeoutError(wType);
         return nullptr;
