@@ -158,5 +158,12 @@ BOOL DdeAbandonTransaction(DWORD idInst, HCONV hConv, DWORD idTransaction);
 BOOL DdePostAdvise(DWORD idInst, HSZ hszTopic, HSZ hszItem);
 UINT DdeQueryConvInfo(HCONV hConv, DWORD idTransaction, CONVINFO* pConvInfo);
 
+// The raw DDE messages of the launchers' hidden windows.
+inline constexpr UINT WM_DDE_INITIATE = 0x03E0;
+inline constexpr UINT WM_DDE_TERMINATE = 0x03E1;
+inline constexpr UINT WM_DDE_ACK = 0x03E4;
+inline constexpr UINT WM_DDE_DATA = 0x03E5;
+inline constexpr UINT WM_DDE_REQUEST = 0x03E6;
+
 // The bus name of a service.
 std::string DdeServiceBusName(const std::string& service);

@@ -4,9 +4,10 @@
   ddepeer.py client SERVICE OP...   runs the operations in order, one JSON line per answer:
       connect:TOPIC  wild:TOPIC  request:ITEM  poke:ITEM=TEXT  exec:TEXT  advise:ITEM
       wait:SECONDS (collects AdviseData meanwhile)  disconnect
-  ddepeer.py server SERVICE TOPIC [--silent] [--refuse]
-      serves TOPIC with string items; prints "ready" once it owns the name, then one JSON
-      line per call. --silent never answers requests, --refuse refuses every connect.
+  ddepeer.py server SERVICE TOPIC [--silent] [--refuse] [--item=NAME=VALUE]...
+      serves TOPIC with string items ("Value" is "hello"); prints "ready" once it owns the
+      name, then one JSON line per call. --silent never answers requests, --refuse refuses
+      every connect.
 """
 import json
 import sys
@@ -165,6 +166,10 @@ def main():
         return
     bus = dbus.SessionBus()
     server = Server(bus, sys.argv[3], "--silent" in sys.argv, "--refuse" in sys.argv)
+    for a in sys.argv[4:]:
+        if a.startswith("--item="):
+            name, _, value = a[len("--item="):].partition("=")
+            server.items[name] = value
     name = dbus.service.BusName(bus_name(sys.argv[2]), bus)
     say(ready=True)
     GLib.MainLoop().run()
