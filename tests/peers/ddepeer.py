@@ -49,8 +49,12 @@ def run_client(service, ops):
 
     bus.add_signal_receiver(on_advise, "AdviseData", IFACE, None, PATH, sender_keyword="sender")
     loop = GLib.MainLoop()
-    obj = bus.get_object(name, PATH)
-    dde = dbus.Interface(obj, IFACE)
+    try:
+        dde = dbus.Interface(bus.get_object(name, PATH, introspect=False), IFACE)
+    except dbus.DBusException as e:
+        for op in ops:
+            say(op=op.partition(":")[0], error=e.get_dbus_name())
+        return
     for op in ops:
         verb, _, arg = op.partition(":")
         try:
