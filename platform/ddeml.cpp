@@ -69,10 +69,12 @@ const QDBusArgument& operator>>(const QDBusArgument& a, DdeTopicPair& p)
 
 // Everything below is shared by the instances of all threads; each table has its own owner
 // thread for what it points to, the lock only guards the look-ups.
+// The tables are never destroyed: an object destroyed during static destruction may still
+// end its conversations.
 std::recursive_mutex& Lock()
 {
-    static std::recursive_mutex m;
-    return m;
+    static auto* m = new std::recursive_mutex;
+    return *m;
 }
 
 // ---- string handles: one per text, whatever its ASCII case
@@ -84,13 +86,13 @@ struct StringEntry
 };
 std::map<std::uintptr_t, StringEntry>& Strings()
 {
-    static std::map<std::uintptr_t, StringEntry> m;
-    return m;
+    static auto* m = new std::map<std::uintptr_t, StringEntry>;
+    return *m;
 }
 std::map<std::string, std::uintptr_t>& StringKeys()
 {
-    static std::map<std::string, std::uintptr_t> m;
-    return m;
+    static auto* m = new std::map<std::string, std::uintptr_t>;
+    return *m;
 }
 std::uintptr_t g_nextString = 1;
 
@@ -164,8 +166,8 @@ struct DataBlock
 };
 std::set<DataBlock*>& Blocks()
 {
-    static std::set<DataBlock*> s;
-    return s;
+    static auto* s = new std::set<DataBlock*>;
+    return *s;
 }
 
 DataBlock* BlockOf(HDDEDATA h)
@@ -305,22 +307,22 @@ struct Conversation
 
 std::map<std::uintptr_t, Conversation*>& Conversations()
 {
-    static std::map<std::uintptr_t, Conversation*> m;
-    return m;
+    static auto* m = new std::map<std::uintptr_t, Conversation*>;
+    return *m;
 }
 std::uintptr_t g_nextConversation = 1;
 // Conversations that the partner ended, until their own side lets go of the handle: its
 // transactions fail with an error of their instance.
 std::map<std::uintptr_t, DWORD>& EndedConversations()
 {
-    static std::map<std::uintptr_t, DWORD> m;
-    return m;
+    static auto* m = new std::map<std::uintptr_t, DWORD>;
+    return *m;
 }
 
 std::map<DWORD, CDdeInstance*>& Instances()
 {
-    static std::map<DWORD, CDdeInstance*> m;
-    return m;
+    static auto* m = new std::map<DWORD, CDdeInstance*>;
+    return *m;
 }
 DWORD g_nextInstance = 1;
 

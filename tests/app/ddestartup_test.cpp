@@ -9,7 +9,7 @@ namespace {
 
 TEST(DdeStartup, ServesTheSystemTopicUntilExit)
 {
-    REQUIRE_INSTALLED(CDdePeer::Available(), "python3 with dbus-python", "python3-dbus python3-gi");
+    REQUIRE_DDE_PEER();
     ScopedVeloraHome home;
     auto app = std::make_unique<CTestApp>();
     app->AddSetting("half", true, false); // opens unconnected, no setting list

@@ -13,8 +13,6 @@
 
 namespace {
 
-#define REQUIRE_DDE_PEER() REQUIRE_INSTALLED(CDdePeer::Available(), "python3 with dbus-python", "python3-dbus python3-gi")
-
 // "xdg-open" first on PATH while the object lives; it writes each argument on a line.
 class CFakeOpener
 {
@@ -178,7 +176,7 @@ TEST(BrowserRequest, ItemAndAnswerForms)
 
 TEST(BrowserRequest, SeventhRequestIsDroppedAndCloseAllEndsThem)
 {
-    REQUIRE_INSTALLED(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "a session bus", "dbus-daemon");
+    REQUIRE_SESSION_BUS();
     // Window-info requests with no browser end by themselves; CloseAll ends them sooner.
     for (int i = 0; i < 6; ++i) {
         auto* t = new CNetscapeThread(WM_BROWSER_GETINFO, nullptr, std::string(), 0, 0);

@@ -11,8 +11,6 @@
 
 namespace {
 
-#define REQUIRE_DDE_PEER() REQUIRE_INSTALLED(CDdePeer::Available(), "python3 with dbus-python", "python3-dbus python3-gi")
-
 int Count(CDdePeer& peer, const QString& call)
 {
     int n = 0;
@@ -131,7 +129,7 @@ TEST(DdeClientSilent, SynchronousRequestEndsAtItsTimeOut)
 
 TEST(DdeClientRetry, AttemptsAndWaits)
 {
-    REQUIRE_INSTALLED(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "a session bus", "dbus-daemon");
+    REQUIRE_SESSION_BUS();
     CDDEClientConv::s_nRetryWaitMs = 100;
     CDDEClient client;
     client.m_nRetryCount = 0;

@@ -12,8 +12,6 @@
 
 namespace {
 
-#define REQUIRE_DDE_PEER() REQUIRE_INSTALLED(CDdePeer::Available(), "python3 with dbus-python", "python3-dbus python3-gi")
-
 class CDataTopic : public CDDETopic
 {
 public:
@@ -46,10 +44,10 @@ std::unique_ptr<CTestServer> g_server;
 class DdeServerTest : public ::testing::Test
 {
 protected:
+    static void TearDownTestSuite() { g_server.reset(); }
     void SetUp() override
     {
-        REQUIRE_INSTALLED(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "a session bus (dbus-run-session)",
-                          "dbus-daemon");
+        REQUIRE_SESSION_BUS();
         if (!g_server) {
             g_server = std::make_unique<CTestServer>();
             ASSERT_TRUE(g_server->Create("VeloraTest"));

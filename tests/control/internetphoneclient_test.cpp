@@ -13,8 +13,6 @@
 
 namespace {
 
-#define REQUIRE_DDE_PEER() REQUIRE_INSTALLED(CDdePeer::Available(), "python3 with dbus-python", "python3-dbus python3-gi")
-
 class CPhoneOwner : public CMessageTarget
 {
 public:
@@ -81,7 +79,7 @@ TEST(InternetPhone, StartsTheProgramAndCallsAgain)
 
 TEST(InternetPhone, GivesUpAfterSixInitiates)
 {
-    REQUIRE_INSTALLED(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "a session bus", "dbus-daemon");
+    REQUIRE_SESSION_BUS();
     CPhoneOwner owner;
     CInternetPhoneClient client(owner.GetSafeHwnd(), WM_IPHONE_NOTIFY);
     client.m_nLaunchWaitMs = 50;

@@ -1,6 +1,9 @@
 #include "tests/peers/ddepeer.h"
 
 #include <QJsonDocument>
+#include <csignal>
+#include <cstdlib>
+#include <sys/types.h>
 
 #include "tests/testutil.h"
 
@@ -25,7 +28,34 @@ void ReadLines(QByteArray& partial, QList<QJsonObject>& lines, const QByteArray&
     }
 }
 
+pid_t g_busPid = 0;
+
+void EndPrivateBus()
+{
+    if (g_busPid > 0)
+        ::kill(g_busPid, SIGTERM);
+}
+
 } // namespace
+
+bool StartPrivateSessionBus()
+{
+    static const bool started = [] {
+        QProcess p;
+        p.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--fork"),
+                                                QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")});
+        if (!p.waitForFinished(10000) || p.exitCode() != 0)
+            return false;
+        const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
+        if (lines.size() < 2 || !lines[0].startsWith("unix:"))
+            return false;
+        g_busPid = static_cast<pid_t>(lines[1].trimmed().toLong());
+        std::atexit(&EndPrivateBus);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", lines[0].trimmed());
+        return true;
+    }();
+    return started;
+}
 
 CDdePeer::CDdePeer() = default;
 

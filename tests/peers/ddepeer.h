@@ -8,6 +8,17 @@
 #include <QStringList>
 #include <memory>
 
+// A session bus of this test process alone (a dbus-daemon ended at exit), so that tests running
+// at the same time never meet each other's services. False when none could be started.
+bool StartPrivateSessionBus();
+
+#define REQUIRE_SESSION_BUS() REQUIRE_INSTALLED(StartPrivateSessionBus(), "dbus-daemon", "dbus-daemon")
+#define REQUIRE_DDE_PEER()                                                                          \
+    do {                                                                                            \
+        REQUIRE_SESSION_BUS();                                                                      \
+        REQUIRE_INSTALLED(CDdePeer::Available(), "python3 with dbus-python", "python3-dbus python3-gi"); \
+    } while (0)
+
 class CDdePeer
 {
 public:

@@ -11,8 +11,6 @@
 
 namespace {
 
-#define REQUIRE_DDE_PEER() REQUIRE_INSTALLED(CDdePeer::Available(), "python3 with dbus-python", "python3-dbus python3-gi")
-
 struct Seen
 {
     UINT type;
@@ -92,8 +90,7 @@ class DdemlTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        REQUIRE_INSTALLED(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "a session bus (dbus-run-session)",
-                          "dbus-daemon");
+        REQUIRE_SESSION_BUS();
         g_seen.clear();
         ASSERT_EQ(DdeInitialize(&g_server, &ServerCallback, APPCLASS_STANDARD, 0), DMLERR_NO_ERROR);
         ASSERT_EQ(DdeInitialize(&m_client, &ClientCallback, APPCMD_CLIENTONLY, 0), DMLERR_NO_ERROR);
@@ -134,9 +131,9 @@ protected:
 
 TEST(DdemlNames, HandlesIgnoreCaseAndBusNamesEscape)
 {
+    REQUIRE_SESSION_BUS();
     DWORD inst = 0;
-    if (DdeInitialize(&inst, &ClientCallback, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR)
-        GTEST_SKIP() << "no session bus";
+    ASSERT_EQ(DdeInitialize(&inst, &ClientCallback, APPCMD_CLIENTONLY, 0), DMLERR_NO_ERROR);
     HSZ a = DdeCreateStringHandle(inst, "System", CP_WINANSI);
     HSZ b = DdeCreateStringHandle(inst, "sYSTEM", CP_WINANSI);
     EXPECT_EQ(DdeCmpStringHandles(a, b), 0);
