@@ -143,38 +143,26 @@ void CBrowserDdeWnd::OnDdeData(HCONV hSender, const CRawDdeData* pData)
 
 void CBrowserDdeWnd::OnDdeTerminate(HCONV hSender)
 {
-    CBrowserDdeLink* link = hSender == m_OpenLink.m_hServer ? &m_OpenLink
-                            : hSender == m_InfoLink.m_hServer ? &m_InfoLink
-                                                              : nullptr;
-    if (link && link->m_nState != 1)
-        PostTerminate(*link);
+    AnswerTerminate(hSender, {&m_OpenLink, &m_InfoLink});
     EndThread();
 }
 
 void CBrowserDdeWnd::OnTimer(UINT_PTR nIDEvent)
 {
     KillTimer(nIDEvent);
-    if (m_nRequest == 0) {
-        if (m_nBrowser == 0 && m_nTried < kServiceCount - 1) {
-            m_nPosition = (m_nPosition + 1) % kServiceCount;
-            ++m_nTried;
-            SetTimer(kOpenTimer, m_nInterval);
-            BroadcastInitiate(kServices[m_nPosition], kOpenTopic);
-            return;
-        }
-        FallBack();
-        m_nPosition = 0;
-    } else {
-        if (m_nBrowser == 0 && m_nTried < kServiceCount - 1) {
-            m_nPosition = (m_nPosition + 1) % kServiceCount;
-            ++m_nTried;
-            SetTimer(kInfoTimer, m_nInterval);
-            BroadcastInitiate(kServices[m_nPosition], kInfoTopic);
-            return;
-        }
-        if (m_nBrowser == 0)
-            m_nPosition = 0;
+    // Every browser in turn, one interval each.
+    if (m_nBrowser == 0 && m_nTried < kServiceCount - 1) {
+        m_nPosition = (m_nPosition + 1) % kServiceCount;
+        ++m_nTried;
+        SetTimer(m_nTimer, m_nInterval);
+        BroadcastInitiate(kServices[m_nPosition], m_nRequest == 0 ? kOpenTopic : kInfoTopic);
+        return;
     }
+    // No browser: an open request falls back, a window-info request ends without an answer.
+    if (m_nRequest == 0)
+        FallBack();
+    if (m_nRequest == 0 || m_nBrowser == 0)
+        m_nPosition = 0;
     EndThread();
 }
 
@@ -193,12 +181,6 @@ LRESULT CBrowserDdeWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
         if (wParam == m_nTimer && HasTimer(wParam))
             OnTimer(wParam);
-        return 0;
-    case WM_DDE_DATA:
-        OnDdeData(reinterpret_cast<HCONV>(wParam), reinterpret_cast<const CRawDdeData*>(lParam));
-        return 0;
-    case WM_DDE_TERMINATE:
-        OnDdeTerminate(reinterpret_cast<HCONV>(wParam));
         return 0;
     case WM_BROWSER_QUIT:
         if (m_pThread)

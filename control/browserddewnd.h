@@ -54,10 +54,10 @@ public:
 protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void OnDdeAck(HCONV hServer, const std::string& topic) override;
+    void OnDdeData(HCONV hSender, const CRawDdeData* pData) override;
+    void OnDdeTerminate(HCONV hSender) override;
 
 private:
-    void OnDdeData(HCONV hSender, const CRawDdeData* pData);
-    void OnDdeTerminate(HCONV hSender);
     void OnTimer(UINT_PTR nIDEvent);
     void StartRequest(int nRequest);
     const char* CurrentService() const;

@@ -74,11 +74,7 @@ void CInternetPhoneClient::OnDdeData(HCONV hSender, const CRawDdeData* pData)
 
 void CInternetPhoneClient::OnDdeTerminate(HCONV hSender)
 {
-    CIPhoneDdeLink* link = hSender == m_CallLink.m_hServer ? &m_CallLink
-                           : hSender == m_GetLink.m_hServer ? &m_GetLink
-                                                            : nullptr;
-    if (link && link->m_nState != 1)
-        PostTerminate(*link);
+    AnswerTerminate(hSender, {&m_CallLink, &m_GetLink});
 }
 
 void CInternetPhoneClient::OnTimer(UINT_PTR nIDEvent)
@@ -108,12 +104,6 @@ LRESULT CInternetPhoneClient::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
         if ((wParam == kCallTimer || wParam == kGetTimer) && HasTimer(wParam))
             OnTimer(wParam);
-        return 0;
-    case WM_DDE_DATA:
-        OnDdeData(reinterpret_cast<HCONV>(wParam), reinterpret_cast<const CRawDdeData*>(lParam));
-        return 0;
-    case WM_DDE_TERMINATE:
-        OnDdeTerminate(reinterpret_cast<HCONV>(wParam));
         return 0;
     default:
         return CRawDdeWnd::WindowProc(msg, wParam, lParam);

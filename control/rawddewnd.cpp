@@ -92,6 +92,30 @@ void CRawDdeWnd::PostTerminate(CRawDdeLink& link)
         PostMessage(WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(h), 0);
 }
 
+void CRawDdeWnd::AnswerTerminate(HCONV hSender, std::initializer_list<CRawDdeLink*> links)
+{
+    for (CRawDdeLink* link : links)
+        if (hSender && link->m_hServer == hSender) {
+            if (link->m_nState != 1)
+                PostTerminate(*link);
+            return;
+        }
+}
+
+LRESULT CRawDdeWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_DDE_DATA:
+        OnDdeData(reinterpret_cast<HCONV>(wParam), reinterpret_cast<const CRawDdeData*>(lParam));
+        return 0;
+    case WM_DDE_TERMINATE:
+        OnDdeTerminate(reinterpret_cast<HCONV>(wParam));
+        return 0;
+    default:
+        return CMessageTarget::WindowProc(msg, wParam, lParam);
+    }
+}
+
 HDDEDATA CRawDdeWnd::Callback(UINT wType, UINT wFmt, HCONV hConv, HSZ, HSZ, HDDEDATA hData, std::uintptr_t,
                               std::uintptr_t)
 {

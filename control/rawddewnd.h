@@ -4,6 +4,7 @@
 // WM_DDE_TERMINATE, wParam the partner's conversation.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "platform/ddeml.h"
@@ -39,6 +40,11 @@ protected:
     virtual void OnDdeAck(HCONV hServer, const std::string& topic) = 0;
     BOOL PostRequest(CRawDdeLink& link);
     void PostTerminate(CRawDdeLink& link);
+    // The partner ended first: our terminate answers, unless ours went out already.
+    void AnswerTerminate(HCONV hSender, std::initializer_list<CRawDdeLink*> links);
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    virtual void OnDdeData(HCONV hSender, const CRawDdeData* pData) = 0;
+    virtual void OnDdeTerminate(HCONV hSender) = 0;
 
     BOOL m_bInitiating = FALSE;
 
