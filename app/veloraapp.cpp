@@ -21,6 +21,7 @@
 #include "settings/registrykey.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
+#include "control/ddeserver.h"
 #include "control/netscapethread.h"
 #include "document/veloradoc.h"
 #include "platform/sjis.h"
@@ -37,6 +38,18 @@ constexpr UINT IDS_CONFIRM_EXIT = 61570;
 constexpr UINT IDS_ASK_ASSOCIATE = 61701;
 
 CVeloraApp* g_pApp = nullptr;
+
+// The process has one DDE server for its life: the first application object starts it, and it
+// ends with the application (a later application object of the same process goes without).
+std::unique_ptr<CDDEServer> g_pDdeServer;
+std::unique_ptr<QMessageBox> g_pDdeFailedBox;
+bool g_bDdeStartTried = false;
+
+void EndDdeServer()
+{
+    g_pDdeServer.reset();
+    g_pDdeFailedBox.reset();
+}
 
 QString AppTitle()
 {
@@ -235,8 +248,20 @@ CDccDialogHost* CVeloraApp::GetDccDialogHost()
 
 void CVeloraApp::StartDdeServer()
 {
-    // The DDE server (service "VELORA" on the session bus) starts here once it exists; its
-    // failure is shown as "Service failed to start. Error: %d" and start-up goes on.
+    if (g_bDdeStartTried)
+        return;
+    g_bDdeStartTried = true;
+    qAddPostRoutine(&EndDdeServer);
+    auto server = std::make_unique<CDDEServer>();
+    if (server->Create(QStringToSjis(AppTitle()))) {
+        g_pDdeServer = std::move(server);
+        return;
+    }
+    // Start-up goes on without it; the box does not hold start-up up.
+    const std::string text =
+        FormatText("Service failed to start. Error: %d", {std::to_string(server->GetLastError())});
+    g_pDdeFailedBox = std::make_unique<QMessageBox>(QMessageBox::Warning, AppTitle(), SjisToQString(text));
+    g_pDdeFailedBox->show();
 }
 
 void CVeloraApp::RegisterTypeLibrary()
@@ -249,6 +274,7 @@ int CVeloraApp::ExitInstance()
     m_settingList.SaveAll();
     // The telephony helpers are released here once they exist.
     CNetscapeThread::CloseAll();
+    g_pDdeServer.reset();
     return 0;
 }
 

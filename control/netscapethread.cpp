@@ -1,5 +1,6 @@
 #include "control/netscapethread.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "control/browserddewnd.h"
 #include "platform/shell.h"
 #include "platform/sjis.h"
 #include "platform/userdirs.h"
@@ -30,6 +32,7 @@ std::set<CNetscapeThread*>& Running()
     static std::set<CNetscapeThread*> s;
     return s;
 }
+std::atomic<int> g_lastTried{0};
 
 } // namespace
 
@@ -74,11 +77,19 @@ BOOL CNetscapeThread::CreateThread()
     return TRUE;
 }
 
+int CNetscapeThread::GetLastTriedCount()
+{
+    return g_lastTried;
+}
+
 void CNetscapeThread::CloseAll()
 {
     std::unique_lock<std::mutex> lock(ThreadLock());
-    for (CNetscapeThread* t : Running())
+    for (CNetscapeThread* t : Running()) {
         t->m_bCloseRequested = true;
+        if (t->m_hWnd)
+            ::PostMessage(t->m_hWnd, WM_BROWSER_QUIT);
+    }
     for (int i = 0; i < 10 && !Running().empty(); ++i)
         ThreadsChanged().wait_for(lock, std::chrono::milliseconds(200));
 }
@@ -107,17 +118,38 @@ BOOL CNetscapeThread::BuildOpenCommand(const std::string& browserPath, const std
     return TRUE;
 }
 
+void CNetscapeThread::Quit()
+{
+    if (m_pLoop)
+        m_pLoop->quit();
+}
+
 void CNetscapeThread::Run()
 {
     if (m_bCloseRequested)
         return;
-    if (m_nCommand == CMD_OPEN_URL) {
-        std::string program;
-        CStringList args;
-        if (!BuildOpenCommand(m_strBrowserPath, m_strUrl, program, args))
-            return;
-        StartProgram(program, CStringArray(args.begin(), args.end()));
+    CBrowserDdeWnd wnd(this, m_hReportWnd, m_strBrowserPath, m_nNewWindow, m_nBrowser);
+    wnd.m_bMail = m_bMail;
+    QEventLoop loop;
+    m_pLoop = &loop;
+    {
+        std::lock_guard<std::mutex> lock(ThreadLock());
+        m_hWnd = wnd.GetSafeHwnd();
     }
-    // CMD_REPORT_URL: no browser on this desktop tells its current page, so nothing is reported
-    // to m_hReportWnd and the request just ends.
+    // A close asked for before the window existed is seen here.
+    if (m_bCloseRequested)
+        wnd.EndThread();
+    else if (m_nCommand == WM_BROWSER_OPENURL)
+        wnd.OpenURL(m_strUrl);
+    else if (m_nCommand == WM_BROWSER_GETINFO)
+        wnd.GetWindowInfo();
+    else
+        wnd.EndThread();
+    loop.exec();
+    g_lastTried = wnd.GetTriedCount();
+    {
+        std::lock_guard<std::mutex> lock(ThreadLock());
+        m_hWnd = nullptr;
+    }
+    m_pLoop = nullptr;
 }

@@ -22,7 +22,14 @@ public:
     CNetscapeThread(const CNetscapeThread&) = delete;
     CNetscapeThread& operator=(const CNetscapeThread&) = delete;
 
-    void SetUrl(const std::string& url) { m_strUrl = url; }
+    // bMail: the mail command's mailto: URL, which only it may open.
+    void SetUrl(const std::string& url, BOOL bMail = FALSE)
+    {
+        m_strUrl = url;
+        m_bMail = bMail;
+    }
+    // Ends the thread's message loop (its window's WM_BROWSER_QUIT).
+    void Quit();
 
     // Starts the thread, which then owns the object and deletes it when it ends. FALSE when
     // six requests already run (the caller still owns the object then).
@@ -32,6 +39,8 @@ public:
     static int GetRunningCount();
     // Asks every running request to end, then waits in steps of 200 ms, at most ten times.
     static void CloseAll();
+    // The most services a finished request on this process tried (for the tests).
+    static int GetLastTriedCount();
 
     // The program and arguments (Shift-JIS) a URL request starts: the setting's browser when it
     // is an executable file, else the desktop's opener. FALSE when nothing may or can be started.
@@ -47,5 +56,8 @@ private:
     int m_nNewWindow;
     int m_nBrowser;
     std::string m_strUrl;
+    BOOL m_bMail = FALSE;
     std::atomic<bool> m_bCloseRequested{false};
+    HWND m_hWnd = nullptr; // the running window, under the threads' lock
+    class QEventLoop* m_pLoop = nullptr;
 };

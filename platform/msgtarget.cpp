@@ -9,6 +9,7 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -135,17 +136,30 @@ std::unordered_map<HWND, HandleEntry>& Handles()
 }
 std::atomic<std::uintptr_t> g_nextHandle{0x1000};
 
-// One queue per thread that owns targets; kept until the program ends.
+const std::thread::id g_mainThread = std::this_thread::get_id();
+
+// One queue per thread that owns targets. A worker's goes when the worker ends (a later thread
+// may get the same QThread address and must not inherit it); the main thread's is never
+// destroyed, as targets may post during static destruction.
 CThreadQueue* QueueOfCurrentThread()
 {
-    static std::mutex lock;
-    // Never destroyed: targets may post during static destruction.
-    static auto* queues = new std::unordered_map<QThread*, CThreadQueue*>;
-    std::lock_guard<std::mutex> guard(lock);
-    CThreadQueue*& q = (*queues)[QThread::currentThread()];
-    if (!q)
-        q = new CThreadQueue;
-    return q;
+    struct Holder
+    {
+        CThreadQueue* queue = nullptr;
+        ~Holder()
+        {
+            if (std::this_thread::get_id() != g_mainThread)
+                delete queue;
+        }
+    };
+    static thread_local Holder holder;
+    static CThreadQueue* mainQueue = nullptr;
+    if (!holder.queue) {
+        holder.queue = new CThreadQueue;
+        if (std::this_thread::get_id() == g_mainThread)
+            mainQueue = holder.queue;
+    }
+    return holder.queue;
 }
 
 // The handle is looked up and the message queued under HandleLock(), so the target cannot go

@@ -1,0 +1,241 @@
+// The DDE calls over the session bus, against this process and against a Python peer.
+#include <QJsonArray>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "platform/ddeml.h"
+#include "platform/sjis.h"
+#include "tests/peers/ddepeer.h"
+#include "tests/testutil.h"
+
+namespace {
+
+struct Seen
+{
+    UINT type;
+    UINT fmt;
+    HCONV conv;
+    std::string text1;
+    std::string text2;
+    std::string data;
+    std::uintptr_t data1;
+};
+
+std::vector<Seen> g_seen;
+DWORD g_server = 0;
+
+std::string Text(HSZ h)
+{
+    char buf[256] = {};
+    DdeQueryString(g_server, h, buf, sizeof buf, CP_WINANSI);
+    return buf;
+}
+
+std::string DataText(HDDEDATA h)
+{
+    DWORD n = 0;
+    const BYTE* p = DdeAccessData(h, &n);
+    return p ? std::string(reinterpret_cast<const char*>(p), n) : std::string();
+}
+
+// A server of one topic "Data" with one item "Value".
+HDDEDATA ServerCallback(UINT type, UINT fmt, HCONV conv, HSZ h1, HSZ h2, HDDEDATA data, std::uintptr_t d1,
+                        std::uintptr_t)
+{
+    g_seen.push_back(Seen{type, fmt, conv, Text(h1), Text(h2), DataText(data), d1});
+    switch (type) {
+    case XTYP_CONNECT:
+        return reinterpret_cast<HDDEDATA>(static_cast<std::uintptr_t>(SjisCompareNoCase(Text(h1), "Data") == 0));
+    case XTYP_REQUEST:
+    case XTYP_ADVREQ:
+        if (SjisCompareNoCase(Text(h2), "Value") != 0)
+            return nullptr;
+        return DdeCreateDataHandle(g_server, reinterpret_cast<const BYTE*>("v1"), 3, 0, h2, CF_TEXT, 0);
+    case XTYP_ADVSTART:
+        return reinterpret_cast<HDDEDATA>(1);
+    case XTYP_POKE:
+    case XTYP_EXECUTE:
+        return reinterpret_cast<HDDEDATA>(static_cast<std::uintptr_t>(DDE_FACK));
+    default:
+        return nullptr;
+    }
+}
+
+HDDEDATA ClientCallback(UINT type, UINT fmt, HCONV conv, HSZ h1, HSZ h2, HDDEDATA data, std::uintptr_t d1,
+                        std::uintptr_t)
+{
+    g_seen.push_back(Seen{type, fmt, conv, Text(h1), Text(h2), DataText(data), d1});
+    return nullptr;
+}
+
+bool SawType(UINT type)
+{
+    for (const Seen& s : g_seen)
+        if (s.type == type)
+            return true;
+    return false;
+}
+
+const Seen* Last(UINT type)
+{
+    for (auto it = g_seen.rbegin(); it != g_seen.rend(); ++it)
+        if (it->type == type)
+            return &*it;
+    return nullptr;
+}
+
+class DdemlTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        REQUIRE_SESSION_BUS();
+        g_seen.clear();
+        ASSERT_EQ(DdeInitialize(&g_server, &ServerCallback, APPCLASS_STANDARD, 0), DMLERR_NO_ERROR);
+        ASSERT_EQ(DdeInitialize(&m_client, &ClientCallback, APPCMD_CLIENTONLY, 0), DMLERR_NO_ERROR);
+    }
+    void TearDown() override
+    {
+        if (m_client)
+            DdeUninitialize(m_client);
+        if (g_server)
+            DdeUninitialize(g_server);
+        g_server = m_client = 0;
+    }
+    void Register(const char* service)
+    {
+        HSZ h = DdeCreateStringHandle(g_server, service, CP_WINANSI);
+        ASSERT_TRUE(DdeNameService(g_server, h, nullptr, DNS_REGISTER));
+        DdeFreeStringHandle(g_server, h);
+    }
+    HCONV Connect(const char* service, const char* topic)
+    {
+        HSZ s = DdeCreateStringHandle(m_client, service, CP_WINANSI);
+        HSZ t = DdeCreateStringHandle(m_client, topic, CP_WINANSI);
+        HCONV c = DdeConnect(m_client, s, t, nullptr);
+        DdeFreeStringHandle(m_client, s);
+        DdeFreeStringHandle(m_client, t);
+        return c;
+    }
+    HDDEDATA Request(HCONV c, const char* item, DWORD timeout, DWORD* result = nullptr)
+    {
+        HSZ i = DdeCreateStringHandle(m_client, item, CP_WINANSI);
+        HDDEDATA d = DdeClientTransaction(nullptr, 0, c, i, CF_TEXT, XTYP_REQUEST, timeout, result);
+        DdeFreeStringHandle(m_client, i);
+        return d;
+    }
+
+    DWORD m_client = 0;
+};
+
+TEST(DdemlNames, HandlesIgnoreCaseAndBusNamesEscape)
+{
+    REQUIRE_SESSION_BUS();
+    DWORD inst = 0;
+    ASSERT_EQ(DdeInitialize(&inst, &ClientCallback, APPCMD_CLIENTONLY, 0), DMLERR_NO_ERROR);
+    HSZ a = DdeCreateStringHandle(inst, "System", CP_WINANSI);
+    HSZ b = DdeCreateStringHandle(inst, "sYSTEM", CP_WINANSI);
+    EXPECT_EQ(DdeCmpStringHandles(a, b), 0);
+    // A trail byte in the letter range is not folded: these are two different texts.
+    HSZ c = DdeCreateStringHandle(inst, "\x83\x61", CP_WINANSI);
+    HSZ d = DdeCreateStringHandle(inst, "\x83\x41", CP_WINANSI);
+    EXPECT_NE(DdeCmpStringHandles(c, d), 0);
+    char buf[3];
+    EXPECT_EQ(DdeQueryString(inst, c, buf, 2, CP_WINANSI), 0u); // a half character is never cut
+    for (HSZ h : {a, b, c, d})
+        DdeFreeStringHandle(inst, h);
+    DdeUninitialize(inst);
+
+    EXPECT_EQ(DdeServiceBusName("Velora"), "org.velora.DDE.S_VELORA");
+    EXPECT_EQ(DdeServiceBusName("my-app.x"), "org.velora.DDE.S_MY_2DAPP_2EX");
+}
+
+TEST(DdemlBus, RefusesAnAddressThatIsNotLocal)
+{
+    const QByteArray old = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "tcp:host=127.0.0.1,port=1;unix:path=/nonexistent");
+    DWORD inst = 0;
+    EXPECT_EQ(DdeInitialize(&inst, &ClientCallback, APPCMD_CLIENTONLY, 0), DMLERR_SYS_ERROR);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", old);
+}
+
+// A conversation of the process with itself: the synchronous request is served while it waits.
+TEST_F(DdemlTest, TalksToItselfWithoutDeadlock)
+{
+    Register("SelfTest");
+    EXPECT_EQ(Connect("SELFTEST", "Other"), nullptr);
+    EXPECT_EQ(DdeGetLastError(m_client), DMLERR_NO_CONV_ESTABLISHED);
+    HCONV c = Connect("selftest", "data");
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(SawType(XTYP_CONNECT_CONFIRM));
+    HDDEDATA d = Request(c, "Value", 5000);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(DataText(d), std::string("v1\0", 3));
+    DdeFreeDataHandle(d);
+    EXPECT_EQ(Request(c, "Missing", 5000), nullptr);
+    EXPECT_EQ(DdeGetLastError(m_client), DMLERR_NOTPROCESSED);
+
+    // Asynchronous: TRUE at once, the data later as a completed transaction.
+    DWORD id = 0;
+    EXPECT_NE(Request(c, "Value", TIMEOUT_ASYNC, &id), nullptr);
+    EXPECT_NE(id, 0u);
+    ASSERT_TRUE(PumpUntil([] { return SawType(XTYP_XACT_COMPLETE); }));
+    EXPECT_EQ(Last(XTYP_XACT_COMPLETE)->data, std::string("v1\0", 3));
+    EXPECT_EQ(Last(XTYP_XACT_COMPLETE)->data1, id);
+
+    // A hot advise loop: posting asks the server for the value and sends it to the client.
+    HSZ item = DdeCreateStringHandle(m_client, "Value", CP_WINANSI);
+    ASSERT_NE(DdeClientTransaction(nullptr, 0, c, item, CF_TEXT, XTYP_ADVSTART, 5000, nullptr), nullptr);
+    HSZ topic = DdeCreateStringHandle(g_server, "Data", CP_WINANSI);
+    ASSERT_TRUE(DdePostAdvise(g_server, topic, item));
+    EXPECT_FALSE(SawType(XTYP_ADVREQ)); // queued, never inside the call
+    ASSERT_TRUE(PumpUntil([] { return SawType(XTYP_ADVDATA); }));
+    EXPECT_EQ(Last(XTYP_ADVDATA)->data, std::string("v1\0", 3));
+    DdeFreeStringHandle(g_server, topic);
+    DdeFreeStringHandle(m_client, item);
+
+    // Ending it on the client's side reaches the server.
+    EXPECT_TRUE(DdeDisconnect(c));
+    ASSERT_TRUE(PumpUntil([] { return SawType(XTYP_DISCONNECT); }));
+    EXPECT_EQ(DdeClientTransaction(nullptr, 0, c, nullptr, CF_TEXT, XTYP_REQUEST, 100, nullptr), nullptr);
+}
+
+TEST_F(DdemlTest, SynchronousRequestEndsAtItsTimeOut)
+{
+    REQUIRE_DDE_PEER();
+    CDdePeer peer;
+    ASSERT_TRUE(peer.StartServer(QStringLiteral("Silent"), QStringLiteral("Data"), {QStringLiteral("--silent")}));
+    HCONV c = Connect("Silent", "Data");
+    ASSERT_NE(c, nullptr);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(Request(c, "Value", 300), nullptr);
+    EXPECT_GE(t.elapsed(), 250);
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_EQ(DdeGetLastError(m_client), DMLERR_DATAACKTIMEOUT);
+    // An abandoned transaction never completes.
+    DWORD id = 0;
+    ASSERT_NE(Request(c, "Value", TIMEOUT_ASYNC, &id), nullptr);
+    EXPECT_TRUE(DdeAbandonTransaction(m_client, c, 0));
+    EXPECT_FALSE(DdeAbandonTransaction(m_client, reinterpret_cast<HCONV>(std::uintptr_t(999999)), 0));
+    peer.Stop();
+    // The server's name went: the client hears that the conversation ended.
+    ASSERT_TRUE(PumpUntil([] { return SawType(XTYP_DISCONNECT); }));
+    EXPECT_FALSE(SawType(XTYP_XACT_COMPLETE));
+}
+
+// A client that goes away without saying so is disconnected.
+TEST_F(DdemlTest, VanishedClientIsDisconnected)
+{
+    REQUIRE_DDE_PEER();
+    Register("Vanish");
+    const QList<QJsonObject> out = CDdePeer::RunClient(QStringLiteral("Vanish"),
+                                                       {QStringLiteral("connect:DATA"), QStringLiteral("request:value")});
+    ASSERT_EQ(out.size(), 2);
+    EXPECT_NE(out[0].value(QStringLiteral("conv")).toInt(), 0);
+    EXPECT_EQ(out[1].value(QStringLiteral("data")).toString(), QStringLiteral("v1"));
+    ASSERT_TRUE(PumpUntil([] { return SawType(XTYP_DISCONNECT); }));
+}
+
+} // namespace
