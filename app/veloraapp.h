@@ -84,6 +84,8 @@ public:
     void NoteCloseAsked() override { m_bCloseAsked = 1; }
     CDccDialogHost* GetDccDialogHost() override;
     const CSettingList* GetSettingList() const override { return &m_settingList; }
+    CSetting* GetDefaultSetting() override { return m_settingList.DefaultSetting; }
+    std::time_t GetStartTime() const override { return m_timeStart; }
     CSettingListDlg* GetSettingListDlg();
 
     CSettingList m_settingList;

@@ -2,6 +2,8 @@
 // to each frame it makes.
 #pragma once
 
+#include <ctime>
+
 #include "platform/wintypes.h"
 
 class CDccDialogHost;
@@ -29,4 +31,8 @@ public:
     // The dialogs of DCC sessions, for the connections of the frames' documents.
     virtual CDccDialogHost* GetDccDialogHost() = 0;
     virtual const CSettingList* GetSettingList() const = 0;
+    // The "Default" setting, which every frame's layout is saved into as well.
+    virtual CSetting* GetDefaultSetting() = 0;
+    // When the program started (the clock pane counts from it).
+    virtual std::time_t GetStartTime() const = 0;
 };
