@@ -7,7 +7,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <algorithm>
 #include <string_view>
 
@@ -75,10 +75,6 @@ CVeloraView::CVeloraView(CFrameHost* pHost, QWidget* parent)
         OnUpdateAwayPane();
     });
     connect(m_pStatusBar, &CFrameStatusBar::contextMenuAt, this, [this](const QPoint& at) { OpenSystemMenu(at); });
-    // Where a window manager leaves Alt+Space to the program, it opens the window menu.
-    auto* systemKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
-    connect(systemKey, &QShortcut::activated, this,
-            [this] { OpenSystemMenu(mapToGlobal(QPoint(0, 0))); });
     OnCreateClient();
     m_pStatusBar->Refresh();
     UpdateCaption();
@@ -636,6 +632,17 @@ void CVeloraView::changeEvent(QEvent* e)
     } else if (e->type() == QEvent::WindowStateChange) {
         CheckIconic();
     }
+}
+
+void CVeloraView::keyPressEvent(QKeyEvent* e)
+{
+    // Where the window manager leaves Alt+Space to the program, it opens the window menu.
+    if (e->key() == Qt::Key_Space && e->modifiers() == Qt::AltModifier && m_pHiddenMenu) {
+        OpenSystemMenu(mapToGlobal(QPoint(0, 0)));
+        e->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
 }
 
 void CVeloraView::resizeEvent(QResizeEvent* e)
