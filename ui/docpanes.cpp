@@ -67,6 +67,10 @@ void CDocTextPane::OnUpdate(int nHint, void* pObject)
         if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0)
             text += "\r\n";
         attributes.AppendCodedText(text, FALSE);
+        // The newest line stays in view.
+        const int end = page->OnGetTextLength();
+        page->SetSel(end, end);
+        page->OnScrollCaret();
         break;
     }
     case VH_CURRENT_CHANNEL:
