@@ -64,6 +64,18 @@ protected:
         return WaitState(DOCSTATE_CONNECTED) &&
                PumpUntil([&] { return ConsoleText(frame).find("Your nick is") != std::string::npos; });
     }
+    // The frame starts, registers and joins #test, where the watcher sees it come.
+    void MeetInChannel(CLineIrcClient& watcher)
+    {
+        ASSERT_TRUE(watcher.WaitRegistered());
+        watcher.SendLine("JOIN #test");
+        ASSERT_FALSE(watcher.WaitForLine("JOIN :#test").empty());
+        ASSERT_TRUE(Start());
+        frame->Connect();
+        ASSERT_TRUE(WaitWelcomed());
+        frame->GetActiveDocument()->m_pSession->Join("#test", "");
+        ASSERT_FALSE(watcher.WaitForLine(":tester!").empty());
+    }
 
     ScopedVeloraHome home;
     CTestApp app;
@@ -134,17 +146,10 @@ TEST_F(ConnectTest, ClosingWhileConnectedSendsQuitAndGoesWhenTheLinkEnds)
     CNgircdPeer server;
     ASSERT_TRUE(server.Start()) << server.Error().toStdString();
     CLineIrcClient watcher(server.Port(), "watcher");
-    ASSERT_TRUE(watcher.WaitRegistered());
-    watcher.SendLine("JOIN #test");
-    ASSERT_FALSE(watcher.WaitForLine("JOIN :#test").empty());
     CSetting* s = Setting(server.Port());
     s->EventSwitch.bCONNECTAutoReconnect = 1;
     s->EventSwitch.bEXITHideConfirmExitDialog = 1;
-    ASSERT_TRUE(Start());
-    frame->Connect();
-    ASSERT_TRUE(WaitWelcomed());
-    frame->GetActiveDocument()->m_pSession->Join("#test", "");
-    ASSERT_FALSE(watcher.WaitForLine(":tester!").empty());
+    ASSERT_NO_FATAL_FAILURE(MeetInChannel(watcher));
 
     QElapsedTimer t;
     t.start();
@@ -258,16 +263,9 @@ TEST_F(ConnectTest, ForceDisconnectCutsWithoutQuitOrReconnect)
     CNgircdPeer server;
     ASSERT_TRUE(server.Start()) << server.Error().toStdString();
     CLineIrcClient watcher(server.Port(), "watcher");
-    ASSERT_TRUE(watcher.WaitRegistered());
-    watcher.SendLine("JOIN #test");
-    ASSERT_FALSE(watcher.WaitForLine("JOIN :#test").empty());
     CSetting* s = Setting(server.Port());
     s->EventSwitch.bCONNECTAutoReconnect = 1;
-    ASSERT_TRUE(Start());
-    frame->Connect();
-    ASSERT_TRUE(WaitWelcomed());
-    frame->GetActiveDocument()->m_pSession->Join("#test", "");
-    ASSERT_FALSE(watcher.WaitForLine(":tester!").empty());
+    ASSERT_NO_FATAL_FAILURE(MeetInChannel(watcher));
     EXPECT_TRUE(frame->IsCommandEnabled(ID_FORCE_DISCONNECT));
     EXPECT_FALSE(frame->IsCommandEnabled(ID_CONNECT));
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/testutil.h"
+#include "tests/ui/splitterdrag.h"
 #include "ui/layoutsplitter.h"
 
 namespace {
@@ -38,21 +39,6 @@ TEST(SplitterRows, LastRowKeepsItsIdealSizeAndTheFirstTakesTheRest)
     }
 }
 
-// Drags the splitter's bar by dy pixels as a mouse would.
-void DragBar(CLayoutSplitterWnd& s, int delta)
-{
-    QSplitterHandle* h = s.handle(1);
-    const QPoint at = h->rect().center();
-    const QPoint to = at + (s.orientation() == Qt::Vertical ? QPoint(0, delta) : QPoint(delta, 0));
-    QMouseEvent press(QEvent::MouseButtonPress, at, h->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(h, &press);
-    QMouseEvent move(QEvent::MouseMove, to, h->mapToGlobal(to), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(h, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, to, h->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(h, &release);
-}
-
 TEST(LayoutSplitter, ResizeKeepsTheLastPaneAndADragBecomesTheKeptSize)
 {
     CLayoutSplitterWnd s(2, 1);
@@ -74,7 +60,7 @@ TEST(LayoutSplitter, ResizeKeepsTheLastPaneAndADragBecomesTheKeptSize)
     s.GetRowInfo(1, cur, min);
     EXPECT_EQ(cur, 100);
 
-    DragBar(s, -50);
+    DragBar(&s, -50);
     s.GetRowInfo(1, cur, min);
     ASSERT_EQ(cur, 150);
     s.resize(300, 450);

@@ -17,6 +17,7 @@
 #include "irc/ircsession.h"
 #include "tests/peers/ircpeers.h"
 #include "tests/testutil.h"
+#include "tests/ui/splitterdrag.h"
 #include "ui/docpanes.h"
 #include "ui/framestatusbar.h"
 #include "ui/layoutsplitter.h"
@@ -189,21 +190,6 @@ TEST_F(FrameTest, UrlMenuOffersTheTenNewestDistinctUrls)
     for (int i : {11, 4, 9, 8, 7, 6, 5, 3, 2, 1})
         expected.push_back("http://h" + std::to_string(i) + ".example/");
     EXPECT_EQ(doc->m_urlMenu, expected);
-}
-
-// Drags the splitter's first bar by delta pixels as a mouse would.
-void DragBar(CLayoutSplitterWnd* s, int delta)
-{
-    QSplitterHandle* h = s->handle(1);
-    const QPoint at = h->rect().center();
-    const QPoint to = at + (s->orientation() == Qt::Vertical ? QPoint(0, delta) : QPoint(delta, 0));
-    QMouseEvent press(QEvent::MouseButtonPress, at, h->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(h, &press);
-    QMouseEvent move(QEvent::MouseMove, to, h->mapToGlobal(to), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(h, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, to, h->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(h, &release);
 }
 
 int Cur(CLayoutSplitterWnd* s, int i)
