@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "document/channel.h"
 #include "document/externalreport.h"
 #include "document/veloradoc.h"
 #include "irc/ircsession.h"
@@ -562,6 +563,13 @@ void CVeloraView::closeEvent(QCloseEvent* e)
         }
         m_bClosing = 1;
         hide();
+        // The open channels are remembered for the next time.
+        if (m_pSetting && m_pDoc) {
+            for (const CChannel* pChannel : m_pDoc->m_channels)
+                if (pChannel && !pChannel->IsConsole() && pChannel->IsActive())
+                    m_pSetting->ChannelDB.Remember(pChannel);
+            m_pSetting->SaveChannelDB();
+        }
         if (m_pSetting && m_pSetting->Connected && m_pDoc) {
             m_pDoc->SendQuit(m_pSetting->DefaultQuitMessage);
             m_pDoc->UpdateAllViews(VH_SAVE_COLUMNS, m_pSetting);

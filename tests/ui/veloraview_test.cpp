@@ -387,4 +387,22 @@ TEST_F(FrameTest, MinimiseAndRestoreEachMarkTheIconicStateOnce)
     ASSERT_TRUE(PumpUntil([&] { return f->m_bIconic == 0; }));
 }
 
+TEST_F(FrameTest, ClosingRemembersTheOpenChannels)
+{
+    CSetting* s = app.AddSetting("chan", false);
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("-nowizard")}));
+    QPointer<CVeloraView> f = app.m_frameList.front();
+    CVeloraDoc* doc = f->GetActiveDocument();
+    // Channels are worth remembering for their key or modes.
+    doc->OpenChannelWindow("#open", "#open", 1)->m_strKey = "secret";
+    doc->OpenChannelWindow("#gone", "#gone", 0)->m_strKey = "old";
+    f->close();
+    ASSERT_TRUE(PumpUntil([&] { return f.isNull(); }));
+    ASSERT_NE(s->ChannelDB.Find("#open"), nullptr);
+    std::string key;
+    s->ChannelDB.GetKey("#open", key);
+    EXPECT_EQ(key, "secret");
+    EXPECT_EQ(s->ChannelDB.Find("#gone"), nullptr);
+}
+
 } // namespace
