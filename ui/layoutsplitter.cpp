@@ -101,7 +101,8 @@ void CLayoutSplitterWnd::GetRowInfo(int nRow, int& nCur, int& nMin) const
     nCur = nMin = 0;
     if (!IsRowSplitter() || nRow < 0 || nRow >= m_nRows)
         return;
-    nCur = sizes().value(nRow);
+    // Before the splitter was ever on screen its panes have no real sizes yet.
+    nCur = m_bLaidOut ? sizes().value(nRow) : m_info[static_cast<std::size_t>(nRow)].nIdealSize;
     nMin = m_info[static_cast<std::size_t>(nRow)].nMinSize;
 }
 
@@ -110,7 +111,8 @@ void CLayoutSplitterWnd::GetColumnInfo(int nCol, int& nCur, int& nMin) const
     nCur = nMin = 0;
     if (IsRowSplitter() || nCol < 0 || nCol >= m_nCols)
         return;
-    nCur = sizes().value(nCol);
+    // Before the splitter was ever on screen its panes have no real sizes yet.
+    nCur = m_bLaidOut ? sizes().value(nCol) : m_info[static_cast<std::size_t>(nCol)].nIdealSize;
     nMin = m_info[static_cast<std::size_t>(nCol)].nMinSize;
 }
 
@@ -161,5 +163,12 @@ void CLayoutSplitterWnd::resizeEvent(QResizeEvent* e)
         return;
     if (e->size().width() == 0 || e->size().height() == 0)
         return;
+    Apply();
+}
+
+void CLayoutSplitterWnd::showEvent(QShowEvent* e)
+{
+    QSplitter::showEvent(e);
+    m_bLaidOut = true;
     Apply();
 }

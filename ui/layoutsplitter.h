@@ -41,6 +41,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     bool IsRowSplitter() const { return m_nRows > 1; }
@@ -53,4 +54,5 @@ private:
     int m_nCols;
     std::vector<CSplitterRowInfo> m_info;
     bool m_bApplying = false;
+    bool m_bLaidOut = false;
 };

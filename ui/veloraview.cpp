@@ -592,6 +592,8 @@ void CVeloraView::closeEvent(QCloseEvent* e)
         m_pHost->OnFrameClosing(this);
     OnDestroy();
     e->accept();
+    // Qt leaves a frame that was never on screen alive after its close; it goes all the same.
+    deleteLater();
 }
 
 void CVeloraView::OnDestroy()

@@ -405,4 +405,21 @@ TEST_F(FrameTest, ClosingRemembersTheOpenChannels)
     EXPECT_EQ(s->ChannelDB.Find("#gone"), nullptr);
 }
 
+TEST_F(FrameTest, AFrameNeverShownKeepsTheStoredPaneSizes)
+{
+    CSetting* s = app.AddSetting("quiet", false);
+    s->MemberViewX = 123;
+    s->OtherViewY = 77;
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("-nowizard")}));
+    app.m_nCmdShow = SW_HIDE;
+    ASSERT_TRUE(app.OpenConnection(s));
+    QPointer<CVeloraView> f = app.m_frameList.back();
+    ASSERT_FALSE(f->isVisible());
+    f->close();
+    ASSERT_TRUE(PumpUntil([&] { return f.isNull(); }));
+    EXPECT_EQ(s->MemberViewX, 123);
+    EXPECT_EQ(s->OtherViewY, 77);
+    EXPECT_EQ(app.m_settingList.DefaultSetting->MemberViewX, 123);
+}
+
 } // namespace
