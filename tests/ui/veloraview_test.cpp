@@ -422,4 +422,23 @@ TEST_F(FrameTest, AFrameNeverShownKeepsTheStoredPaneSizes)
     EXPECT_EQ(app.m_settingList.DefaultSetting->MemberViewX, 123);
 }
 
+TEST_F(FrameTest, TopMostFollowsTheSettingAndKeepsThePlace)
+{
+    CSetting* s = app.AddSetting("top", false);
+    s->TopMost = 1;
+    s->Left = 30;
+    s->Top = 40;
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("-nowizard")}));
+    CVeloraView* f = app.m_frameList.front();
+    f->ApplyLayout();
+    ASSERT_TRUE(PumpUntil([&] { return f->isVisible(); }));
+    EXPECT_TRUE(f->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    const QRect before = f->geometry();
+    s->TopMost = 0;
+    f->ApplyTopMost();
+    EXPECT_FALSE(f->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    ASSERT_TRUE(PumpUntil([&] { return f->isVisible(); }));
+    EXPECT_EQ(f->geometry(), before);
+}
+
 } // namespace
