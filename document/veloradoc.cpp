@@ -8,6 +8,7 @@
 
 #include "document/externalreport.h"
 #include "irc/ircparse.h"
+#include "irc/ircevent.h"
 #include "irc/ircsession.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
@@ -639,4 +640,66 @@ BOOL CVeloraDoc::PostPasteCommand()
 void CVeloraDoc::CopyTextControl(void*, int, BOOL)
 {
     // The text windows copy their selection once they exist.
+}
+
+void CVeloraDoc::OnNickChange(CIrcNickEvent*, CSetting*) {}
+void CVeloraDoc::OnJoin(CIrcJoinEvent*, CSetting*) {}
+void CVeloraDoc::OnMessage(CIrcMessageEvent*, CSetting*) {}
+void CVeloraDoc::OnTopic(CIrcTopicEvent*) {}
+void CVeloraDoc::OnNames(CIrcNamesEvent*, CSetting*) {}
+void CVeloraDoc::OnPart(CIrcPartEvent*, CSetting*) {}
+
+void CVeloraDoc::OnQuit(CIrcQuitEvent* pEvent, CSetting*)
+{
+    if (!pEvent || IrcCompareNoCase(pEvent->GetNick(), GetOwnNick()) != 0)
+        return;
+    if (m_pSession)
+        m_pSession->Disconnect();
+    SetConnectionState(DOCSTATE_DISCONNECTED);
+}
+
+void CVeloraDoc::OnMode(CIrcModeEvent*) {}
+void CVeloraDoc::OnServerError(CIrcErrorEvent*) {}
+void CVeloraDoc::OnKick(CIrcKickEvent*, CSetting*) {}
+void CVeloraDoc::OnInvite(CIrcInviteEvent*, CSetting*) {}
+void CVeloraDoc::OnIsonReply(CIrcIsonEvent*, CSetting*) {}
+void CVeloraDoc::OnCtcp(CIrcCtcpEvent*) {}
+void CVeloraDoc::OnCtcpReply(CIrcCtcpEvent*) {}
+void CVeloraDoc::OnRaw(CIrcNumericEvent*) {}
+void CVeloraDoc::ShowNumericInChannel(CIrcReplyTextEvent*) {}
+void CVeloraDoc::OnDccSendBegin(CDccEventRecord*) {}
+void CVeloraDoc::OnDccSendEnd(CDccEventRecord*) {}
+void CVeloraDoc::OnDccReceiveBegin(CDccEventRecord*) {}
+void CVeloraDoc::OnDccReceiveEnd(CDccEventRecord*) {}
+
+void CVeloraDoc::OnConnect()
+{
+    m_users.RemoveAll();
+}
+
+int CVeloraDoc::ConnectServer(const std::string& host, int port, const std::string& nick, const std::string& userName,
+                              const std::string& realName, const std::string& password)
+{
+    if (!m_pSession)
+        return 1;
+    return m_pSession->Connect(host, port, nick, userName, realName, password);
+}
+
+void CVeloraDoc::SendIson() {}
+
+void CVeloraDoc::SaveScriptVariables() {}
+
+std::string CVeloraDoc::GetOwnNick() const
+{
+    if (!m_strNick.empty())
+        return m_strNick;
+    if (m_pSession)
+        return m_pSession->GetOwnNick().empty() ? std::string(m_pSession->GetNick()) : m_pSession->GetOwnNick();
+    return std::string();
+}
+
+void CVeloraDoc::RaiseScriptEvent(const std::string&)
+{
+    m_vars.ClearEventVariables();
+    // The event table's command lines run here once the document holds its scripts' events.
 }

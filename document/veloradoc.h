@@ -21,8 +21,24 @@
 #include "script/scriptfunction.h"
 #include "script/scriptvartable.h"
 
+class CDccEventRecord;
 class CExternalReport;
+class CIrcCtcpEvent;
+class CIrcErrorEvent;
+class CIrcInviteEvent;
+class CIrcIsonEvent;
+class CIrcJoinEvent;
+class CIrcKickEvent;
+class CIrcMessageEvent;
+class CIrcModeEvent;
+class CIrcNamesEvent;
+class CIrcNickEvent;
+class CIrcNumericEvent;
+class CIrcPartEvent;
+class CIrcQuitEvent;
+class CIrcReplyTextEvent;
 class CIrcSession;
+class CIrcTopicEvent;
 class CSetting;
 
 inline constexpr int DOCSTATE_DISCONNECTED = 0;
@@ -174,6 +190,41 @@ public:
     void OpenUrlInBrowser(const std::string& url) override;
     BOOL PostPasteCommand() override;
     void CopyTextControl(void* control, int kind, BOOL all) override;
+    // The frame's event hub calls one handler per event code. Until the event handling of the
+    // channels and members lands, those without a body here only receive the record.
+    void OnNickChange(CIrcNickEvent* pEvent, CSetting* pSetting);
+    void OnJoin(CIrcJoinEvent* pEvent, CSetting* pSetting);
+    void OnMessage(CIrcMessageEvent* pEvent, CSetting* pSetting);
+    void OnTopic(CIrcTopicEvent* pEvent);
+    void OnNames(CIrcNamesEvent* pEvent, CSetting* pSetting);
+    void OnPart(CIrcPartEvent* pEvent, CSetting* pSetting);
+    // The own nick's QUIT (also made up by the frame when a link ends): the session is cut and
+    // the state goes to 0.
+    void OnQuit(CIrcQuitEvent* pEvent, CSetting* pSetting);
+    void OnMode(CIrcModeEvent* pEvent);
+    void OnServerError(CIrcErrorEvent* pEvent);
+    void OnKick(CIrcKickEvent* pEvent, CSetting* pSetting);
+    void OnInvite(CIrcInviteEvent* pEvent, CSetting* pSetting);
+    void OnIsonReply(CIrcIsonEvent* pEvent, CSetting* pSetting);
+    void OnCtcp(CIrcCtcpEvent* pEvent);
+    void OnCtcpReply(CIrcCtcpEvent* pEvent);
+    void OnRaw(CIrcNumericEvent* pEvent);
+    void ShowNumericInChannel(CIrcReplyTextEvent* pEvent);
+    void OnDccSendBegin(CDccEventRecord* pEvent);
+    void OnDccSendEnd(CDccEventRecord* pEvent);
+    void OnDccReceiveBegin(CDccEventRecord* pEvent);
+    void OnDccReceiveEnd(CDccEventRecord* pEvent);
+    // The link is up (registration sent).
+    void OnConnect();
+    // 0 when the session took the connect.
+    int ConnectServer(const std::string& host, int port, const std::string& nick, const std::string& userName,
+                      const std::string& realName, const std::string& password);
+    void SendIson();
+    void SaveScriptVariables();
+    // The own nick as the server knows it, else the one asked for.
+    std::string GetOwnNick() const;
+    // A script event without nick, text or groups (ICONIC, NICONIC).
+    void RaiseScriptEvent(const std::string& name);
 
     CIrcSession* m_pSession = nullptr;
     std::string m_strNick;

@@ -2,6 +2,8 @@
 // to each frame it makes.
 #pragma once
 
+#include <ctime>
+
 #include "platform/wintypes.h"
 
 class CDccDialogHost;
@@ -31,4 +33,8 @@ public:
     virtual const CSettingList* GetSettingList() const = 0;
     // Opens the URL with the browser of the setting.
     virtual void OpenUrl(const std::string& url, CSetting* pSetting) = 0;
+    // The "Default" setting, which every frame's layout is saved into as well.
+    virtual CSetting* GetDefaultSetting() = 0;
+    // When the program started (the clock pane counts from it).
+    virtual std::time_t GetStartTime() const = 0;
 };

@@ -3,26 +3,46 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
 #include <string_view>
 
-#include "settings/setting.h"
-#include "settings/settinglist.h"
+#include "document/channel.h"
+#include "document/externalreport.h"
 #include "document/veloradoc.h"
+#include "irc/ircsession.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
+#include "settings/setting.h"
+#include "settings/settinglist.h"
+#include "ui/docpanes.h"
 #include "ui/framehost.h"
+#include "ui/framestatusbar.h"
+#include "ui/layoutsplitter.h"
 
 namespace {
-constexpr UINT IDS_CONNECT_INFO_MISSING = 61611;
 constexpr UINT IDS_CONFIRM_EXIT = 61570;
-constexpr UINT_PTR TIMER_DOCUMENT = 101;
+constexpr UINT IDS_SHOW_MENU = 61655;
 // The URL menu offers the newest distinct URLs, at most this many.
 constexpr std::size_t kUrlMenuEntries = 10;
-}
+// The items of the frame's menu: command, text.
+struct MenuItem
+{
+    UINT nID;
+    const char* text; // UTF-8
+};
+constexpr MenuItem kFileMenu[] = {
+    {ID_CONNECT, "接続(&N)"},
+    {ID_FORCE_DISCONNECT, "強制切断(&D)"},
+    {0, nullptr},
+    {57665, "終了(&X)"},
+};
+} // namespace
 
 class CVeloraView::CFrameTarget : public CMessageTarget
 {
@@ -47,15 +67,66 @@ CVeloraView::CVeloraView(CFrameHost* pHost, QWidget* parent)
         m_pSetting = m_pHost->GetNextFrameSetting();
         m_pHost->SetCurrentFrame(this);
     }
+    m_clock = [] { return std::time(nullptr); };
+    BuildMainMenu(menuBar());
+    m_pStatusBar = new CFrameStatusBar(this);
+    setStatusBar(m_pStatusBar);
+    m_pStatusBar->SetUpdateHandler([this] {
+        OnUpdateClockPane();
+        OnUpdateAwayPane();
+    });
+    connect(m_pStatusBar, &CFrameStatusBar::contextMenuAt, this, [this](const QPoint& at) { OpenSystemMenu(at); });
+    OnCreateClient();
+    m_pStatusBar->Refresh();
     UpdateCaption();
 }
 
 CVeloraView::~CVeloraView()
 {
+    OnDestroy();
+    // The panes leave the document before it goes.
+    for (CDocTextPane* p : {m_pCmdView, m_pOtherView})
+        if (p)
+            p->SetDocument(nullptr);
+    for (CDocListPane* p : {m_pMemberView, m_pChannelView})
+        if (p)
+            p->SetDocument(nullptr);
     // The document goes before the frame leaves the list, so nothing finds a half-gone frame.
     m_pDoc.reset();
     if (m_pHost)
         m_pHost->RemoveFrame(this);
+}
+
+void CVeloraView::OnCreateClient()
+{
+    const CSetting defaults;
+    const CSetting* s = m_pSetting ? m_pSetting : &defaults;
+    m_pOuterSplitter = new CLayoutSplitterWnd(1, 2, this);
+    m_pOuterSplitter->SetColumnInfo(0, s->CmdViewX, 0);
+    m_pOuterSplitter->SetColumnInfo(1, s->MemberViewX, 0);
+    m_pLeftSplitter = new CLayoutSplitterWnd(2, 1);
+    m_pRightSplitter = new CLayoutSplitterWnd(2, 1);
+    m_pOuterSplitter->SetPane(0, 0, m_pLeftSplitter);
+    m_pOuterSplitter->SetPane(0, 1, m_pRightSplitter);
+
+    m_pOtherView = new CDocTextPane;
+    m_pCmdView = new CDocTextPane;
+    m_pLeftSplitter->SetRowInfo(0, s->CmdViewY, 0);
+    m_pLeftSplitter->SetRowInfo(1, s->OtherViewY, 0);
+    m_pLeftSplitter->SetPane(1, 0, m_pOtherView);
+    m_pLeftSplitter->SetPane(0, 0, m_pCmdView);
+
+    m_pChannelView = new CDocListPane(true);
+    m_pMemberView = new CDocListPane(false);
+    m_pRightSplitter->SetRowInfo(0, s->MemberViewY, 0);
+    m_pRightSplitter->SetRowInfo(1, s->ChannelViewY, 0);
+    m_pRightSplitter->SetPane(1, 0, m_pChannelView);
+    m_pRightSplitter->SetPane(0, 0, m_pMemberView);
+    setCentralWidget(m_pOuterSplitter);
+
+    // The normal rectangle; the frame stays hidden until it is shown.
+    if (m_pSetting)
+        setGeometry(m_pSetting->Left, m_pSetting->Top, std::max(m_pSetting->Width, 1), std::max(m_pSetting->Height, 1));
 }
 
 BOOL CVeloraView::CreateDocument()
@@ -64,6 +135,15 @@ BOOL CVeloraView::CreateDocument()
     if (!doc->OnNewDocument())
         return FALSE;
     m_pDoc = std::move(doc);
+    m_pCmdView->SetDocument(m_pDoc.get());
+    m_pMemberView->SetDocument(m_pDoc.get());
+    m_pChannelView->SetDocument(m_pDoc.get());
+    // The console may exist already: its page is made now.
+    if (CChannel* pConsole = m_pDoc->m_channels.PeekConsole()) {
+        m_pCmdView->OnUpdate(VH_WINDOW_CREATED, pConsole);
+        if (m_pDoc->GetCurrentChannel())
+            m_pCmdView->OnUpdate(VH_CURRENT_CHANNEL, m_pDoc->GetCurrentChannel());
+    }
     return TRUE;
 }
 
@@ -73,11 +153,25 @@ void CVeloraView::SetSetting(CSetting* pSetting)
     UpdateCaption();
 }
 
+std::string CVeloraView::SettingName() const
+{
+    return m_pSetting ? m_pSetting->Name : std::string();
+}
+
+bool CVeloraView::IsSettingInList(const CSetting* pSetting) const
+{
+    const CSettingList* list = GetSettingList();
+    return pSetting && list && list->Contains(pSetting);
+}
+
 void CVeloraView::UpdateCaption()
 {
     QString title = QStringLiteral("VELORA");
     if (m_pSetting)
         title = m_pSetting->Name.empty() ? QStringLiteral("Default") : SjisToQString(m_pSetting->Name);
+    // The inverted caption of a flashing frame.
+    if (m_bCaptionInverted)
+        title = QStringLiteral("*** ") + title + QStringLiteral(" ***");
     setWindowTitle(title);
 }
 
@@ -110,40 +204,185 @@ void CVeloraView::ApplyFont()
 
 void CVeloraView::ApplyLayout()
 {
+    ApplyTopMost();
+    UpdateMenuVisibility();
     if (!m_pSetting)
         return;
+    if (m_pDoc)
+        m_pDoc->UpdateAllViews(VH_LAYOUT_APPLIED, m_pSetting);
     const int width = m_pSetting->Width > 0 ? m_pSetting->Width : 400;
     const int height = m_pSetting->Height > 0 ? m_pSetting->Height : 400;
-    setGeometry(m_pSetting->Left, m_pSetting->Top, width, height);
+    if (!isMaximized() && !isMinimized())
+        setGeometry(m_pSetting->Left, m_pSetting->Top, width, height);
     ShowWindow(m_pSetting->ShowCmd == SW_HIDE ? SW_SHOWNORMAL : m_pSetting->ShowCmd);
+    m_pRightSplitter->SetRowInfo(0, m_pSetting->MemberViewY, 0);
+    m_pRightSplitter->SetRowInfo(1, m_pSetting->ChannelViewY, 0);
+    m_pLeftSplitter->SetRowInfo(0, m_pSetting->CmdViewY, 0);
+    m_pLeftSplitter->SetRowInfo(1, m_pSetting->OtherViewY, 0);
+    m_pOuterSplitter->SetColumnInfo(0, m_pSetting->CmdViewX, 0);
+    m_pOuterSplitter->SetColumnInfo(1, m_pSetting->MemberViewX, 0);
+    m_pOuterSplitter->RecalcLayout();
+    m_pLeftSplitter->RecalcLayout();
+    m_pRightSplitter->RecalcLayout();
+    int cur = 0, min = 0;
+    m_pLeftSplitter->GetRowInfo(1, cur, min);
+    m_pLeftSplitter->SetRowInfo(1, cur, min);
+    m_bGeometryTracking = 1;
     m_pSetting->PlacementApplied = 1;
 }
 
-bool CVeloraView::HasConnectSettings() const
+CWindowPlacement CVeloraView::GetWindowPlacement() const
 {
-    return m_pSetting && !m_pSetting->HostName.empty() && m_pSetting->Port != 0 && !m_pSetting->Nick.empty() &&
-           !m_pSetting->RealName.empty();
+    CWindowPlacement wp;
+    wp.showCmd = isMinimized() ? SW_SHOWMINIMIZED : isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    QRect r = geometry();
+    if ((isMinimized() || isMaximized()) && normalGeometry().isValid())
+        r = normalGeometry();
+    wp.left = r.left();
+    wp.top = r.top();
+    wp.right = r.left() + r.width();
+    wp.bottom = r.top() + r.height();
+    return wp;
 }
 
-void CVeloraView::Connect()
+void CVeloraView::SaveLayout()
 {
-    if (!HasConnectSettings()) {
-        QMessageBox::information(this, QStringLiteral("VELORA"), SjisToQString(LoadString(IDS_CONNECT_INFO_MISSING)));
-        // The IRC settings dialog opens here once the preference dialogs exist.
-        return;
+    CSetting* pDefault = m_pHost ? m_pHost->GetDefaultSetting() : nullptr;
+    const CWindowPlacement wp = GetWindowPlacement();
+    std::vector<CSetting*> targets;
+    if (pDefault)
+        targets.push_back(pDefault);
+    if (m_pSetting && m_pSetting != pDefault)
+        targets.push_back(m_pSetting);
+    if (m_pDoc && m_pSetting) {
+        for (CSetting* s : targets) {
+            s->ShowCmd = wp.showCmd;
+            s->Left = wp.left;
+            s->Top = wp.top;
+            s->Width = wp.right - wp.left;
+            s->Height = wp.bottom - wp.top;
+        }
+        m_pSetting->Changed = 1;
     }
-    if (m_pSetting != m_pConnectSetting) {
-        ApplyLayout();
-        ApplyFont();
+    if (m_pSetting && pDefault && m_pSetting != pDefault)
+        pDefault->Font = m_pSetting->Font;
+    int cur = 0, min = 0;
+    for (CSetting* s : targets) {
+        m_pOuterSplitter->GetColumnInfo(1, cur, min);
+        s->MemberViewX = cur;
+        m_pOuterSplitter->GetColumnInfo(0, cur, min);
+        s->CmdViewX = cur;
+        m_pRightSplitter->GetRowInfo(0, cur, min);
+        s->MemberViewY = cur;
+        m_pRightSplitter->GetRowInfo(1, cur, min);
+        s->ChannelViewY = cur;
+        m_pLeftSplitter->GetRowInfo(0, cur, min);
+        s->CmdViewY = cur;
+        m_pLeftSplitter->GetRowInfo(1, cur, min);
+        s->OtherViewY = cur;
     }
-    m_pConnectDoc = m_pDoc.get();
-    if (!m_pConnectDoc)
+    if (pDefault)
+        pDefault->Changed = 1;
+    if (m_pDoc) {
+        if (m_pSetting)
+            m_pDoc->UpdateAllViews(VH_SAVE_COLUMNS, m_pSetting);
+        if (pDefault)
+            m_pDoc->UpdateAllViews(VH_SAVE_COLUMNS, pDefault);
+    }
+}
+
+void CVeloraView::ApplyTopMost()
+{
+    const bool top = m_pSetting && m_pSetting->TopMost;
+    if (top == windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         return;
-    m_pConnectDoc->SetConnectionState(DOCSTATE_CONNECTING);
-    m_pConnectSetting = m_pSetting;
-    // The document's session connects here (host, port, nick, user, real name, password); a
-    // refused start goes to the connect-failed handling, a started one arms the watchdog.
-    m_pSetting->Connected = 1;
+    // Changing the flag re-creates the native window: keep it where and as it was.
+    const bool visible = isVisible();
+    const QRect r = geometry();
+    setWindowFlag(Qt::WindowStaysOnTopHint, top);
+    setGeometry(r);
+    if (visible) {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        show();
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
+}
+
+void CVeloraView::BuildMainMenu(QMenuBar* pBar)
+{
+    QMenu* file = pBar->addMenu(QString::fromUtf8("ファイル(&F)"));
+    FillMainMenu(file);
+}
+
+void CVeloraView::FillMainMenu(QMenu* pMenu)
+{
+    for (const MenuItem& item : kFileMenu) {
+        if (!item.text) {
+            pMenu->addSeparator();
+            continue;
+        }
+        QAction* a = pMenu->addAction(QString::fromUtf8(item.text));
+        const UINT id = item.nID;
+        a->setData(id);
+        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    }
+    // The update handlers run whenever the popup opens.
+    connect(pMenu, &QMenu::aboutToShow, this, [this, pMenu] { UpdateMenuItems(pMenu); });
+}
+
+void CVeloraView::UpdateMenuItems(QMenu* pMenu)
+{
+    for (QAction* a : pMenu->actions())
+        if (a->data().isValid())
+            a->setEnabled(IsCommandEnabled(a->data().toUInt()));
+}
+
+bool CVeloraView::IsCommandEnabled(UINT nID) const
+{
+    switch (nID) {
+    case ID_CONNECT:
+        return OnUpdateConnect();
+    case ID_FORCE_DISCONNECT:
+        return OnUpdateForceDisconnect();
+    case ID_FILE_NEW:
+        return OnUpdateStartSession();
+    default:
+        return true;
+    }
+}
+
+void CVeloraView::UpdateMenuVisibility()
+{
+    const bool hide = m_pSetting && m_pSetting->UseSystemMenu;
+    if (hide) {
+        if (m_pHiddenMenu)
+            return;
+        // Linux gives a program no system menu: a window menu of the frame's own stands for it.
+        auto* system = new QMenu(this);
+        system->addSeparator();
+        QMenu* copy = system->addMenu(QStringLiteral("VELORA(&V)"));
+        FillMainMenu(copy);
+        QAction* show = system->addAction(SjisToQString(LoadString(IDS_SHOW_MENU)));
+        show->setData(ID_SHOW_MENU);
+        connect(show, &QAction::triggered, this, [this] { OnCommand(ID_SHOW_MENU); });
+        m_pHiddenMenu = system;
+        menuBar()->hide();
+    } else {
+        if (!m_pHiddenMenu)
+            return;
+        m_pHiddenMenu->hide();
+        m_pHiddenMenu->deleteLater();
+        m_pHiddenMenu = nullptr;
+        menuBar()->show();
+    }
+    // The channel and URL menus are rebuilt here once the frame has them.
+}
+
+void CVeloraView::OpenSystemMenu(const QPoint& globalPos)
+{
+    if (!m_pHiddenMenu)
+        return;
+    m_pHiddenMenu->popup(globalPos);
 }
 
 void CVeloraView::ShowWindow(int nCmdShow)
@@ -177,11 +416,72 @@ void CVeloraView::ShowWindow(int nCmdShow)
 
 void CVeloraView::BringToFront()
 {
-    // Raised above every other window without moving, sizing or activating it; an always-on-top
+    // Above every other window without moving, sizing or activating it; an always-on-top
     // setting keeps the frame in the top band.
-    if (!isVisible())
+    if (!isVisible()) {
+        setAttribute(Qt::WA_ShowWithoutActivating);
         show();
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
     raise();
+}
+
+void CVeloraView::StartFlashing()
+{
+    if (!m_bActive && !isActiveWindow())
+        StartFlashingAlways();
+}
+
+void CVeloraView::StartFlashingAlways()
+{
+    m_nFlashTimer = m_pTarget->SetTimer(TIMER_FLASH, kFlashMs);
+    FlashCaption();
+    QApplication::alert(this, 0);
+}
+
+void CVeloraView::StopFlashing()
+{
+    if (m_nFlashTimer) {
+        m_pTarget->KillTimer(m_nFlashTimer);
+        m_nFlashTimer = 0;
+    }
+    if (m_bCaptionInverted) {
+        m_bCaptionInverted = 0;
+        UpdateCaption();
+    }
+}
+
+void CVeloraView::FlashCaption()
+{
+    m_bCaptionInverted = m_bCaptionInverted ? 0 : 1;
+    UpdateCaption();
+}
+
+void CVeloraView::ShowStatusMessage(const std::string& text)
+{
+    if (m_pStatusBar && m_pStatusBar->isVisible()) {
+        m_pStatusBar->showMessage(SjisToQString(text));
+        return;
+    }
+    if (m_pDoc)
+        m_pDoc->AddConsoleLine(text + "\r\n");
+}
+
+void CVeloraView::OnUpdateClockPane()
+{
+    const std::time_t now = m_clock ? m_clock() : std::time(nullptr);
+    const std::time_t start = m_pHost ? m_pHost->GetStartTime() : now;
+    std::tm local{};
+    localtime_r(&now, &local);
+    m_pStatusBar->SetPaneText(ID_INDICATOR_CLOCK,
+                              SjisToQString(FormatClockPane(local, static_cast<long long>(now - start))));
+}
+
+void CVeloraView::OnUpdateAwayPane()
+{
+    const CIrcSession* session = m_pDoc ? m_pDoc->m_pSession : nullptr;
+    const bool away = session && session->IsRegistered() && session->IsConnected() && session->IsAway();
+    m_pStatusBar->SetPaneText(ID_INDICATOR_AWAY, away ? QStringLiteral("AWAY") : QString());
 }
 
 BOOL CVeloraView::CanCloseFrame()
@@ -210,14 +510,19 @@ LRESULT CVeloraView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         return OnCommand(LOWORD(wParam));
     case WM_TIMER:
-        if (wParam == TIMER_DOCUMENT && m_nDocumentTimer) {
-            // One-shot: the document's ISON poll joins here with the notify watch.
-            StopDocumentTimer();
-        }
+        OnTimer(wParam);
         return 0;
     case WM_CLOSE:
         close();
         return 0;
+    case WM_IRC_EVENT:
+        return OnIrcEvent(wParam, lParam);
+    case WM_IPHONE_NOTIFY:
+        return OnInternetPhoneNotify(wParam, lParam);
+    case WM_REPORT_EVENT:
+        return ReportEvent(static_cast<int>(wParam), static_cast<int>(lParam));
+    case WM_ACTIVE_WINDOW_EVENT:
+        return OnActiveWindowEvent(wParam, lParam);
     default:
         return 0;
     }
@@ -225,8 +530,28 @@ LRESULT CVeloraView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 
 BOOL CVeloraView::OnCommand(UINT nID)
 {
-    // The frame's own commands join here; the rest go to the application's map.
-    return m_pHost ? m_pHost->OnCommand(nID) : FALSE;
+    switch (nID) {
+    case ID_CONNECT:
+        if (OnUpdateConnect())
+            OnConnect();
+        return TRUE;
+    case ID_FORCE_DISCONNECT:
+        if (OnUpdateForceDisconnect())
+            OnForceDisconnect();
+        return TRUE;
+    case ID_FILE_NEW:
+        if (OnUpdateStartSession())
+            OnStartSession();
+        return TRUE;
+    case ID_SHOW_MENU:
+        if (m_pSetting)
+            m_pSetting->UseSystemMenu = 0;
+        UpdateMenuVisibility();
+        return TRUE;
+    default:
+        // The rest go to the application's map.
+        return m_pHost ? m_pHost->OnCommand(nID) : FALSE;
+    }
 }
 
 void CVeloraView::closeEvent(QCloseEvent* e)
@@ -238,14 +563,67 @@ void CVeloraView::closeEvent(QCloseEvent* e)
         }
         m_bClosing = 1;
         hide();
-        // A connected frame sends QUIT here and waits for the link to end (at most 3000 ms)
-        // once the session exists; until then it closes at once.
+        // The open channels are remembered for the next time.
+        if (m_pSetting && m_pDoc) {
+            for (const CChannel* pChannel : m_pDoc->m_channels)
+                if (pChannel && !pChannel->IsConsole() && pChannel->IsActive())
+                    m_pSetting->ChannelDB.Remember(pChannel);
+            m_pSetting->SaveChannelDB();
+        }
+        if (m_pSetting && m_pSetting->Connected && m_pDoc) {
+            m_pDoc->SendQuit(m_pSetting->DefaultQuitMessage);
+            m_pDoc->UpdateAllViews(VH_SAVE_COLUMNS, m_pSetting);
+            m_nCloseTimer = m_pTarget->SetTimer(TIMER_CLOSE, kCloseWaitMs);
+            // The frame goes when the server ends the link or the timer runs out.
+            if (m_nCloseTimer) {
+                e->ignore();
+                return;
+            }
+        }
+    }
+    StopWatchdogTimer();
+    StopReconnectTimer();
+    StopFlashing();
+    if (m_nCloseTimer) {
+        m_pTarget->KillTimer(m_nCloseTimer);
+        m_nCloseTimer = 0;
     }
     if (m_pHost)
         m_pHost->OnFrameClosing(this);
+    OnDestroy();
+    e->accept();
+    // Qt leaves a frame that was never on screen alive after its close; it goes all the same.
+    deleteLater();
+}
+
+void CVeloraView::OnDestroy()
+{
+    if (m_bDestroyed)
+        return;
+    m_bDestroyed = true;
+    SaveLayout();
+    if (m_pHiddenMenu) {
+        m_pHiddenMenu->deleteLater();
+        m_pHiddenMenu = nullptr;
+    }
+    // Saving the URL log under its automatic name joins here with the URL log.
     if (m_pSetting)
         m_pSetting->Connected = 0;
-    e->accept();
+    m_pTarget->KillAllTimers();
+}
+
+void CVeloraView::CheckIconic()
+{
+    const bool iconic = isMinimized();
+    if (iconic && !m_bIconic) {
+        m_bIconic = 1;
+        if (m_pDoc)
+            m_pDoc->RaiseScriptEvent("ICONIC");
+    } else if (!iconic && m_bIconic) {
+        m_bIconic = 0;
+        if (m_pDoc)
+            m_pDoc->RaiseScriptEvent("NICONIC");
+    }
 }
 
 void CVeloraView::changeEvent(QEvent* e)
@@ -256,8 +634,44 @@ void CVeloraView::changeEvent(QEvent* e)
         if (m_bActive) {
             if (m_pHost)
                 m_pHost->SetCurrentFrame(this);
+            StopFlashing();
+            // The focus comes with the activation.
+            PostMessage(WM_ACTIVE_WINDOW_EVENT, 3, 0);
         }
+        CheckIconic();
+    } else if (e->type() == QEvent::WindowStateChange) {
+        CheckIconic();
     }
+}
+
+void CVeloraView::keyPressEvent(QKeyEvent* e)
+{
+    // Where the window manager leaves Alt+Space to the program, it opens the window menu.
+    if (e->key() == Qt::Key_Space && e->modifiers() == Qt::AltModifier && m_pHiddenMenu) {
+        OpenSystemMenu(mapToGlobal(QPoint(0, 0)));
+        e->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
+}
+
+void CVeloraView::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    FireWindowEvent("SIZE");
+    ReportPlacementItem("EVENT_SIZE", 14);
+    if (m_pDoc && m_bGeometryTracking && m_pSetting) {
+        const CWindowPlacement wp = GetWindowPlacement();
+        m_pSetting->Width = wp.right - wp.left;
+        m_pSetting->Height = wp.bottom - wp.top;
+    }
+}
+
+void CVeloraView::moveEvent(QMoveEvent* e)
+{
+    QMainWindow::moveEvent(e);
+    ReportPlacementItem("EVENT_MOVE", 13);
+    FireWindowEvent("MOVE");
 }
 
 BOOL CVeloraView::IsClosingAll() const
@@ -310,20 +724,6 @@ CMessageTarget* CVeloraView::GetEventTarget()
     return m_pTarget.get();
 }
 
-BOOL CVeloraView::StartDocumentTimer(UINT nElapse)
-{
-    m_nDocumentTimer = m_pTarget->SetTimer(TIMER_DOCUMENT, nElapse);
-    return m_nDocumentTimer != 0;
-}
-
-void CVeloraView::StopDocumentTimer()
-{
-    if (!m_nDocumentTimer)
-        return;
-    m_pTarget->KillTimer(m_nDocumentTimer);
-    m_nDocumentTimer = 0;
-}
-
 void CVeloraView::UpdateUrlMenu()
 {
     // The menu items come with the frame's menus; the document's list behind them is kept here.
@@ -338,13 +738,6 @@ void CVeloraView::UpdateUrlMenu()
         if (std::find(menu.begin(), menu.end(), url) == menu.end())
             menu.push_back(url);
     }
-}
-
-void CVeloraView::StartFlashing()
-{
-    // Until the frame is activated the window manager shows that it wants attention.
-    if (!isActiveWindow())
-        QApplication::alert(this, 0);
 }
 
 void CVeloraView::ShowKeywordHits()

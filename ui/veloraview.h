@@ -3,15 +3,28 @@
 
 #include <QFont>
 #include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
+#include <ctime>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "document/docframe.h"
 #include "platform/msgtarget.h"
 #include "platform/wintypes.h"
 
+class CDocListPane;
+class CDocTextPane;
 class CFrameHost;
+class CFrameStatusBar;
+class CIrcEvent;
+class CLayoutSplitterWnd;
 class CSetting;
 class CVeloraDoc;
+class QMenu;
+class QMenuBar;
 
 // Windows show commands, as settings store them.
 inline constexpr int SW_HIDE = 0;
@@ -26,6 +39,40 @@ inline constexpr int SW_SHOWNA = 8;
 inline constexpr int SW_RESTORE = 9;
 inline constexpr int SW_SHOWDEFAULT = 10;
 
+// The frame's timers.
+inline constexpr UINT_PTR TIMER_CLOSE = 100;
+inline constexpr UINT_PTR TIMER_DOCUMENT = 101;
+inline constexpr UINT_PTR TIMER_RECONNECT = 102;
+inline constexpr UINT_PTR TIMER_FLASH = 103;
+inline constexpr UINT_PTR TIMER_WATCHDOG = 104;
+inline constexpr UINT kCloseWaitMs = 3000;
+inline constexpr UINT kReconnectDelayMs = 5000;
+inline constexpr UINT kFlashMs = 1500;
+inline constexpr UINT kConnectWatchdogMs = 300000;
+
+// The frame's own commands.
+inline constexpr UINT ID_GENERAL_SETTINGS = 32771;
+inline constexpr UINT ID_FORCE_DISCONNECT = 32793;
+inline constexpr UINT ID_OPEN_SERVER_LIST = 32798;
+inline constexpr UINT ID_CONNECT = 32799;
+inline constexpr UINT ID_SHOW_MENU = 32899;
+inline constexpr UINT ID_FILE_NEW = 57600;
+
+// The frame's other application messages.
+inline constexpr UINT WM_IPHONE_NOTIFY = WM_APP + 3;
+inline constexpr UINT WM_REPORT_EVENT = WM_APP + 10;
+inline constexpr UINT WM_ACTIVE_WINDOW_EVENT = WM_APP + 13;
+
+// A window placement: show state and the normal rectangle.
+struct CWindowPlacement
+{
+    int showCmd = SW_SHOWNORMAL;
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
 class CVeloraView : public QMainWindow, public CDocFrame
 {
     Q_OBJECT
@@ -34,61 +81,154 @@ public:
     explicit CVeloraView(CFrameHost* pHost, QWidget* parent = nullptr);
     ~CVeloraView() override;
 
-    // Makes the frame's document; FALSE when it cannot be completed.
+    // Makes the frame's document and hands it to the panes; FALSE when it cannot be completed.
     BOOL CreateDocument();
     CVeloraDoc* GetActiveDocument() const { return m_pDoc.get(); }
 
     void SetSetting(CSetting* pSetting);
+    void UpdateCaption();
+
+    // Window and layout.
     void ApplyFont();
     void ApplyLayout();
-    bool HasConnectSettings() const;
-    void Connect();
+    void SaveLayout();
+    void ApplyTopMost();
+    void UpdateMenuVisibility();
     void BringToFront() override;
     // Shows the window the way a Windows show command asks.
     void ShowWindow(int nCmdShow) override;
     bool IsIconic() const override { return isMinimized(); }
+    void Iconify() override { showMinimized(); }
+    CWindowPlacement GetWindowPlacement() const;
+    void StartFlashing() override;
+    void StartFlashingAlways();
+    void StopFlashing();
+    void ShowStatusMessage(const std::string& text);
+    void OnUpdateClockPane();
+    void OnUpdateAwayPane();
+    // The window menu that holds the hidden menu bar; null while the menu bar shows.
+    QMenu* GetHiddenMenu() const { return m_pHiddenMenu; }
+    // Opens it at the position (global), as Alt+Space and a right click on the status bar do.
+    void OpenSystemMenu(const QPoint& globalPos);
     BOOL CanCloseFrame();
-    void UpdateCaption();
 
-    // The frame's message queue: posted commands and, later, the session's events.
+    // Connection control.
+    bool HasConnectSettings() const;
+    void Connect();
+    void OnConnect();
+    bool OnUpdateConnect() const;
+    void OnStartSession();
+    bool OnUpdateStartSession() const;
+    void OnForceDisconnect();
+    bool OnUpdateForceDisconnect() const;
+    void OnConnected();
+    void OnConnectFailed();
+    void OnConnectionClosed();
+    BOOL StartReconnectTimer();
+    void StopReconnectTimer();
+    void StopWatchdogTimer();
+    BOOL StartDocumentTimer(UINT nElapse) override;
+    void StopDocumentTimer();
+    void OnTimer(UINT_PTR nIDEvent);
+
+    // The event hub.
+    LRESULT OnIrcEvent(WPARAM code, LPARAM lParam);
+    void StoreUserInfoFromEvent(int code, const CIrcEvent* pEvent);
+    LRESULT ReportEvent(int kind, int item);
+    void FireIrcEvent(int code, const CIrcEvent* pEvent);
+    LRESULT OnInternetPhoneNotify(WPARAM wParam, LPARAM lParam);
+    LRESULT OnActiveWindowEvent(WPARAM wParam, LPARAM lParam);
+    bool IsSameServer(const std::string& host) const;
+    bool HasSettingName(const std::string& name) const;
+
+    // The frame's message queue: posted commands, timers and the session's events.
     HWND GetSafeHwnd() const;
     BOOL PostMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
     LRESULT SendMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
     virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
     BOOL OnCommand(UINT nID);
+    // Whether the command is enabled now (the menus' update handlers).
+    bool IsCommandEnabled(UINT nID) const;
 
     // What the document asks of its frame.
     CSetting* GetFrameSetting() const override { return m_pSetting; }
     CMessageTarget* GetEventTarget() override;
-    BOOL StartDocumentTimer(UINT nElapse) override;
-    void StopDocumentTimer();
     void UpdateUrlMenu() override;
-    void StartFlashing() override;
     void ShowKeywordHits() override;
     int AskExitConfirm(const std::string& name) override;
-    void Iconify() override { showMinimized(); }
     BOOL IsClosingAll() const override;
     void NoteCloseAsked() override;
     CDccDialogHost* GetDccDialogHost() const override;
     const CSettingList* GetSettingList() const override;
     void OpenUrl(const std::string& url) override;
 
+    CLayoutSplitterWnd* m_pOuterSplitter = nullptr;
+    CLayoutSplitterWnd* m_pLeftSplitter = nullptr;
+    CLayoutSplitterWnd* m_pRightSplitter = nullptr;
+    CFrameStatusBar* m_pStatusBar = nullptr;
     CSetting* m_pSetting = nullptr;
-    CSetting* m_pConnectSetting = nullptr;
+    int m_bIconic = 0;
+    int m_bActive = 0;
     CVeloraDoc* m_pConnectDoc = nullptr;
+    CSetting* m_pConnectSetting = nullptr;
     QFont m_font;
     int m_bHasFont = 0;
     int m_bClosing = 0;
-    int m_bActive = 0;
+    int m_bReconnectAllowed = 1;
+    int m_bChannelListFresh = 1;
+    // The rows of the last channel list, until the channel-list dialog holds them.
+    std::vector<CStringArray> m_channelListRows;
+    int m_bChannelListShown = 0;
+    CDocTextPane* m_pCmdView = nullptr;
+    CDocTextPane* m_pOtherView = nullptr;
+    CDocListPane* m_pMemberView = nullptr;
+    CDocListPane* m_pChannelView = nullptr;
+    int m_bGeometryTracking = 0;
+    int m_bReconnecting = 0;
+    UINT_PTR m_nCloseTimer = 0;
     UINT_PTR m_nDocumentTimer = 0;
+    UINT_PTR m_nWatchdogTimer = 0;
+    UINT_PTR m_nFlashTimer = 0;
+    UINT_PTR m_nReconnectTimer = 0;
+    // How long a connect may stay unanswered; tests shorten it.
+    UINT m_nWatchdogMs = kConnectWatchdogMs;
+    // The local time for the clock pane; tests set one.
+    std::function<std::time_t()> m_clock;
+    // The caption shows its inverted form (flashing).
+    int m_bCaptionInverted = 0;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
 
 private:
     class CFrameTarget;
+    void OnCreateClient();
+    void BuildMainMenu(QMenuBar* pBar);
+    void FillMainMenu(QMenu* pMenu);
+    void UpdateMenuItems(QMenu* pMenu);
+    void CheckIconic();
+    void FlashCaption();
+    void OnDestroy();
+    // The document's own QUIT, as when the server had sent it: the session is cut.
+    void QuitOwnNick();
+    void FireWindowEvent(const char* word);
+    void ReportPlacementItem(const char* item, int n);
+    void OnListItem(LPARAM lParam);
+    void OnListEnd();
+    std::string SettingName() const;
+    bool IsSettingInList(const CSetting* pSetting) const;
+
+    // The values of the DDE report items, kept between events: texts by item number, and the
+    // window items' placements.
+    std::map<int, CStringArray> m_reportFields;
+    std::map<int, CWindowPlacement> m_reportPlacement;
     CFrameHost* m_pHost;
     std::unique_ptr<CFrameTarget> m_pTarget;
     std::unique_ptr<CVeloraDoc> m_pDoc;
+    QPointer<QMenu> m_pHiddenMenu;
+    bool m_bDestroyed = false;
 };

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTcpServer>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -20,14 +21,15 @@
 class CTestApp : public CVeloraApp
 {
 public:
-    // A setting that start-up finds in the list; complete ones can connect.
+    // A setting that start-up finds in the list; complete ones can connect, to a listener that
+    // takes the link and never answers.
     CSetting* AddSetting(const std::string& name, bool autoConnect, bool complete = true)
     {
         auto* s = new CSetting;
         s->Name = name;
         s->AutoConnectOnBoot = autoConnect ? 1 : 0;
         s->HostName = complete ? "127.0.0.1" : "";
-        s->Port = 6667;
+        s->Port = m_server.serverPort();
         s->Nick = "tester";
         s->RealName = "Test User";
         m_pending.push_back(s);
@@ -37,6 +39,7 @@ public:
     int m_nLastFrameClosed = 0;
     CTestApp()
     {
+        m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(this, &CVeloraApp::lastFrameClosed, [this] { ++m_nLastFrameClosed; });
     }
     ~CTestApp() override
@@ -56,6 +59,7 @@ protected:
     }
 
 private:
+    QTcpServer m_server;
     std::vector<CSetting*> m_pending;
 };
 

@@ -1,6 +1,12 @@
 // The connection frame: current frame, placement on connect, and what closing it means.
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QSplitterHandle>
 #include <gtest/gtest.h>
 
 #include "settings/setting.h"
@@ -8,7 +14,13 @@
 #include "document/veloradoc.h"
 #include "tests/app/apptestutil.h"
 #include "tests/document/hintrecorder.h"
+#include "irc/ircsession.h"
+#include "tests/peers/ircpeers.h"
 #include "tests/testutil.h"
+#include "tests/ui/splitterdrag.h"
+#include "ui/docpanes.h"
+#include "ui/framestatusbar.h"
+#include "ui/layoutsplitter.h"
 #include "ui/veloraview.h"
 
 namespace {
@@ -178,6 +190,255 @@ TEST_F(FrameTest, UrlMenuOffersTheTenNewestDistinctUrls)
     for (int i : {11, 4, 9, 8, 7, 6, 5, 3, 2, 1})
         expected.push_back("http://h" + std::to_string(i) + ".example/");
     EXPECT_EQ(doc->m_urlMenu, expected);
+}
+
+int Cur(CLayoutSplitterWnd* s, int i)
+{
+    int cur = 0, min = 0;
+    if (s->GetRowCount() > 1)
+        s->GetRowInfo(i, cur, min);
+    else
+        s->GetColumnInfo(i, cur, min);
+    return cur;
+}
+
+TEST_F(FrameTest, EnlargingKeepsTheMemberColumnAndTheLowerPanes)
+{
+    CSetting* s = app.AddSetting("big", false);
+    s->Width = 600;
+    s->Height = 400;
+    s->MemberViewX = 120;
+    s->OtherViewY = 80;
+    s->ChannelViewY = 90;
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("-nowizard")}));
+    CVeloraView* f = app.m_frameList.front();
+    f->ApplyLayout();
+    ASSERT_TRUE(PumpUntil([&] { return f->isVisible(); }));
+    EXPECT_EQ(Cur(f->m_pOuterSplitter, 1), 120);
+    const int cmdView = Cur(f->m_pLeftSplitter, 0);
+    const int memberView = Cur(f->m_pRightSplitter, 0);
+    f->resize(800, 600);
+    ASSERT_TRUE(PumpUntil([&] { return f->width() == 800 && f->height() == 600; }));
+    PumpFor(20);
+    EXPECT_EQ(Cur(f->m_pOuterSplitter, 1), 120);
+    EXPECT_EQ(Cur(f->m_pLeftSplitter, 1), 80);
+    EXPECT_EQ(Cur(f->m_pRightSplitter, 1), 90);
+    EXPECT_EQ(Cur(f->m_pLeftSplitter, 0), cmdView + 200);
+    EXPECT_EQ(Cur(f->m_pRightSplitter, 0), memberView + 200);
+    // Tracking is on: the setting follows the window's size.
+    EXPECT_EQ(s->Width, 800);
+    EXPECT_EQ(s->Height, 600);
+}
+
+TEST_F(FrameTest, DraggedSizesAreSavedAndComeBackInTheNextFrame)
+{
+    CSetting* s = app.AddSetting("drag", false);
+    s->Width = 600;
+    s->Height = 400;
+    s->MemberViewX = 100;
+    s->OtherViewY = 100;
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("-nowizard")}));
+    QPointer<CVeloraView> f = app.m_frameList.front();
+    f->ApplyLayout();
+    ASSERT_TRUE(PumpUntil([&] { return f->isVisible(); }));
+    DragBar(f->m_pOuterSplitter, -40);
+    DragBar(f->m_pLeftSplitter, -30);
+    const int member = Cur(f->m_pOuterSplitter, 1);
+    const int other = Cur(f->m_pLeftSplitter, 1);
+    ASSERT_EQ(member, 140);
+    ASSERT_EQ(other, 130);
+    f->resize(700, 500);
+    PumpFor(20);
+    EXPECT_EQ(Cur(f->m_pOuterSplitter, 1), member);
+    EXPECT_EQ(Cur(f->m_pLeftSplitter, 1), other);
+
+    // Kept open by a second frame, so closing the first does not end the program.
+    ASSERT_TRUE(app.OpenConnection(app.m_settingList.DefaultSetting));
+    f->close();
+    ASSERT_TRUE(PumpUntil([&] { return f.isNull(); }));
+    EXPECT_EQ(s->MemberViewX, member);
+    EXPECT_EQ(s->OtherViewY, other);
+    EXPECT_EQ(s->Width, 700);
+    EXPECT_EQ(app.m_settingList.DefaultSetting->MemberViewX, member);
+    EXPECT_EQ(s->Changed, 1);
+
+    ASSERT_TRUE(app.OpenConnection(s));
+    CVeloraView* again = app.m_frameList.back();
+    again->ApplyLayout();
+    ASSERT_TRUE(PumpUntil([&] { return again->isVisible(); }));
+    PumpFor(20);
+    EXPECT_EQ(Cur(again->m_pOuterSplitter, 1), member);
+    EXPECT_EQ(Cur(again->m_pLeftSplitter, 1), other);
+}
+
+TEST_F(FrameTest, StatusBarShowsTheClockAndAway)
+{
+    CSilentListener server;
+    CSetting* s = app.AddSetting("away", false);
+    s->Port = server.Port();
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("-nowizard")}));
+    CVeloraView* f = app.m_frameList.front();
+    f->m_clock = [&] { return app.m_timeStart + 5 * 3600 + 7 * 60; };
+    f->m_pStatusBar->Refresh();
+    const QString clock = f->m_pStatusBar->GetPaneText(ID_INDICATOR_CLOCK);
+    EXPECT_TRUE(clock.endsWith(QStringLiteral("(05:07)"))) << clock.toStdString();
+    EXPECT_EQ(clock.size(), 12);
+    EXPECT_EQ(f->m_pStatusBar->GetPaneText(ID_INDICATOR_AWAY), QString());
+
+    f->Connect();
+    ASSERT_TRUE(PumpUntil([&] { return f->GetActiveDocument()->GetConnectionState() == DOCSTATE_CONNECTED; }));
+    f->GetActiveDocument()->m_pSession->SetAway(1);
+    ASSERT_TRUE(PumpUntil([&] { return f->m_pStatusBar->GetPaneText(ID_INDICATOR_AWAY) == QStringLiteral("AWAY"); },
+                          2500));
+    f->GetActiveDocument()->m_pSession->SetAway(0);
+    f->m_pStatusBar->Refresh();
+    EXPECT_EQ(f->m_pStatusBar->GetPaneText(ID_INDICATOR_AWAY), QString());
+}
+
+TEST_F(FrameTest, HiddenMenuOpensFromTheKeyboardAndTheStatusBar)
+{
+    CSetting* s = app.AddSetting("menu", false);
+    s->UseSystemMenu = 1;
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("-nowizard")}));
+    CVeloraView* f = app.m_frameList.front();
+    f->ApplyLayout();
+    ASSERT_TRUE(PumpUntil([&] { return f->isVisible(); }));
+    EXPECT_FALSE(f->menuBar()->isVisible());
+    QMenu* system = f->GetHiddenMenu();
+    ASSERT_NE(system, nullptr);
+
+    // Alt+Space, wherever the focus is inside the frame.
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Space, Qt::AltModifier, QStringLiteral(" "));
+    QWidget* inside = f->m_pCmdView->currentWidget() ? f->m_pCmdView->currentWidget() : f->m_pCmdView;
+    QApplication::sendEvent(inside, &key);
+    ASSERT_TRUE(PumpUntil([&] { return system->isVisible(); }));
+    system->hide();
+
+    // A right click on the status bar.
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), f->m_pStatusBar->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(f->m_pStatusBar, &click);
+    ASSERT_TRUE(PumpUntil([&] { return system->isVisible(); }));
+
+    // The copy of the menu has its items enabled as the frame says.
+    QMenu* copy = nullptr;
+    QAction* showMenu = nullptr;
+    for (QAction* a : system->actions()) {
+        if (a->menu())
+            copy = a->menu();
+        if (a->data().toUInt() == ID_SHOW_MENU)
+            showMenu = a;
+    }
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(showMenu, nullptr);
+    EXPECT_EQ(showMenu->text(), QString::fromUtf8("メニューを表示する(&O)"));
+    copy->popup(system->geometry().topRight());
+    ASSERT_TRUE(PumpUntil([&] { return copy->isVisible(); }));
+    QAction* connectItem = nullptr;
+    for (QAction* a : copy->actions()) {
+        if (a->data().toUInt() == ID_CONNECT)
+            connectItem = a;
+        if (a->data().toUInt() == ID_FORCE_DISCONNECT)
+            EXPECT_FALSE(a->isEnabled());
+    }
+    ASSERT_NE(connectItem, nullptr);
+    EXPECT_TRUE(connectItem->isEnabled());
+    connectItem->trigger();
+    EXPECT_EQ(f->GetActiveDocument()->GetConnectionState(), DOCSTATE_CONNECTING);
+    copy->hide();
+
+    showMenu->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return f->GetHiddenMenu() == nullptr; }));
+    EXPECT_TRUE(f->menuBar()->isVisible());
+    EXPECT_EQ(s->UseSystemMenu, 0);
+    // With the menu bar back, Alt+Space opens nothing of the frame's.
+    QApplication::sendEvent(f, &key);
+    EXPECT_EQ(f->GetHiddenMenu(), nullptr);
+}
+
+TEST_F(FrameTest, FlashingInvertsTheCaptionUntilStopped)
+{
+    app.AddSetting("flash", false);
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("-nowizard")}));
+    CVeloraView* f = app.m_frameList.front();
+    const QString normal = f->windowTitle();
+    f->StartFlashingAlways();
+    EXPECT_EQ(f->m_nFlashTimer, TIMER_FLASH);
+    EXPECT_NE(f->windowTitle(), normal);
+    f->SendMessage(WM_TIMER, TIMER_FLASH);
+    EXPECT_EQ(f->windowTitle(), normal);
+    f->SendMessage(WM_TIMER, TIMER_FLASH);
+    EXPECT_NE(f->windowTitle(), normal);
+    f->StopFlashing();
+    EXPECT_EQ(f->m_nFlashTimer, 0u);
+    EXPECT_EQ(f->windowTitle(), normal);
+}
+
+TEST_F(FrameTest, MinimiseAndRestoreEachMarkTheIconicStateOnce)
+{
+    app.AddSetting("icon", false);
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("-nowizard")}));
+    CVeloraView* f = app.m_frameList.front();
+    f->ShowWindow(SW_SHOWNORMAL);
+    ASSERT_TRUE(PumpUntil([&] { return f->isVisible(); }));
+    EXPECT_EQ(f->m_bIconic, 0);
+    f->showMinimized();
+    ASSERT_TRUE(PumpUntil([&] { return f->m_bIconic == 1; }));
+    f->showNormal();
+    ASSERT_TRUE(PumpUntil([&] { return f->m_bIconic == 0; }));
+}
+
+TEST_F(FrameTest, ClosingRemembersTheOpenChannels)
+{
+    CSetting* s = app.AddSetting("chan", false);
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("-nowizard")}));
+    QPointer<CVeloraView> f = app.m_frameList.front();
+    CVeloraDoc* doc = f->GetActiveDocument();
+    // Channels are worth remembering for their key or modes.
+    doc->OpenChannelWindow("#open", "#open", 1)->m_strKey = "secret";
+    doc->OpenChannelWindow("#gone", "#gone", 0)->m_strKey = "old";
+    f->close();
+    ASSERT_TRUE(PumpUntil([&] { return f.isNull(); }));
+    ASSERT_NE(s->ChannelDB.Find("#open"), nullptr);
+    std::string key;
+    s->ChannelDB.GetKey("#open", key);
+    EXPECT_EQ(key, "secret");
+    EXPECT_EQ(s->ChannelDB.Find("#gone"), nullptr);
+}
+
+TEST_F(FrameTest, AFrameNeverShownKeepsTheStoredPaneSizes)
+{
+    CSetting* s = app.AddSetting("quiet", false);
+    s->MemberViewX = 123;
+    s->OtherViewY = 77;
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("-nowizard")}));
+    app.m_nCmdShow = SW_HIDE;
+    ASSERT_TRUE(app.OpenConnection(s));
+    QPointer<CVeloraView> f = app.m_frameList.back();
+    ASSERT_FALSE(f->isVisible());
+    f->close();
+    ASSERT_TRUE(PumpUntil([&] { return f.isNull(); }));
+    EXPECT_EQ(s->MemberViewX, 123);
+    EXPECT_EQ(s->OtherViewY, 77);
+    EXPECT_EQ(app.m_settingList.DefaultSetting->MemberViewX, 123);
+}
+
+TEST_F(FrameTest, TopMostFollowsTheSettingAndKeepsThePlace)
+{
+    CSetting* s = app.AddSetting("top", false);
+    s->TopMost = 1;
+    s->Left = 30;
+    s->Top = 40;
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("-nowizard")}));
+    CVeloraView* f = app.m_frameList.front();
+    f->ApplyLayout();
+    ASSERT_TRUE(PumpUntil([&] { return f->isVisible(); }));
+    EXPECT_TRUE(f->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    const QRect before = f->geometry();
+    s->TopMost = 0;
+    f->ApplyTopMost();
+    EXPECT_FALSE(f->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    ASSERT_TRUE(PumpUntil([&] { return f->isVisible(); }));
+    EXPECT_EQ(f->geometry(), before);
 }
 
 } // namespace

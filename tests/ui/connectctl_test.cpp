@@ -1,0 +1,284 @@
+// Connection control against real servers: registering, a lost link and the rotation, the
+// close that waits for the link, the watchdog, and the errors that end reconnecting.
+#include <QElapsedTimer>
+#include <QPointer>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "app/veloraapp.h"
+#include "document/veloradoc.h"
+#include "irc/ircevent.h"
+#include "irc/ircsession.h"
+#include "res/stringtable.h"
+#include "res/textformat.h"
+#include "settings/setting.h"
+#include "tests/app/apptestutil.h"
+#include "tests/peers/ircpeers.h"
+#include "tests/peers/peers.h"
+#include "tests/testutil.h"
+#include "ui/docpanes.h"
+#include "ui/framestatusbar.h"
+#include "ui/text/richvelora.h"
+#include "ui/veloraview.h"
+
+namespace {
+
+std::string ConsoleText(CVeloraView* f)
+{
+    CVeloraDoc* doc = f->GetActiveDocument();
+    CRichVelora* page = f->m_pCmdView->GetTextWindow(doc->GetConsoleChannel());
+    if (!page)
+        return std::string();
+    std::string text(static_cast<std::size_t>(page->OnGetTextLength()) + 1, '\0');
+    text.resize(static_cast<std::size_t>(page->OnGetText(text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+class ConnectTest : public ::testing::Test
+{
+protected:
+    // A setting named "net" for the server at port; the frame opened for it at start-up.
+    CSetting* Setting(int port)
+    {
+        CSetting* s = app.AddSetting("net", false);
+        s->Port = port;
+        s->DefaultQuitMessage = "bye for now";
+        // Unpaced, so the registration and the commands leave at once.
+        s->EventSwitch.bCONNECTUseFloodProtection = 0;
+        return s;
+    }
+    CVeloraView* Start(const QStringList& args = {QStringLiteral("-nowizard")})
+    {
+        EXPECT_TRUE(app.InitInstance(args));
+        frame = app.m_frameList.empty() ? nullptr : app.m_frameList.front();
+        return frame;
+    }
+    int State() const { return frame ? frame->GetActiveDocument()->GetConnectionState() : -1; }
+    bool WaitState(int state, int ms = 5000)
+    {
+        return PumpUntil([&] { return State() == state; }, ms);
+    }
+    // State 2 comes with the registration lines sent; the server's welcome follows.
+    bool WaitWelcomed()
+    {
+        return WaitState(DOCSTATE_CONNECTED) &&
+               PumpUntil([&] { return ConsoleText(frame).find("Your nick is") != std::string::npos; });
+    }
+    // The frame starts, registers and joins #test, where the watcher sees it come.
+    void MeetInChannel(CLineIrcClient& watcher)
+    {
+        ASSERT_TRUE(watcher.WaitRegistered());
+        watcher.SendLine("JOIN #test");
+        ASSERT_FALSE(watcher.WaitForLine("JOIN :#test").empty());
+        ASSERT_TRUE(Start());
+        frame->Connect();
+        ASSERT_TRUE(WaitWelcomed());
+        frame->GetActiveDocument()->m_pSession->Join("#test", "");
+        ASSERT_FALSE(watcher.WaitForLine(":tester!").empty());
+    }
+
+    ScopedVeloraHome home;
+    CTestApp app;
+    QPointer<CVeloraView> frame;
+};
+
+#define REQUIRE_NGIRCD() REQUIRE_PROGRAM("ngircd", "ngircd")
+
+TEST_F(ConnectTest, CommandLineConnectRegistersAndShowsTheStatesOnTheConsole)
+{
+    REQUIRE_NGIRCD();
+    CNgircdPeer server;
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    CLineIrcClient watcher(server.Port(), "watcher");
+    ASSERT_TRUE(watcher.WaitRegistered());
+    Setting(server.Port());
+    ASSERT_TRUE(Start({QStringLiteral("-connect"), QStringLiteral("net")}));
+    ASSERT_TRUE(WaitState(DOCSTATE_CONNECTED));
+    EXPECT_EQ(frame->m_pSetting->Connected, 1);
+    EXPECT_EQ(frame->m_nWatchdogTimer, 0u);
+    ASSERT_TRUE(WaitWelcomed());
+    // The server took NICK and USER: it knows the nick with its user and real name.
+    const std::string whois = watcher.Ask("WHOIS tester", " 311 ");
+    EXPECT_NE(whois.find(" 311 watcher tester "), std::string::npos) << whois;
+    EXPECT_NE(whois.find(":Test User"), std::string::npos) << whois;
+    const std::string console = ConsoleText(frame);
+    EXPECT_NE(console.find("127.0.0.1:" + std::to_string(server.Port()) + " " + LoadString(61515)), std::string::npos);
+    EXPECT_NE(console.find(LoadString(61511)), std::string::npos);
+    // The server's own lines reach the console too.
+    EXPECT_TRUE(PumpUntil([&] { return ConsoleText(frame).find("Velora test") != std::string::npos; }));
+}
+
+TEST_F(ConnectTest, LostLinkReconnectsAfterFiveSecondsToTheNextServer)
+{
+    REQUIRE_NGIRCD();
+    CNgircdPeer first, second;
+    ASSERT_TRUE(first.Start()) << first.Error().toStdString();
+    ASSERT_TRUE(second.Start(QString(), QStringLiteral("irc2.test"))) << second.Error().toStdString();
+    CSetting* s = Setting(first.Port());
+    s->EventSwitch.bCONNECTAutoReconnect = 1;
+    s->RotateServers = 1;
+    s->ServerList.AddServer("127.0.0.1", first.Port());
+    s->ServerList.AddServer("127.0.0.1", second.Port());
+    ASSERT_TRUE(Start());
+    frame->Connect();
+    ASSERT_TRUE(WaitState(DOCSTATE_CONNECTED));
+
+    first.Stop();
+    ASSERT_TRUE(WaitState(DOCSTATE_RECONNECT_WAIT));
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_EQ(frame->m_nReconnectTimer, TIMER_RECONNECT);
+    EXPECT_EQ(s->Port, second.Port());
+    EXPECT_EQ(s->Connected, 0);
+    ASSERT_TRUE(WaitState(DOCSTATE_CONNECTED, 10000));
+    EXPECT_GE(waited.elapsed(), 4500);
+    ASSERT_TRUE(PumpUntil([&] { return ConsoleText(frame).find("irc2.test") != std::string::npos; }));
+    EXPECT_EQ(frame->m_pSetting->Connected, 1);
+    EXPECT_EQ(frame->m_pStatusBar->currentMessage(), QString::fromUtf8("再接続しました"));
+    CLineIrcClient watcher(second.Port(), "watcher");
+    ASSERT_TRUE(watcher.WaitRegistered());
+    EXPECT_NE(watcher.Ask("ISON tester", " 303 ").find(":tester"), std::string::npos);
+}
+
+TEST_F(ConnectTest, ClosingWhileConnectedSendsQuitAndGoesWhenTheLinkEnds)
+{
+    REQUIRE_NGIRCD();
+    CNgircdPeer server;
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    CLineIrcClient watcher(server.Port(), "watcher");
+    CSetting* s = Setting(server.Port());
+    s->EventSwitch.bCONNECTAutoReconnect = 1;
+    s->EventSwitch.bEXITHideConfirmExitDialog = 1;
+    ASSERT_NO_FATAL_FAILURE(MeetInChannel(watcher));
+
+    QElapsedTimer t;
+    t.start();
+    frame->close();
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(frame->m_nCloseTimer, TIMER_CLOSE);
+    const std::string quit = watcher.WaitForLine("QUIT");
+    EXPECT_NE(quit.find(":tester!"), std::string::npos) << quit;
+    EXPECT_NE(quit.find("bye for now"), std::string::npos) << quit;
+    ASSERT_TRUE(PumpUntil([&] { return frame.isNull(); }, 3500));
+    // The link's end closed it, before the close timer.
+    EXPECT_LT(t.elapsed(), 2500);
+    EXPECT_EQ(s->Connected, 0);
+    EXPECT_EQ(app.m_nLastFrameClosed, 1);
+}
+
+TEST_F(ConnectTest, ClosingTwiceDuringTheWaitClosesAtOnce)
+{
+    CSilentListener silent;
+    CSetting* s = Setting(silent.Port());
+    s->EventSwitch.bEXITHideConfirmExitDialog = 1;
+    ASSERT_TRUE(Start());
+    frame->Connect();
+    ASSERT_TRUE(WaitState(DOCSTATE_CONNECTED));
+    frame->close();
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_EQ(frame->m_nCloseTimer, TIMER_CLOSE);
+    frame->close();
+    ASSERT_TRUE(PumpUntil([&] { return frame.isNull(); }, 500));
+}
+
+TEST_F(ConnectTest, WatchdogEndsAConnectThatNeverCompletes)
+{
+    // A SOCKS proxy that takes the link and never replies: the connect stays under way.
+    CSilentListener proxy;
+    CSetting* s = Setting(6667);
+    s->bUseSocks = 1;
+    s->SocksVersion = 1;
+    s->SocksServer = "127.0.0.1";
+    s->SocksPortNum = std::to_string(proxy.Port());
+    s->EventSwitch.bCONNECTAutoReconnect = 1;
+    ASSERT_TRUE(Start());
+    frame->m_nWatchdogMs = 400;
+    frame->Connect();
+    EXPECT_EQ(frame->m_nWatchdogTimer, TIMER_WATCHDOG);
+    ASSERT_TRUE(PumpUntil([&] { return proxy.Accepted() == 1; }));
+    PumpFor(100);
+    EXPECT_EQ(State(), DOCSTATE_CONNECTING);
+    ASSERT_TRUE(WaitState(DOCSTATE_RECONNECT_WAIT, 3000));
+    EXPECT_EQ(frame->m_nWatchdogTimer, 0u);
+    EXPECT_EQ(frame->m_nReconnectTimer, TIMER_RECONNECT);
+    EXPECT_EQ(s->Connected, 0);
+    EXPECT_FALSE(frame->GetActiveDocument()->m_pSession->IsConnected());
+}
+
+TEST_F(ConnectTest, FailedConnectNamesTheServerAndRetriesOnTheNextOne)
+{
+    const int nobody = FindFreePort();
+    const int other = FindFreePort();
+    CSetting* s = Setting(nobody);
+    s->EventSwitch.bCONNECTAutoReconnect = 1;
+    s->RotateServers = 1;
+    s->ServerList.AddServer("127.0.0.1", nobody);
+    s->ServerList.AddServer("127.0.0.1", other);
+    ASSERT_TRUE(Start());
+    frame->Connect();
+    ASSERT_TRUE(WaitState(DOCSTATE_RECONNECT_WAIT));
+    EXPECT_NE(ConsoleText(frame).find(FormatString(61510, {"127.0.0.1", std::to_string(nobody)})), std::string::npos);
+    EXPECT_EQ(s->Port, other);
+    EXPECT_EQ(s->Connected, 0);
+    EXPECT_EQ(frame->m_pConnectSetting, s);
+
+    // Without the switch a failure ends in state 0.
+    frame->StopReconnectTimer();
+    s->EventSwitch.bCONNECTAutoReconnect = 0;
+    frame->GetActiveDocument()->SetConnectionState(DOCSTATE_DISCONNECTED);
+    frame->Connect();
+    ASSERT_TRUE(WaitState(DOCSTATE_DISCONNECTED));
+    EXPECT_EQ(frame->m_nReconnectTimer, 0u);
+}
+
+TEST_F(ConnectTest, BanEndsReconnectsUntilTheNextRegistration)
+{
+    REQUIRE_NGIRCD();
+    CNgircdPeer first, second;
+    ASSERT_TRUE(first.Start()) << first.Error().toStdString();
+    ASSERT_TRUE(second.Start()) << second.Error().toStdString();
+    CSetting* s = Setting(first.Port());
+    s->EventSwitch.bCONNECTAutoReconnect = 1;
+    ASSERT_TRUE(Start());
+    frame->Connect();
+    ASSERT_TRUE(WaitState(DOCSTATE_CONNECTED));
+    ::PostMessage(frame->GetSafeHwnd(), WM_IRC_EVENT, IRCEV_ERROR,
+                  CMessageRecord(std::make_unique<CIrcErrorEvent>(463, "", "", "banned")));
+    ASSERT_TRUE(PumpUntil([&] { return frame->m_bReconnectAllowed == 0; }));
+    first.Stop();
+    ASSERT_TRUE(WaitState(DOCSTATE_DISCONNECTED));
+    PumpFor(100);
+    EXPECT_EQ(frame->m_nReconnectTimer, 0u);
+    EXPECT_EQ(s->Connected, 0);
+
+    s->Port = second.Port();
+    frame->OnCommand(ID_CONNECT);
+    ASSERT_TRUE(WaitState(DOCSTATE_CONNECTED));
+    EXPECT_EQ(frame->m_bReconnectAllowed, 1);
+}
+
+TEST_F(ConnectTest, ForceDisconnectCutsWithoutQuitOrReconnect)
+{
+    REQUIRE_NGIRCD();
+    CNgircdPeer server;
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    CLineIrcClient watcher(server.Port(), "watcher");
+    CSetting* s = Setting(server.Port());
+    s->EventSwitch.bCONNECTAutoReconnect = 1;
+    ASSERT_NO_FATAL_FAILURE(MeetInChannel(watcher));
+    EXPECT_TRUE(frame->IsCommandEnabled(ID_FORCE_DISCONNECT));
+    EXPECT_FALSE(frame->IsCommandEnabled(ID_CONNECT));
+
+    frame->OnCommand(ID_FORCE_DISCONNECT);
+    EXPECT_EQ(State(), DOCSTATE_DISCONNECTED);
+    EXPECT_EQ(s->Connected, 0);
+    const std::string quit = watcher.WaitForLine("QUIT");
+    EXPECT_NE(quit.find(":tester!"), std::string::npos) << quit;
+    EXPECT_EQ(quit.find("bye for now"), std::string::npos) << quit;
+    PumpFor(200);
+    EXPECT_EQ(State(), DOCSTATE_DISCONNECTED);
+    EXPECT_EQ(frame->m_nReconnectTimer, 0u);
+    EXPECT_TRUE(frame->IsCommandEnabled(ID_CONNECT));
+}
+
+} // namespace
