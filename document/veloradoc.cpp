@@ -508,7 +508,7 @@ int CVeloraDoc::ExecuteCommandEx(const std::string& line, const CStringArray& ar
     CStringArray topArgs = args;
     CCommandContext context;
     context.Prepare(line, GetCurrentChannelName(), &topArgs, service, this);
-    m_nJumpCount = 0;
+    const CJumpCountScope jumps(*this);
     return context.Run();
 }
 
@@ -533,7 +533,7 @@ int CVeloraDoc::ExecuteWithArgs(const std::string& line, const CStringArray& arg
     CStringArray topArgs = args;
     CCommandContext context;
     context.PrepareForView(line, GetCurrentChannelName(), &topArgs, service, this, textControl, kind);
-    m_nJumpCount = 0;
+    const CJumpCountScope jumps(*this);
     return context.Run();
 }
 
@@ -542,7 +542,7 @@ int CVeloraDoc::EvaluateText(const std::string& text, std::string& expanded, CRa
 {
     CCommandContext context;
     context.Prepare(text, GetCurrentChannelName(), nullptr, service, this);
-    m_nJumpCount = 0;
+    const CJumpCountScope jumps(*this);
     return context.ExpandArguments(text, expanded, rawTokens, values);
 }
 

@@ -65,3 +65,18 @@ public:
     // everything in it when all is set.
     virtual void CopyTextControl(void* control, int kind, BOOL all) = 0;
 };
+
+// An entry point's run counts its /goto jumps from 0; when it ends, a run it was nested in gets
+// its own count back, so nested runs cannot keep an outer /goto loop below its limit for ever.
+class CJumpCountScope
+{
+public:
+    explicit CJumpCountScope(CScriptHost& host) : m_host(host), m_nSaved(host.GetJumpCount()) { host.SetJumpCount(0); }
+    ~CJumpCountScope() { m_host.SetJumpCount(m_nSaved); }
+    CJumpCountScope(const CJumpCountScope&) = delete;
+    CJumpCountScope& operator=(const CJumpCountScope&) = delete;
+
+private:
+    CScriptHost& m_host;
+    int m_nSaved;
+};

@@ -65,7 +65,7 @@ public:
     {
         CCommandContext context;
         context.Prepare(line, channel, &args, service, this);
-        jumps = 0;
+        const CJumpCountScope scope(*this);
         return context.Run();
     }
     // Adds the function; body: its lines, separated by CR LF.
@@ -113,7 +113,7 @@ public:
     {
         CCommandContext context;
         context.Prepare(text, channel, nullptr, service, this);
-        jumps = 0;
+        const CJumpCountScope scope(*this);
         return context.ExpandArguments(text, expanded, raw, values);
     }
 

@@ -166,6 +166,15 @@ TEST_F(Flow, GotoAndReturn)
     EXPECT_EQ(host.returned.count("other"), 0u);
 }
 
+// Each /foreach block is a nested run whose jumps count from 0, yet the loop around it keeps its
+// own count: the 501st jump of the outer loop still ends it.
+TEST_F(Flow, NestedRunsDoNotResetTheJumpCountOfTheLoopAroundThem)
+{
+    host.arrays.SetElements("", "@list", {}, {"a"});
+    EXPECT_EQ(RunBody(":top\r\n/foreach k v list\r\n{\r\n%seen = %v\r\n}\r\n/goto top"), SCRIPT_LOOP_LIMIT);
+    EXPECT_EQ(host.Var("%seen"), "a");
+}
+
 TEST_F(Flow, ForeachVisitsEveryElementAndLeavesNothingBehind)
 {
     host.arrays.SetElements("", "@list", {}, {"a", "b", "c"});
