@@ -364,16 +364,15 @@ int CCommandArgs::SplitParenthesis(CRawTokens& raw, CTokenValues& values, std::s
 
 int CCommandArgs::EvaluateAssignment(std::string& result)
 {
-    CRawTokens raw;
-    CTokenValues values;
-    ReadRest(raw, values);
-    std::size_t eq = 0;
-    while (eq < raw.size() && raw[eq] != "=")
+    // The rest of the statement is read; only what follows its first "=" is the expression.
+    std::size_t eq = m_nPos;
+    while (eq < m_raw.size() && m_raw[eq] != "=")
         ++eq;
-    if (eq >= raw.size())
+    m_nPos = m_raw.size();
+    if (eq >= m_raw.size())
         return SCRIPT_ERROR;
-    raw.erase(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(eq + 1));
-    values.erase(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(eq + 1));
+    const CRawTokens raw(m_raw.begin() + static_cast<std::ptrdiff_t>(eq + 1), m_raw.end());
+    const CTokenValues values(m_values.begin() + static_cast<std::ptrdiff_t>(eq + 1), m_values.end());
     CExprEvaluator evaluator;
     evaluator.m_nIntegerMode = m_nIntegerMode;
     return evaluator.Evaluate(raw, values, result) ? SCRIPT_OK : SCRIPT_ERROR;

@@ -260,15 +260,27 @@ int CCommandContext::PreprocessLine()
     if (status != SCRIPT_OK)
         return status;
     expanded = TrimScriptText(expanded);
-    if (m_args.SetTokens(raw, values))
-        m_tokenFromValue = std::move(fromValue);
-    for (auto head = heads.rbegin(); head != heads.rend(); ++head) {
-        expanded = *head + " " + expanded;
-        m_args.PushFront(" ");
-        m_args.PushFront(*head);
-        m_tokenFromValue.insert(m_tokenFromValue.begin(), 2, false);
+    if (heads.empty()) {
+        if (m_args.SetTokens(raw, values))
+            m_tokenFromValue = std::move(fromValue);
+        SetStatement(expanded);
+        return SCRIPT_OK;
     }
-    SetStatement(expanded);
+    // Each head word and a blank come first, then the expanded tokens.
+    CRawTokens headRaw;
+    std::string statementText;
+    for (const std::string& head : heads) {
+        headRaw.push_back(head);
+        headRaw.push_back(" ");
+        statementText += head;
+        statementText += ' ';
+    }
+    const CTokenValues headValues(headRaw.begin(), headRaw.end());
+    m_args.SetTokens(headRaw, headValues);
+    m_tokenFromValue.assign(headRaw.size(), false);
+    if (m_args.SetTokens(raw, values))
+        m_tokenFromValue.insert(m_tokenFromValue.end(), fromValue.begin(), fromValue.end());
+    SetStatement(statementText + expanded);
     return SCRIPT_OK;
 }
 
@@ -303,10 +315,14 @@ int CCommandContext::ExpandTokens(const CSplicedText& input, std::string& expand
         text = &rewritten;
     }
 
-    CScriptLexer lexer;
-    lexer.SetText(*text);
     CScriptTokenList tokens;
-    lexer.Tokenize(tokens);
+    if (text->HasValue()) {
+        CScriptLexer lexer;
+        lexer.SetText(*text);
+        lexer.Tokenize(tokens);
+    } else {
+        TokenizeScript(text->Text(), tokens);
+    }
     raw.reserve(tokens.size());
     values.reserve(tokens.size());
 

@@ -34,11 +34,31 @@ bool SjisCodeLess(const std::string& a, const std::string& b)
     return i == a.size() && j < b.size();
 }
 
+// The index a key spells as std::to_string writes it ("0", "17"; no sign, no leading zero),
+// or -1 for any other key.
+long long KeyIndex(const std::string& key)
+{
+    if (key.empty() || key.size() > 18 || (key[0] == '0' && key.size() > 1))
+        return -1;
+    long long index = 0;
+    for (const char c : key) {
+        if (c < '0' || c > '9')
+            return -1;
+        index = index * 10 + (c - '0');
+    }
+    return index;
+}
+
+// The keys are 0 to size - 1. Keys are distinct, so size of them each spelling an index below
+// size are exactly those.
 bool IsIndexedElements(const std::map<std::string, std::string>& elements)
 {
-    for (std::size_t i = 0; i < elements.size(); ++i)
-        if (elements.count(std::to_string(i)) == 0)
+    const auto size = static_cast<long long>(elements.size());
+    for (const auto& element : elements) {
+        const long long index = KeyIndex(element.first);
+        if (index < 0 || index >= size)
             return false;
+    }
     return true;
 }
 
@@ -178,10 +198,13 @@ BOOL CScriptArrayTable::GetValues(const std::string& service, const std::string&
     }
     if (!IsIndexedElements(*elements))
         return FALSE;
-    for (std::size_t i = 0; i < elements->size(); ++i) {
-        std::string index = std::to_string(i);
-        values.push_back(elements->at(index));
-        indexes.push_back(std::move(index));
+    // In index order, while the map holds its keys in text order ("0", "1", "10", "2").
+    std::vector<const std::pair<const std::string, std::string>*> byIndex(elements->size());
+    for (const auto& element : *elements)
+        byIndex[static_cast<std::size_t>(KeyIndex(element.first))] = &element;
+    for (const auto* element : byIndex) {
+        indexes.push_back(element->first);
+        values.push_back(element->second);
     }
     return TRUE;
 }

@@ -1,6 +1,7 @@
 #include "script/scriptlexer.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "irc/ircparse.h"
 #include "platform/sjis.h"
@@ -240,6 +241,32 @@ int CScriptLexer::Tokenize(CScriptTokenList& list)
     while (NextToken() != SCRIPT_NO_TOKEN)
         list.push_back(CScriptToken{m_kind, m_strToken, m_nTokenStart, m_bTokenLiteral});
     return SCRIPT_OK;
+}
+
+void TokenizeScript(std::string_view text, CScriptTokenList& list)
+{
+    // Bounds the cache's memory: long texts are cut each time, and a full cache starts again.
+    constexpr std::size_t kMaxCachedText = 512;
+    constexpr std::size_t kMaxCachedTexts = 4096;
+    if (text.size() > kMaxCachedText) {
+        CScriptLexer lexer;
+        lexer.SetText(text);
+        lexer.Tokenize(list);
+        return;
+    }
+    thread_local std::unordered_map<std::string, CScriptTokenList> cache;
+    const std::string key(text);
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        if (cache.size() >= kMaxCachedTexts)
+            cache.clear();
+        CScriptLexer lexer;
+        lexer.SetText(text);
+        CScriptTokenList tokens;
+        lexer.Tokenize(tokens);
+        found = cache.emplace(key, std::move(tokens)).first;
+    }
+    list = found->second;
 }
 
 // ---------------------------------------------------------------------------------------------

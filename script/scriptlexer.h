@@ -74,6 +74,11 @@ struct CScriptToken
 };
 using CScriptTokenList = std::vector<CScriptToken>;
 
+// The tokens of script text as written (no value bytes), as CScriptLexer::Tokenize gives them.
+// Lines run again and again (loop bodies, event lines) are cut once: short texts are kept in a
+// bounded cache of this thread.
+void TokenizeScript(std::string_view text, CScriptTokenList& list);
+
 // One node of an expression tree: an operand (kind 1) or an operator (kind 0).
 class CExprNode
 {

@@ -43,10 +43,8 @@ bool SplitIfCondition(const std::string& statement, std::string& condition, std:
 {
     condition.clear();
     rest.clear();
-    CScriptLexer lexer;
-    lexer.SetText(statement);
     CScriptTokenList tokens;
-    lexer.Tokenize(tokens);
+    TokenizeScript(statement, tokens);
     std::size_t i = 0;
     while (i < tokens.size() && tokens[i].text != "(")
         ++i;

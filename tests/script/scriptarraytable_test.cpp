@@ -100,6 +100,31 @@ TEST_F(ScriptArrays, IndexedAndAssociative)
     EXPECT_EQ(table.GetSize("svc", "@a"), 5);
 }
 
+TEST_F(ScriptArrays, IndexedMeansExactlyTheIndexesFromZero)
+{
+    // Twelve indexes come back in number order, though "10" sorts before "2" as text.
+    CStringList keys, values, expected;
+    for (int i = 11; i >= 0; --i) {
+        keys.push_front(std::to_string(i));
+        values.push_front("v" + std::to_string(i));
+    }
+    ASSERT_TRUE(table.SetElements("", "@n", keys, values));
+    CStringList indexes, got;
+    ASSERT_TRUE(table.GetValues("", "@n", indexes, got));
+    EXPECT_EQ(indexes, keys);
+    EXPECT_EQ(got, values);
+
+    // Keys that read as numbers but are not written as indexes, or leave a gap.
+    const CStringList notIndexed[] = {{"0", "01"}, {"00", "1"}, {"0", "+1"}, {"-0", "1"}, {"0", "1 "}, {"0", "2"},
+                                      {"1"}, {"0", "99999999999999999999"}};
+    for (const CStringList& k : notIndexed) {
+        ASSERT_TRUE(table.SetElements("", "@x", k, CStringList(k.size(), "v")));
+        EXPECT_FALSE(table.IsIndexed("", "@x")) << k.back();
+        indexes.clear();
+        EXPECT_FALSE(table.GetValues("", "@x", indexes, got)) << k.back();
+    }
+}
+
 TEST_F(ScriptArrays, SortedKeysCompareWholeCharacters)
 {
     const std::string kanji = "\x8A\xBF";  // "漢": lead 8A

@@ -231,3 +231,30 @@ TEST(ScriptLexer, AskShortcut)
     EXPECT_TRUE(out.HoldsValue(7, 5));
     EXPECT_FALSE(out.HoldsValue(0, 7));
 }
+
+TEST(ScriptLexer, CachedTokensMatchTheLexer)
+{
+    auto same = [](const std::string& text) {
+        CScriptTokenList cached;
+        TokenizeScript(text, cached);
+        const CScriptTokenList direct = Tokens(CSplicedText::Script(text));
+        ASSERT_EQ(cached.size(), direct.size()) << text;
+        for (std::size_t i = 0; i < direct.size(); ++i) {
+            EXPECT_EQ(cached[i].text, direct[i].text) << text;
+            EXPECT_EQ(cached[i].kind, direct[i].kind) << text;
+            EXPECT_EQ(cached[i].start, direct[i].start) << text;
+            EXPECT_FALSE(cached[i].bLiteral) << text;
+        }
+    };
+    // Texts that differ only after a NUL byte or in a trail byte are different keys.
+    const std::string texts[] = {"%a = %b + 1", std::string("/x a\0b", 6), std::string("/x a\0c", 6),
+                                 "/x " + kSo + "(a)", "/x " + kBo + "{", std::string(600, 'a') + " $b"};
+    for (int round = 0; round < 2; ++round)
+        for (const std::string& text : texts)
+            same(text);
+    // A cache that filled up and started again still serves the right tokens.
+    for (int i = 0; i < 5000; ++i)
+        same("%v" + std::to_string(i) + " = (" + std::to_string(i) + " + 1)");
+    for (const std::string& text : texts)
+        same(text);
+}
