@@ -27,9 +27,6 @@ constexpr UINT IDS_CONNECTING = 61515;
 constexpr UINT IDS_LINK_LOST = 61521;
 constexpr UINT IDS_RECONNECT_WAIT = 61695;
 
-// The interpreter's status for a line that failed.
-constexpr int kScriptStatusError = 257;
-
 CNoExternalReport& NoReport()
 {
     static CNoExternalReport report;

@@ -207,14 +207,7 @@ bool CMiniIrcClient::SeesNick(const std::string& nick, int ms)
 void CMiniIrcClient::OnReadyRead()
 {
     m_buffer += m_socket.readAll();
-    for (;;) {
-        const int lf = m_buffer.indexOf('\n');
-        if (lf < 0)
-            break;
-        std::string line = m_buffer.left(lf).toStdString();
-        m_buffer.remove(0, lf + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    for (std::string line; TakeLine(m_buffer, line);) {
         std::string prefix;
         if (!line.empty() && line[0] == ':') {
             const std::size_t sp = line.find(' ');

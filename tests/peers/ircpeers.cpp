@@ -1,5 +1,6 @@
 #include "tests/peers/ircpeers.h"
 
+#include "tests/peers/peers.h"
 #include "tests/testutil.h"
 
 CLineIrcClient::CLineIrcClient(int port, const std::string& nick)
@@ -50,14 +51,7 @@ std::string CLineIrcClient::Ask(const std::string& line, const std::string& part
 void CLineIrcClient::OnReadyRead()
 {
     m_buffer += m_socket.readAll();
-    for (;;) {
-        const int lf = m_buffer.indexOf('\n');
-        if (lf < 0)
-            break;
-        std::string line = m_buffer.left(lf).toStdString();
-        m_buffer.remove(0, lf + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    for (std::string line; TakeLine(m_buffer, line);) {
         if (line.rfind("PING", 0) == 0)
             SendLine("PONG" + line.substr(4));
         m_lines.push_back(line);

@@ -37,6 +37,18 @@ const bool g_sbinOnPath = [] {
 
 } // namespace
 
+bool TakeLine(QByteArray& buffer, std::string& line)
+{
+    const int lf = buffer.indexOf('\n');
+    if (lf < 0)
+        return false;
+    line = buffer.left(lf).toStdString();
+    buffer.remove(0, lf + 1);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return true;
+}
+
 int FindFreePort()
 {
     static std::mutex lock;

@@ -2,16 +2,21 @@
 // stopped when the object goes.
 #pragma once
 
+#include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <string>
 
 // A TCP port on 127.0.0.1 that nobody listens on right now (never the same one twice in a process).
 int FindFreePort();
 // Polls until a connection to 127.0.0.1:port is accepted, at most timeoutMs.
 bool WaitForPort(int port, int timeoutMs);
+// Takes the next whole line (LF-terminated, its CR LF or LF dropped) off what a peer sent;
+// false while no whole line is there.
+bool TakeLine(QByteArray& buffer, std::string& line);
 
 // One program run with an argument vector in a folder of its own.
 class CPeerProcess
