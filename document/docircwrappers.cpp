@@ -37,7 +37,13 @@ void CVeloraDoc::JoinChannels(const std::string& channels, const std::string& ke
         return;
     CStringArray names;
     SplitStringToArray(channels.substr(first), names, ",");
-    for (std::string name : names) {
+    // Keys pair with the names by position, as the server pairs them: the whole key list
+    // with every name would give the second channel the first key.
+    CStringArray keyList;
+    SplitStringToArray(keys, keyList, ",");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string name = names[i];
+        const std::string key = i < keyList.size() ? keyList[i] : std::string();
         ResolveChannelAlias(name);
         // A join may post events and run lines that end the session.
         if (!m_pSession)
@@ -45,14 +51,14 @@ void CVeloraDoc::JoinChannels(const std::string& channels, const std::string& ke
         if (IsDccChatName(name) && !m_pSession->FindDccByName(name)) {
             // The offer goes out through the DCC layer, which puts the nick on the wire itself:
             // encoding it here as well would send a non-ASCII nick twice converted.
-            m_pSession->Join(name, EncodeForServer(keys));
+            m_pSession->Join(name, std::string());
             return;
         }
         CChannel* pChannel = m_channels.Find(name);
         if (pChannel && pChannel->IsActive())
             SetCurrentChannel(pChannel);
         else
-            m_pSession->Join(EncodeForServer(name), EncodeForServer(keys));
+            m_pSession->Join(EncodeForServer(name), EncodeForServer(key));
     }
 }
 

@@ -159,6 +159,9 @@ TEST_F(WireTest, JoinSwitchesToAnOpenWindowAndStopsAtADccChatOffer)
     EXPECT_EQ(doc.GetCurrentChannel(), pOpen);
     EXPECT_EQ(Sent(), Lines{});
 
+    doc.JoinChannels("#k1,#k2,#k3", "one,two");
+    EXPECT_EQ(Sent(), (Lines{"join #k1 one", "join #k2 two", "join #k3"}));
+
     doc.JoinChannels("#x,=bob,#y", "key");
     // the offer leaves once its listening socket is up
     ASSERT_TRUE(PumpUntil([&] {
