@@ -91,6 +91,9 @@ TEST_F(WireTest, RepeatedTargetsGetOneMessageInTheFirstSpelling)
     EXPECT_EQ(Sent(), (Lines{"privmsg #a :hi", "privmsg nick :hi"}));
     doc.SendNotice("bob,Bob", "note");
     EXPECT_EQ(Sent(), (Lines{"notice bob :note"}));
+    // a CTCP reply goes to the target exactly as given, not split
+    EXPECT_EQ(doc.ExecuteLine("/ctcpreply time a,A"), 256);
+    EXPECT_EQ(Sent(), (Lines{"notice a,A :\x01TIME\x01"}));
 }
 
 TEST_F(WireTest, EveryWrapperSendsInTheWireEncoding)
