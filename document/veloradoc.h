@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QObject>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -186,6 +188,28 @@ public:
     void SendList(const std::string& channels, const std::string& server) override;
     void SendAway(const std::string& message) override;
     void SendNamesList(const std::string& channels) override;
+    void SendInvite(const std::string& nick, const std::string& channel) override;
+    void SendKick(const std::string& channel, const std::string& nick, const std::string& comment) override;
+    void SendMode(const std::string& target, const std::string& modes) override;
+    // An empty mode text asks the server for the channel's modes; nothing for a null channel.
+    void SendChannelMode(const CChannel* pChannel, const std::string& modes);
+    void SendTopic(const std::string& channel, const std::string& topic) override;
+    void SendTextToTargets(const std::string& targets, const std::string& text, BOOL bNotice) override;
+    void SendNotice(const std::string& targets, const std::string& text) override;
+    void SetIgnoreMasks(BOOL bAdd, const CStringArray& masks) override;
+    void RestartNotify() override;
+    CScriptHost* OpenNewConnection() override;
+    BOOL ForceDisconnect() override;
+    std::time_t GetLocalTime() override;
+    // A warning beep and an "ERROR: " console line.
+    void ShowError(const std::string& text);
+    // The text as it goes to the server: ISO-2022-JP unless the setting sends Shift-JIS.
+    std::string EncodeForServer(const std::string& text) const;
+    // The name as the server sent it, else the encoded name; empty for a null channel.
+    std::string GetWireChannelName(const CChannel* pChannel) const;
+    // Runs each line with the service at the same place; 0 (nothing run) when the lists are
+    // empty or differ in length. Both lists are empty afterwards.
+    int ExecuteCommandLists(CStringList& lines, CStringList& services);
     void EditChannelProperties(const std::string& channel) override;
     void OpenUrlInBrowser(const std::string& url) override;
     BOOL PostPasteCommand() override;
@@ -216,9 +240,9 @@ public:
     void OnDccReceiveEnd(CDccEventRecord* pEvent);
     // The link is up (registration sent).
     void OnConnect();
-    // 0 when the session took the connect.
+    // 0 when the session took the connect; -1 without a session.
     int ConnectServer(const std::string& host, int port, const std::string& nick, const std::string& userName,
-                      const std::string& realName, const std::string& password);
+                      const std::string& realName, const std::string& password) override;
     void SendIson();
     void SaveScriptVariables();
     // The own nick as the server knows it, else the one asked for.
@@ -254,6 +278,8 @@ public:
     // The URLs of the frame's URL menu, entry i behind command 32778 + i.
     CStringList m_urlMenu;
     std::string m_strInvitedChannel;
+    // The local time of the script commands; tests set one.
+    std::function<std::time_t()> m_clock;
 
 private:
     std::string GetStateText() const;
