@@ -9,6 +9,8 @@ class CDccDialogHost;
 class CMessageTarget;
 class CSetting;
 class CSettingList;
+class CUserPopupMenu;
+struct CPopupChoice;
 
 // Answers of the exit question.
 inline constexpr int IDC_ICONIFY = 1105;
@@ -49,4 +51,10 @@ public:
     virtual const CSettingList* GetSettingList() const = 0;
     // Opens the URL in the browser of the frame's setting.
     virtual void OpenUrl(const std::string& url) = 0;
+    // Shows a script popup menu at the screen point, modal; owner is the widget that opened
+    // it (null: the frame). TRUE with the chosen item; a frame without menus chooses nothing.
+    virtual BOOL TrackPopupMenu(const CUserPopupMenu& menu, int x, int y, void* owner, CPopupChoice& choice)
+    {
+        return FALSE;
+    }
 };

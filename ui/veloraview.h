@@ -161,6 +161,7 @@ public:
     CDccDialogHost* GetDccDialogHost() const override;
     const CSettingList* GetSettingList() const override;
     void OpenUrl(const std::string& url) override;
+    BOOL TrackPopupMenu(const CUserPopupMenu& menu, int x, int y, void* owner, CPopupChoice& choice) override;
 
     CLayoutSplitterWnd* m_pOuterSplitter = nullptr;
     CLayoutSplitterWnd* m_pLeftSplitter = nullptr;
