@@ -206,6 +206,8 @@ void CUserPopupMenu::Build(const std::string& ownText, const CScriptPopupTable* 
 std::unique_ptr<CUserPopupSubmenu> CUserPopupMenu::BuildLevel(std::size_t& pos, int depth)
 {
     std::unique_ptr<CUserPopupSubmenu> menu;
+    if (depth >= kMaxPopupDepth)
+        return menu;
     while (pos < m_lines.size()) {
         const int lineDepth = CountLeadingDots(m_lines[pos].text);
         if (lineDepth < depth)

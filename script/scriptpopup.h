@@ -18,6 +18,11 @@ inline constexpr int SCRIPT_POPUP_MAIN = 0;    // channel text panes
 inline constexpr int SCRIPT_POPUP_USER = 1;    // member list
 inline constexpr int SCRIPT_POPUP_CHANNEL = 2; // channel list
 
+// Submenus nest at most this deep; lines further down are dropped like any line deeper than
+// its place allows, so a script file cannot drive the build (and the menu on screen) into
+// recursion without end.
+inline constexpr int kMaxPopupDepth = 32;
+
 // One service's item lines. Item numbers count from 1.
 class CScriptPopupMenu
 {

@@ -154,6 +154,26 @@ TEST_F(PopupBuild, Trees)
     }
 }
 
+TEST_F(PopupBuild, NestingIsBounded)
+{
+    std::string own, expected;
+    for (int depth = 0; depth < 200; ++depth)
+        own += std::string(static_cast<std::size_t>(depth), '.') + "l" + std::to_string(depth) + ":/x\r\n";
+    own += "last:/last";
+    menu.Build(own, nullptr, &host);
+    int levels = 0;
+    const CUserPopupSubmenu* level = menu.GetRootMenu();
+    while (level && !level->entries.empty() && level->entries[0]->IsSubmenu()) {
+        ++levels;
+        level = level->entries[0]->submenu.get();
+    }
+    EXPECT_EQ(levels, kMaxPopupDepth - 1);
+    ASSERT_NE(menu.FindCommand(1), nullptr);
+    EXPECT_EQ(*menu.FindCommand(1), "/x"); // the deepest kept line
+    EXPECT_EQ(*menu.FindCommand(2), "/last");
+    EXPECT_EQ(menu.FindCommand(3), nullptr);
+}
+
 TEST_F(PopupBuild, IdsAndLookUps)
 {
     table.AddPopup("svc", "s:/s");
