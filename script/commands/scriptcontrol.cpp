@@ -1,5 +1,6 @@
 // The commands that steer the interpreter itself (error display, halt, random seed, the timer
 // unit, /save) and the script timer commands.
+#include "platform/sjis.h"
 #include "res/textformat.h"
 #include "script/commandcontext.h"
 #include "script/scripthost.h"
@@ -13,6 +14,19 @@ namespace {
 bool IsAllDigits(const std::string& text)
 {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The timer runs its command word as script text again: only a word that reads back as
+// itself may be one, so a value (text from the server, say) cannot become a command line of
+// its own or a form expanded a second time.
+bool IsPlainCommandWord(const std::string& word)
+{
+    if (word.empty())
+        return false;
+    for (std::size_t i = 0; i < word.size(); i += SjisCharLen(word, i))
+        if (SjisCharLen(word, i) == 1 && std::string_view(" \t\r\n\"$%@&").find(word[i]) != std::string_view::npos)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -158,6 +172,8 @@ int CCommandContext::CmdTimer(CStringArray& list)
     const int runs = ReadScriptInteger(args[pos]);
     const int interval = ReadScriptInteger(args[pos + 1]);
     const CStringArray tokens(args.begin() + static_cast<std::ptrdiff_t>(pos + 2), args.end());
+    if (!IsPlainCommandWord(tokens[0]))
+        return SCRIPT_ERROR;
     std::string commandText;
     for (const std::string& token : tokens)
         commandText += token + " ";

@@ -136,6 +136,23 @@ TEST_F(Timers, WordForms)
     EXPECT_EQ(host.timerWnd.GetTimerCount(), 2); // 1000 and 0
 }
 
+TEST_F(Timers, TheCommandWordIsReadAgainOnlyWhenItIsOneWord)
+{
+    // The arguments reach the command as values; the command word is script text once more.
+    const struct {
+        const char* value;
+        int status;
+    } cases[] = {
+        {"/tick", SCRIPT_OK},          {"/ァ表示", SCRIPT_OK},            {"/quote KILL me", SCRIPT_ERROR},
+        {"/tick\r\n/quit", SCRIPT_ERROR}, {"$msg", SCRIPT_ERROR},       {"%other", SCRIPT_ERROR},
+        {"/tick\"", SCRIPT_ERROR},      {"@a[0]", SCRIPT_ERROR},
+    };
+    for (const auto& c : cases) {
+        host.vars.SetVariable("%cmd", "", Utf8ToSjis(c.value));
+        EXPECT_EQ(host.Run("/timer1 1 1 %cmd arg"), c.status) << c.value;
+    }
+}
+
 TEST_F(Timers, NumbersBelongToTheirService)
 {
     ASSERT_EQ(host.Run("/timer5 2 1 /tick from-a", "a"), SCRIPT_OK);
