@@ -138,7 +138,8 @@ void CVeloraDoc::OnJoin(CIrcJoinEvent* pEvent, CSetting* pSetting)
             pChannel = nullptr;
         if (pChannel && IsChannelNameStrict(channel) && m_pSession)
             SendChannelMode(pChannel, std::string());
-        if (pChannel)
+        // A window opened here has no nick to add.
+        if (pChannel && !nick.empty())
             m_channels.AddMember(pChannel, nick);
     }
     if (EqualNoCase(channel, "*Console*"))
