@@ -114,8 +114,9 @@ protected:
     // Step 6 of start-up; tests put their settings in place here.
     virtual void LoadSettings();
 
+    CVeloraView* OpenConnectionFrame(CSetting* pSetting) override;
+
 private:
-    CVeloraView* OpenConnectionFrame(CSetting* pSetting);
     void StartDdeServer();
     void RegisterTypeLibrary();
 

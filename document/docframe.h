@@ -9,6 +9,7 @@ class CDccDialogHost;
 class CMessageTarget;
 class CSetting;
 class CSettingList;
+class CVeloraDoc;
 
 // Answers of the exit question.
 inline constexpr int IDC_ICONIFY = 1105;
@@ -49,4 +50,9 @@ public:
     virtual const CSettingList* GetSettingList() const = 0;
     // Opens the URL in the browser of the frame's setting.
     virtual void OpenUrl(const std::string& url) = 0;
+    // A new connection frame with the default setting (it becomes the main window); its
+    // document, null when none could be made.
+    virtual CVeloraDoc* OpenNewConnection() = 0;
+    // Cuts the link as the force-disconnect command does; FALSE when it could not be told.
+    virtual BOOL ForceDisconnect() = 0;
 };

@@ -180,6 +180,21 @@ void CVeloraDoc::AddLine(CDisplayLine& line)
     UpdateAllViews(VH_ADD_LINE, &line);
 }
 
+std::vector<CDocView*> CVeloraDoc::GetViews() const
+{
+    std::vector<CDocView*> views;
+    views.reserve(m_views.size());
+    for (const ViewEntry& entry : m_views)
+        views.push_back(entry.pView);
+    return views;
+}
+
+void CVeloraDoc::NotifyTextPositionChanged(CChannel* pChannel)
+{
+    if (pChannel && pChannel == m_pCurrentChannel)
+        UpdateAllViews(VH_FREEZE_STATE);
+}
+
 void CVeloraDoc::AddConsoleLine(const std::string& text)
 {
     CDisplayLine line(GetConsoleChannel(), DL_PLAIN, text, DL_ORDINARY);
@@ -544,80 +559,6 @@ int CVeloraDoc::EvaluateText(const std::string& text, std::string& expanded, CRa
     return context.ExpandArguments(text, expanded, rawTokens, values);
 }
 
-// The IRC wrappers of the interpreter: aliases resolved, nothing without a connection.
-
-void CVeloraDoc::JoinChannels(const std::string& channels, const std::string& keys)
-{
-    if (!m_pSession)
-        return;
-    CStringArray names;
-    CStringArray keyList;
-    SplitStringToArray(channels, names, ",");
-    SplitStringToArray(keys, keyList, ",");
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        std::string name = names[i];
-        if (IsDccChatName(name)) {
-            // A DCC chat is offered, not joined, and ends the list.
-            m_pSession->StartDccChat(name);
-            return;
-        }
-        if (const CSetting* s = GetSettings())
-            s->ResolveChannelAlias(name);
-        m_pSession->Join(name, i < keyList.size() ? keyList[i] : std::string());
-    }
-}
-
-void CVeloraDoc::PartChannels(const std::string& channels, const std::string& message)
-{
-    if (!m_pSession)
-        return;
-    CStringArray names;
-    SplitStringToArray(channels, names, ",");
-    for (std::string name : names) {
-        if (const CSetting* s = GetSettings())
-            s->ResolveChannelAlias(name);
-        m_pSession->Part(name, message);
-    }
-}
-
-void CVeloraDoc::SendNick(const std::string& nick)
-{
-    if (m_pSession)
-        m_pSession->Nick(nick);
-}
-
-void CVeloraDoc::SendQuit(const std::string& message)
-{
-    if (m_pSession)
-        m_pSession->Quit(message);
-}
-
-void CVeloraDoc::SendList(const std::string& channels, const std::string& server)
-{
-    if (!m_pSession)
-        return;
-    std::string list = channels;
-    if (const CSetting* s = GetSettings())
-        s->ResolveChannelAliasList(list, ",");
-    m_pSession->List(list, server);
-}
-
-void CVeloraDoc::SendAway(const std::string& message)
-{
-    if (m_pSession)
-        m_pSession->Away(message.empty() ? nullptr : &message);
-}
-
-void CVeloraDoc::SendNamesList(const std::string& channels)
-{
-    if (!m_pSession)
-        return;
-    std::string list = channels;
-    if (const CSetting* s = GetSettings())
-        s->ResolveChannelAliasList(list, ",");
-    m_pSession->Names(list);
-}
-
 void CVeloraDoc::EditChannelProperties(const std::string&)
 {
     // The channel properties dialog comes with the channel dialogs.
@@ -638,14 +579,6 @@ BOOL CVeloraDoc::PostPasteCommand()
 void CVeloraDoc::CopyTextControl(void*, int, BOOL)
 {
     // The text windows copy their selection once they exist.
-}
-
-int CVeloraDoc::ConnectServer(const std::string& host, int port, const std::string& nick, const std::string& userName,
-                              const std::string& realName, const std::string& password)
-{
-    if (!m_pSession)
-        return 1;
-    return m_pSession->Connect(host, port, nick, userName, realName, password);
 }
 
 std::string CVeloraDoc::GetOwnNick() const

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QObject>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -94,6 +96,10 @@ public:
     void RemoveView(CDocView* pView);
     void UpdateAllViews(int nHint, void* pObject = nullptr);
     void RefreshAllViews() { UpdateAllViews(VH_REFRESH); }
+    // The registered views, in broadcast order.
+    std::vector<CDocView*> GetViews() const;
+    // A text window scrolled: the input view mirrors the current window's freeze state.
+    void NotifyTextPositionChanged(CChannel* pChannel);
 
     // DDE and automation; a do-nothing report until one is installed (null restores it).
     CExternalReport& GetExternalReport() const { return *m_pReport; }
@@ -188,6 +194,28 @@ public:
     void SendList(const std::string& channels, const std::string& server) override;
     void SendAway(const std::string& message) override;
     void SendNamesList(const std::string& channels) override;
+    void SendInvite(const std::string& nick, const std::string& channel) override;
+    void SendKick(const std::string& channel, const std::string& nick, const std::string& comment) override;
+    void SendMode(const std::string& target, const std::string& modes) override;
+    // An empty mode text asks the server for the channel's modes; nothing for a null channel.
+    void SendChannelMode(const CChannel* pChannel, const std::string& modes);
+    void SendTopic(const std::string& channel, const std::string& topic) override;
+    void SendTextToTargets(const std::string& targets, const std::string& text, BOOL bNotice) override;
+    void SendNotice(const std::string& targets, const std::string& text) override;
+    void SetIgnoreMasks(BOOL bAdd, const CStringArray& masks) override;
+    void RestartNotify() override;
+    CScriptHost* OpenNewConnection() override;
+    BOOL ForceDisconnect() override;
+    std::time_t GetLocalTime() override;
+    // A warning beep and an "ERROR: " console line.
+    void ShowError(const std::string& text);
+    // The text as it goes to the server: ISO-2022-JP unless the setting sends Shift-JIS.
+    std::string EncodeForServer(const std::string& text) const;
+    // The name as the server sent it, else the encoded name; empty for a null channel.
+    std::string GetWireChannelName(const CChannel* pChannel) const;
+    // Runs each line with the service at the same place; 0 (nothing run) when the lists are
+    // empty or differ in length. Both lists are empty afterwards.
+    int ExecuteCommandLists(CStringList& lines, CStringList& services);
     void EditChannelProperties(const std::string& channel) override;
     void OpenUrlInBrowser(const std::string& url) override;
     BOOL PostPasteCommand() override;
@@ -217,25 +245,15 @@ public:
     void OnDccReceiveEnd(CDccEventRecord* pEvent);
     // The link is up (registration sent).
     void OnConnect();
-    // 0 when the session took the connect.
+    // 0 when the session took the connect; -1 without a session.
     int ConnectServer(const std::string& host, int port, const std::string& nick, const std::string& userName,
-                      const std::string& realName, const std::string& password);
+                      const std::string& realName, const std::string& password) override;
     void SendIson();
     // The first own nick after connecting: rejoin, auto-join, notify.
     void OnRegistered(CIrcNickEvent* pEvent, CSetting* pSetting);
     void StartNotify();
-    void RestartNotify();
     void OnNotifyResult(CIrcIsonEvent* pEvent, CSetting* pSetting);
     void SendNames(const std::string& channel);
-    // Runs the command lines of a script event, each for its service; both lists end empty.
-    // 0 when they are empty or of unequal length.
-    int ExecuteCommandLists(CStringList& lines, CStringList& services);
-    std::string EncodeForServer(const std::string& text) const;
-    std::string GetWireChannelName(const CChannel* pChannel) const;
-    // An empty mode text asks the server for the channel's modes.
-    void SendChannelMode(CChannel* pChannel, const std::string& modeText);
-    // "ERROR: " and the text on the console, with a beep.
-    void ShowError(const std::string& text);
     static void WarningBeep();
     void RaiseTextEvent(CIrcMessageEvent* pEvent);
     bool NotifyDdeMessage(CIrcMessageEvent* pEvent);
@@ -299,6 +317,8 @@ public:
     std::string m_strChanModesList;
     std::string m_strChanModesAlways;
     std::string m_strChanModesSet;
+    // The local time of the script commands; tests set one.
+    std::function<std::time_t()> m_clock;
 
 private:
     std::string GetStateText() const;

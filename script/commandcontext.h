@@ -90,6 +90,22 @@ public:
     int CmdReturn(CStringArray& list);
     int CmdForeach(CStringArray& list);
     int CmdForeachSort(CStringArray& list);
+    // Messages, CTCP, channel commands, DCC, connecting, ignore, notify and CTCP switches.
+    int CmdCtcp(CStringArray& list);
+    int CmdCtcpReply(CStringArray& list);
+    int CmdPrivmsg(CStringArray& list);
+    int CmdNotice(CStringArray& list);
+    int CmdMode(CStringArray& list);
+    int CmdInvite(CStringArray& list);
+    int CmdKick(CStringArray& list);
+    int CmdTopic(CStringArray& list);
+    int CmdDcc(CStringArray& list);
+    int CmdServer(CStringArray& list);
+    int CmdDisconnect(CStringArray& list);
+    int CmdIgnore(CStringArray& list);
+    int CmdNotify(CStringArray& list);
+    int CmdCtcpAuto(CStringArray& list);
+    int CmdCtcpIgnore(CStringArray& list);
     // A command word whose handler is not part of this program yet: 257 and a console line.
     int CmdUnavailable(CStringArray& list);
 

@@ -3,6 +3,7 @@
 // the interpreter never reaches a window or the application in any other way.
 #pragma once
 
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -54,6 +55,29 @@ public:
     virtual void SendList(const std::string& channels, const std::string& server) = 0;
     virtual void SendAway(const std::string& message) = 0;
     virtual void SendNamesList(const std::string& channels) = 0;
+    virtual void SendInvite(const std::string& nick, const std::string& channel) = 0;
+    virtual void SendKick(const std::string& channel, const std::string& nick, const std::string& comment) = 0;
+    virtual void SendMode(const std::string& target, const std::string& modes) = 0;
+    // The channel is taken as written (no alias); an empty topic asks for the topic.
+    virtual void SendTopic(const std::string& channel, const std::string& topic) = 0;
+    // One PRIVMSG (NOTICE with bNotice) per distinct target of the comma list.
+    virtual void SendTextToTargets(const std::string& targets, const std::string& text, BOOL bNotice) = 0;
+    virtual void SendNotice(const std::string& targets, const std::string& text) = 0;
+    // 0 when the session took the connect; -1 without a session.
+    virtual int ConnectServer(const std::string& host, int port, const std::string& nick, const std::string& userName,
+                              const std::string& realName, const std::string& password) = 0;
+    // Adds the masks to the setting's ignore list (bAdd) or removes them.
+    virtual void SetIgnoreMasks(BOOL bAdd, const CStringArray& masks) = 0;
+    // Starts notify polling again after its list or switches changed.
+    virtual void RestartNotify() = 0;
+    // A new connection frame with the default setting, which becomes the main window; the
+    // document of that frame, null when none could be made. The application opens it: the
+    // interpreter never reaches it directly.
+    virtual CScriptHost* OpenNewConnection() = 0;
+    // The frame cuts the link without QUIT; FALSE when there is no frame to tell.
+    virtual BOOL ForceDisconnect() = 0;
+    // The local time the CTCP PING stamp is taken from.
+    virtual std::time_t GetLocalTime() { return std::time(nullptr); }
     // The channel properties dialog for the channel.
     virtual void EditChannelProperties(const std::string& channel) = 0;
 

@@ -12,6 +12,7 @@
 #include "settings/setting.h"
 #include "settings/settinglist.h"
 #include "ui/docpanes.h"
+#include "ui/framehost.h"
 #include "ui/veloraview.h"
 
 namespace {
@@ -114,6 +115,18 @@ void CVeloraView::OnForceDisconnect()
         m_pSetting->Connected = 0;
     StopWatchdogTimer();
     StopReconnectTimer();
+}
+
+BOOL CVeloraView::ForceDisconnect()
+{
+    OnForceDisconnect();
+    return TRUE;
+}
+
+CVeloraDoc* CVeloraView::OpenNewConnection()
+{
+    CVeloraView* frame = m_pHost ? m_pHost->OpenConnectionFrame(nullptr) : nullptr;
+    return frame ? frame->GetActiveDocument() : nullptr;
 }
 
 bool CVeloraView::OnUpdateForceDisconnect() const

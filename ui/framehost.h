@@ -37,4 +37,7 @@ public:
     virtual CSetting* GetDefaultSetting() = 0;
     // When the program started (the clock pane counts from it).
     virtual std::time_t GetStartTime() const = 0;
+    // Opens a frame for the setting (the default one for null), which becomes the main window;
+    // null when it could not be made.
+    virtual CVeloraView* OpenConnectionFrame(CSetting* pSetting) = 0;
 };

@@ -161,6 +161,8 @@ public:
     CDccDialogHost* GetDccDialogHost() const override;
     const CSettingList* GetSettingList() const override;
     void OpenUrl(const std::string& url) override;
+    CVeloraDoc* OpenNewConnection() override;
+    BOOL ForceDisconnect() override;
 
     CLayoutSplitterWnd* m_pOuterSplitter = nullptr;
     CLayoutSplitterWnd* m_pLeftSplitter = nullptr;

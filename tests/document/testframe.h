@@ -35,6 +35,8 @@ public:
     CDccDialogHost* GetDccDialogHost() const override { return nullptr; }
     const CSettingList* GetSettingList() const override { return nullptr; }
     void OpenUrl(const std::string& url) override { openedUrls.push_back(url); }
+    CVeloraDoc* OpenNewConnection() override { return nullptr; }
+    BOOL ForceDisconnect() override { return FALSE; }
     std::vector<std::string> openedUrls;
     std::vector<UINT> timers; // every start of the document timer
 

@@ -147,6 +147,49 @@ public:
     void SendAway(const std::string& m) override { Call("away", m); }
     void SendNamesList(const std::string& c) override { Call("names", c); }
     void EditChannelProperties(const std::string& c) override { Call("channel", c); }
+    void SendInvite(const std::string& n, const std::string& c) override { Call("invite", n, c); }
+    void SendKick(const std::string& c, const std::string& n, const std::string& r) override
+    {
+        Call("kick", c, n + "|" + r);
+    }
+    void SendMode(const std::string& t, const std::string& m) override { Call("mode", t, m); }
+    void SendTopic(const std::string& c, const std::string& t) override { Call("topic", c, t); }
+    void SendTextToTargets(const std::string& t, const std::string& x, BOOL notice) override
+    {
+        Call(notice ? "notice" : "privmsg", t, x);
+    }
+    void SendNotice(const std::string& t, const std::string& x) override { SendTextToTargets(t, x, TRUE); }
+    int ConnectServer(const std::string& host, int port, const std::string& nick, const std::string& user,
+                      const std::string& real, const std::string& password) override
+    {
+        Call("connect", host + ":" + std::to_string(port), nick + "|" + user + "|" + real + "|" + password);
+        return 0;
+    }
+    void SetIgnoreMasks(BOOL add, const CStringArray& masks) override
+    {
+        std::string joined;
+        for (const std::string& m : masks)
+            joined += (joined.empty() ? "" : " ") + m;
+        Call(add ? "ignore" : "unignore", joined);
+    }
+    void RestartNotify() override { Call("restartnotify"); }
+    // A frame opened on request: a host of its own, with a session unless the test says not.
+    CScriptHost* OpenNewConnection() override
+    {
+        Call("newframe");
+        if (!newFrames)
+            return nullptr;
+        opened = std::make_unique<CRecordingHost>();
+        if (newFrameSession)
+            opened->session = std::make_unique<CIrcSession>(&opened->frame);
+        return opened.get();
+    }
+    BOOL ForceDisconnect() override
+    {
+        Call("disconnect");
+        return hasFrame;
+    }
+    std::time_t GetLocalTime() override { return now ? now : std::time(nullptr); }
     void OpenUrlInBrowser(const std::string& u) override { Call("openurl", u); }
     BOOL PostPasteCommand() override
     {
@@ -170,6 +213,11 @@ public:
     CRecordingFrame frame;
     CLineReader reader;
     std::unique_ptr<CIrcSession> session;
+    BOOL hasFrame = TRUE;
+    bool newFrames = true;
+    bool newFrameSession = true;
+    std::unique_ptr<CRecordingHost> opened;
+    std::time_t now = 0; // 0: the real clock
 
 private:
     void Call(const std::string& what, const std::string& a = {}, const std::string& b = {})

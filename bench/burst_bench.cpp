@@ -1,0 +1,462 @@
+// A burst of channel traffic into one client: a server of the bench's own registers the client,
+// puts it in a channel of 50 members, writes the lines as fast as the client reads them and ends
+// with a PING. The same server and lines serve our program (offscreen, the channel window
+// current) and, with --vs-peers, irssi (in tmux) and weechat-headless.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <benchmark/benchmark.h>
+
+#include "app/veloraapp.h"
+#include "document/displayline.h"
+#include "document/veloradoc.h"
+#include "document/viewhint.h"
+#include "jis/jisconv.h"
+#include "platform/sjis.h"
+#include "settings/setting.h"
+#include "settings/settinglist.h"
+#include "ui/veloraview.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kMembers = 50;
+constexpr const char* kChannel = "#test";
+constexpr const char* kLastText = "burst-last";
+constexpr int kWaitMs = 300000;
+
+double Seconds(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// The lines of the burst: senders m01..m49 in turn; every third line Japanese (ISO-2022-JP),
+// every fifth with colour codes, every seventh with a URL; the last one says kLastText.
+std::string MakeBurst(int lines)
+{
+    const std::string japanese = SjisToJis(Utf8ToSjis("こんにちは、今日はいい天気ですね。テスト行"));
+    std::string out;
+    out.reserve(static_cast<std::size_t>(lines) * 80);
+    char prefix[64];
+    for (int i = 0; i < lines; ++i) {
+        std::snprintf(prefix, sizeof prefix, ":m%02d!u@h.test PRIVMSG %s :", 1 + i % (kMembers - 1), kChannel);
+        out += prefix;
+        if (i == lines - 1)
+            out += kLastText;
+        else {
+            if (i % 3 == 0)
+                out += japanese;
+            else
+                out += "line " + std::to_string(i) + " of the burst in plain English";
+            if (i % 5 == 0)
+                out += " \x03" "4red\x03 and \x02" "bold\x02";
+            if (i % 7 == 0)
+                out += " http://example.org/p/" + std::to_string(i);
+        }
+        out += "\r\n";
+    }
+    out += "PING :burst-end\r\n";
+    return out;
+}
+
+// Reads lines off a blocking socket.
+class CLineReader
+{
+public:
+    explicit CLineReader(int fd) : m_fd(fd) {}
+    bool Next(std::string& line)
+    {
+        for (;;) {
+            const std::size_t lf = m_buf.find('\n');
+            if (lf != std::string::npos) {
+                line.assign(m_buf, 0, lf);
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                m_buf.erase(0, lf + 1);
+                return true;
+            }
+            char b[4096];
+            const ssize_t n = ::recv(m_fd, b, sizeof b, 0);
+            if (n <= 0)
+                return false;
+            m_buf.append(b, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    int m_fd;
+    std::string m_buf;
+};
+
+bool SendAll(int fd, const std::string& data)
+{
+    std::size_t off = 0;
+    while (off < data.size()) {
+        const ssize_t n = ::send(fd, data.data() + off, data.size() - off, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        off += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The bench's server: one client, one channel; the burst starts when the client has joined.
+class CBurstServer
+{
+public:
+    explicit CBurstServer(const std::string& burst) : m_burst(burst)
+    {
+        m_lfd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(m_lfd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(m_lfd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_lfd, 4) != 0 ||
+            ::getsockname(m_lfd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+            ::close(m_lfd);
+            m_lfd = -1;
+            return;
+        }
+        m_port = ntohs(a.sin_port);
+        timeval tv{60, 0}; // a client that never comes does not hold the bench for ever
+        ::setsockopt(m_lfd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~CBurstServer()
+    {
+        if (m_fd >= 0)
+            ::shutdown(m_fd, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_lfd >= 0)
+            ::close(m_lfd);
+    }
+    int Port() const { return m_port; }
+    bool Joined() const { return m_bJoined; }
+    bool Done() const { return m_bDone; }
+    Clock::time_point Start() const { return m_t0; }
+    // From the first burst byte to the PONG of the last PING; -1 when there was none.
+    double Seconds() const { return m_seconds; }
+
+private:
+    void Run()
+    {
+        m_fd = ::accept4(m_lfd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (m_fd < 0) {
+            m_bDone = true;
+            return;
+        }
+        timeval tv{120, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        CLineReader reader(m_fd);
+        std::string line, nick;
+        bool user = false, welcomed = false, sent = false;
+        while (reader.Next(line)) {
+            const std::string word = line.substr(0, line.find(' '));
+            const std::string rest = line.size() > word.size() ? line.substr(word.size() + 1) : std::string();
+            if (word == "NICK")
+                nick = rest.substr(rest[0] == ':' ? 1 : 0);
+            else if (word == "USER")
+                user = true;
+            else if (word == "CAP" && rest.rfind("LS", 0) == 0)
+                SendAll(m_fd, ":irc.test CAP * LS :\r\n");
+            else if (word == "PING")
+                SendAll(m_fd, ":irc.test PONG irc.test " + rest + "\r\n");
+            else if (word == "PONG" && sent && rest.find("burst-end") != std::string::npos) {
+                m_seconds = ::Seconds(m_t0, Clock::now());
+                break;
+            } else if (word == "JOIN" && welcomed && !sent) {
+                std::string names = ":irc.test 353 " + nick + " = " + kChannel + " :@" + nick;
+                for (int i = 1; i < kMembers; ++i) {
+                    char m[8];
+                    std::snprintf(m, sizeof m, " m%02d", i);
+                    names += m;
+                }
+                SendAll(m_fd, ":" + nick + "!u@h.test JOIN :" + kChannel + "\r\n" + names + "\r\n:irc.test 366 " +
+                                  nick + " " + kChannel + " :End of NAMES list\r\n");
+                m_bJoined = true;
+                m_t0 = Clock::now();
+                sent = true;
+                if (!SendAll(m_fd, m_burst))
+                    break;
+            }
+            if (!welcomed && user && !nick.empty()) {
+                welcomed = true;
+                SendAll(m_fd, ":irc.test 001 " + nick + " :Welcome " + nick + "\r\n:irc.test 002 " + nick +
+                                  " :Your host is irc.test\r\n:irc.test 003 " + nick + " :created today\r\n" +
+                                  ":irc.test 004 " + nick + " irc.test burst-1 io ovimnstlkb\r\n" +
+                                  ":irc.test 005 " + nick +
+                                  " CHANTYPES=# PREFIX=(ov)@+ CHANMODES=b,k,l,imnst NETWORK=Burst :are supported\r\n" +
+                                  ":irc.test 422 " + nick + " :MOTD File is missing\r\n");
+            }
+        }
+        m_bDone = true;
+    }
+
+    std::string m_burst;
+    int m_lfd = -1;
+    int m_fd = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_bJoined{false};
+    std::atomic<bool> m_bDone{false};
+    Clock::time_point m_t0;
+    double m_seconds = -1;
+};
+
+// kB of a /proc status field (VmRSS, VmHWM) of a process; -1 when unreadable.
+long StatusKb(qint64 pid, const char* field)
+{
+    QFile f(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith(key))
+            return l.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+bool PumpUntilDone(const std::function<bool()>& pred, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+// Sees the last line of the burst arrive in the current window: the frame's views are called
+// before this one, so by then the line is in the text control.
+class CLastLineWatch : public CDocView
+{
+public:
+    void OnUpdate(int nHint, void* pObject) override
+    {
+        if (nHint != VH_ADD_LINE || !pObject)
+            return;
+        ++m_nLines;
+        const auto* line = static_cast<const CDisplayLine*>(pObject);
+        if (line->GetText().find(kLastText) != std::string::npos) {
+            m_end = Clock::now();
+            m_bSeen = true;
+        }
+    }
+    bool m_bSeen = false;
+    long m_nLines = 0;
+    Clock::time_point m_end;
+};
+
+class CBenchApp : public CVeloraApp
+{
+public:
+    explicit CBenchApp(int port) : m_nPort(port) {}
+
+protected:
+    void LoadSettings() override
+    {
+        CVeloraApp::LoadSettings();
+        auto* s = new CSetting;
+        s->Name = "burst";
+        s->AutoConnectOnBoot = 1;
+        s->HostName = "127.0.0.1";
+        s->Port = m_nPort;
+        s->Nick = "velora";
+        s->RealName = "Burst Bench";
+        if (!m_settingList.Add(s))
+            delete s;
+    }
+
+private:
+    int m_nPort;
+};
+
+struct CResult
+{
+    bool run = false;
+    double seconds = -1;
+    long rssBeforeKb = -1;
+    long rssAfterKb = -1;
+    long peakKb = -1;
+};
+
+// Ours, in this process.
+CResult RunOurs(const std::string& burst)
+{
+    CResult r;
+    r.run = true;
+    QTemporaryDir home;
+    qputenv("VELORA_HOME", home.path().toUtf8());
+    CBurstServer server(burst);
+    CBenchApp app(server.Port());
+    if (server.Port() <= 0 || !app.InitInstance({QStringLiteral("-nowizard")}) || app.m_frameList.empty())
+        return r;
+    CVeloraDoc* doc = app.m_frameList.front()->GetActiveDocument();
+    CLastLineWatch watch;
+    doc->AddView(&watch);
+    if (!PumpUntilDone([&] { return doc->GetConnectionState() == DOCSTATE_CONNECTED && !doc->GetOwnNick().empty(); },
+                       10000)) {
+        doc->RemoveView(&watch);
+        return r;
+    }
+    doc->JoinChannels(kChannel, "");
+    r.rssBeforeKb = StatusKb(0, "VmRSS");
+    if (PumpUntilDone([&] { return watch.m_bSeen; }, kWaitMs))
+        r.seconds = Seconds(server.Start(), watch.m_end);
+    r.rssAfterKb = StatusKb(0, "VmRSS");
+    r.peakKb = StatusKb(0, "VmHWM");
+    doc->RemoveView(&watch);
+    app.ExitInstance();
+    return r;
+}
+
+// A peer program: started against the server, its time is the server's (until the PONG).
+CResult RunPeer(const std::string& burst, const QString& which)
+{
+    CResult r;
+    r.run = true;
+    CBurstServer server(burst);
+    QTemporaryDir dir;
+    qint64 pid = -1;
+    QProcess wee;
+    const QString session = QStringLiteral("velora-burst-%1").arg(QCoreApplication::applicationPid());
+    if (which == QLatin1String("weechat")) {
+        wee.setProgram(QStringLiteral("weechat-headless"));
+        wee.setArguments({QStringLiteral("--dir"), dir.path(), QStringLiteral("-P"), QStringLiteral("irc,charset"),
+                          QStringLiteral("-r"),
+                          QStringLiteral("/set charset.decode.irc iso-2022-jp;/set charset.encode.irc iso-2022-jp;"
+                                         "/server add lo 127.0.0.1/%1 -nicks=wee -autojoin=%2;/connect lo")
+                              .arg(server.Port())
+                              .arg(QLatin1String(kChannel))});
+        wee.setStandardErrorFile(QProcess::nullDevice());
+        wee.setStandardOutputFile(QProcess::nullDevice());
+        wee.start();
+        if (!wee.waitForStarted(5000))
+            return r;
+        pid = wee.processId();
+    } else {
+        QFile config(dir.filePath(QStringLiteral("config")));
+        config.open(QIODevice::WriteOnly);
+        config.write(QStringLiteral("servers = ( { address = \"127.0.0.1\"; chatnet = \"lo\"; port = \"%1\"; "
+                                    "autoconnect = \"yes\"; } );\n"
+                                    "chatnets = { lo = { type = \"IRC\"; }; };\n"
+                                    "channels = ( { name = \"%2\"; chatnet = \"lo\"; autojoin = \"yes\"; } );\n"
+                                    "settings = { core = { real_name = \"irssi\"; user_name = \"irssi\"; nick = \"irs\"; "
+                                    "recode_fallback = \"ISO-2022-JP\"; };\n"
+                                    "  \"irc/core\" = { cmd_queue_speed = \"10msec\"; }; };\n")
+                         .arg(server.Port())
+                         .arg(QLatin1String(kChannel))
+                         .toUtf8());
+        config.close();
+        QProcess::execute(QStringLiteral("tmux"), {QStringLiteral("new-session"), QStringLiteral("-d"),
+                                                   QStringLiteral("-s"), session, QStringLiteral("-x"),
+                                                   QStringLiteral("200"), QStringLiteral("-y"), QStringLiteral("50"),
+                                                   QStringLiteral("exec irssi --home=%1").arg(dir.path())});
+        QProcess panes;
+        panes.start(QStringLiteral("tmux"),
+                    {QStringLiteral("list-panes"), QStringLiteral("-t"), session + QLatin1Char(':'),
+                     QStringLiteral("-F"), QStringLiteral("#{pane_pid}")});
+        panes.waitForFinished(5000);
+        pid = panes.readAllStandardOutput().trimmed().toLongLong();
+    }
+    if (PumpUntilDone([&] { return server.Joined(); }, 20000)) {
+        r.rssBeforeKb = StatusKb(pid, "VmRSS");
+        PumpUntilDone([&] { return server.Done(); }, kWaitMs);
+        r.seconds = server.Seconds();
+        r.rssAfterKb = StatusKb(pid, "VmRSS");
+        r.peakKb = StatusKb(pid, "VmHWM");
+    }
+    if (which == QLatin1String("weechat")) {
+        wee.kill();
+        wee.waitForFinished(5000);
+    } else {
+        QProcess::execute(QStringLiteral("tmux"), {QStringLiteral("kill-session"), QStringLiteral("-t"), session + QLatin1Char(':')});
+    }
+    return r;
+}
+
+void Print(const char* who, int lines, const CResult& r)
+{
+    if (!r.run)
+        return;
+    if (r.seconds <= 0) {
+        std::printf("%-8s no result (the burst did not end)\n", who);
+        return;
+    }
+    std::printf("%-8s %10.0f lines/s  rss before %ld kB, after %ld kB, peak %ld kB\n", who, lines / r.seconds,
+                r.rssBeforeKb, r.rssAfterKb, r.peakKb);
+}
+
+// who: the clients to run (ours, irssi, weechat), all when empty.
+int VsPeers(int lines, const QStringList& who)
+{
+    const std::string burst = MakeBurst(lines);
+    const auto runs = [&](const char* name) { return who.isEmpty() || who.contains(QLatin1String(name)); };
+    const CResult ours = runs("ours") ? RunOurs(burst) : CResult{};
+    const CResult irssi = runs("irssi") ? RunPeer(burst, QStringLiteral("irssi")) : CResult{};
+    const CResult wee = runs("weechat") ? RunPeer(burst, QStringLiteral("weechat")) : CResult{};
+    Print("ours", lines, ours);
+    Print("irssi", lines, irssi);
+    Print("weechat", lines, wee);
+    if (ours.seconds > 0 && ours.rssBeforeKb > 0)
+        std::printf("ours rss growth %+ld kB\n", ours.rssAfterKb - ours.rssBeforeKb);
+    if (ours.seconds > 0 && irssi.seconds > 0)
+        std::printf("ratio burst irssi %.2f\n", irssi.seconds / ours.seconds);
+    if (ours.seconds > 0 && wee.seconds > 0)
+        std::printf("ratio burst weechat %.2f\n", wee.seconds / ours.seconds);
+    return ours.seconds > 0 ? 0 : 1;
+}
+
+void BM_BurstIntoChannelWindow(benchmark::State& state)
+{
+    const int lines = static_cast<int>(state.range(0));
+    const std::string burst = MakeBurst(lines);
+    for (auto _ : state) {
+        const CResult r = RunOurs(burst);
+        if (r.seconds <= 0) {
+            state.SkipWithError("the burst did not end");
+            return;
+        }
+        state.SetIterationTime(r.seconds);
+    }
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+BENCHMARK(BM_BurstIntoChannelWindow)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // burst_bench --vs-peers LINES [ours|irssi|weechat ...]: the clients on the same lines.
+    if (argc >= 3 && std::strcmp(argv[1], "--vs-peers") == 0) {
+        QStringList who;
+        for (int i = 3; i < argc; ++i)
+            who << QString::fromLocal8Bit(argv[i]);
+        return VsPeers(std::atoi(argv[2]), who);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
