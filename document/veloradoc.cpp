@@ -700,3 +700,16 @@ void CVeloraDoc::RaiseScriptEvent(const std::string&)
     m_vars.ClearEventVariables();
     // The event table's command lines run here once the document holds its scripts' events.
 }
+
+BOOL CVeloraDoc::FindScriptEventHandlers(const std::string&) const
+{
+    return FALSE;
+}
+
+void CVeloraDoc::RaiseLineScriptEvent(const std::string&, const std::string& channel, const std::string& text)
+{
+    m_vars.ClearEventVariables();
+    m_vars.SetGlobal("$chan", channel);
+    m_vars.SetGlobal("$msg", text);
+    // The handlers' command lines run here once the document holds its scripts' events.
+}

@@ -37,4 +37,8 @@ public:
     virtual CSetting* GetDefaultSetting() = 0;
     // When the program started (the clock pane counts from it).
     virtual std::time_t GetStartTime() const = 0;
+    // A browser thread that reports the browser's current page address to the window.
+    virtual void StartBrowserThread(CVeloraView* pReportTo, CSetting* pSetting) {}
+    // The frame nCount places from pFrame in the frames list becomes the active one.
+    virtual void ActivateFrameByOffset(int nCount, CVeloraView* pFrame) {}
 };

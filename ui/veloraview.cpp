@@ -20,7 +20,9 @@
 #include "res/textformat.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
+#include "ui/cmdview.h"
 #include "ui/docpanes.h"
+#include "ui/otherview.h"
 #include "ui/framehost.h"
 #include "ui/framestatusbar.h"
 #include "ui/layoutsplitter.h"
@@ -85,9 +87,10 @@ CVeloraView::~CVeloraView()
 {
     OnDestroy();
     // The panes leave the document before it goes.
-    for (CDocTextPane* p : {m_pCmdView, m_pOtherView})
-        if (p)
-            p->SetDocument(nullptr);
+    if (m_pCmdView)
+        m_pCmdView->SetDocument(nullptr);
+    if (m_pOtherView)
+        m_pOtherView->SetDocument(nullptr);
     for (CDocListPane* p : {m_pMemberView, m_pChannelView})
         if (p)
             p->SetDocument(nullptr);
@@ -109,8 +112,8 @@ void CVeloraView::OnCreateClient()
     m_pOuterSplitter->SetPane(0, 0, m_pLeftSplitter);
     m_pOuterSplitter->SetPane(0, 1, m_pRightSplitter);
 
-    m_pOtherView = new CDocTextPane;
-    m_pCmdView = new CDocTextPane;
+    m_pOtherView = new COtherView;
+    m_pCmdView = new CCmdView;
     m_pLeftSplitter->SetRowInfo(0, s->CmdViewY, 0);
     m_pLeftSplitter->SetRowInfo(1, s->OtherViewY, 0);
     m_pLeftSplitter->SetPane(1, 0, m_pOtherView);
@@ -136,6 +139,7 @@ BOOL CVeloraView::CreateDocument()
         return FALSE;
     m_pDoc = std::move(doc);
     m_pCmdView->SetDocument(m_pDoc.get());
+    m_pOtherView->SetDocument(m_pDoc.get());
     m_pMemberView->SetDocument(m_pDoc.get());
     m_pChannelView->SetDocument(m_pDoc.get());
     // The console may exist already: its page is made now.
