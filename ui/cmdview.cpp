@@ -23,7 +23,6 @@
 #include "ui/channeltext.h"
 #include "ui/dropedit.h"
 #include "ui/framehost.h"
-#include "ui/layoutsplitter.h"
 #include "ui/veloraview.h"
 
 namespace {
@@ -323,9 +322,7 @@ CChannelText* CCmdView::FindChannelWindowByChannel(const CChannel* pChannel) con
 
 void CCmdView::Refresh()
 {
-    if (CVeloraView* frame = GetFrame())
-        if (frame->m_pLeftSplitter && frame->m_pLeftSplitter->isAncestorOf(this))
-            frame->m_pLeftSplitter->SetActivePane(0, 0);
+    // The focus in this pane makes it the frame's active one.
     m_pEdit->setFocus(Qt::OtherFocusReason);
 }
 

@@ -26,17 +26,21 @@ CDropEdit::~CDropEdit() = default;
 void CDropEdit::focusInEvent(QFocusEvent* e)
 {
     QLineEdit::focusInEvent(e);
-    if (m_bImeOff) {
+    // Qt may tell of the focus again when the window becomes active: the state is saved once.
+    if (m_bImeOff && !m_bImeHeld) {
         m_nImeOpen = testAttribute(Qt::WA_InputMethodEnabled) ? 1 : 0;
         setAttribute(Qt::WA_InputMethodEnabled, false);
+        m_bImeHeld = true;
     }
 }
 
 void CDropEdit::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
-    if (m_bImeOff)
+    if (m_bImeHeld) {
         setAttribute(Qt::WA_InputMethodEnabled, m_nImeOpen != 0);
+        m_bImeHeld = false;
+    }
 }
 
 void CDropEdit::dragEnterEvent(QDragEnterEvent* e)

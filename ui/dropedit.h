@@ -22,6 +22,9 @@ protected:
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
+
+private:
+    bool m_bImeHeld = false;
 };
 
 // The local path of the first file in a drop, empty when the drop holds none.

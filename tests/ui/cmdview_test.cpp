@@ -58,15 +58,26 @@ protected:
     {
         QTest::keyClicks(edit, text);
     }
+    // Japanese comes through the input method: a composition, then its commit.
+    void Compose(const QString& reading, const QString& text)
+    {
+        QInputMethodEvent preedit(reading, {});
+        QApplication::sendEvent(edit, &preedit);
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(edit, &commit);
+    }
     void Enter() { QTest::keyClick(edit, Qt::Key_Return); }
     std::string Shown() const { return QStringToSjis(edit->text()); }
     std::vector<std::string> History() const { return {view->GetHistory().begin(), view->GetHistory().end()}; }
+    // Rows straight into the window's text, the newest in view.
     void AddLines(CChannel* c, int n)
     {
-        for (int i = 0; i < n; ++i) {
-            CDisplayLine line(c, DL_PLAIN, "line " + std::to_string(i) + "\r\n", DL_ORDINARY);
-            doc->AddLine(line);
-        }
+        CChannelText* w = view->GetTextWindow(c);
+        for (int i = 0; i < n; ++i)
+            w->AppendText(("line " + std::to_string(i) + "\r\n").c_str());
+        w->SetSel(w->OnGetTextLength(), w->OnGetTextLength());
+        w->OnScrollCaret();
     }
 
     ScopedVeloraHome home;
@@ -98,11 +109,7 @@ TEST_F(InputViewTest, HintTextGoesWithTheFirstKeyAndEnterOnItDoesNothing)
     Type(QStringLiteral("x"));
     EXPECT_EQ(Shown(), "x");
     edit->ShowPlaceholder();
-    QInputMethodEvent preedit(QStringLiteral("にほん"), {});
-    QApplication::sendEvent(edit, &preedit);
-    QInputMethodEvent commit;
-    commit.setCommitString(QStringLiteral("日本"));
-    QApplication::sendEvent(edit, &commit);
+    Compose(QStringLiteral("にほん"), QStringLiteral("日本"));
     EXPECT_EQ(edit->text(), QStringLiteral("日本"));
     EXPECT_FALSE(edit->IsPlaceholderShown());
 
@@ -171,11 +178,11 @@ TEST_F(InputViewTest, PagingKeysCtrlHomeShiftArrowsAndTheWheelMoveTheCurrentWind
 {
     ASSERT_TRUE(Start());
     CChannel* a = OpenWindow("#a");
-    AddLines(a, 300);
     CChannelText* w = view->GetTextWindow(a);
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(view->GetCurrentWindow(), w);
     ASSERT_TRUE(PumpUntil([&] { return w->isVisible() && w->GetPage() > 2; }));
+    AddLines(a, 300);
     edit->setFocus();
     Type(QStringLiteral("kept"));
     const int bottom = w->GetTopRow();
@@ -207,9 +214,9 @@ TEST_F(InputViewTest, CtrlArrowsStepChannelsAndWindowsNotCurrentStayAsTheyWere)
 {
     ASSERT_TRUE(Start());
     CChannel* a = OpenWindow("#a");
-    AddLines(a, 200);
     CChannelText* wa = view->GetTextWindow(a);
     ASSERT_TRUE(PumpUntil([&] { return wa->isVisible() && wa->GetPage() > 2; }));
+    AddLines(a, 200);
     wa->ScrollRows(-40);
     wa->SetSel(5, 12);
     const int top = wa->GetTopRow();
@@ -374,7 +381,8 @@ TEST_P(InputViewWireTest, TypedLinesArriveAsPrivmsgInTheWireEncodingAndTheConsol
     Enter();
     EXPECT_EQ(Shown(), "");
     doc->SetCurrentChannel(test);
-    Type(QStringLiteral("こんにちは abc"));
+    Compose(QStringLiteral("こんにちは"), QStringLiteral("こんにちは"));
+    Type(QStringLiteral(" abc"));
     Enter();
     const std::string got = watcher.WaitForLine("PRIVMSG #test");
     const std::string expected = sjis ? Utf8ToSjis("こんにちは abc") : std::string("\x1b$B$3$s$K$A$O\x1b(B abc");

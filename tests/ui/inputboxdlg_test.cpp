@@ -12,6 +12,7 @@
 #include "platform/sjis.h"
 #include "platform/wintypes.h"
 #include "tests/app/apptestutil.h"
+#include "tests/testutil.h"
 #include "ui/inputboxdlg.h"
 
 namespace {
@@ -24,7 +25,7 @@ TEST(InputBoxDlgTest, ShowsPromptAndSelectedTextAndReturnsWhatWasTyped)
     CDialogWatcher<CInputBoxDlg> watcher([&](CInputBoxDlg* d) {
         prompt = d->PromptLabel()->text();
         selected = d->m_edit.selectedText() == QStringLiteral("古い名前");
-        focused = QApplication::focusWidget() == &d->m_edit;
+        focused = d->focusWidget() == &d->m_edit;
         // Typing replaces the selected initial text.
         QTest::keyClicks(&d->m_edit, QStringLiteral("bob"));
         d->m_edit.insert(QStringLiteral("さん"));
@@ -64,6 +65,8 @@ TEST(InputBoxDlgTest, ImeSwitchClosesTheInputMethodOnlyWhileFocused)
     for (int imeOff : {0, 1}) {
         bool enabledInside = true;
         CDialogWatcher<CInputBoxDlg> watcher([&](CInputBoxDlg* d) {
+            d->activateWindow();
+            PumpUntil([&] { return d->m_edit.hasFocus(); }, 2000);
             enabledInside = d->m_edit.testAttribute(Qt::WA_InputMethodEnabled);
             d->reject();
         });
