@@ -688,6 +688,5 @@ void CCmdView::DropFile(const QString& localPath)
     if (!m_pDoc || !m_pDoc->m_pSession || !m_pDoc->m_pSession->IsConnected() || localPath.isEmpty())
         return;
     // The path goes as an argument ($0), so whatever its name holds is never read as script.
-    const std::string line = FormatString(IDS_DROP_DCC_SEND, {"$0", "$0"});
-    m_pDoc->ExecuteLineEx(line, CStringArray{LocalPathToSjis(localPath.toStdString())});
+    m_pDoc->ExecuteLineEx(LoadString(IDS_DROP_DCC_SEND), CStringArray{LocalPathToSjis(localPath.toStdString())});
 }

@@ -392,6 +392,21 @@ TEST_P(InputViewWireTest, TypedLinesArriveAsPrivmsgInTheWireEncodingAndTheConsol
     EXPECT_EQ(got.rfind(":tester!", 0), 0u) << got;
     for (const std::string& line : watcher.Lines())
         EXPECT_EQ(line.find("console words"), std::string::npos) << line;
+
+
+    // A dropped file's name reaches the command whole, however it reads as script.
+    doc->GetFunctionTable().ParseFunctionBlock("/dcc\r\n{\r\n%what = $1\r\n%file = $3\r\n}\r\n", "");
+    EXPECT_TRUE(view->IsAcceptingFiles());
+    for (const char* name : {"x' $f(y) '.txt", "Bob's.jpg", "a \"b\" %c $0.txt"}) {
+        doc->GetVarTable().UnsetGlobal("%file");
+        const QString path = home.path() + QStringLiteral("/") + QString::fromUtf8(name);
+        view->DropFile(path);
+        std::string what, file;
+        doc->GetVarTable().GetGlobal("%what", what);
+        doc->GetVarTable().GetGlobal("%file", file);
+        EXPECT_EQ(what, "send");
+        EXPECT_EQ(file, LocalPathToSjis(path.toStdString())) << name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WireEncoding, InputViewWireTest, ::testing::Values(0, 1));
