@@ -46,6 +46,7 @@ public:
     void Write(const std::string& sjisPath, const std::string& line, std::string* pConsoleLine);
 
     std::size_t GetPendingSize() const { return m_pending.size(); }
+    bool IsFailing() const { return m_bFailing; }
     std::size_t GetDroppedLines() const { return m_nDropped; }
     std::uint64_t GetRetryTime() const { return m_nRetryTime; }
 
@@ -58,5 +59,6 @@ private:
     std::string m_pending;
     std::string m_strLastPath;
     std::size_t m_nDropped = 0;
+    bool m_bFailing = false; // from a failed open until a write succeeds
     std::uint64_t m_nRetryTime = 0;
 };

@@ -67,6 +67,8 @@ private:
     bool FormatEvent(const CDisplayLine& line, std::string& log);
     void WriteLog(const std::string& line);
     void UpdateLinkCursor(QPoint ptClient);
+    void AppendMarked(std::string_view text);
+    void OpenLink(const std::string& url);
     void ScrollToEnd();
 
     CChannel* m_pChannel; // not owned

@@ -36,6 +36,9 @@ public:
     explicit CChatTextPane(QWidget* parent = nullptr);
     ~CChatTextPane() override;
 
+    // CRichVelora::Create, and input-method events accepted (they go on to the input line).
+    BOOL Create(DWORD dwStyle, const QRect& rect, QWidget* pParent, UINT nID);
+
     void SetDocument(CVeloraDoc* pDoc) { m_pDoc = pDoc; }
     CVeloraDoc* GetDocument() const { return m_pDoc; }
     void SetHost(CTextWindowHost* pHost) { m_pHost = pHost; }
@@ -48,6 +51,15 @@ public:
     CIrcTextAttributes& Attributes() { return m_attr; }
 
 protected:
+    // Typing (redirected to the input line) as opposed to the control's own keys; bTab counts
+    // Tab as typing.
+    static bool IsTypingKey(const QKeyEvent* e, bool bTab);
+    // The window keys shared by the text windows: Shift+Up/Down scroll the current window,
+    // Ctrl+Up/Down step the windows, typing goes to the input line. True when handled.
+    bool HandleWindowKey(QKeyEvent* e, bool bTab);
+    // The views put the focus on the input line; the widget that has it, null when none (or
+    // when this window went away meanwhile).
+    QWidget* FocusInputLine();
     // Puts the focus on the input line (through the document's views) and sends the key there
     // again; false when there is no input line to take it.
     bool RedirectKey(QKeyEvent* e);

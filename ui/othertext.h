@@ -26,6 +26,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
+    void FormatShortMessage(const CDisplayLine& line);
+    void FormatShortEvent(const CDisplayLine& line);
     void UpdateFreeze();
 
     BOOL m_bFrozen = 0;

@@ -7,6 +7,7 @@
 #include "document/viewhint.h"
 #include "ui/othertext.h"
 
+class CSetting;
 class CVeloraDoc;
 
 class COtherView : public QWidget, public CDocView
@@ -38,6 +39,7 @@ protected:
 
 private:
     CTextWindowHost* FindInputView();
+    void ApplyLimits(const CSetting* pSetting);
 
     CVeloraDoc* m_pDoc = nullptr;
     COtherText m_text;
