@@ -265,7 +265,7 @@ TEST_F(InputViewTest, KeysAndCompositionsBegunInATextWindowReachTheInputLine)
     w->setFocus();
     QTest::keyClicks(w, QStringLiteral("ab"));
     ASSERT_TRUE(PumpUntil([&] { return edit->text() == QStringLiteral("ab"); }, 2000)) << Shown();
-    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(frame->focusWidget(), edit);
     w->setFocus();
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("漢字"));
