@@ -350,6 +350,10 @@ bool CVeloraView::IsCommandEnabled(UINT nID) const
         return OnUpdateForceDisconnect();
     case ID_FILE_NEW:
         return OnUpdateStartSession();
+    case ID_DCC_LINE_FEED:
+    case ID_DCC_RAW_RECEIVE:
+    case ID_DCC_RAW_SEND:
+        return m_pCmdView && m_pCmdView->IsDccOptionEnabled(nID);
     default:
         return true;
     }
@@ -551,6 +555,17 @@ BOOL CVeloraView::OnCommand(UINT nID)
         if (m_pSetting)
             m_pSetting->UseSystemMenu = 0;
         UpdateMenuVisibility();
+        return TRUE;
+    // The input view's own commands.
+    case ID_DCC_LINE_FEED:
+    case ID_DCC_RAW_RECEIVE:
+    case ID_DCC_RAW_SEND:
+        if (m_pCmdView)
+            m_pCmdView->OnDccOption(nID);
+        return TRUE;
+    case ID_CHANNEL_MENU:
+        if (m_pCmdView)
+            m_pCmdView->OnChannelMenu();
         return TRUE;
     default:
         // The rest go to the application's map.

@@ -278,7 +278,7 @@ TEST_F(InputViewTest, DccChatOptionsOnlyInDccChatWindows)
     ASSERT_TRUE(Start());
     OpenWindow("#a");
     for (UINT id : {ID_DCC_LINE_FEED, ID_DCC_RAW_RECEIVE, ID_DCC_RAW_SEND})
-        EXPECT_FALSE(view->IsDccOptionEnabled(id)) << id;
+        EXPECT_FALSE(frame->IsCommandEnabled(id)) << id;
     CChannel* chat = OpenWindow("=bob");
     CChannelText* w = view->GetTextWindow(chat);
     const struct { UINT id; int CChannelText::*flag; } options[] = {
@@ -287,9 +287,9 @@ TEST_F(InputViewTest, DccChatOptionsOnlyInDccChatWindows)
         {ID_DCC_RAW_SEND, &CChannelText::m_bOutputSjis},
     };
     for (const auto& o : options) {
-        EXPECT_TRUE(view->IsDccOptionEnabled(o.id)) << o.id;
+        EXPECT_TRUE(frame->IsCommandEnabled(o.id)) << o.id;
         const bool before = view->IsDccOptionChecked(o.id);
-        view->OnDccOption(o.id);
+        frame->OnCommand(o.id);
         EXPECT_NE(view->IsDccOptionChecked(o.id), before) << o.id;
         EXPECT_EQ(w->*o.flag != 0, !before) << o.id;
     }
@@ -366,6 +366,12 @@ TEST_P(InputViewWireTest, TypedLinesArriveAsPrivmsgInTheWireEncodingAndTheConsol
     setting->SJIS = sjis;
     frame->Connect();
     ASSERT_TRUE(PumpUntil([&] { return doc->m_pSession && doc->m_pSession->IsRegistered(); }));
+    // The connect put the hint into the line; Enter on it sends nothing.
+    EXPECT_TRUE(edit->IsPlaceholderShown());
+    EXPECT_EQ(Shown(), LoadString(IDS_INPUT_HINT));
+    OpenWindow("#test");
+    edit->setFocus();
+    Enter();
 
     // A typed command line runs: the server sees the join.
     edit->setFocus();
@@ -390,9 +396,12 @@ TEST_P(InputViewWireTest, TypedLinesArriveAsPrivmsgInTheWireEncodingAndTheConsol
     ASSERT_GE(got.size(), tail.size()) << got;
     EXPECT_EQ(got.substr(got.size() - tail.size()), tail);
     EXPECT_EQ(got.rfind(":tester!", 0), 0u) << got;
+    // Neither the hint nor the console line went out: the typed line is the only message.
+    std::vector<std::string> messages;
     for (const std::string& line : watcher.Lines())
-        EXPECT_EQ(line.find("console words"), std::string::npos) << line;
-
+        if (line.find(" PRIVMSG ") != std::string::npos)
+            messages.push_back(line);
+    EXPECT_EQ(messages, std::vector<std::string>{got});
 
     // A dropped file's name reaches the command whole, however it reads as script.
     doc->GetFunctionTable().ParseFunctionBlock("/dcc\r\n{\r\n%what = $1\r\n%file = $3\r\n}\r\n", "");
