@@ -2,6 +2,7 @@
 // server, through the interpreter, nowhere from the console), the keys and the wheel handed to
 // the current text window, the windows kept alive while not current, and the layout.
 #include <QApplication>
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QPointer>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include "tests/testutil.h"
 #include "ui/channeltext.h"
 #include "ui/cmdview.h"
+#include "ui/othertext.h"
 #include "ui/otherview.h"
 #include "ui/veloraview.h"
 
@@ -207,7 +209,29 @@ TEST_F(InputViewTest, PagingKeysCtrlHomeShiftArrowsAndTheWheelMoveTheCurrentWind
     QTest::keyClick(edit, Qt::Key_Home);
     EXPECT_EQ(edit->cursorPosition(), 0);
     EXPECT_EQ(w->GetTopRow(), bottom);
+    // Pasting is the frame's command: the line itself takes nothing.
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    QTest::keySequence(edit, QKeySequence::Paste);
     EXPECT_EQ(Shown(), "kept");
+}
+
+TEST_F(InputViewTest, SubWindowShowsOtherWindowsLinesAndTheCurrentOnesWhileFrozen)
+{
+    ASSERT_TRUE(Start());
+    CChannel* a = OpenWindow("#a");
+    CChannel* b = OpenWindow("#b");
+    COtherText& other = frame->m_pOtherView->GetText();
+    const auto say = [&](CChannel* c, const std::string& text) {
+        CDisplayLine line(c, DL_PLAIN, text + "\r\n", DL_ORDINARY);
+        doc->AddLine(line);
+        std::string shown(static_cast<std::size_t>(other.OnGetTextLength()) + 1, '\0');
+        shown.resize(static_cast<std::size_t>(other.OnGetText(shown.data(), static_cast<int>(shown.size()))));
+        return shown.find(text) != std::string::npos;
+    };
+    EXPECT_TRUE(say(a, "from a"));
+    EXPECT_FALSE(say(b, "from b"));
+    QTest::mouseClick(view->FreezeCheck(), Qt::LeftButton);
+    EXPECT_TRUE(say(b, "frozen b"));
 }
 
 TEST_F(InputViewTest, CtrlArrowsStepChannelsAndWindowsNotCurrentStayAsTheyWere)
