@@ -716,15 +716,16 @@ void CVeloraDoc::RaiseScriptEvent(const std::string&)
     // The event table's command lines run here once the document holds its scripts' events.
 }
 
-BOOL CVeloraDoc::FindScriptEventHandlers(const std::string&) const
+BOOL CVeloraDoc::RaiseInputHook(const std::string&)
 {
+    // No handlers until the document holds its scripts' events.
     return FALSE;
 }
 
-void CVeloraDoc::RaiseLineScriptEvent(const std::string&, const std::string& channel, const std::string& text)
+void CVeloraDoc::RaiseInputEvent(const std::string& line)
 {
     m_vars.ClearEventVariables();
-    m_vars.SetGlobal("$chan", channel);
-    m_vars.SetGlobal("$msg", text);
+    m_vars.SetGlobal("$chan", GetCurrentChannelName());
+    m_vars.SetGlobal("$msg", line);
     // The handlers' command lines run here once the document holds its scripts' events.
 }

@@ -229,10 +229,11 @@ public:
     std::string GetOwnNick() const;
     // A script event without nick, text or groups (ICONIC, NICONIC).
     void RaiseScriptEvent(const std::string& name);
-    // Whether a script handles the event (none until the scripts' event handlers are held).
-    BOOL FindScriptEventHandlers(const std::string& name) const;
-    // A typed line's event: $chan and $msg set, no sender; its handlers' command lines run.
-    void RaiseLineScriptEvent(const std::string& name, const std::string& channel, const std::string& text);
+    // The typed line goes to the INPUTHOOK handlers of the current window: TRUE when there are
+    // any (the line is theirs and is not sent).
+    BOOL RaiseInputHook(const std::string& line);
+    // After every entered line.
+    void RaiseInputEvent(const std::string& line);
 
     CIrcSession* m_pSession = nullptr;
     std::string m_strNick;

@@ -329,13 +329,6 @@ void CCmdView::Refresh()
 // ---------------------------------------------------------------------------------------------
 // The typed line
 
-void CCmdView::RaiseLineEvent(const char* event, const std::string& line)
-{
-    CChannel* pChannel = m_pDoc ? m_pDoc->GetCurrentChannel() : nullptr;
-    if (pChannel)
-        m_pDoc->RaiseLineScriptEvent(event, pChannel->GetName(), line);
-}
-
 void CCmdView::OnOK()
 {
     if (m_pEdit->ClearPlaceholder())
@@ -352,17 +345,16 @@ void CCmdView::OnOK()
             if (!self || !m_pDoc)
                 return;
         } else if (CChannel* pChannel = m_pDoc->GetCurrentChannel()) {
-            if (m_pDoc->FindScriptEventHandlers("INPUTHOOK")) {
-                RaiseLineEvent("INPUTHOOK", line);
-                if (!self || !m_pDoc)
-                    return;
-            } else if (!pChannel->IsConsole()) {
+            // With hook handlers the line is theirs; without, nothing ran and the window stays.
+            const bool hooked = m_pDoc->RaiseInputHook(line);
+            if (!self || !m_pDoc)
+                return;
+            if (!hooked && !pChannel->IsConsole())
                 m_pDoc->m_pSession->PrivMsg(pChannel->GetName(), line);
-            }
         }
     }
     if (m_pDoc->GetCurrentChannel()) {
-        RaiseLineEvent("INPUT", line);
+        m_pDoc->RaiseInputEvent(line);
         if (!self || !m_pDoc)
             return;
     }

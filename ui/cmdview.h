@@ -123,7 +123,6 @@ private:
     void RebuildChannelSelector();
     void SetCurrentWindow(CChannel* pChannel);
     void CreateChannelWindow(CChannel* pChannel);
-    void RaiseLineEvent(const char* event, const std::string& line);
     void PassDccOptions(CChannelText* pWindow);
     void Refresh();
     CVeloraView* GetFrame() const;
