@@ -615,10 +615,16 @@ void CCmdView::OnSize(int cx, int cy)
         m_bButtonsLoaded = 1;
         UpdateCheckButton(0);
     }
-    const QSize checkSize(du.X(21), du.Y(12));
+    // The template's places, each control widened to its caption where the font needs it and
+    // moved right of the one before.
+    const QFontMetrics fm(font());
+    const int pad = du.X(4);
+    const QSize checkSize(std::max(du.X(21), fm.horizontalAdvance(m_pCheckButton->text()) + pad), du.Y(12));
     m_pCheckButton->setGeometry(cx - checkSize.width(), 0, checkSize.width(), checkSize.height());
-    const QRect url(du.X(122), du.Y(1), du.X(17), du.Y(14));
-    const QRect freeze(du.X(141), du.Y(3), du.X(43), du.Y(10));
+    const QRect url(du.X(122), du.Y(1), std::max(du.X(17), fm.horizontalAdvance(m_pUrlButton->text()) + pad),
+                    du.Y(14));
+    const QRect freeze(std::max(du.X(141), url.right() + 1 + du.X(2)), du.Y(3),
+                       std::max(du.X(43), m_pFreeze->sizeHint().width()), du.Y(10));
     m_pUrlButton->setGeometry(url);
     m_pFreeze->setGeometry(freeze);
     const int rowHeight =
