@@ -404,3 +404,22 @@ TEST_F(ChannelTextTest, CtrlArrowsAndShiftWheelStepTheWindowsCtrlWheelTheFrames)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ChannelTextTest, FindStepsFromTheSelectionAndLeavesItWhenNothingMatches)
+{
+    Add(DL_PLAIN, "abc abc\r\n");
+    const int first = static_cast<int>(All(text).find("abc"));
+    text->SetSel(0, 0);
+    text->FindText("ABC", TRUE, FALSE, FALSE);
+    EXPECT_EQ(text->GetSelRange().cpMin, first);
+    text->FindText("ABC", TRUE, FALSE, FALSE);
+    EXPECT_EQ(text->GetSelRange().cpMin, first + 4);
+    text->FindText("ABC", TRUE, TRUE, FALSE);
+    EXPECT_EQ(text->GetSelRange().cpMin, first + 4);
+    text->FindText("abc", FALSE, TRUE, FALSE);
+    EXPECT_EQ(text->GetSelRange().cpMin, first);
+}
+
+} // namespace
