@@ -3,9 +3,12 @@
 // the current text window, the windows kept alive while not current, and the layout.
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QInputMethodEvent>
+#include <QMimeData>
 #include <QPointer>
 #include <QTest>
+#include <QUrl>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -433,7 +436,15 @@ TEST_P(InputViewWireTest, TypedLinesArriveAsPrivmsgInTheWireEncodingAndTheConsol
     for (const char* name : {"x' $f(y) '.txt", "Bob's.jpg", "a \"b\" %c $0.txt"}) {
         doc->GetVarTable().UnsetGlobal("%file");
         const QString path = home.path() + QStringLiteral("/") + QString::fromUtf8(name);
-        view->DropFile(path);
+        // Two files dropped on the view: the first goes.
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path), QUrl::fromLocalFile(home.path() + QStringLiteral("/second"))});
+        const QPoint at = view->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &drop);
         std::string what, file;
         doc->GetVarTable().GetGlobal("%what", what);
         doc->GetVarTable().GetGlobal("%file", file);
