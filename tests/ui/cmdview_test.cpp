@@ -14,6 +14,7 @@
 
 #include "document/channel.h"
 #include "document/displayline.h"
+#include "document/externalreport.h"
 #include "document/veloradoc.h"
 #include "irc/ircsession.h"
 #include "platform/sjis.h"
@@ -216,6 +217,34 @@ TEST_F(InputViewTest, PagingKeysCtrlHomeShiftArrowsAndTheWheelMoveTheCurrentWind
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
     QTest::keySequence(edit, QKeySequence::Paste);
     EXPECT_EQ(Shown(), "kept");
+}
+
+// Automation's side of the URL button: the events it is told of.
+class CRecordingReport : public CNoExternalReport
+{
+public:
+    using CNoExternalReport::FireVeloraEvent;
+    void FireVeloraEvent(const std::string& setting, const std::string& word, const CStringArray& values) override
+    {
+        events.push_back(setting + "|" + word + "|" + (values.empty() ? std::string() : values.front()));
+    }
+    std::vector<std::string> events;
+};
+
+TEST_F(InputViewTest, BrowserAddressReplacesTheSelectionUndoablyAndGoesToAutomation)
+{
+    ASSERT_TRUE(Start());
+    OpenWindow("#a");
+    CRecordingReport report;
+    doc->SetExternalReport(&report);
+    Type(QStringLiteral("see OLD now"));
+    edit->setSelection(4, 3);
+    view->OnInsertUrl("http://example.org/a?b=1");
+    EXPECT_EQ(Shown(), "see http://example.org/a?b=1 now");
+    EXPECT_EQ(report.events, std::vector<std::string>{"net|URLBUTTON|http://example.org/a?b=1"});
+    edit->undo();
+    EXPECT_EQ(Shown(), "see OLD now");
+    doc->SetExternalReport(nullptr);
 }
 
 TEST_F(InputViewTest, SubWindowShowsOtherWindowsLinesAndTheCurrentOnesWhileFrozen)
