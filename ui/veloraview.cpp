@@ -20,7 +20,9 @@
 #include "res/textformat.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
+#include "ui/cmdview.h"
 #include "ui/docpanes.h"
+#include "ui/otherview.h"
 #include "ui/framehost.h"
 #include "ui/framestatusbar.h"
 #include "ui/layoutsplitter.h"
@@ -86,9 +88,10 @@ CVeloraView::~CVeloraView()
 {
     OnDestroy();
     // The panes leave the document before it goes.
-    for (CDocTextPane* p : {m_pCmdView, m_pOtherView})
-        if (p)
-            p->SetDocument(nullptr);
+    if (m_pCmdView)
+        m_pCmdView->SetDocument(nullptr);
+    if (m_pOtherView)
+        m_pOtherView->SetDocument(nullptr);
     for (CDocListPane* p : {m_pMemberView, m_pChannelView})
         if (p)
             p->SetDocument(nullptr);
@@ -110,8 +113,8 @@ void CVeloraView::OnCreateClient()
     m_pOuterSplitter->SetPane(0, 0, m_pLeftSplitter);
     m_pOuterSplitter->SetPane(0, 1, m_pRightSplitter);
 
-    m_pOtherView = new CDocTextPane;
-    m_pCmdView = new CDocTextPane;
+    m_pOtherView = new COtherView;
+    m_pCmdView = new CCmdView;
     m_pLeftSplitter->SetRowInfo(0, s->CmdViewY, 0);
     m_pLeftSplitter->SetRowInfo(1, s->OtherViewY, 0);
     m_pLeftSplitter->SetPane(1, 0, m_pOtherView);
@@ -137,6 +140,7 @@ BOOL CVeloraView::CreateDocument()
         return FALSE;
     m_pDoc = std::move(doc);
     m_pCmdView->SetDocument(m_pDoc.get());
+    m_pOtherView->SetDocument(m_pDoc.get());
     m_pMemberView->SetDocument(m_pDoc.get());
     m_pChannelView->SetDocument(m_pDoc.get());
     // The console may exist already: its page is made now.
@@ -347,6 +351,10 @@ bool CVeloraView::IsCommandEnabled(UINT nID) const
         return OnUpdateForceDisconnect();
     case ID_FILE_NEW:
         return OnUpdateStartSession();
+    case ID_DCC_LINE_FEED:
+    case ID_DCC_RAW_RECEIVE:
+    case ID_DCC_RAW_SEND:
+        return m_pCmdView && m_pCmdView->IsDccOptionEnabled(nID);
     default:
         return true;
     }
@@ -548,6 +556,17 @@ BOOL CVeloraView::OnCommand(UINT nID)
         if (m_pSetting)
             m_pSetting->UseSystemMenu = 0;
         UpdateMenuVisibility();
+        return TRUE;
+    // The input view's own commands.
+    case ID_DCC_LINE_FEED:
+    case ID_DCC_RAW_RECEIVE:
+    case ID_DCC_RAW_SEND:
+        if (m_pCmdView)
+            m_pCmdView->OnDccOption(nID);
+        return TRUE;
+    case ID_CHANNEL_MENU:
+        if (m_pCmdView)
+            m_pCmdView->OnChannelMenu();
         return TRUE;
     default:
         // The rest go to the application's map.

@@ -15,8 +15,9 @@
 #include "platform/msgtarget.h"
 #include "platform/wintypes.h"
 
+class CCmdView;
 class CDocListPane;
-class CDocTextPane;
+class COtherView;
 class CFrameHost;
 class CFrameStatusBar;
 class CIrcEvent;
@@ -84,6 +85,7 @@ public:
     // Makes the frame's document and hands it to the panes; FALSE when it cannot be completed.
     BOOL CreateDocument();
     CVeloraDoc* GetActiveDocument() const { return m_pDoc.get(); }
+    CFrameHost* GetHost() const { return m_pHost; }
 
     void SetSetting(CSetting* pSetting);
     void UpdateCaption();
@@ -182,8 +184,8 @@ public:
     // The rows of the last channel list, until the channel-list dialog holds them.
     std::vector<CStringArray> m_channelListRows;
     int m_bChannelListShown = 0;
-    CDocTextPane* m_pCmdView = nullptr;
-    CDocTextPane* m_pOtherView = nullptr;
+    CCmdView* m_pCmdView = nullptr;
+    COtherView* m_pOtherView = nullptr;
     CDocListPane* m_pMemberView = nullptr;
     CDocListPane* m_pChannelView = nullptr;
     int m_bGeometryTracking = 0;
