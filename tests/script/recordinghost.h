@@ -180,7 +180,12 @@ public:
     void CopyTextControl(void*, int kind, BOOL all) override { Call(all ? "copyall" : "copy", std::to_string(kind)); }
 
     // What the $-library reads of the document and its frame.
-    std::string GetOwnNick() const override { return session ? session->GetOwnNick() : ownNick; }
+    std::string GetOwnNick() const override
+    {
+        if (!session)
+            return ownNick;
+        return session->GetOwnNick().empty() ? session->GetNick() : session->GetOwnNick();
+    }
     void GetScriptWindows(std::vector<CScriptWindowInfo>& out) override { out = windows; }
     void GetUserHost(const std::string& n, std::string& t) const override { t = User(n).host; }
     void GetUserId(const std::string& n, std::string& t) const override { t = User(n).id; }
