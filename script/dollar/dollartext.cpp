@@ -314,7 +314,7 @@ struct CTokenList
 bool ReadTokenList(const CDollarCall& c, std::size_t count, CTokenList& list)
 {
     unsigned long long code = 0;
-    if (c.Count() != count || !IsDigitsText(c.Trimmed(count - 1)))
+    if (c.Count() != count || c.Trimmed(count - 1).empty() || !IsDigitsText(c.Trimmed(count - 1)))
         return false;
     code = ReadDigits(c.Trimmed(count - 1));
     const char byte = static_cast<char>(code & 0xFF);
@@ -393,19 +393,26 @@ int InsTok(CDollarCall& c)
     return 1;
 }
 
-int RemTok(CDollarCall& c)
+// The list without the token at (from 0), or with it replaced; the list as given when there
+// is no such token.
+int EditToken(CDollarCall& c, CTokenList& l, long long at, const std::string* replacement)
 {
-    CTokenList l;
-    if (!ReadTokenList(c, 3, l))
-        return 0;
-    const long long at = l.Find(c.args[1]);
-    if (at < 0) {
+    if (at < 0 || at >= static_cast<long long>(l.tokens.size())) {
         c.out = c.args[0];
         return 1;
     }
-    l.tokens.erase(l.tokens.begin() + at);
+    if (replacement)
+        l.tokens[static_cast<std::size_t>(at)] = *replacement;
+    else
+        l.tokens.erase(l.tokens.begin() + at);
     c.out = l.Join();
     return 1;
+}
+
+int RemTok(CDollarCall& c)
+{
+    CTokenList l;
+    return ReadTokenList(c, 3, l) ? EditToken(c, l, l.Find(c.args[1]), nullptr) : 0;
 }
 
 int DelTok(CDollarCall& c)
@@ -414,28 +421,13 @@ int DelTok(CDollarCall& c)
     unsigned long long n = 0;
     if (!ReadTokenList(c, 3, l) || !DigitsArg(c, 1, n))
         return 0;
-    if (n < 1 || n > l.tokens.size()) {
-        c.out = c.args[0];
-        return 1;
-    }
-    l.tokens.erase(l.tokens.begin() + static_cast<std::ptrdiff_t>(n - 1));
-    c.out = l.Join();
-    return 1;
+    return EditToken(c, l, static_cast<long long>(n) - 1, nullptr);
 }
 
 int RepTok(CDollarCall& c)
 {
     CTokenList l;
-    if (!ReadTokenList(c, 4, l))
-        return 0;
-    const long long at = l.Find(c.args[1]);
-    if (at < 0) {
-        c.out = c.args[0];
-        return 1;
-    }
-    l.tokens[static_cast<std::size_t>(at)] = c.args[2];
-    c.out = l.Join();
-    return 1;
+    return ReadTokenList(c, 4, l) ? EditToken(c, l, l.Find(c.args[1]), &c.args[2]) : 0;
 }
 
 int ReplaceTok(CDollarCall& c)
@@ -444,13 +436,7 @@ int ReplaceTok(CDollarCall& c)
     unsigned long long n = 0;
     if (!ReadTokenList(c, 4, l) || !DigitsArg(c, 2, n))
         return 0;
-    if (n < 1 || n > l.tokens.size()) {
-        c.out = c.args[0];
-        return 1;
-    }
-    l.tokens[static_cast<std::size_t>(n - 1)] = c.args[1];
-    c.out = l.Join();
-    return 1;
+    return EditToken(c, l, static_cast<long long>(n) - 1, &c.args[1]);
 }
 
 // File sizes.

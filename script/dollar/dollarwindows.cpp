@@ -194,35 +194,13 @@ int KeyIn(CDollarCall& c, bool ignoreCase)
 int Key(CDollarCall& c) { return KeyIn(c, false); }
 int KeyNoCase(CDollarCall& c) { return KeyIn(c, true); }
 
-int Address(CDollarCall& c)
+// A field of the user table or a window's column text: always found.
+template <void (CScriptHost::*Get)(const std::string&, std::string&) const>
+int ReadField(CDollarCall& c)
 {
     if (c.Count() != 1 || !c.Host())
         return 0;
-    c.Host()->GetUserHost(c.args[0], c.out);
-    return 1;
-}
-
-int UserId(CDollarCall& c)
-{
-    if (c.Count() != 1 || !c.Host())
-        return 0;
-    c.Host()->GetUserId(c.args[0], c.out);
-    return 1;
-}
-
-int RealName(CDollarCall& c)
-{
-    if (c.Count() != 1 || !c.Host())
-        return 0;
-    c.Host()->GetUserRealName(c.args[0], c.out);
-    return 1;
-}
-
-int GetUserComment(CDollarCall& c)
-{
-    if (c.Count() != 1 || !c.Host())
-        return 0;
-    c.Host()->GetUserComment(c.args[0], c.out);
+    (c.Host()->*Get)(c.args[0], c.out);
     return 1;
 }
 
@@ -231,14 +209,6 @@ int SetUserComment(CDollarCall& c)
     if (c.Count() != 2 || !c.Host())
         return 0;
     c.out = Truth(c.Host()->SetUserComment(c.args[0], c.args[1]));
-    return 1;
-}
-
-int GetChanComment(CDollarCall& c)
-{
-    if (c.Count() != 1 || !c.Host())
-        return 0;
-    c.Host()->GetChannelColumnText(c.args[0], c.out);
     return 1;
 }
 
@@ -256,7 +226,8 @@ int IsInGroup(CDollarCall& c)
         return 0;
     const std::string address = c.Trimmed(0);
     std::string group = c.Trimmed(1);
-    if (group.find('.') == std::string::npos)
+    // The global script keys its groups by the bare name.
+    if (group.find('.') == std::string::npos && !c.Service().empty())
         group = c.Service() + "." + group;
     else if (group[0] == '.')
         group.erase(0, 1);
@@ -292,21 +263,21 @@ int GetHostByAddr(CDollarCall& c)
 
 // Services.
 
-bool ServiceIndex(CDollarCall& c, const std::string& service, CStringList* states, std::string* state)
+// Whether the document lists the service (names ignore case); state receives its "on"/"off".
+bool FindService(CDollarCall& c, const std::string& service, std::string* state)
 {
-    CStringList services, files, st;
-    c.Host()->GetScriptLists(services, files, st);
-    auto s = st.begin();
+    CStringList services, files, states;
+    c.Host()->GetScriptLists(services, files, states);
+    auto st = states.begin();
     for (const std::string& name : services) {
-        const bool equal = EqualNoCase(name, service);
-        if (equal && state)
-            *state = s != st.end() ? *s : std::string();
-        if (equal)
+        if (EqualNoCase(name, service)) {
+            if (state)
+                *state = st != states.end() ? *st : std::string();
             return true;
-        if (s != st.end())
-            ++s;
+        }
+        if (st != states.end())
+            ++st;
     }
-    (void)states;
     return false;
 }
 
@@ -314,7 +285,7 @@ int CheckService(CDollarCall& c)
 {
     if (c.Count() != 1 || !c.Host() || c.Trimmed(0).empty())
         return 0;
-    c.out = Truth(ServiceIndex(c, c.Trimmed(0), nullptr, nullptr));
+    c.out = Truth(FindService(c, c.Trimmed(0), nullptr));
     return 1;
 }
 
@@ -323,7 +294,7 @@ int IsServiceActive(CDollarCall& c)
     if (c.Count() != 1 || !c.Host() || c.Trimmed(0).empty())
         return 0;
     std::string state;
-    c.out = Truth(ServiceIndex(c, c.Trimmed(0), nullptr, &state) && EqualNoCase(state, "on"));
+    c.out = Truth(FindService(c, c.Trimmed(0), &state) && EqualNoCase(state, "on"));
     return 1;
 }
 
@@ -344,7 +315,7 @@ int CheckScriptFile(CDollarCall& c)
     else if (!IsValidServiceName(service))
         c.out = "2";
     else
-        c.out = Truth(ServiceIndex(c, service, nullptr, nullptr));
+        c.out = Truth(FindService(c, service, nullptr));
     return 1;
 }
 
@@ -439,15 +410,15 @@ const std::vector<DollarEntry>& DollarWindowFunctions()
         {"$nick", Nick},
         {"$chan", Chan},
         {"$isingroup", IsInGroup},
-        {"$address", Address},
-        {"$userid", UserId},
+        {"$address", ReadField<&CScriptHost::GetUserHost>},
+        {"$userid", ReadField<&CScriptHost::GetUserId>},
         {"$gethostbyname", GetHostByName},
         {"$gethostbyaddr", GetHostByAddr},
-        {"$realname", RealName},
+        {"$realname", ReadField<&CScriptHost::GetUserRealName>},
         {"$setusercomment", SetUserComment},
-        {"$getusercomment", GetUserComment},
+        {"$getusercomment", ReadField<&CScriptHost::GetUserComment>},
         {"$setchancomment", SetChanComment},
-        {"$getchancomment", GetChanComment},
+        {"$getchancomment", ReadField<&CScriptHost::GetChannelColumnText>},
         {"$regfromnum", RegFromNum},
         {"$regfromchan", RegFromChan},
         {"$cton", Cton},

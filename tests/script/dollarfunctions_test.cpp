@@ -137,6 +137,7 @@ TEST_F(Dollar, EveryNameAndItsRefusedForms)
         {"$addtok(,c,32)", " c"},
         {"$addtok(\"a c\",c,32)", "a c"},
         {"$addtok(a,c,x)", nullptr},
+        {"$addtok(a,c,)", nullptr},
         {"$replacetok(\"a b\",x,2,32)", "a x"},
         {"$replacetok(\"a b\",x,5,32)", "a b"},
         {"$counttok(a,0)", "1"},
@@ -376,6 +377,8 @@ TEST_F(Dollar, AccessGroupsByTheirKeys)
     EXPECT_EQ(Expand("$isingroup(n!u@good.example,.ops)", "s"), "0");
     EXPECT_EQ(Expand("$isingroup(n!u@other.example,.ops)", "s"), "1");
     EXPECT_EQ(Expand("$isingroup(n!u@good.example,s.ops)", "t"), "1");
+    EXPECT_EQ(Expand("$isingroup(n!u@other.example,ops)"), "1");
+    EXPECT_EQ(Expand("$isingroup(n!u@good.example,ops)"), "0");
     EXPECT_EQ(Expand("$findgroup(n!u@good.example,g)", "s"), "1");
     EXPECT_EQ(host.Var("%g1", "s"), "s.ops");
 }
