@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,7 +16,6 @@ struct CDollarCall
 {
     CCommandContext& context;
     CStringArray args;   // the values, one per argument
-    CStringArray raw;    // each argument as written
     std::string& out;
 
     std::size_t Count() const { return args.size(); }
@@ -30,10 +30,21 @@ struct CDollarCall
 using DollarBody = int (*)(CDollarCall& call);
 using DollarEntry = std::pair<const char*, DollarBody>;
 
+// Hash look-up of $-names ignoring the case of single-byte letters (trail bytes compare as
+// they are), straight on the token's bytes.
+struct CDollarNameHash
+{
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const;
+};
+struct CDollarNameEqual
+{
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+};
+
 // Only the bytes 0 to 9, the empty text included.
 bool IsDigitsText(const std::string& text);
-// The name with its ASCII letters in lower case (trail bytes kept).
-std::string DollarLowerName(const std::string& name);
 // The reverse name of the connection's own address, looked up once per connection.
 std::string DollarOwnHostName(CScriptHost& host);
 // Look-ups on a worker thread, waited for lookUp.waitMs at most.
@@ -45,7 +56,3 @@ const std::vector<DollarEntry>& DollarTextFunctions();
 const std::vector<DollarEntry>& DollarResultFunctions();
 const std::vector<DollarEntry>& DollarWindowFunctions();
 const std::vector<DollarEntry>& DollarServiceFunctions();
-
-int DollarVariableCount();
-// Every built-in function name, in lower case.
-std::vector<std::string> DollarFunctionNames();

@@ -26,18 +26,45 @@ bool IsDigitsText(const std::string& text)
     return true;
 }
 
-std::string DollarLowerName(const std::string& name)
+namespace {
+
+char FoldByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+} // namespace
+
+std::size_t CDollarNameHash::operator()(std::string_view name) const
 {
-    std::string lower = name;
-    for (std::size_t i = 0; i < lower.size(); i += SjisCharLen(lower, i))
-        if (lower[i] >= 'A' && lower[i] <= 'Z')
-            lower[i] = static_cast<char>(lower[i] - 'A' + 'a');
-    return lower;
+    std::size_t h = 14695981039346656037ULL;
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t len = SjisCharLen(name, i);
+        h = (h ^ static_cast<unsigned char>(len == 1 ? FoldByte(name[i]) : name[i])) * 1099511628211ULL;
+        if (len == 2)
+            h = (h ^ static_cast<unsigned char>(name[i + 1])) * 1099511628211ULL;
+        i += len;
+    }
+    return h;
+}
+
+bool CDollarNameEqual::operator()(std::string_view a, std::string_view b) const
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size();) {
+        const std::size_t len = SjisCharLen(a, i);
+        if (len == 2) {
+            if (a[i] != b[i] || a[i + 1] != b[i + 1])
+                return false;
+        } else if (FoldByte(a[i]) != FoldByte(b[i]) || SjisCharLen(b, i) != 1) {
+            return false;
+        }
+        i += len;
+    }
+    return true;
 }
 
 namespace {
 
-using FunctionTable = std::unordered_map<std::string, DollarBody>;
+using FunctionTable = std::unordered_map<std::string, DollarBody, CDollarNameHash, CDollarNameEqual>;
 
 const FunctionTable& Functions()
 {
@@ -58,6 +85,28 @@ std::size_t FindOpenParen(const std::string& text)
         if (text[i] == '(')
             return i;
     return std::string::npos;
+}
+
+// Argument text with nothing to expand, no quotes and no form the lexer reads specially: its
+// split is a cut at the commas with the blanks dropped, which needs no token list.
+bool IsPlainArgumentText(std::string_view text)
+{
+    for (const char c : text)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '\t' ||
+              c == ',' || c == '#' || c == '_' || c == '-'))
+            return false;
+    return true;
+}
+
+void SplitPlainArguments(std::string_view text, CStringArray& args)
+{
+    args.emplace_back();
+    for (const char c : text) {
+        if (c == ',')
+            args.emplace_back();
+        else if (c != ' ' && c != '\t')
+            args.back() += c;
+    }
 }
 
 int CallScriptFunction(CCommandContext& context, const std::string& name, const CStringArray& args,
@@ -83,14 +132,6 @@ int CallScriptFunction(CCommandContext& context, const std::string& name, const 
 
 } // namespace
 
-std::vector<std::string> DollarFunctionNames()
-{
-    std::vector<std::string> names;
-    for (const auto& [name, body] : Functions())
-        names.push_back(name);
-    return names;
-}
-
 int EvalDollarFunction(CCommandContext& context, const std::string& token, std::string& value)
 {
     if (token.empty() || token[0] != '$')
@@ -105,22 +146,21 @@ int EvalDollarFunction(CCommandContext& context, const std::string& token, std::
     }
     if (token.back() != ')')
         return 0;
-    const std::string name = token.substr(0, open);
+    const std::string_view name(token.data(), open);
 
+    std::string result;
+    CDollarCall call{context, {}, result};
+    const std::string_view argumentText(token.data() + open + 1, token.size() - open - 2);
     std::string expanded;
     CRawTokens rawTokens;
     CTokenValues valueTokens;
-    const int status = context.ExpandArguments(token.substr(open + 1, token.size() - open - 2), expanded, rawTokens,
-                                               valueTokens);
-    if (status == SCRIPT_LOOP_LIMIT || status == SCRIPT_HALT || status == SCRIPT_END)
-        return status;
-    if (status != SCRIPT_OK)
-        return 0;
-    std::string result;
-    CDollarCall call{context, {}, {}, result};
-    if (rawTokens.empty()) {
+    if (IsPlainArgumentText(argumentText)) {
+        SplitPlainArguments(argumentText, call.args);
+    } else if (const int status = context.ExpandArguments(std::string(argumentText), expanded, rawTokens, valueTokens);
+               status != SCRIPT_OK) {
+        return status == SCRIPT_LOOP_LIMIT || status == SCRIPT_HALT || status == SCRIPT_END ? status : 0;
+    } else if (rawTokens.empty()) {
         call.args.emplace_back();
-        call.raw.emplace_back();
     } else {
         CCommandArgs reader;
         reader.SetTokens(rawTokens, valueTokens);
@@ -128,17 +168,16 @@ int EvalDollarFunction(CCommandContext& context, const std::string& token, std::
         CTokenValues values;
         if (reader.SplitCommaList(raw, values) != SCRIPT_OK)
             return 0;
-        call.args.assign(values.begin(), values.end());
-        call.raw.assign(raw.begin(), raw.end());
+        call.args = std::move(static_cast<CStringArray&>(values));
     }
 
     const auto& table = Functions();
-    const auto it = table.find(DollarLowerName(name));
+    const auto it = table.find(name);
     int r = 0;
     if (it != table.end())
         r = it->second(call);
     else
-        r = CallScriptFunction(context, name, call.args, result);
+        r = CallScriptFunction(context, std::string(name), call.args, result);
     if (r == 1)
         value = std::move(result);
     return r;

@@ -74,9 +74,11 @@ std::string ShortPath(const std::string& path) { return path; }
     {longName, [](CCommandContext&, const CSetting* s, std::string& o) { o = s ? s->field : std::string(); }}
 #define CTX_VAR(name, body) {name, [](CCommandContext& c, const CSetting* s, std::string& o) { (void)c; (void)s; body; }}
 
-const std::unordered_map<std::string, VarReader>& VariableTable()
+using VariableMap = std::unordered_map<std::string, VarReader, CDollarNameHash, CDollarNameEqual>;
+
+const VariableMap& VariableTable()
 {
-    static const std::unordered_map<std::string, VarReader> table = {
+    static const VariableMap table = {
         // Setting texts.
         TEXT_VAR("$serversettingname", s->Name),
         TEXT_VAR("$servername", s->HostName),
@@ -322,14 +324,12 @@ const std::unordered_map<std::string, VarReader>& VariableTable()
 // Names the variable table does not serve yet: the folder dialog and the two list views.
 // They stay as written, as an unknown name does.
 
-int DollarVariableCount() { return static_cast<int>(VariableTable().size()); }
-
 bool CCommandContext::EvalBuiltinVariable(const std::string& name, std::string& value)
 {
     if (name.size() < 2 || name[0] != '$')
         return false;
     const auto& table = VariableTable();
-    const auto it = table.find(DollarLowerName(name));
+    const auto it = table.find(std::string_view(name));
     if (it != table.end()) {
         const CSetting* setting = m_pDocument ? m_pDocument->GetSettings() : nullptr;
         it->second(*this, setting, value);
