@@ -418,6 +418,10 @@ TEST_F(Dollar, AskReturnsTheTypedText)
     EXPECT_EQ(Expand("$ask(prompt)", "s"), "typed");
     EXPECT_EQ(Expand("$ask2(p,def,1)", "s"), "typed");
     EXPECT_EQ(host.asked, (std::vector<std::string>{"prompt||0", "p|def|1"}));
+    // A prompt from a value is shown as it is.
+    host.vars.SetGlobal("%n", "a$b");
+    EXPECT_EQ(Expand("$ask(%n)", "s"), "typed");
+    EXPECT_EQ(host.asked.back(), "a$b||0");
     host.ask = [](std::string& text) { return text.clear(), true; };
     EXPECT_EQ(Expand("$ask(p,def)", "s"), "def");
     EXPECT_EQ(Expand("$ask2(p,def)", "s"), "");
