@@ -23,6 +23,7 @@ class Dollar : public ::testing::Test
 protected:
     void SetUp() override
     {
+        host.channel = "#a";
         host.windows = {{"#a", 1, true, {"@Alice", "bob", "Carol"}},
                         {"#b", 2, false, {"@bob"}},
                         {"friend", 3, true, {}}};
@@ -35,19 +36,10 @@ protected:
         host.popups[SCRIPT_POPUP_USER].AddPopup("s", "one\r\ntwo\r\nthree\r\n");
     }
 
-    // The line expanded once, as a command's arguments are.
     std::string Expand(const std::string& text, const std::string& service = "", CStringArray args = {},
                        int* status = nullptr)
     {
-        CCommandContext context;
-        context.Prepare(text, "#a", &args, service, &host);
-        std::string expanded;
-        CRawTokens raw;
-        CTokenValues values;
-        const int r = context.ExpandArguments(text, expanded, raw, values);
-        if (status)
-            *status = r;
-        return expanded;
+        return host.Expand(text, service, std::move(args), status);
     }
 
     CRecordingHost host;

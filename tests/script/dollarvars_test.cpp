@@ -11,13 +11,7 @@ namespace {
 std::string Expand(CRecordingHost& host, const std::string& text, CStringArray args = {},
                    const std::string& service = "")
 {
-    CCommandContext context;
-    context.Prepare(text, host.channel, &args, service, &host);
-    std::string expanded;
-    CRawTokens raw;
-    CTokenValues values;
-    context.ExpandArguments(text, expanded, raw, values);
-    return expanded;
+    return host.Expand(text, service, std::move(args));
 }
 
 TEST(DollarVars, SettingValues)

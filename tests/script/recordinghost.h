@@ -76,6 +76,20 @@ public:
         const CJumpCountScope scope(*this);
         return context.Run();
     }
+    // The text expanded once, as a command's arguments are (status: the expansion's).
+    std::string Expand(const std::string& text, const std::string& service = std::string(), CStringArray args = {},
+                       int* status = nullptr)
+    {
+        CCommandContext context;
+        context.Prepare(text, channel, &args, service, this);
+        std::string expanded;
+        CRawTokens raw;
+        CTokenValues values;
+        const int r = context.ExpandArguments(text, expanded, raw, values);
+        if (status)
+            *status = r;
+        return expanded;
+    }
     // Adds the function; body: its lines, separated by CR LF.
     void Define(const std::string& name, const std::string& body, const std::string& service = std::string())
     {
