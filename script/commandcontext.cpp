@@ -7,6 +7,7 @@
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "script/commands/controlflow.h"
+#include "script/dollar/dollarfunctions.h"
 #include "script/scriptarraytable.h"
 #include "script/scripthost.h"
 #include "script/scriptnumber.h"
@@ -390,19 +391,7 @@ int CCommandContext::ExpandTokens(const CSplicedText& input, std::string& expand
 
 int CCommandContext::EvalFunction(const std::string& token, std::string& value)
 {
-    // The caller's own values: $0 is the first.
-    if (!m_pTopArgs || token.size() < 2)
-        return 0;
-    for (std::size_t i = 1; i < token.size(); ++i)
-        if (token[i] < '0' || token[i] > '9')
-            return 0;
-    if (token.size() > 4)
-        return 0;
-    const auto index = static_cast<std::size_t>(std::stoi(token.substr(1)));
-    if (index >= m_pTopArgs->size())
-        return 0;
-    value = (*m_pTopArgs)[index];
-    return 1;
+    return EvalDollarFunction(*this, token, value);
 }
 
 int CCommandContext::EvalComToken(const std::string&, std::string&)

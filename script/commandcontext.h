@@ -51,6 +51,8 @@ public:
     // Expands the text's tokens once: raw keeps each token as written, values what it stands for.
     int ExpandArguments(const std::string& text, std::string& expanded, CRawTokens& raw, CTokenValues& values);
     void ReportError(int status);
+    // A built-in $-variable ("$me", "$0" ...); false, value untouched, for any other name.
+    bool EvalBuiltinVariable(const std::string& name, std::string& value);
 
     // The expansion's pieces.
     int ExpandSubscripts(const std::string& text, std::string& out);

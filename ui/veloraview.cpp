@@ -24,7 +24,10 @@
 #include "ui/docpanes.h"
 #include "ui/otherview.h"
 #include "ui/framehost.h"
+#include "ui/cmdedit.h"
+#include "ui/channeltext.h"
 #include "ui/framestatusbar.h"
+#include "ui/inputboxdlg.h"
 #include "ui/layoutsplitter.h"
 #include "ui/script/scriptpopupmenu.h"
 
@@ -725,6 +728,59 @@ void CVeloraView::NoteCloseAsked()
 {
     if (m_pHost)
         m_pHost->NoteCloseAsked();
+}
+
+bool CVeloraView::IsFrameActive() const
+{
+    return isActiveWindow();
+}
+
+bool CVeloraView::GetScriptInputText(std::string& text)
+{
+    if (!m_pCmdView || !m_pCmdView->GetInputEdit())
+        return false;
+    text = QStringToSjis(m_pCmdView->GetInputEdit()->text());
+    return true;
+}
+
+bool CVeloraView::GetScriptSelection(bool main, std::string& text)
+{
+    text.clear();
+    if (main) {
+        CChannelText* current = m_pCmdView ? m_pCmdView->GetCurrentWindow() : nullptr;
+        if (!current)
+            return false;
+        text = current->GetSelText();
+        return true;
+    }
+    if (!m_pOtherView)
+        return false;
+    text = m_pOtherView->GetText().GetSelText();
+    return true;
+}
+
+void CVeloraView::GetScriptLogFile(std::string& text)
+{
+    text.clear();
+    if (m_pDoc)
+        m_pDoc->UpdateAllViews(VH_LOG_FILE, &text);
+}
+
+std::string CVeloraView::GetDdeServiceName() const
+{
+    return m_pHost ? m_pHost->GetDdeServiceName() : std::string();
+}
+
+bool CVeloraView::AskScriptText(const std::string& prompt, const std::string& initial, bool imeOff, std::string& text)
+{
+    CInputBoxDlg dlg(this);
+    dlg.m_strPrompt = prompt;
+    dlg.m_strText = initial;
+    dlg.m_bImeOff = imeOff ? 1 : 0;
+    if (dlg.DoModal() != IDOK)
+        return false;
+    text = dlg.m_strText;
+    return true;
 }
 
 int CVeloraView::AskExitConfirm(const std::string& name)

@@ -164,6 +164,12 @@ public:
     const CSettingList* GetSettingList() const override;
     void OpenUrl(const std::string& url) override;
     CVeloraDoc* OpenNewConnection() override;
+    bool IsFrameActive() const override;
+    bool GetScriptInputText(std::string& text) override;
+    bool GetScriptSelection(bool main, std::string& text) override;
+    void GetScriptLogFile(std::string& text) override;
+    std::string GetDdeServiceName() const override;
+    bool AskScriptText(const std::string& prompt, const std::string& initial, bool imeOff, std::string& text) override;
     BOOL ForceDisconnect() override;
     BOOL TrackPopupMenu(const CUserPopupMenu& menu, int x, int y, void* owner, CPopupChoice& choice) override;
 

@@ -175,6 +175,8 @@ TEST_F(Context, TheArgumentsOfTheRunningFunction)
 
 TEST_F(Context, TwoAskShortcutsBecomeTwoInputBoxCalls)
 {
+    // Both boxes are answered: a cancelled one would end the typed line at once.
+    host.ask = [](std::string& text) { return text = "typed", true; };
     CSpyContext context;
     context.Prepare("%r = $?\"first\" and $?'second'", "", nullptr, "", &host);
     context.Run();

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDropEvent>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QPointer>
 #include <QTest>
@@ -25,6 +26,7 @@
 #include "tests/peers/peers.h"
 #include "tests/testutil.h"
 #include "ui/channeltext.h"
+#include "ui/inputboxdlg.h"
 #include "ui/cmdview.h"
 #include "ui/othertext.h"
 #include "ui/otherview.h"
@@ -483,5 +485,36 @@ TEST_P(InputViewWireTest, TypedLinesArriveAsPrivmsgInTheWireEncodingAndTheConsol
 }
 
 INSTANTIATE_TEST_SUITE_P(WireEncoding, InputViewWireTest, ::testing::Values(0, 1));
+
+// $ask opens the frame's input box: what is typed comes back; Cancel gives "$cancel" to a script
+// and runs nothing of a typed line.
+TEST_F(InputViewTest, AskOpensTheInputBoxAndCancelGivesCancel)
+{
+    ASSERT_TRUE(Start());
+    bool answer = true;
+    QString prompt;
+    CDialogWatcher<CInputBoxDlg> watcher([&](CInputBoxDlg* d) {
+        prompt = d->PromptLabel()->text();
+        if (answer) {
+            QTest::keyClicks(&d->m_edit, QStringLiteral("bob"));
+            QTest::keyClick(&d->m_edit, Qt::Key_Return);
+        } else {
+            QTest::keyClick(&d->m_edit, Qt::Key_Escape);
+        }
+    });
+    std::string value;
+    doc->ExecuteLine(Utf8ToSjis("/set %who $ask(\"名前は？\",\"\",1)"));
+    doc->GetVarTable().GetGlobal("%who", value);
+    EXPECT_EQ(value, "bob");
+    EXPECT_EQ(prompt, QStringLiteral("名前は？"));
+    answer = false;
+    doc->ExecuteLine("/set %who $ask(\"again\",\"x\")");
+    doc->GetVarTable().GetGlobal("%who", value);
+    EXPECT_EQ(value, "bob");
+    doc->ExecuteCommand("/set %who $ask(\"again\",\"x\")", "someservice");
+    doc->GetVarTable().GetVariable("%who", "someservice", value);
+    EXPECT_EQ(value, "$cancel");
+    EXPECT_EQ(watcher.Count(), 3);
+}
 
 } // namespace
