@@ -40,16 +40,56 @@ std::string RightTrim(std::string_view text)
 } // namespace
 
 CScriptFunction::CScriptFunction(const std::string& key, const std::string& bodyText, const std::string& serviceName)
-    : name(key), body(bodyText), service(serviceName), m_lines(CutLines(bodyText))
+    : name(key), body(bodyText), service(serviceName), m_lines(CutLines(bodyText)), m_notes(m_lines.size())
 {
 }
 
 BOOL CScriptFunction::GetLine(int n, std::string& line) const
 {
-    if (n < 1 || n > GetLineCount())
+    const std::string* text = FindLine(n);
+    if (!text)
         return FALSE;
-    line = m_lines[static_cast<std::size_t>(n - 1)];
+    line = *text;
     return TRUE;
+}
+
+const std::string* CScriptFunction::FindLine(int n) const
+{
+    if (n < 1 || n > GetLineCount())
+        return nullptr;
+    return &m_lines[static_cast<std::size_t>(n - 1)];
+}
+
+CScriptLineForm* CScriptFunction::FindLineForm(int n, const std::string& statement) const
+{
+    if (n < 1 || n > GetLineCount())
+        return nullptr;
+    for (const auto& [text, form] : m_notes[static_cast<std::size_t>(n - 1)].forms)
+        if (text == statement)
+            return form.get();
+    return nullptr;
+}
+
+CScriptLineForm* CScriptFunction::KeepLineForm(int n, const std::string& statement,
+                                               std::unique_ptr<CScriptLineForm>& form)
+{
+    // The line, the rest of an /if on it and of an /if in that: more would be texts made at run
+    // time, which must not make the function grow without end.
+    constexpr std::size_t kMaxFormsPerLine = 4;
+    if (n < 1 || n > GetLineCount() || !form)
+        return nullptr;
+    auto& forms = m_notes[static_cast<std::size_t>(n - 1)].forms;
+    if (forms.size() >= kMaxFormsPerLine)
+        return nullptr;
+    forms.emplace_back(statement, std::move(form));
+    return forms.back().second.get();
+}
+
+CIfBlocks* CScriptFunction::FindIfBlocks(int n, bool withRest)
+{
+    if (n < 1 || n > GetLineCount())
+        return nullptr;
+    return &m_notes[static_cast<std::size_t>(n - 1)].ifBlocks[withRest ? 1 : 0];
 }
 
 BOOL CScriptFunction::Goto(const std::string& statement, std::string& labelLine, int currentLine, int& targetLine)
