@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <unordered_map>
 #include <string_view>
+#include <unordered_map>
 
 #include "irc/ircparse.h"
 #include "platform/sjis.h"
@@ -134,7 +134,7 @@ int CCommandContext::Run()
         if (status == SCRIPT_END)
             break;
         if (status == SCRIPT_OK)
-            status = ExecuteStatement();
+            status = RunStatement();
         result = status;
         if (status == SCRIPT_ERROR || status == SCRIPT_LOOP_LIMIT) {
             ReportError(status);
@@ -196,6 +196,9 @@ struct CStatementForm final : CScriptLineForm
     CScriptTokenList restTokens, leftTokens, conditionTokens;
     // The structure of the statement's /if condition or assignment.
     CExprProgram expression;
+    // The interpreter's own statement that the dispatcher would find for this text whatever
+    // its values are: an /if, or an assignment to a variable.
+    enum class EDirect { None, If, Assign } direct = EDirect::None;
 };
 
 namespace {
@@ -278,7 +281,7 @@ void CutRewrittenTokens(const CSplicedText& text, CScriptTokenList& tokens)
     }
 }
 
-void CutFormTokens(CStatementForm& form)
+void CutFormTokens(CStatementForm& form, const std::string& statement)
 {
     if (form.bSkip || form.bIfUnclosed)
         return;
@@ -289,6 +292,17 @@ void CutFormTokens(CStatementForm& form)
     CutRewrittenTokens(CSplicedText::Script(form.left), form.leftTokens);
     CutRewrittenTokens(CSplicedText::Script(form.condition), form.conditionTokens);
     form.bTokens = true;
+
+    if (form.bIf) {
+        form.direct = CStatementForm::EDirect::If;
+        return;
+    }
+    // The dispatcher reads "%x ... = ..." as an assignment unless its raw text holds "else";
+    // the raw text is the statement's own unless "$+" takes tokens out of it.
+    const std::string lowered = SjisToLowerAscii(statement);
+    if (form.first.size() > 1 && form.first[0] == '%' && statement.find('=') != std::string::npos &&
+        lowered.find("else") == std::string::npos && statement.find("$+") == std::string::npos)
+        form.direct = CStatementForm::EDirect::Assign;
 }
 
 } // namespace
@@ -304,7 +318,7 @@ std::shared_ptr<CStatementForm> SharedStatementForm(const std::string& text)
     auto build = [&] {
         auto form = std::make_shared<CStatementForm>();
         BuildStatementForm(text, *form);
-        CutFormTokens(*form);
+        CutFormTokens(*form, text);
         return form;
     };
     if (text.size() > kMaxCachedText)
@@ -331,7 +345,7 @@ const CStatementForm* CCommandContext::FindStatementForm()
         std::unique_ptr<CScriptLineForm> built = std::make_unique<CStatementForm>();
         auto* made = static_cast<CStatementForm*>(built.get());
         BuildStatementForm(m_strStatement, *made);
-        CutFormTokens(*made);
+        CutFormTokens(*made, m_strStatement);
         if (m_pFunction->KeepLineForm(m_nLineNumber, m_strStatement, built))
             return m_pForm = made;
         m_pOwnForm.reset(static_cast<CStatementForm*>(built.release()));
@@ -437,6 +451,17 @@ int CCommandContext::PreprocessLine()
     m_strStatement.swap(text);
     m_pTopArgs = nullptr; // as SetStatement: only the caller's own line reads $0, $1 ...
     return SCRIPT_OK;
+}
+
+int CCommandContext::RunStatement()
+{
+    // The interpreter's own statements go to their handlers, as the dispatcher would send them.
+    CStringArray none;
+    if (m_pForm && m_pForm->direct == CStatementForm::EDirect::If)
+        return CmdIf(none);
+    if (m_pForm && m_pForm->direct == CStatementForm::EDirect::Assign)
+        return m_strStatement.find('=') != std::string::npos ? CmdAssign(none) : SCRIPT_OK;
+    return ExecuteStatement();
 }
 
 int CCommandContext::ExpandFormText(const CScriptTokenList* tokens, const std::string& text, std::size_t floor)

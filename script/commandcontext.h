@@ -141,6 +141,8 @@ private:
     int ExpandFormText(const CScriptTokenList* tokens, const std::string& text, std::size_t floor);
     // The form of the current statement: the function's line keeps it, or the context holds it.
     const CStatementForm* FindStatementForm();
+    // ExecuteStatement, or the handler it would call straight away.
+    int RunStatement();
     // The expression structure the current statement keeps; null when it keeps none.
     CExprProgram* StatementExpression();
     int RunCommandWord(int code, CStringArray& list);

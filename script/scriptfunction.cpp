@@ -1,5 +1,7 @@
 #include "script/scriptfunction.h"
 
+#include <algorithm>
+
 #include "platform/sjis.h"
 #include "script/scriptfile.h"
 #include "script/scripttext.h"
@@ -150,29 +152,48 @@ BOOL CScriptFunctionTable::ParseFunctionBlock(const std::string& body, const std
     return TRUE;
 }
 
+namespace {
+
+bool HasUpperAscii(const std::string& text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// The text in lower case, copied only when it has upper-case letters.
+const std::string& LowerAscii(const std::string& text, std::string& buffer)
+{
+    if (!HasUpperAscii(text))
+        return text;
+    buffer = SjisToLowerAscii(text);
+    return buffer;
+}
+
+} // namespace
+
 BOOL CScriptFunctionTable::FindFunction(const std::string& calledName, const std::string& serviceName,
                                         ScriptFunctionPtr& function) const
 {
-    const std::string name = SjisToLowerAscii(calledName);
-    const std::string service = SjisToLowerAscii(serviceName);
+    // Called for nearly every statement: no copies where the names are lower case already.
+    std::string nameBuffer, serviceBuffer;
+    const std::string& name = LowerAscii(calledName, nameBuffer);
+    const std::string& service = LowerAscii(serviceName, serviceBuffer);
     const std::size_t dot = name.find('.');
-    std::string key;
+    thread_local std::string keyBuffer;
+    const std::string* key = &name;
     if (dot == std::string::npos) {
         if (!service.empty()) {
             if (name.size() < 2)
                 return FALSE;
-            key = "/" + service + "." + name.substr(1);
-        } else {
-            key = name;
+            keyBuffer.assign("/").append(service).append(".").append(name, 1);
+            key = &keyBuffer;
         }
     } else if (dot == 1) {
         if (name.size() < 3)
             return FALSE;
-        key = "/" + name.substr(2);
-    } else {
-        key = name;
+        keyBuffer.assign("/").append(name, 2);
+        key = &keyBuffer;
     }
-    const auto it = m_functions.find(key);
+    const auto it = m_functions.find(*key);
     if (it == m_functions.end())
         return FALSE;
     function = it->second;
