@@ -375,7 +375,7 @@ int CCommandArgs::FindParenthesis(std::size_t& first, std::size_t& end, std::str
         return SCRIPT_ERROR;
     for (std::size_t i = end + 1; i < m_raw.size(); ++i)
         rest += m_raw[i];
-    rest = TrimScriptText(rest);
+    TrimScriptTextInPlace(rest);
     ++end;
     return SCRIPT_OK;
 }

@@ -259,10 +259,6 @@ void BuildStatementForm(const std::string& text, CStatementForm& form)
     form.rest = std::move(rest);
 }
 
-} // namespace
-
-namespace {
-
 // Script text with its "$?" shortcuts rewritten, cut into tokens.
 void CutRewrittenTokens(const CSplicedText& text, CScriptTokenList& tokens)
 {
@@ -304,10 +300,6 @@ void CutFormTokens(CStatementForm& form, const std::string& statement)
         lowered.find("else") == std::string::npos && statement.find("$+") == std::string::npos)
         form.direct = CStatementForm::EDirect::Assign;
 }
-
-} // namespace
-
-namespace {
 
 // Forms of lines that are no function's: event lines and the loops' calls run again and again.
 // Short texts are kept in a bounded cache of this thread; a full cache starts again.
@@ -371,17 +363,16 @@ int CCommandContext::PreprocessLine()
     CRawTokens& raw = m_args.EditRawTokens();
     CTokenValues& values = m_args.EditValues();
     // A statement is a few tokens: one allocation for the context's life, not one each growth.
-    constexpr std::size_t kTokens = 32;
+    constexpr std::size_t kTokens = 16;
     raw.reserve(kTokens);
     values.reserve(kTokens);
     m_tokenFromValue.reserve(kTokens);
     auto pushHead = [&](const std::string& head) {
-        raw.push_back(head);
-        raw.push_back(" ");
-        values.push_back(head);
-        values.push_back(" ");
-        m_tokenFromValue.push_back(false);
-        m_tokenFromValue.push_back(false);
+        raw.emplace_back(head);
+        raw.emplace_back(1, ' ');
+        values.emplace_back(head);
+        values.emplace_back(1, ' ');
+        m_tokenFromValue.insert(m_tokenFromValue.end(), 2, false);
     };
     auto fail = [&](int status) {
         m_args.Reset();
@@ -414,6 +405,7 @@ int CCommandContext::PreprocessLine()
         else if (functions.FindFunction("/." + form.first.substr(1), m_strServiceName, found))
             calledHead = "/." + form.first.substr(1);
     } else if (form.bGlobalWord) {
+        // "/.name" is the global function; kept so, since "/name" would mean the service's own.
         ScriptFunctionPtr found;
         const bool global = m_pDocument && m_pDocument->GetFunctionTable().FindFunction(form.first, m_strServiceName, found);
         calledHead = global ? form.first : "/" + form.first.substr(2);

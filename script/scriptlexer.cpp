@@ -577,7 +577,9 @@ BOOL ApplyScriptOperator(EExprOperator op, const std::string& left, const std::s
         result = (left == "TRUE" || right == "TRUE") ? "TRUE" : "FALSE";
         return TRUE;
     }
-    const bool numbers = IsNumber(left) && IsNumber(right);
+    // Whole numbers are numbers: most operands are, and are told so by one pass.
+    const bool integers = IsInteger(left) && IsInteger(right);
+    const bool numbers = integers || (IsNumber(left) && IsNumber(right));
     if (op == E::Equal || op == E::NotEqual) {
         const bool equal = numbers ? CompareNumbers(left, right) == 0 : left == right;
         result = (equal == (op == E::Equal)) ? "TRUE" : "FALSE";
@@ -606,7 +608,7 @@ BOOL ApplyScriptOperator(EExprOperator op, const std::string& left, const std::s
         }
         return FALSE;
     }
-    if (integerMode && IsInteger(left) && IsInteger(right)) {
+    if (integerMode && integers) {
         long long v;
         if (!Arithmetic<long long>(op, ReadScriptInteger(left), ReadScriptInteger(right), v))
             return FALSE;
