@@ -11,7 +11,7 @@
 
 namespace {
 
-bool IsBlankToken(const std::string& raw) { return raw == " " || raw == "\t"; }
+bool IsBlankToken(const std::string& raw) { return IsTokenChar(raw, ' ') || IsTokenChar(raw, '\t'); }
 
 bool Holds(const std::string& s, char c) { return FindChar(s, c) != std::string::npos; }
 
@@ -124,7 +124,7 @@ int CCommandArgs::ReadTokensFrom(CRawTokens& raw, CTokenValues& values, std::siz
 int CCommandArgs::ReadQuotedArgument(std::string& raw, std::string& value)
 {
     for (; m_nPos < m_raw.size(); ++m_nPos) {
-        if (m_raw[m_nPos] == "\"") {
+        if (IsTokenChar(m_raw[m_nPos], '"')) {
             ++m_nPos;
             ++m_nArgCount;
             return SCRIPT_OK;
@@ -143,7 +143,7 @@ int CCommandArgs::NextArgument(std::string& raw, std::string& value)
     value.clear();
     while (m_nPos < m_raw.size()) {
         const std::string& r = m_raw[m_nPos];
-        if (r == "\"" && raw.empty()) {
+        if (IsTokenChar(r, '"') && raw.empty()) {
             ++m_nPos;
             const int status = ReadQuotedArgument(raw, value);
             if (Holds(raw, '\\'))
@@ -331,7 +331,7 @@ int CCommandArgs::ParseAssignment(std::string& targetRaw, std::string& targetVal
     bool inSource = false;
     for (std::size_t i = 0; i < m_raw.size(); ++i) {
         const std::string& r = m_raw[i];
-        if (!inSource && r == "=") {
+        if (!inSource && IsTokenChar(r, '=')) {
             const std::string_view target = TrimScriptView(targetRaw);
             if (target.empty())
                 return SCRIPT_ERROR;
@@ -358,7 +358,7 @@ int CCommandArgs::FindParenthesis(std::size_t& first, std::size_t& end, std::str
 {
     rest.clear();
     first = 0;
-    while (first < m_raw.size() && m_raw[first] != "(")
+    while (first < m_raw.size() && !IsTokenChar(m_raw[first], '('))
         ++first;
     end = first;
     if (first >= m_raw.size())
@@ -366,9 +366,9 @@ int CCommandArgs::FindParenthesis(std::size_t& first, std::size_t& end, std::str
     int depth = 0;
     for (; end < m_raw.size(); ++end) {
         const std::string& r = m_raw[end];
-        if (r == "(")
+        if (IsTokenChar(r, '('))
             ++depth;
-        else if (r == ")" && --depth == 0)
+        else if (IsTokenChar(r, ')') && --depth == 0)
             break;
     }
     if (depth != 0)
@@ -402,7 +402,7 @@ int CCommandArgs::EvaluateAssignment(std::string& result, CExprProgram* program)
 {
     // The rest of the statement is read; only what follows its first "=" is the expression.
     std::size_t eq = m_nPos;
-    while (eq < m_raw.size() && m_raw[eq] != "=")
+    while (eq < m_raw.size() && !IsTokenChar(m_raw[eq], '='))
         ++eq;
     m_nPos = m_raw.size();
     if (eq >= m_raw.size())

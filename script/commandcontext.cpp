@@ -401,7 +401,7 @@ int CCommandContext::PreprocessLine()
         ScriptFunctionPtr found;
         CScriptFunctionTable& functions = m_pDocument->GetFunctionTable();
         if (functions.FindFunction(form.first, m_strServiceName, found))
-            calledHead = "/" + m_strServiceName + "." + form.first.substr(1);
+            calledHead.append("/").append(m_strServiceName).append(".").append(form.first, 1);
         else if (functions.FindFunction("/." + form.first.substr(1), m_strServiceName, found))
             calledHead = "/." + form.first.substr(1);
     } else if (form.bGlobalWord) {
@@ -527,7 +527,7 @@ int CCommandContext::ExpandTokenList(const CScriptTokenList& tokens, CRawTokens&
         const std::string& s = t.text;
         if (t.bLiteral) {
             // Bytes of a value already expanded: never read as a form again.
-            if (join && s == " ")
+            if (join && IsTokenChar(s, ' '))
                 continue;
             append(s, std::string(s), true);
             continue;
@@ -550,7 +550,7 @@ int CCommandContext::ExpandTokenList(const CScriptTokenList& tokens, CRawTokens&
             } else if (m_pDocument && m_pDocument->GetVarTable().GetVariable(s, std::string(), value)) {
                 found = true;
             } else if (s == "$+") {
-                while (raw.size() > floor && raw.back() == " " && values.back() == " ") {
+                while (raw.size() > floor && IsTokenChar(raw.back(), ' ') && IsTokenChar(values.back(), ' ')) {
                     raw.pop_back();
                     values.pop_back();
                     if (fromValue)
@@ -564,7 +564,7 @@ int CCommandContext::ExpandTokenList(const CScriptTokenList& tokens, CRawTokens&
                     return r;
                 found = r == 1;
             }
-        } else if (join && s == " ") {
+        } else if (join && IsTokenChar(s, ' ')) {
             continue;
         }
         if (!found) {

@@ -83,7 +83,11 @@ BOOL CExprProgram::Evaluate(std::span<const std::string> raw, std::span<const st
 {
     if (raw.size() != values.size())
         return FALSE;
-    if (!m_bCompiled || !std::equal(raw.begin(), raw.end(), m_source.begin(), m_source.end()))
+    // Most tokens are a character or two: their first bytes tell them apart without a memcmp.
+    auto same = [](const std::string& a, const std::string& b) {
+        return a.size() == b.size() && (a.empty() || (a[0] == b[0] && (a.size() == 1 || a.compare(b) == 0)));
+    };
+    if (!m_bCompiled || !std::equal(raw.begin(), raw.end(), m_source.begin(), m_source.end(), same))
         Compile(raw);
     return Run(values, integerMode, result);
 }

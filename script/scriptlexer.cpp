@@ -309,11 +309,11 @@ bool Arithmetic(EExprOperator op, T l, T r, T& v)
     return true;
 }
 
-// A whole number of at most 15 digits, which a real holds exactly.
+// A whole number (IsInteger) of at most 15 digits, which a real holds exactly.
 bool ReadExactInteger(const std::string& text, long long& value)
 {
     std::size_t i = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
-    if (text.size() - i > 15 || !IsInteger(text))
+    if (text.size() - i > 15)
         return false;
     const bool negative = text[0] == '-';
     value = 0;
@@ -326,10 +326,10 @@ bool ReadExactInteger(const std::string& text, long long& value)
 
 // -1, 0 or 1 as the numbers compare, read as reals, or 2 when they have no order (NaN). Whole numbers that
 // reals hold exactly are compared without reading them as reals.
-int CompareNumbers(const std::string& left, const std::string& right)
+int CompareNumbers(const std::string& left, const std::string& right, bool integers)
 {
     long long a = 0, b = 0;
-    if (ReadExactInteger(left, a) && ReadExactInteger(right, b))
+    if (integers && ReadExactInteger(left, a) && ReadExactInteger(right, b))
         return a < b ? -1 : a > b ? 1 : 0;
     const double l = ReadScriptReal(left), r = ReadScriptReal(right);
     return l < r ? -1 : l > r ? 1 : l == r ? 0 : 2;
@@ -581,14 +581,14 @@ BOOL ApplyScriptOperator(EExprOperator op, const std::string& left, const std::s
     const bool integers = IsInteger(left) && IsInteger(right);
     const bool numbers = integers || (IsNumber(left) && IsNumber(right));
     if (op == E::Equal || op == E::NotEqual) {
-        const bool equal = numbers ? CompareNumbers(left, right) == 0 : left == right;
+        const bool equal = numbers ? CompareNumbers(left, right, integers) == 0 : left == right;
         result = (equal == (op == E::Equal)) ? "TRUE" : "FALSE";
         return TRUE;
     }
     if (op == E::Greater || op == E::Less || op == E::GreaterEqual || op == E::LessEqual) {
         if (!numbers)
             return FALSE;
-        const int order = CompareNumbers(left, right);
+        const int order = CompareNumbers(left, right, integers);
         bool holds;
         if (op == E::Greater)
             holds = order == 1;

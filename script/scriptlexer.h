@@ -75,6 +75,12 @@ struct CScriptToken
 };
 using CScriptTokenList = std::vector<CScriptToken>;
 
+// Whether a token is the one character c: the tests of every statement, without a C-string compare.
+inline bool IsTokenChar(const std::string& token, char c)
+{
+    return token.size() == 1 && token[0] == c;
+}
+
 // The tokens of script text as written (no value bytes), as CScriptLexer::Tokenize gives them.
 // Lines run again and again (loop bodies, event lines) are cut once: short texts are kept in a
 // bounded cache of this thread.
