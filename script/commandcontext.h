@@ -155,8 +155,8 @@ private:
     // The command word of the current statement was written by the script itself.
     bool m_bWordFromScript = true;
     int m_nCallDepth = 0;
-    // The form of the current statement and the function that keeps it (never read once the
-    // running function changes).
+    // The form of the current statement and the function running when it was found: its
+    // expression is used only while that function still runs.
     CStatementForm* m_pForm = nullptr;
     const CScriptFunction* m_pFormFunction = nullptr;
     std::shared_ptr<CStatementForm> m_pOwnForm; // a form no function line keeps
