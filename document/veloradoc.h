@@ -187,6 +187,12 @@ public:
     void SendAway(const std::string& message) override;
     void SendNamesList(const std::string& channels) override;
     void EditChannelProperties(const std::string& channel) override;
+    // The text as it goes to the server: ISO-2022-JP unless the setting sends Shift-JIS.
+    std::string EncodeForServer(const std::string& text) const;
+    // The name as the server sent it, else the encoded name; empty for a null channel.
+    std::string GetWireChannelName(const CChannel* pChannel) const;
+    // MODE for the channel with the mode text; nothing for a null channel.
+    void SendChannelMode(const CChannel* pChannel, const std::string& modes);
     void OpenUrlInBrowser(const std::string& url) override;
     BOOL PostPasteCommand() override;
     void CopyTextControl(void* control, int kind, BOOL all) override;

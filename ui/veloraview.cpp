@@ -23,10 +23,10 @@
 #include "ui/docpanes.h"
 #include "ui/framehost.h"
 #include "ui/framestatusbar.h"
+#include "ui/dialogs/exitconfirmdlg.h"
 #include "ui/layoutsplitter.h"
 
 namespace {
-constexpr UINT IDS_CONFIRM_EXIT = 61570;
 constexpr UINT IDS_SHOW_MENU = 61655;
 // The URL menu offers the newest distinct URLs, at most this many.
 constexpr std::size_t kUrlMenuEntries = 10;
@@ -703,20 +703,9 @@ void CVeloraView::NoteCloseAsked()
 
 int CVeloraView::AskExitConfirm(const std::string& name)
 {
-    // OK closes, the middle button minimises instead, Cancel keeps the frame.
-    const std::string text = FormatString(IDS_CONFIRM_EXIT, {name});
-    QMessageBox box(QMessageBox::Question, QString::fromUtf8("終了確認"), SjisToQString(text), QMessageBox::NoButton,
-                    this);
-    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    QPushButton* iconify = box.addButton(QString::fromUtf8("ICON化する"), QMessageBox::ActionRole);
-    box.addButton(QString::fromUtf8("キャンセル"), QMessageBox::RejectRole);
-    box.setDefaultButton(ok);
-    box.exec();
-    if (box.clickedButton() == ok)
-        return IDOK;
-    if (box.clickedButton() == iconify)
-        return IDC_ICONIFY;
-    return IDCANCEL;
+    CExitConfirmDlg dlg(this);
+    dlg.m_strName = name;
+    return dlg.exec();
 }
 
 CMessageTarget* CVeloraView::GetEventTarget()
