@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <ctime>
 #include <string>
 
 #include "platform/sjis.h"
@@ -37,3 +38,10 @@ W* FindControl(const QWidget* dialog, int id)
 bool AskTextLine(QWidget* parent, const std::string& prompt, std::string& text);
 // A message box with only OK.
 void ShowDialogMessage(QWidget* parent, const std::string& text);
+
+struct LOGFONT;
+class QFont;
+// The font a LOGFONT names (face, pixel height, weight, italic, underline, strike-out).
+QFont FontFromLogFont(const LOGFONT& lf);
+// A time as "%c" writes it in the C locale.
+std::string FormatTimeC(std::time_t t);
