@@ -101,22 +101,26 @@ TEST(ChannelListDlg, RepliesSortAndShortRepliesAddNothing)
     EXPECT_EQ(dlg.GetModel()->rowCount(), 3);
 }
 
-// Stands as the frame: hands the list rows to the dialog as the frame does.
+// Stands as the frame. The rows are kept until the end of the list and then handed over in one
+// turn of the event loop, the worst burst the frame can meet.
 struct ListSink : CMessageTarget
 {
     CChannelListDlg* dlg = nullptr;
-    std::function<void()> onFirstRow;
+    std::function<void()> onFillStart;
+    std::vector<CStringArray> rows;
     bool ended = false;
     LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
     {
         if (msg != WM_IRC_EVENT)
             return 0;
         if (w == IRCEV_LIST_ITEM) {
-            if (onFirstRow)
-                std::exchange(onFirstRow, nullptr)();
-            dlg->AddReply(reinterpret_cast<const CIrcStringArray*>(l)->Strings());
+            rows.push_back(reinterpret_cast<const CIrcStringArray*>(l)->Strings());
         } else if (w == IRCEV_LIST_END) {
             ended = true;
+            if (onFillStart)
+                onFillStart();
+            for (const CStringArray& row : rows)
+                dlg->AddReply(row);
             dlg->ShowList();
         }
         return 0;
@@ -137,7 +141,7 @@ TEST(ChannelListDlg, TwentyThousandRepliesFillInBatches)
     ListSink sink;
     sink.dlg = &dlg;
     int rowsWhenTimerFired = -1;
-    sink.onFirstRow = [&] { QTimer::singleShot(0, [&] { rowsWhenTimerFired = dlg.GetModel()->rowCount(); }); };
+    sink.onFillStart = [&] { QTimer::singleShot(0, [&] { rowsWhenTimerFired = dlg.GetModel()->rowCount(); }); };
     CSetting setting;
     setting.EventSwitch.bCONNECTUseFloodProtection = 0;
     CIrcSession session(&sink);
