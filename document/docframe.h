@@ -72,6 +72,8 @@ public:
     // The log file path of the current window as the views give it.
     virtual void GetScriptLogFile(std::string& text) { text.clear(); }
     virtual std::string GetDdeServiceName() const { return {}; }
+    // The channel properties dialog (mode, key, limit, topic) for the channel.
+    virtual void EditChannelProperties(const std::string& /*channel*/) {}
     // The modal input box (CInputBoxDlg); true on OK with the typed text.
     virtual bool AskScriptText(const std::string& /*prompt*/, const std::string& /*initial*/, bool /*imeOff*/,
                                std::string& /*text*/)

@@ -577,9 +577,10 @@ int CVeloraDoc::EvaluateText(const std::string& text, std::string& expanded, CRa
     return context.ExpandArguments(text, expanded, rawTokens, values);
 }
 
-void CVeloraDoc::EditChannelProperties(const std::string&)
+void CVeloraDoc::EditChannelProperties(const std::string& channel)
 {
-    // The channel properties dialog comes with the channel dialogs.
+    if (m_pFrame)
+        m_pFrame->EditChannelProperties(channel);
 }
 
 void CVeloraDoc::OpenUrlInBrowser(const std::string& url)

@@ -28,11 +28,12 @@
 #include "ui/channeltext.h"
 #include "ui/framestatusbar.h"
 #include "ui/inputboxdlg.h"
+#include "ui/dialogs/exitconfirmdlg.h"
+#include "ui/dialogs/modetopicdlg.h"
 #include "ui/layoutsplitter.h"
 #include "ui/script/scriptpopupmenu.h"
 
 namespace {
-constexpr UINT IDS_CONFIRM_EXIT = 61570;
 constexpr UINT IDS_SHOW_MENU = 61655;
 // The URL menu offers the newest distinct URLs, at most this many.
 constexpr std::size_t kUrlMenuEntries = 10;
@@ -730,6 +731,12 @@ void CVeloraView::NoteCloseAsked()
         m_pHost->NoteCloseAsked();
 }
 
+void CVeloraView::EditChannelProperties(const std::string& channel)
+{
+    if (m_pDoc)
+        RunChannelProperties(*m_pDoc, channel, this);
+}
+
 bool CVeloraView::IsFrameActive() const
 {
     return isActiveWindow();
@@ -785,20 +792,9 @@ bool CVeloraView::AskScriptText(const std::string& prompt, const std::string& in
 
 int CVeloraView::AskExitConfirm(const std::string& name)
 {
-    // OK closes, the middle button minimises instead, Cancel keeps the frame.
-    const std::string text = FormatString(IDS_CONFIRM_EXIT, {name});
-    QMessageBox box(QMessageBox::Question, QString::fromUtf8("終了確認"), SjisToQString(text), QMessageBox::NoButton,
-                    this);
-    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    QPushButton* iconify = box.addButton(QString::fromUtf8("ICON化する"), QMessageBox::ActionRole);
-    box.addButton(QString::fromUtf8("キャンセル"), QMessageBox::RejectRole);
-    box.setDefaultButton(ok);
-    box.exec();
-    if (box.clickedButton() == ok)
-        return IDOK;
-    if (box.clickedButton() == iconify)
-        return IDC_ICONIFY;
-    return IDCANCEL;
+    CExitConfirmDlg dlg(this);
+    dlg.m_strName = name;
+    return dlg.exec();
 }
 
 CMessageTarget* CVeloraView::GetEventTarget()

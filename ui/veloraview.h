@@ -165,6 +165,7 @@ public:
     void OpenUrl(const std::string& url) override;
     CVeloraDoc* OpenNewConnection() override;
     bool IsFrameActive() const override;
+    void EditChannelProperties(const std::string& channel) override;
     bool GetScriptInputText(std::string& text) override;
     bool GetScriptSelection(bool main, std::string& text) override;
     void GetScriptLogFile(std::string& text) override;

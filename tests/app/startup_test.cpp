@@ -1,5 +1,6 @@
 // Start-up, the frame list, moving between frames and closing all, driven as a user would.
 #include <QListWidget>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include "tests/app/apptestutil.h"
 #include "tests/document/hintrecorder.h"
 #include "tests/testutil.h"
+#include "ui/dialogs/exitconfirmdlg.h"
 #include "ui/veloraview.h"
 
 namespace {
@@ -238,10 +240,12 @@ TEST_F(FramesTest, CloseAllWithoutConnectionsAsksNothing)
     ASSERT_TRUE(app->OpenConnection(nullptr));
     EXPECT_EQ(app->m_frameList.back()->m_pSetting, app->m_settingList.DefaultSetting);
     CDialogWatcher<QMessageBox> any([](QMessageBox* box) { box->reject(); });
+    CDialogWatcher<CExitConfirmDlg> exitQuestion([](CExitConfirmDlg* box) { box->reject(); });
     CDialogWatcher<CSettingListDlg> list([](CSettingListDlg* d) { d->reject(); });
     app->OnAppExit();
     ASSERT_TRUE(PumpUntil([&] { return app->m_frameList.empty(); }));
     EXPECT_EQ(any.Count(), 0);
+    EXPECT_EQ(exitQuestion.Count(), 0);
 }
 
 TEST_F(FramesTest, CloseAllWithOneFrameLeavesTheQuestionToTheFrame)
@@ -249,8 +253,8 @@ TEST_F(FramesTest, CloseAllWithOneFrameLeavesTheQuestionToTheFrame)
     Open({"solo"}, true);
     ASSERT_EQ(frames.size(), 1u);
     QString text;
-    CDialogWatcher<QMessageBox> cancel([&](QMessageBox* box) {
-        text = box->text();
+    CDialogWatcher<CExitConfirmDlg> cancel([&](CExitConfirmDlg* box) {
+        text = box->m_staticText->text();
         ClickButton(box, QString::fromUtf8("キャンセル"));
     });
     app->OnAppExit();

@@ -1,5 +1,6 @@
 // The document of a connection: its title, its connection states, where its lines go, its
 // windows and the hints its views see, and its answer when the frame is about to close.
+#include <QDialog>
 #include <QMessageBox>
 #include <functional>
 #include <gtest/gtest.h>
@@ -531,7 +532,7 @@ TEST(VeloraDoc, SaveModifiedAsksOnlyForAConnectedSetting)
     CVeloraView* frame = app.m_frameList.front();
     CVeloraDoc* doc = frame->GetActiveDocument();
     CSetting* s = frame->m_pSetting;
-    CDialogWatcher<QMessageBox> cancel([](QMessageBox* box) { ClickButton(box, QString::fromUtf8("キャンセル")); });
+    CDialogWatcher<QDialog> cancel([](QDialog* box) { ClickButton(box, QString::fromUtf8("キャンセル")); });
 
     EXPECT_TRUE(doc->SaveModified()); // not connected
     s->Connected = 1;

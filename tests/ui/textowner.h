@@ -17,35 +17,11 @@
 #include "platform/msgtarget.h"
 #include "settings/setting.h"
 #include "tests/testutil.h"
+#include "tests/document/testframe.h"
 #include "ui/channellog.h"
 #include "ui/channeltext.h"
 
-class CTextTestFrame : public CDocFrame
-{
-public:
-    CSetting* GetFrameSetting() const override { return setting; }
-    CMessageTarget* GetEventTarget() override { return &target; }
-    BOOL StartDocumentTimer(UINT) override { return TRUE; }
-    void UpdateUrlMenu() override {}
-    void BringToFront() override {}
-    void StartFlashing() override {}
-    bool IsIconic() const override { return false; }
-    void ShowWindow(int) override {}
-    void Iconify() override {}
-    void ShowKeywordHits() override {}
-    int AskExitConfirm(const std::string&) override { return IDOK; }
-    BOOL IsClosingAll() const override { return FALSE; }
-    void NoteCloseAsked() override {}
-    CDccDialogHost* GetDccDialogHost() const override { return nullptr; }
-    const CSettingList* GetSettingList() const override { return nullptr; }
-    void OpenUrl(const std::string& url) override { openedUrls.push_back(url); }
-    CVeloraDoc* OpenNewConnection() override { return nullptr; }
-    BOOL ForceDisconnect() override { return FALSE; }
-
-    CSetting* setting = nullptr;
-    CMessageTarget target;
-    std::vector<std::string> openedUrls;
-};
+using CTextTestFrame = CTestFrame;
 
 class CTestLogClock : public CLogClock
 {

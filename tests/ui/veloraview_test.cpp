@@ -1,6 +1,7 @@
 // The connection frame: current frame, placement on connect, and what closing it means.
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -19,6 +20,7 @@
 #include "tests/testutil.h"
 #include "tests/ui/splitterdrag.h"
 #include "ui/cmdview.h"
+#include "ui/dialogs/exitconfirmdlg.h"
 #include "ui/docpanes.h"
 #include "ui/framestatusbar.h"
 #include "ui/layoutsplitter.h"
@@ -60,7 +62,7 @@ TEST_F(FrameTest, ClosingFramesHandsOnCurrentAndTheLastEndsTheProgram)
     OpenThree();
     frames[1]->activateWindow();
     ASSERT_TRUE(PumpUntil([&] { return app.GetCurrentFrame() == frames[1]; }));
-    CDialogWatcher<QMessageBox> any([](QMessageBox* box) { box->reject(); });
+    CDialogWatcher<QDialog> any([](QDialog* box) { box->reject(); });
     // Unconnected frames close without a question.
     frames[1]->close();
     ASSERT_TRUE(PumpUntil([&] { return app.m_frameList.size() == 2; }));
@@ -85,8 +87,8 @@ TEST_F(FrameTest, ConnectedFrameAsksBeforeItCloses)
     ASSERT_EQ(frame->m_pSetting->Connected, 1);
     QString answer = QString::fromUtf8("キャンセル");
     QString asked;
-    CDialogWatcher<QMessageBox> watcher([&](QMessageBox* box) {
-        asked = box->text();
+    CDialogWatcher<CExitConfirmDlg> watcher([&](CExitConfirmDlg* box) {
+        asked = box->m_staticText->text();
         ClickButton(box, answer);
     });
     frame->close();

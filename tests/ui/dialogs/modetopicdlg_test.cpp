@@ -1,0 +1,195 @@
+// The mode and topic dialog: what it builds from the boxes, how it opens for a non-operator,
+// and what reaches a real server (seen by a second client) when "変更" is pressed.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <functional>
+
+#include "app/veloraapp.h"
+#include "document/channel.h"
+#include "document/veloradoc.h"
+#include "irc/ircsession.h"
+#include "settings/setting.h"
+#include "tests/app/apptestutil.h"
+#include "tests/peers/ircpeers.h"
+#include "tests/peers/peers.h"
+#include "tests/testutil.h"
+#include "ui/dialogs/dialogutil.h"
+#include "ui/dialogs/modetopicdlg.h"
+#include "ui/veloraview.h"
+
+namespace {
+
+void Check(CModeTopicDlg& d, int id, bool on)
+{
+    FindControl<QCheckBox>(&d, id)->setChecked(on);
+}
+void Type(CModeTopicDlg& d, int id, const char* text)
+{
+    FindControl<QLineEdit>(&d, id)->setText(QString::fromUtf8(text));
+}
+
+TEST(ModeTopicDlg, BuildsTheChangesFromTheBoxes)
+{
+    struct Case
+    {
+        const char* channel;
+        const char* modes;
+        const char* key;
+        const char* limit;
+        std::function<void(CModeTopicDlg&)> edit;
+        const char* modeChange;
+        const char* limitChange;
+        bool keyChanged;
+        const char* keyText;
+    } cases[] = {
+        {"#a", "it", "", "", [](CModeTopicDlg& d) { Check(d, 1148, true), Check(d, 1149, true), Check(d, 1150, false); },
+         "+ps-i", "", false, ""},
+        {"#a", "nt", "", "", [](CModeTopicDlg&) {}, "", "", false, ""},
+        // "a" counts only on a local channel.
+        {"#a", "", "", "", [](CModeTopicDlg& d) { Check(d, 1157, true); }, "", "", false, ""},
+        {"&a", "", "", "", [](CModeTopicDlg& d) { Check(d, 1157, true); }, "+a", "", false, ""},
+        {"#a", "", "old", "10", [](CModeTopicDlg& d) { Type(d, 1097, "new"), Type(d, 1156, "20"); }, "", "+l 20",
+         true, "+k new"},
+        {"#a", "", "old", "10", [](CModeTopicDlg& d) { Check(d, 1155, false), Check(d, 1154, false); }, "", "-l",
+         true, ""},
+        {"#a", "", "old", "10", [](CModeTopicDlg& d) { Type(d, 1156, ""), Type(d, 1097, ""); }, "", "", false, ""},
+        {"#a", "", "", "", [](CModeTopicDlg& d) { Check(d, 1155, true), Check(d, 1154, true); }, "", "", false, ""},
+        {"#a", "", "", "", [](CModeTopicDlg& d) { Check(d, 1155, true), Type(d, 1097, "k"), Check(d, 1154, true),
+                                                   Type(d, 1156, "5"); },
+         "", "+l 5", true, "+k k"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.channel) + " +" + c.modes + " key " + c.key + " limit " + c.limit);
+        CModeTopicDlg dlg;
+        dlg.SetChannel(c.channel, 1, "topic", c.modes, c.key, c.limit, nullptr);
+        c.edit(dlg);
+        dlg.UpdateData();
+        EXPECT_EQ(dlg.BuildModeChange(c.modes), c.modeChange);
+        EXPECT_EQ(dlg.BuildLimitChange(c.limit), c.limitChange);
+        std::string keyText = "stale";
+        EXPECT_EQ(dlg.BuildKeyChange(c.key, keyText), c.keyChanged);
+        EXPECT_EQ(keyText, c.keyText);
+    }
+}
+
+TEST(ModeTopicDlg, NonOperatorOnTopicLockedChannelCanOnlyClose)
+{
+    CSetting setting;
+    setting.HostChannel = {"%chan"};
+    setting.NetworkChannel = {"#chan"};
+    struct Case
+    {
+        const char* modes;
+        const char* caption;
+        bool topicEditable;
+    } cases[] = {{"nt", "%chan:変更不可", false}, {"n", "%chan:トピックのみ変更可能", true}};
+    for (const Case& c : cases) {
+        CModeTopicDlg dlg;
+        dlg.SetChannel("#chan", 0, "t", c.modes, "", "", &setting);
+        dlg.OnInitDialog();
+        EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(FindControl<QLineEdit>(&dlg, 1146)->isEnabled(), c.topicEditable);
+        EXPECT_EQ(FindControl<QPushButton>(&dlg, IDOK)->isEnabled(), c.topicEditable);
+        EXPECT_TRUE(FindControl<QPushButton>(&dlg, IDCANCEL)->isEnabled());
+        for (int id : {1148, 1149, 1150, 1151, 1152, 1153, 1154, 1155, 1097, 1156})
+            EXPECT_FALSE(FindControl<QWidget>(&dlg, id)->isEnabled()) << id;
+        EXPECT_TRUE(FindControl<QCheckBox>(&dlg, 1157)->isHidden());
+    }
+}
+
+// A frame connected to ngircd whose own nick opened #dlg (and so is its operator), with a
+// watcher in the channel.
+class ModeTopicServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("ngircd")).isEmpty())
+            return;
+        ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+        CSetting* s = app.AddSetting("net", false);
+        s->Port = server.Port();
+        s->EventSwitch.bCONNECTUseFloodProtection = 0;
+        ASSERT_TRUE(app.InitInstance({QStringLiteral("-nowizard")}));
+        frame = app.m_frameList.front();
+        frame->Connect();
+        doc = frame->GetActiveDocument();
+        ASSERT_TRUE(PumpUntil([&] { return doc->m_pSession && !doc->m_pSession->GetOwnNick().empty(); }));
+        watcher = std::make_unique<CLineIrcClient>(server.Port(), "watcher");
+        ASSERT_TRUE(watcher->WaitRegistered());
+        doc->m_pSession->Join("#dlg", "");
+        // The own nick made the channel, so the watcher finds it there as operator.
+        ASSERT_TRUE(PumpUntil([&] {
+            watcher->Ask("WHOIS " + doc->GetOwnNick(), " 318 ");
+            for (const std::string& line : watcher->Lines())
+                if (line.find(" 319 ") != std::string::npos && line.find("@#dlg") != std::string::npos)
+                    return true;
+            return false;
+        }));
+        watcher->SendLine("JOIN #dlg");
+        ASSERT_FALSE(watcher->WaitForLine(" 366 ").empty());
+        channel = doc->OpenChannelWindow("#dlg", "#dlg", 1);
+        ASSERT_NE(channel, nullptr);
+        channel->AddMember("@" + doc->GetOwnNick());
+    }
+    // Sets a mode on the server and in the model, seen by the watcher.
+    void ServerMode(const std::string& text)
+    {
+        doc->m_pSession->Mode("#dlg", text);
+        ASSERT_FALSE(watcher->WaitForLine("MODE #dlg " + text).empty());
+    }
+    // Opens the dialog for #dlg, lets edit change it and presses "変更".
+    void RunDialog(const std::function<void(CModeTopicDlg&)>& edit)
+    {
+        CDialogWatcher<CModeTopicDlg> act([&](CModeTopicDlg* d) {
+            edit(*d);
+            FindControl<QPushButton>(d, IDOK)->click();
+        });
+        EXPECT_TRUE(RunChannelProperties(*doc, "#dlg", frame));
+        EXPECT_EQ(act.Count(), 1);
+    }
+
+    ScopedVeloraHome home;
+    CNgircdPeer server;
+    CTestApp app;
+    QPointer<CVeloraView> frame;
+    CVeloraDoc* doc = nullptr;
+    CChannel* channel = nullptr;
+    std::unique_ptr<CLineIrcClient> watcher;
+};
+
+TEST_F(ModeTopicServerTest, KeyLimitAndTopicChangesReachTheChannel)
+{
+    REQUIRE_PROGRAM("ngircd", "ngircd");
+    struct Case
+    {
+        const char* what;
+        const char* before;      // set on the server first ("" for none)
+        std::function<void(CChannel&)> model;
+        std::function<void(CModeTopicDlg&)> edit;
+        std::vector<std::string> seen; // by the watcher, in this order
+    } cases[] = {
+        {"key changed", "+k old", [](CChannel& ch) { ch.m_strKey = "old"; },
+         [](CModeTopicDlg& d) { Type(d, 1097, "new"); }, {"MODE #dlg -k ", "MODE #dlg +k new"}}, // ngircd shows others "-k *"
+        {"limit removed", "+l 10", [](CChannel& ch) { ch.m_strLimit = "10"; },
+         [](CModeTopicDlg& d) { Check(d, 1154, false); }, {"MODE #dlg -l"}},
+        {"topic edited", "", [](CChannel&) {}, [](CModeTopicDlg& d) { Type(d, 1146, "fresh words"); },
+         {"TOPIC #dlg :fresh words"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (*c.before)
+            ServerMode(c.before);
+        c.model(*channel);
+        RunDialog(c.edit);
+        for (const std::string& line : c.seen)
+            EXPECT_FALSE(watcher->WaitForLine(line).empty()) << line;
+        channel->m_strKey.clear();
+        channel->m_strLimit.clear();
+    }
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+#include "ui/dialogs/dialogutil.h"
+
+#include <QInputDialog>
+#include <QFont>
+#include <QMessageBox>
+#include <algorithm>
+
+#include "settings/logfont.h"
+
+bool AskTextLine(QWidget* parent, const std::string& prompt, std::string& text)
+{
+    QInputDialog box(parent);
+    box.setWindowTitle(QStringLiteral("Velora"));
+    box.setLabelText(DlgQ(prompt));
+    box.setTextValue(DlgQ(text));
+    if (box.exec() != QDialog::Accepted)
+        return false;
+    text = DlgS(box.textValue());
+    return true;
+}
+
+void ShowDialogMessage(QWidget* parent, const std::string& text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Velora"), DlgQ(text), QMessageBox::Ok, parent);
+    box.exec();
+}
+
+QFont FontFromLogFont(const LOGFONT& lf)
+{
+    std::size_t len = 0;
+    while (len < sizeof lf.lfFaceName && lf.lfFaceName[len] != '\0')
+        ++len;
+    QFont font;
+    if (len > 0)
+        font.setFamily(SjisToQString(std::string_view(lf.lfFaceName, len)));
+    if (lf.lfHeight != 0)
+        font.setPixelSize(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight);
+    if (lf.lfWeight > 0)
+        font.setWeight(static_cast<QFont::Weight>(std::clamp<int>(lf.lfWeight, 1, 1000)));
+    font.setItalic(lf.lfItalic != 0);
+    font.setUnderline(lf.lfUnderline != 0);
+    font.setStrikeOut(lf.lfStrikeOut != 0);
+    return font;
+}
+
+std::string FormatTimeC(std::time_t t)
+{
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buffer[128];
+    // strftime follows LC_TIME, which the program leaves at "C".
+    const std::size_t n = std::strftime(buffer, sizeof buffer, "%c", &tm);
+    return std::string(buffer, n);
+}

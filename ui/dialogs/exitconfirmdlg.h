@@ -1,0 +1,26 @@
+// The question before a connected frame closes: OK (1) closes, "ICON化する" (1105) minimises
+// instead, Cancel (2) keeps it.
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+class QLabel;
+
+class CExitConfirmDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CExitConfirmDlg(QWidget* parent = nullptr);
+    ~CExitConfirmDlg() override;
+
+    // Shows the question and runs the dialog: IDOK, IDC_ICONIFY or IDCANCEL.
+    int exec() override;
+    void reject() override;
+
+    std::string m_strName = "Velora";
+    QLabel* m_staticText;
+
+protected:
+    void OnInitDialog();
+};
