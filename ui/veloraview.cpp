@@ -28,6 +28,7 @@
 #include "ui/channeltext.h"
 #include "ui/framestatusbar.h"
 #include "ui/inputboxdlg.h"
+#include "ui/dialogs/dialogutil.h"
 #include "ui/dialogs/exitconfirmdlg.h"
 #include "ui/dialogs/modetopicdlg.h"
 #include "ui/layoutsplitter.h"
@@ -189,21 +190,7 @@ void CVeloraView::ApplyFont()
     m_bHasFont = 0;
     if (!m_pSetting)
         return;
-    const LOGFONT& lf = m_pSetting->Font;
-    std::size_t len = 0;
-    while (len < sizeof lf.lfFaceName && lf.lfFaceName[len] != '\0')
-        ++len;
-    QFont font;
-    if (len > 0)
-        font.setFamily(SjisToQString(std::string_view(lf.lfFaceName, len)));
-    if (lf.lfHeight != 0)
-        font.setPixelSize(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight);
-    if (lf.lfWeight > 0)
-        font.setWeight(static_cast<QFont::Weight>(std::clamp<int>(lf.lfWeight, 1, 1000)));
-    font.setItalic(lf.lfItalic != 0);
-    font.setUnderline(lf.lfUnderline != 0);
-    font.setStrikeOut(lf.lfStrikeOut != 0);
-    m_font = font;
+    m_font = FontFromLogFont(m_pSetting->Font);
     m_bHasFont = 1;
     if (m_pDoc) {
         m_pDoc->UpdateAllViews(VH_FONT, &m_font);
