@@ -33,16 +33,16 @@ CNoExternalReport& NoReport()
     return report;
 }
 
-void WarningBeep()
+} // namespace
+
+void CVeloraDoc::WarningBeep()
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::beep();
 }
 
-} // namespace
-
 CVeloraDoc::CVeloraDoc(CDocFrame* pFrame)
-    : m_access(this, &m_vars), m_arrays(this, "@", "[", "]"), m_pFrame(pFrame), m_pReport(&NoReport())
+    : m_events(this), m_access(this, &m_vars), m_arrays(this, "@", "[", "]"), m_pFrame(pFrame), m_pReport(&NoReport())
 {
     m_channels.SetUserTable(&m_users);
 }
@@ -208,7 +208,7 @@ BOOL CVeloraDoc::SaveModified()
         // The dialog ran its own event loop.
         pSetting = GetSettings();
     }
-    // The script variables are written back here once the document loads script files.
+    SaveScriptVariables();
     if (!pSetting || pSetting->EventSwitch.bEXITHideConfirmExitDialog || (!pSetting->Connected && m_hits.IsEmpty()))
         return TRUE;
     if (m_pFrame->IsClosingAll()) {
@@ -314,7 +314,9 @@ void CVeloraDoc::SetCurrentChannel(CChannel* pChannel)
     m_pCurrentChannel = pChannel;
     UpdateTitle();
     UpdateAllViews(VH_CURRENT_CHANNEL, pChannel);
-    // The script event CHANGECHANNEL is raised here once the document has its event table.
+    CStringList services, lines;
+    m_events.FireEvent("CHANGECHANNEL", CStringList(), services, lines, std::string(), std::string());
+    ExecuteCommandLists(lines, services);
 }
 
 void CVeloraDoc::RenumberChannels()
@@ -383,8 +385,7 @@ void CVeloraDoc::SwitchToChannel(const std::string& name)
         SetCurrentChannel(pChannel);
         return;
     }
-    if (m_pSession)
-        m_pSession->Join(name, std::string());
+    JoinChannels(name, std::string());
 }
 
 void CVeloraDoc::JoinConsole()
@@ -565,45 +566,6 @@ void CVeloraDoc::CopyTextControl(void*, int, BOOL)
     // The text windows copy their selection once they exist.
 }
 
-void CVeloraDoc::OnNickChange(CIrcNickEvent*, CSetting*) {}
-void CVeloraDoc::OnJoin(CIrcJoinEvent*, CSetting*) {}
-void CVeloraDoc::OnMessage(CIrcMessageEvent*, CSetting*) {}
-void CVeloraDoc::OnTopic(CIrcTopicEvent*) {}
-void CVeloraDoc::OnNames(CIrcNamesEvent*, CSetting*) {}
-void CVeloraDoc::OnPart(CIrcPartEvent*, CSetting*) {}
-
-void CVeloraDoc::OnQuit(CIrcQuitEvent* pEvent, CSetting*)
-{
-    if (!pEvent || IrcCompareNoCase(pEvent->GetNick(), GetOwnNick()) != 0)
-        return;
-    if (m_pSession)
-        m_pSession->Disconnect();
-    SetConnectionState(DOCSTATE_DISCONNECTED);
-}
-
-void CVeloraDoc::OnMode(CIrcModeEvent*) {}
-void CVeloraDoc::OnServerError(CIrcErrorEvent*) {}
-void CVeloraDoc::OnKick(CIrcKickEvent*, CSetting*) {}
-void CVeloraDoc::OnInvite(CIrcInviteEvent*, CSetting*) {}
-void CVeloraDoc::OnIsonReply(CIrcIsonEvent*, CSetting*) {}
-void CVeloraDoc::OnCtcp(CIrcCtcpEvent*) {}
-void CVeloraDoc::OnCtcpReply(CIrcCtcpEvent*) {}
-void CVeloraDoc::OnRaw(CIrcNumericEvent*) {}
-void CVeloraDoc::ShowNumericInChannel(CIrcReplyTextEvent*) {}
-void CVeloraDoc::OnDccSendBegin(CDccEventRecord*) {}
-void CVeloraDoc::OnDccSendEnd(CDccEventRecord*) {}
-void CVeloraDoc::OnDccReceiveBegin(CDccEventRecord*) {}
-void CVeloraDoc::OnDccReceiveEnd(CDccEventRecord*) {}
-
-void CVeloraDoc::OnConnect()
-{
-    m_users.RemoveAll();
-}
-
-void CVeloraDoc::SendIson() {}
-
-void CVeloraDoc::SaveScriptVariables() {}
-
 std::string CVeloraDoc::GetOwnNick() const
 {
     if (!m_strNick.empty())
@@ -611,10 +573,4 @@ std::string CVeloraDoc::GetOwnNick() const
     if (m_pSession)
         return m_pSession->GetOwnNick().empty() ? std::string(m_pSession->GetNick()) : m_pSession->GetOwnNick();
     return std::string();
-}
-
-void CVeloraDoc::RaiseScriptEvent(const std::string&)
-{
-    m_vars.ClearEventVariables();
-    // The event table's command lines run here once the document holds its scripts' events.
 }

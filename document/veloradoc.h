@@ -19,11 +19,13 @@
 #include "platform/wintypes.h"
 #include "script/scriptaccesstable.h"
 #include "script/scriptarraytable.h"
+#include "script/scriptevent.h"
 #include "script/scripthost.h"
 #include "script/scriptfunction.h"
 #include "script/scriptvartable.h"
 
 class CDccEventRecord;
+class CIrcEvent;
 class CExternalReport;
 class CIrcCtcpEvent;
 class CIrcErrorEvent;
@@ -214,8 +216,7 @@ public:
     void OpenUrlInBrowser(const std::string& url) override;
     BOOL PostPasteCommand() override;
     void CopyTextControl(void* control, int kind, BOOL all) override;
-    // The frame's event hub calls one handler per event code. Until the event handling of the
-    // channels and members lands, those without a body here only receive the record.
+    // The frame's event hub calls one handler per event code.
     void OnNickChange(CIrcNickEvent* pEvent, CSetting* pSetting);
     void OnJoin(CIrcJoinEvent* pEvent, CSetting* pSetting);
     void OnMessage(CIrcMessageEvent* pEvent, CSetting* pSetting);
@@ -244,6 +245,44 @@ public:
     int ConnectServer(const std::string& host, int port, const std::string& nick, const std::string& userName,
                       const std::string& realName, const std::string& password) override;
     void SendIson();
+    // The first own nick after connecting: rejoin, auto-join, notify.
+    void OnRegistered(CIrcNickEvent* pEvent, CSetting* pSetting);
+    void StartNotify();
+    void RestartNotify();
+    void OnNotifyResult(CIrcIsonEvent* pEvent, CSetting* pSetting);
+    void SendNames(const std::string& channel);
+    // Runs the command lines of a script event, each for its service; both lists end empty.
+    // 0 when they are empty or of unequal length.
+    int ExecuteCommandLists(CStringList& lines, CStringList& services);
+    std::string EncodeForServer(const std::string& text) const;
+    std::string GetWireChannelName(const CChannel* pChannel) const;
+    // An empty mode text asks the server for the channel's modes.
+    void SendChannelMode(CChannel* pChannel, const std::string& modeText);
+    // "ERROR: " and the text on the console, with a beep.
+    void ShowError(const std::string& text);
+    static void WarningBeep();
+    void RaiseTextEvent(CIrcMessageEvent* pEvent);
+    bool NotifyDdeMessage(CIrcMessageEvent* pEvent);
+    // The typed line goes to the INPUTHOOK handlers of the current window: TRUE when there are
+    // any (the line is theirs and is not sent).
+    BOOL RaiseInputHook(const std::string& line);
+    // After every entered line.
+    void RaiseInputEvent(const std::string& line);
+
+    // The script list of the connection and its files.
+    BOOL AddScript(const std::string& path);
+    BOOL EnableScript(const std::string& name);
+    BOOL DisableScript(const std::string& name);
+    BOOL UnloadScript(const std::string& name);
+    BOOL IsScriptEnabled(const std::string& name) const;
+    BOOL RemoveScript(const std::string& name);
+    BOOL ClearScriptTables();
+    BOOL ReadScriptNames();
+    BOOL LoadAllScripts();
+    BOOL LoadScriptFile(const std::string& path);
+    BOOL LoadGlobalScript(const std::string& path);
+    // The setting's lists copied and every script loaded anew.
+    void ReloadScripts();
     void SaveScriptVariables();
     // The own nick as the server knows it, else the one asked for.
     std::string GetOwnNick() const;
@@ -259,6 +298,7 @@ public:
     std::string m_strQuitNick;
     CStringList m_rejoinChannels;
     CScriptFunctionTable m_functions;
+    CScriptEventTable m_events;
     CScriptAccessTable m_access;
     CScriptVarTable m_vars;
     CScriptArrayTable m_arrays;
@@ -280,9 +320,24 @@ public:
     std::string m_strInvitedChannel;
     // The local time of the script commands; tests set one.
     std::function<std::time_t()> m_clock;
+    // The parameter classes of the server's CHANMODES (005): list, always, set-only; empty
+    // until the server names them.
+    std::string m_strChanModesList;
+    std::string m_strChanModesAlways;
+    std::string m_strChanModesSet;
 
 private:
     std::string GetStateText() const;
+    // Sets nothing: groups from nick and address, the event fired with the text and target,
+    // the returned lines run.
+    void FireScriptEvent(const std::string& word, const std::string& nick, const std::string& address,
+                         const std::string& text, const std::string& target);
+    void SetUserVariables(const CIrcEvent& event);
+    int FindScriptIndex(const std::string& name) const;
+    void RaiseDccEvent(CDccEventRecord* pEvent, const char* word, bool withAddress);
+    bool IsPollReply(const std::string& replyText) const;
+    void ApplyModeLetters(CChannel* pChannel, const std::string& modeText, std::string& word, std::string& opText,
+                          std::string& voiceText);
 
     // Each registration has its own number, so a view removed during a broadcast is told apart
     // from one added later at the same address.
@@ -297,4 +352,8 @@ private:
     unsigned long long m_nNextViewId = 0;
     CExternalReport* m_pReport;
     std::string m_strTitle;
+    // The poll that waits: its replies still to come, the nicks it asked, what came so far.
+    int m_nIsonReplies = 0;
+    CStringList m_isonAsked;
+    std::string m_strIsonReplies;
 };

@@ -133,13 +133,15 @@ TEST_F(HubTest, JoinReportsTheChannelAndThenStoresTheAddress)
     std::string host;
     doc->GetUserHost("alice", host);
     EXPECT_EQ(host, "example.jp");
-    EXPECT_EQ(views.Codes(), (std::vector<int>{VH_USER_INFO}));
+    // The handler's member hint and line come first; the stored address after them.
+    EXPECT_EQ(views.Codes(), (std::vector<int>{VH_MEMBER, VH_ADD_LINE, VH_USER_INFO}));
+    views.Clear();
 
     // Not advised: the item is left alone; the address is known, so no hint.
     report.advised.clear();
     Post(IRCEV_PART, std::make_unique<CIrcPartEvent>("alice", "al@example.jp", "#raw", "#chan", "bye", 0));
     EXPECT_EQ(Calls(), (std::vector<std::string>{"irc net|10|alice al@example.jp #chan bye", "script 10 net"}));
-    EXPECT_EQ(views.Codes(), (std::vector<int>{VH_USER_INFO}));
+    EXPECT_EQ(views.Codes(), (std::vector<int>{VH_ADD_LINE}));
 }
 
 TEST_F(HubTest, EachReportItemHasItsFields)

@@ -1,0 +1,176 @@
+// The script list of a connection: adding, enabling and disabling services, loading their
+// files and the common script, and writing their variables back.
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "document/veloradoc.h"
+#include "script/scriptfile.h"
+#include "settings/setting.h"
+#include "tests/document/testframe.h"
+#include "tests/testutil.h"
+
+namespace {
+
+class ScriptsTest : public ::testing::Test
+{
+protected:
+    ScriptsTest()
+    {
+        frame.setting = &setting;
+        doc.OnNewDocument();
+    }
+    std::string Write(const std::string& name, const std::string& text)
+    {
+        const std::string path = home.str() + "/" + name;
+        EXPECT_TRUE(WriteTextFile(path, text));
+        return path;
+    }
+    std::string Read(const std::string& path)
+    {
+        std::string text;
+        ReadTextFile(path, text);
+        return text;
+    }
+    std::string Var(const std::string& name, const std::string& service)
+    {
+        std::string value;
+        return doc.m_vars.GetVariable(name, service, value) ? value : "<unset>";
+    }
+
+    ScopedVeloraHome home;
+    CSetting setting;
+    CTestFrame frame;
+    CVeloraDoc doc{&frame};
+};
+
+const char kBody[] = "/Event\r\n{\r\non * : JOIN : # : /set %joined $nick\r\n}";
+
+TEST_F(ScriptsTest, AddingChecksTheHeaderAndTheName)
+{
+    struct Case
+    {
+        const char* file;
+        const char* text;
+        bool added;
+    };
+    const Case cases[] = {
+        {"a.vsf", "/service MyScript\r\n{\r\n}", true},
+        {"b.vsf", "/Service My Script\r\n{\r\n}", false},
+        {"c.vsf", "; comment\r\n/Service C\r\n{\r\n}", false},
+        {"d.vsf", "/Service _vlapi_tmp_service_1\r\n{\r\n}", false},
+        {"e.vsf", "/Service x_VLAPI_TMP_SERVICE_\r\n{\r\n}", true},
+        {"f.vsf", "/Service myscript\r\n{\r\n}", false}, // the service is listed already
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(doc.AddScript(Write(c.file, c.text)) != FALSE, c.added);
+    }
+    EXPECT_FALSE(doc.AddScript(home.str() + "/a.vsf"));
+    EXPECT_EQ(doc.m_scriptServices, (CStringList{"x_VLAPI_TMP_SERVICE_", "MyScript"}));
+    EXPECT_EQ(doc.m_scriptStates, (CStringList{"off", "off"}));
+    EXPECT_EQ(setting.ServiceFiles, doc.m_scriptFiles);
+    EXPECT_EQ(setting.ActiveServices, (CStringList{"off", "off"}));
+}
+
+TEST_F(ScriptsTest, EnablingLoadsAndDisablingUnloads)
+{
+    ASSERT_TRUE(doc.AddScript(Write("s.vsf", std::string("/Service S\r\n{\r\n") + kBody + "\r\n}")));
+    EXPECT_TRUE(doc.EnableScript("s"));
+    EXPECT_TRUE(doc.IsScriptEnabled("S"));
+    EXPECT_EQ(setting.ActiveServices, (CStringList{"on"}));
+    EXPECT_EQ(doc.m_events.GetCount(), 1);
+    EXPECT_TRUE(doc.DisableScript("S"));
+    EXPECT_EQ(doc.m_events.GetCount(), 0);
+    EXPECT_EQ(setting.ActiveServices, (CStringList{"off"}));
+    EXPECT_FALSE(doc.EnableScript("nobody"));
+    EXPECT_TRUE(doc.RemoveScript("s"));
+    EXPECT_TRUE(setting.ServiceFiles.empty());
+    EXPECT_TRUE(doc.m_scriptFiles.empty());
+}
+
+TEST_F(ScriptsTest, VariablesAreWrittenBackAndReadAgain)
+{
+    const std::string path = Write("v.vsf", std::string("/Service V\r\n{\r\n; kept\r\n") + kBody +
+                                                "\r\n}\r\n/Var\r\n{\r\n%old 1\r\n}\r\n/Extra\r\n{\r\nx\r\n}");
+    ASSERT_TRUE(doc.AddScript(path));
+    ASSERT_TRUE(doc.EnableScript("V"));
+    // Three blocks: the body loads, the variables do not.
+    EXPECT_EQ(doc.m_events.GetCount(), 1);
+    EXPECT_EQ(Var("%old", "V"), "<unset>");
+    doc.m_vars.SetVariable("%braces", "V", "{x} a\\b");
+    doc.SaveScriptVariables();
+    EXPECT_EQ(Read(path), std::string("/Service V\r\n{\r\n; kept\r\n") + kBody +
+                              "\r\n}\r\n/Var\r\n{\r\n%braces \\{x\\} a\\\\b\r\n\r\n}");
+
+    doc.ClearScriptTables();
+    ASSERT_TRUE(doc.LoadScriptFile(path));
+    EXPECT_EQ(Var("%braces", "V"), "{x} a\\b");
+}
+
+TEST_F(ScriptsTest, ADisabledScriptKeepsItsStoredVariables)
+{
+    const std::string stored = "/Service Off\r\n{\r\n}\r\n/Var\r\n{\r\n%keep me\r\n}";
+    const std::string path = Write("off.vsf", stored);
+    ASSERT_TRUE(doc.AddScript(path));
+    doc.m_vars.SetVariable("%g", "", "global");
+    doc.SaveScriptVariables();
+    EXPECT_EQ(Read(path), stored);
+    EXPECT_EQ(Read(home.str() + "/gscript.vsf"), "/Global\r\n{\r\n\r\n}\r\n/Var\r\n{\r\n%g global\r\n\r\n}");
+
+    // A common file in another form is left as it is.
+    Write("gscript.vsf", "/Other\r\n{\r\nx\r\n}");
+    doc.SaveScriptVariables();
+    EXPECT_EQ(Read(home.str() + "/gscript.vsf"), "/Other\r\n{\r\nx\r\n}");
+}
+
+TEST_F(ScriptsTest, TheCommonScriptNeedsItsTwoBlocks)
+{
+    Write("gscript.vsf", "/Global\r\n{\r\n/Function\r\n{\r\n/init\r\n{\r\n/set %.started yes\r\n}\r\n}\r\n}");
+    EXPECT_FALSE(doc.LoadGlobalScript("gscript.vsf"));
+    EXPECT_EQ(Var("%.started", ""), "<unset>");
+    Write("gscript.vsf", "/Global\r\n{\r\n/Function\r\n{\r\n/init\r\n{\r\n/set %.started yes\r\n}\r\n}\r\n}\r\n"
+                         "/Var\r\n{\r\n%count 3\r\n}");
+    EXPECT_TRUE(doc.LoadGlobalScript("gscript.vsf"));
+    EXPECT_EQ(Var("%.started", ""), "yes"); // /init ran as its section was read
+    EXPECT_EQ(Var("%count", ""), "3");
+}
+
+TEST_F(ScriptsTest, ReloadNeedsEveryListedHeader)
+{
+    const std::string good = Write("g.vsf", std::string("/Service G\r\n{\r\n") + kBody + "\r\n}");
+    const std::string bad = Write("b.vsf", "no header\r\n{\r\n}");
+    setting.ServiceFiles = {good, bad};
+    setting.ActiveServices = {"on", "on"};
+    doc.ReloadScripts();
+    EXPECT_EQ(doc.m_events.GetCount(), 0);
+    setting.ServiceFiles = {good};
+    setting.ActiveServices = {"on"};
+    doc.ReloadScripts();
+    EXPECT_EQ(doc.m_events.GetCount(), 1);
+    EXPECT_EQ(doc.m_scriptServices, (CStringList{"G"}));
+}
+
+TEST_F(ScriptsTest, TypeLibraryLinesWithAFieldMissingAreNamed)
+{
+    CStringList lines;
+    struct Console : CDocView
+    {
+        CStringList* lines;
+        void OnUpdate(int hint, void* object) override
+        {
+            if (hint == VH_ADD_LINE)
+                lines->push_back(static_cast<CDisplayLine*>(object)->GetText());
+        }
+    } console;
+    console.lines = &lines;
+    doc.AddView(&console);
+    const std::string path =
+        Write("t.vsf", std::string("/Service T\r\n{\r\n/LoadTypeLibrary\r\n{\r\nobj:prog:iface\r\n}\r\n") + kBody +
+                           "\r\n}");
+    EXPECT_TRUE(doc.LoadScriptFile(path));
+    EXPECT_EQ(lines, (CStringList{"ERROR! in /LOADTYPELIBLARY\r\n \x81\xA8 obj:prog:iface\r\n"}));
+    EXPECT_EQ(doc.m_events.GetCount(), 1);
+    doc.RemoveView(&console);
+}
+
+} // namespace
