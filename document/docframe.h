@@ -10,6 +10,8 @@ class CMessageTarget;
 class CSetting;
 class CSettingList;
 class CVeloraDoc;
+class CUserPopupMenu;
+struct CPopupChoice;
 
 // Answers of the exit question.
 inline constexpr int IDC_ICONIFY = 1105;
@@ -55,4 +57,10 @@ public:
     virtual CVeloraDoc* OpenNewConnection() = 0;
     // Cuts the link as the force-disconnect command does; FALSE when it could not be told.
     virtual BOOL ForceDisconnect() = 0;
+    // Shows a script popup menu at the screen point, modal; owner is the widget that opened
+    // it (null: the frame). TRUE with the chosen item; a frame without menus chooses nothing.
+    virtual BOOL TrackPopupMenu(const CUserPopupMenu& menu, int x, int y, void* owner, CPopupChoice& choice)
+    {
+        return FALSE;
+    }
 };

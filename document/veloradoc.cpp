@@ -61,8 +61,8 @@ CVeloraDoc::~CVeloraDoc()
 BOOL CVeloraDoc::OnNewDocument()
 {
     UpdateTitle();
-    // The script $-functions draw from the runtime's generator.
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    m_random.Seed(static_cast<unsigned>(std::time(nullptr)));
+    CreateScriptTimerWnd();
     if (!m_pSession) {
         m_pSession = new CIrcSession(m_pFrame ? m_pFrame->GetEventTarget() : nullptr, WM_IRC_EVENT);
         m_pSession->SetSettingsSource([this] { return GetSettings(); });
@@ -508,6 +508,24 @@ int CVeloraDoc::ExecuteCommandEx(const std::string& line, const CStringArray& ar
     context.Prepare(line, GetCurrentChannelName(), &topArgs, service, this);
     const CJumpCountScope jumps(*this);
     return context.Run();
+}
+
+void CVeloraDoc::CreateScriptTimerWnd()
+{
+    if (m_pTimerWnd)
+        return;
+    m_pTimerWnd = std::make_unique<CScriptTimerWnd>(this, nullptr);
+    m_pTimerWnd->CreateHidden();
+}
+
+CScriptPopupTable* CVeloraDoc::GetPopupTable(int kind)
+{
+    return kind >= SCRIPT_POPUP_MAIN && kind <= SCRIPT_POPUP_CHANNEL ? &m_popups[kind] : nullptr;
+}
+
+BOOL CVeloraDoc::TrackPopupMenu(const CUserPopupMenu& menu, int x, int y, void* owner, CPopupChoice& choice)
+{
+    return m_pFrame ? m_pFrame->TrackPopupMenu(menu, x, y, owner, choice) : FALSE;
 }
 
 int CVeloraDoc::ExecuteCommand(const std::string& line, const std::string& service)

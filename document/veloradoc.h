@@ -6,6 +6,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@
 #include "script/scriptevent.h"
 #include "script/scripthost.h"
 #include "script/scriptfunction.h"
+#include "script/scriptpopup.h"
+#include "script/scriptrandom.h"
+#include "script/scripttimer.h"
 #include "script/scriptvartable.h"
 
 class CDccEventRecord;
@@ -161,7 +165,7 @@ public:
 
     // Running command lines: each entry point builds a context of its own for the current
     // window, sets the jump counter to 0 and runs the line; the interpreter's status.
-    int ExecuteCommandEx(const std::string& line, const CStringArray& args, const std::string& service);
+    int ExecuteCommandEx(const std::string& line, const CStringArray& args, const std::string& service) override;
     int ExecuteCommand(const std::string& line, const std::string& service) override;
     int ExecuteLine(const std::string& line);
     int ExecuteLineEx(const std::string& line, const CStringArray& args);
@@ -180,6 +184,13 @@ public:
     int GetJumpCount() const override { return m_nJumpCount; }
     void SetJumpCount(int count) override { m_nJumpCount = count; }
     int GetScriptErrorSwitch() const override { return m_bScriptErrors; }
+    void SetScriptErrorSwitch(int on) override { m_bScriptErrors = on; }
+    CScriptTimerWnd* GetScriptTimerWnd() override { return m_pTimerWnd.get(); }
+    CScriptPopupTable* GetPopupTable(int kind) override;
+    CScriptRandom& GetRandom() override { return m_random; }
+    BOOL TrackPopupMenu(const CUserPopupMenu& menu, int x, int y, void* owner, CPopupChoice& choice) override;
+    // Makes the script timer window when there is none (a new document, a session starting).
+    void CreateScriptTimerWnd();
     CIrcSession* GetSession() override { return m_pSession; }
     CSetting* GetSettings() override { return static_cast<const CVeloraDoc*>(this)->GetSettings(); }
     std::string GetCurrentChannelName() override { return static_cast<const CVeloraDoc*>(this)->GetCurrentChannelName(); }
@@ -310,6 +321,9 @@ public:
     int m_bScriptErrors = 1;
     std::map<std::string, std::string> m_returnValues;
     CScriptObjectMaps m_objectMaps;
+    CScriptPopupTable m_popups[3]; // main, user, channel
+    CScriptRandom m_random;
+    std::unique_ptr<CScriptTimerWnd> m_pTimerWnd;
     CIrcUserTable m_users;
     CUrlList m_urls;
     CHitList m_hits; // the document deletes the records

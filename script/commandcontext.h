@@ -106,6 +106,14 @@ public:
     int CmdNotify(CStringArray& list);
     int CmdCtcpAuto(CStringArray& list);
     int CmdCtcpIgnore(CStringArray& list);
+    // Steering the interpreter and the script timers.
+    int CmdErrorMsg(CStringArray& list);
+    int CmdHalt(CStringArray& list);
+    int CmdSrand(CStringArray& list);
+    int CmdSetTimeSpan(CStringArray& list);
+    int CmdSave(CStringArray& list);
+    int CmdTimer(CStringArray& list);
+    int CmdTimerOffAll(CStringArray& list);
     // A command word whose handler is not part of this program yet: 257 and a console line.
     int CmdUnavailable(CStringArray& list);
 

@@ -16,6 +16,11 @@ class CSetting;
 class CScriptArrayTable;
 class CScriptFunctionTable;
 class CScriptVarTable;
+class CScriptPopupTable;
+class CScriptRandom;
+class CScriptTimerWnd;
+class CUserPopupMenu;
+struct CPopupChoice;
 
 class CScriptHost : public CScriptEvalHost
 {
@@ -33,6 +38,12 @@ public:
     virtual void SetJumpCount(int count) = 0;
     // 1 while script errors are shown on the console.
     virtual int GetScriptErrorSwitch() const = 0;
+    virtual void SetScriptErrorSwitch(int on) = 0;
+    // The script timers (null while the document has no timer window), the popup table of a
+    // kind (SCRIPT_POPUP_MAIN ...; null for another number) and the random numbers of $rand.
+    virtual CScriptTimerWnd* GetScriptTimerWnd() = 0;
+    virtual CScriptPopupTable* GetPopupTable(int kind) = 0;
+    virtual CScriptRandom& GetRandom() = 0;
 
     // A plain console line (with its CR LF).
     virtual void AddConsoleLine(const std::string& text) = 0;
@@ -45,6 +56,11 @@ public:
     // Runs a command line for the service in a context of its own, the jump counter set to 0
     // first; returns the run's status.
     virtual int ExecuteCommand(const std::string& line, const std::string& service) = 0;
+    // The same with the line's $0, $1 ...
+    virtual int ExecuteCommandEx(const std::string& line, const CStringArray& args, const std::string& service) = 0;
+    // Shows a built popup menu at the screen point through the frame, modal; owner is the
+    // window that opened it (a widget of the frame, or null). TRUE with the chosen item.
+    virtual BOOL TrackPopupMenu(const CUserPopupMenu& menu, int x, int y, void* owner, CPopupChoice& choice) = 0;
 
     // IRC operations of the document; each resolves channel aliases and does nothing without
     // a connection.

@@ -92,10 +92,11 @@ void CVeloraView::OnStartSession()
             PostMessage(WM_COMMAND, ID_GENERAL_SETTINGS, 0);
             return;
         }
-        // The session is made with the document; the script timer and fetch windows join it
-        // when the interpreter has them.
+        // The session is made with the document, and with it the script timer window; the
+        // fetch window joins it when the interpreter has one.
         m_pDoc->OnNewDocument();
     }
+    m_pDoc->CreateScriptTimerWnd();
     if (m_pSetting && m_pSetting->AutoConnectOnBoot)
         Connect();
     else
@@ -210,9 +211,11 @@ void CVeloraView::OnConnectionClosed()
     }
     const bool quitting = session->IsQuitting();
     QuitOwnNick();
-    if (m_pDoc)
+    if (m_pDoc) {
         m_pDoc->SaveScriptVariables();
-    // The script timers are removed here once the interpreter has them.
+        if (CScriptTimerWnd* timers = m_pDoc->GetScriptTimerWnd())
+            timers->RemoveAllTimers();
+    }
     if (m_pSetting)
         m_pSetting->Connected = 0;
     if (m_bReconnectAllowed && m_pSetting && m_pSetting->EventSwitch.bCONNECTAutoReconnect) {

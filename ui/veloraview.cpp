@@ -24,6 +24,7 @@
 #include "ui/framehost.h"
 #include "ui/framestatusbar.h"
 #include "ui/layoutsplitter.h"
+#include "ui/script/scriptpopupmenu.h"
 
 namespace {
 constexpr UINT IDS_CONFIRM_EXIT = 61570;
@@ -682,6 +683,12 @@ BOOL CVeloraView::IsClosingAll() const
 CDccDialogHost* CVeloraView::GetDccDialogHost() const
 {
     return m_pHost ? m_pHost->GetDccDialogHost() : nullptr;
+}
+
+BOOL CVeloraView::TrackPopupMenu(const CUserPopupMenu& menu, int x, int y, void* owner, CPopupChoice& choice)
+{
+    QWidget* parent = owner ? static_cast<QWidget*>(owner) : this;
+    return TrackUserPopupMenu(menu, x, y, parent, choice);
 }
 
 void CVeloraView::OpenUrl(const std::string& url)

@@ -163,6 +163,7 @@ public:
     void OpenUrl(const std::string& url) override;
     CVeloraDoc* OpenNewConnection() override;
     BOOL ForceDisconnect() override;
+    BOOL TrackPopupMenu(const CUserPopupMenu& menu, int x, int y, void* owner, CPopupChoice& choice) override;
 
     CLayoutSplitterWnd* m_pOuterSplitter = nullptr;
     CLayoutSplitterWnd* m_pLeftSplitter = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@
 #include "script/scriptarraytable.h"
 #include "script/scriptfunction.h"
 #include "script/scripthost.h"
+#include "script/scriptpopup.h"
+#include "script/scriptrandom.h"
+#include "script/scripttimer.h"
 #include "script/scriptvartable.h"
 #include "settings/setting.h"
 #include "tests/testutil.h"
@@ -132,12 +136,28 @@ public:
     std::string GetCurrentChannelName() override { return channel; }
     int ExecuteCommand(const std::string& line, const std::string& service) override
     {
+        return ExecuteCommandEx(line, CStringArray(), service);
+    }
+    int ExecuteCommandEx(const std::string& line, const CStringArray& args, const std::string& service) override
+    {
         // A harness may bound the work of one input: runs beyond the budget halt.
         if (runBudget == 0)
             return SCRIPT_HALT;
         if (runBudget > 0)
             --runBudget;
-        return Run(line, service);
+        executed.push_back(line + "|" + service);
+        return Run(line, service, args);
+    }
+    void SetScriptErrorSwitch(int on) override { errorSwitch = on; }
+    CScriptTimerWnd* GetScriptTimerWnd() override { return &timerWnd; }
+    CScriptPopupTable* GetPopupTable(int kind) override
+    {
+        return kind >= SCRIPT_POPUP_MAIN && kind <= SCRIPT_POPUP_CHANNEL ? &popups[kind] : nullptr;
+    }
+    CScriptRandom& GetRandom() override { return random; }
+    BOOL TrackPopupMenu(const CUserPopupMenu& menu, int x, int y, void* owner, CPopupChoice& choice) override
+    {
+        return track ? track(menu, x, y, owner, choice) : FALSE;
     }
     void JoinChannels(const std::string& c, const std::string& k) override { Call("join", c, k); }
     void PartChannels(const std::string& c, const std::string& m) override { Call("part", c, m); }
@@ -209,6 +229,12 @@ public:
     std::string channel = "#here";
     std::vector<std::string> console;
     std::vector<std::string> calls; // "join #a|key" ...
+    std::vector<std::string> executed; // "line|service" of every nested run
+    CScriptPopupTable popups[3];
+    CScriptRandom random;
+    CScriptTimerWnd timerWnd{this, nullptr};
+    // How a popup menu is shown; none: nothing is chosen.
+    std::function<BOOL(const CUserPopupMenu&, int, int, void*, CPopupChoice&)> track;
     CSetting setting;
     CRecordingFrame frame;
     CLineReader reader;
