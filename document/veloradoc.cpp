@@ -180,6 +180,21 @@ void CVeloraDoc::AddLine(CDisplayLine& line)
     UpdateAllViews(VH_ADD_LINE, &line);
 }
 
+std::vector<CDocView*> CVeloraDoc::GetViews() const
+{
+    std::vector<CDocView*> views;
+    views.reserve(m_views.size());
+    for (const ViewEntry& entry : m_views)
+        views.push_back(entry.pView);
+    return views;
+}
+
+void CVeloraDoc::NotifyTextPositionChanged(CChannel* pChannel)
+{
+    if (pChannel && pChannel == m_pCurrentChannel)
+        UpdateAllViews(VH_FREEZE_STATE);
+}
+
 void CVeloraDoc::AddConsoleLine(const std::string& text)
 {
     CDisplayLine line(GetConsoleChannel(), DL_PLAIN, text, DL_ORDINARY);
