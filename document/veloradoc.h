@@ -263,18 +263,8 @@ public:
     // The first own nick after connecting: rejoin, auto-join, notify.
     void OnRegistered(CIrcNickEvent* pEvent, CSetting* pSetting);
     void StartNotify();
-    void RestartNotify();
     void OnNotifyResult(CIrcIsonEvent* pEvent, CSetting* pSetting);
     void SendNames(const std::string& channel);
-    // Runs the command lines of a script event, each for its service; both lists end empty.
-    // 0 when they are empty or of unequal length.
-    int ExecuteCommandLists(CStringList& lines, CStringList& services);
-    std::string EncodeForServer(const std::string& text) const;
-    std::string GetWireChannelName(const CChannel* pChannel) const;
-    // An empty mode text asks the server for the channel's modes.
-    void SendChannelMode(CChannel* pChannel, const std::string& modeText);
-    // "ERROR: " and the text on the console, with a beep.
-    void ShowError(const std::string& text);
     static void WarningBeep();
     void RaiseTextEvent(CIrcMessageEvent* pEvent);
     bool NotifyDdeMessage(CIrcMessageEvent* pEvent);

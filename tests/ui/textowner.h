@@ -39,6 +39,8 @@ public:
     CDccDialogHost* GetDccDialogHost() const override { return nullptr; }
     const CSettingList* GetSettingList() const override { return nullptr; }
     void OpenUrl(const std::string& url) override { openedUrls.push_back(url); }
+    CVeloraDoc* OpenNewConnection() override { return nullptr; }
+    BOOL ForceDisconnect() override { return FALSE; }
 
     CSetting* setting = nullptr;
     CMessageTarget target;
