@@ -15,7 +15,8 @@
 #include "platform/msgtarget.h"
 #include "platform/wintypes.h"
 
-class CDocListPane;
+class CChannelView;
+class CMemberView;
 class CDocTextPane;
 class CFrameHost;
 class CFrameStatusBar;
@@ -184,8 +185,8 @@ public:
     int m_bChannelListShown = 0;
     CDocTextPane* m_pCmdView = nullptr;
     CDocTextPane* m_pOtherView = nullptr;
-    CDocListPane* m_pMemberView = nullptr;
-    CDocListPane* m_pChannelView = nullptr;
+    CMemberView* m_pMemberView = nullptr;
+    CChannelView* m_pChannelView = nullptr;
     int m_bGeometryTracking = 0;
     int m_bReconnecting = 0;
     UINT_PTR m_nCloseTimer = 0;
