@@ -120,7 +120,11 @@ CListCtrl::CListCtrl(QWidget* parent) : QWidget(parent), m_model(this)
 
 CListCtrl::~CListCtrl()
 {
-    // The views go before the model they show.
+    // The views go before the model they show, and tell this filter nothing while they go.
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(m_pReport), static_cast<QAbstractItemView*>(m_pIcons)}) {
+        view->viewport()->removeEventFilter(this);
+        view->removeEventFilter(this);
+    }
     delete m_pReport;
     delete m_pIcons;
 }
@@ -479,8 +483,13 @@ bool CListCtrl::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::MouseButtonDblClick:
-        if (onViewport && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        if (onViewport && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            // The row under the pointer is the selection by now, whatever order the clicks came in.
+            const QModelIndex index = view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (index.isValid() && !IsItemSelected(index.row()))
+                view->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             OnDoubleClick();
+        }
         break;
     case QEvent::DragEnter:
     case QEvent::DragMove:
