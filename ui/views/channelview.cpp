@@ -243,8 +243,8 @@ void CChannelView::RebuildAll()
         return;
     m_list.setUpdatesEnabled(false);
     m_list.DeleteAllItems();
-    for (int i = 0; i < m_pDoc->m_channels.CountActiveChannels(); ++i)
-        SetRow(-1, m_pDoc->m_channels.GetActiveAt(i));
+    for (int i = 0; CChannel* pChannel = m_pDoc->m_channels.GetActiveAt(i); ++i)
+        SetRow(-1, pChannel);
     m_list.setUpdatesEnabled(true);
     m_list.update();
     m_list.ArrangeTop();

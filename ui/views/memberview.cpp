@@ -50,8 +50,8 @@ void CMemberView::SetDocument(CVeloraDoc* pDoc)
     if (!m_pDoc)
         return;
     m_pDoc->AddView(this);
-    for (int i = 0; i < m_pDoc->m_channels.CountActiveChannels(); ++i)
-        CreateList(m_pDoc->m_channels.GetActiveAt(i));
+    for (int i = 0; CChannel* pChannel = m_pDoc->m_channels.GetActiveAt(i); ++i)
+        CreateList(pChannel);
     if (m_pDoc->GetCurrentChannel())
         OnUpdate(VH_CURRENT_CHANNEL, m_pDoc->GetCurrentChannel());
 }
