@@ -246,6 +246,14 @@ CDccDialogHost* CVeloraApp::GetDccDialogHost()
     return m_pDccDialogs.get();
 }
 
+std::string CVeloraApp::GetDdeServiceName() const
+{
+    std::string name;
+    if (g_pDdeServer)
+        g_pDdeServer->GetServiceName(name);
+    return name;
+}
+
 void CVeloraApp::StartDdeServer()
 {
     if (g_bDdeStartTried)

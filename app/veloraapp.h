@@ -87,6 +87,7 @@ public:
     void OpenUrl(const std::string& url, CSetting* pSetting) override;
     CSetting* GetDefaultSetting() override { return m_settingList.DefaultSetting; }
     std::time_t GetStartTime() const override { return m_timeStart; }
+    std::string GetDdeServiceName() const override;
     CSettingListDlg* GetSettingListDlg();
 
     CSettingList m_settingList;

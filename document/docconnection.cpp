@@ -96,16 +96,6 @@ void CVeloraDoc::StartNotify()
     RestartNotify();
 }
 
-void CVeloraDoc::RestartNotify()
-{
-    CSetting* pSetting = GetSettings();
-    if (!NotifyIsOn(pSetting))
-        return;
-    pSetting->NotifyList.ResetOnlineState();
-    if (!m_bIsonPending)
-        SendIson();
-}
-
 void CVeloraDoc::SendIson()
 {
     const CSetting* pSetting = GetSettings();

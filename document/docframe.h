@@ -63,4 +63,19 @@ public:
     {
         return FALSE;
     }
+
+    // What scripts read of the frame; the answers without a frame's own are "nothing there".
+    virtual bool IsFrameActive() const { return false; }
+    virtual bool GetScriptInputText(std::string& /*text*/) { return false; }
+    // The selected text of the main (or the sub) text window, lines separated by CR LF.
+    virtual bool GetScriptSelection(bool /*main*/, std::string& /*text*/) { return false; }
+    // The log file path of the current window as the views give it.
+    virtual void GetScriptLogFile(std::string& text) { text.clear(); }
+    virtual std::string GetDdeServiceName() const { return {}; }
+    // The modal input box (CInputBoxDlg); true on OK with the typed text.
+    virtual bool AskScriptText(const std::string& /*prompt*/, const std::string& /*initial*/, bool /*imeOff*/,
+                               std::string& /*text*/)
+    {
+        return false;
+    }
 };

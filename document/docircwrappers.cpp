@@ -232,6 +232,19 @@ void CVeloraDoc::SetIgnoreMasks(BOOL bAdd, const CStringArray& masks)
     }
 }
 
+void CVeloraDoc::RestartNotify()
+{
+    CSetting* pSetting = GetSettings();
+    if (!pSetting)
+        return;
+    CNotifyList& notify = pSetting->NotifyList;
+    if (!notify.bUseNotify || notify.nFrequency == 0 || notify.m_entries.IsEmpty())
+        return;
+    notify.ResetOnlineState();
+    if (!m_bIsonPending)
+        SendIson();
+}
+
 CScriptHost* CVeloraDoc::OpenNewConnection()
 {
     return m_pFrame ? m_pFrame->OpenNewConnection() : nullptr;

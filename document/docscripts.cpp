@@ -1,5 +1,7 @@
 // The script list of a connection, its files, and the raising of script events.
 #include "document/veloradoc.h"
+#include "script/scriptpopup.h"
+#include "script/scripttimer.h"
 
 #include "irc/ircevent.h"
 #include "script/scriptfile.h"
@@ -180,6 +182,11 @@ BOOL CVeloraDoc::UnloadScript(const std::string& name)
     m_events.RemoveService(name);
     m_access.RemoveService(name);
     m_vars.RemoveService(name);
+    for (CScriptPopupTable& table : m_popups)
+        table.RemovePopup(name);
+    // A due timer of the service must not run its command after the service is gone.
+    if (m_pTimerWnd)
+        m_pTimerWnd->RemoveServiceTimers(name);
     m_objectMaps.erase(MbMakeUpper(name));
     return TRUE;
 }
@@ -211,6 +218,8 @@ BOOL CVeloraDoc::ClearScriptTables()
     m_events.RemoveAll();
     m_access.RemoveAll();
     m_vars.RemoveAll();
+    for (CScriptPopupTable& table : m_popups)
+        table.RemoveAll();
     m_arrays.RemoveAll();
     m_objectMaps.clear();
     return TRUE;
@@ -251,6 +260,8 @@ BOOL CVeloraDoc::LoadAllScripts()
     const bool globalFirst = pSetting->InitGlobal != 0;
     if (m_scriptFiles.size() != m_scriptStates.size())
         return FALSE;
+    if (m_pTimerWnd)
+        m_pTimerWnd->RemoveAllTimers();
     if (globalFirst)
         LoadGlobalScript(kGlobalScript);
     // Snapshots: a service's /init may change the lists while it loads.
@@ -284,6 +295,10 @@ BOOL CVeloraDoc::LoadScriptFile(const std::string& path)
         m_vars.ParseVarFileBlock(varBody, name);
     std::string stripped;
     StripCommentLines(body, stripped);
+    for (CScriptPopupTable& table : m_popups) {
+        table.RemovePopup(name);
+        table.AddPopup(name, std::string());
+    }
     m_objectMaps.erase(MbMakeUpper(name));
     SectionRun sections;
     if (!SplitSectionBlocks(stripped, sections.headers, sections.bodies))
@@ -313,6 +328,12 @@ BOOL CVeloraDoc::LoadScriptFile(const std::string& path)
             m_events.ParseEventBlock(section, name);
         } else if (EqualNoCase(header, "/Access")) {
             m_access.ParseAccessBlock(section, name);
+        } else if (EqualNoCase(header, "/PopupMain")) {
+            m_popups[SCRIPT_POPUP_MAIN].AddSection(name, section);
+        } else if (EqualNoCase(header, "/PopupUser")) {
+            m_popups[SCRIPT_POPUP_USER].AddSection(name, section);
+        } else if (EqualNoCase(header, "/PopupChannel")) {
+            m_popups[SCRIPT_POPUP_CHANNEL].AddSection(name, section);
         }
     }
     return TRUE;

@@ -126,16 +126,16 @@ public:
     void GetDisplayName(std::string& name) const;
     bool SetChannelIconIndex(const std::string& name, int index);
     bool SetChannelIconPath(const std::string& name, const std::string& path);
-    void GetChannelColumnText(const std::string& name, std::string& text) const;
-    bool SetChannelColumnText(const std::string& name, const std::string& text);
+    void GetChannelColumnText(const std::string& name, std::string& text) const override;
+    bool SetChannelColumnText(const std::string& name, const std::string& text) override;
     // Another nick when the server refused the wanted one; false when there is none.
     bool MakeAlternativeNick(std::string& nick) const;
 
     // The user table.
     void GetUserNick(const std::string& nick, std::string& text) const { m_users.GetDisplayNick(nick, text); }
-    void GetUserRealName(const std::string& nick, std::string& text) const { m_users.GetRealName(nick, text); }
-    void GetUserId(const std::string& nick, std::string& text) const { m_users.GetUserId(nick, text); }
-    void GetUserHost(const std::string& nick, std::string& text) const { m_users.GetHost(nick, text); }
+    void GetUserRealName(const std::string& nick, std::string& text) const override { m_users.GetRealName(nick, text); }
+    void GetUserId(const std::string& nick, std::string& text) const override { m_users.GetUserId(nick, text); }
+    void GetUserHost(const std::string& nick, std::string& text) const override { m_users.GetHost(nick, text); }
     bool SetUserAddressIfEmpty(const std::string& nick, const std::string& text)
     {
         return m_users.SetAddressIfEmpty(nick, text);
@@ -146,8 +146,8 @@ public:
     }
     bool SetUserIconIndex(const std::string& nick, int index) { return m_users.SetIconIndex(nick, index); }
     bool SetUserIconPath(const std::string& nick, const std::string& path) { return m_users.SetIconPath(nick, path); }
-    void GetUserComment(const std::string& nick, std::string& text) const { m_users.GetUserComment(nick, text); }
-    bool SetUserComment(const std::string& nick, const std::string& text) { return m_users.SetUserComment(nick, text); }
+    void GetUserComment(const std::string& nick, std::string& text) const override { m_users.GetUserComment(nick, text); }
+    bool SetUserComment(const std::string& nick, const std::string& text) override { return m_users.SetUserComment(nick, text); }
     void GetUserServer(const std::string& nick, std::string& text) const { m_users.GetServer(nick, text); }
     bool SetUserServerIfEmpty(const std::string& nick, const std::string& text)
     {
@@ -275,8 +275,8 @@ public:
     void RaiseInputEvent(const std::string& line);
 
     // The script list of the connection and its files.
-    BOOL AddScript(const std::string& path);
-    BOOL EnableScript(const std::string& name);
+    BOOL AddScript(const std::string& path) override;
+    BOOL EnableScript(const std::string& name) override;
     BOOL DisableScript(const std::string& name);
     BOOL UnloadScript(const std::string& name);
     BOOL IsScriptEnabled(const std::string& name) const;
@@ -290,9 +290,26 @@ public:
     void ReloadScripts();
     void SaveScriptVariables();
     // The own nick as the server knows it, else the one asked for.
-    std::string GetOwnNick() const;
+    std::string GetOwnNick() const override;
     // A script event without nick, text or groups (ICONIC, NICONIC).
     void RaiseScriptEvent(const std::string& name);
+
+    // What the $-library reads of the document and its frame (docdollar.cpp).
+    void GetScriptWindows(std::vector<CScriptWindowInfo>& windows) override;
+    CScriptAccessTable& GetAccessTable() override { return m_access; }
+    void GetScriptLists(CStringList& services, CStringList& files, CStringList& states) override;
+    bool HasMainFrame() override { return m_pFrame != nullptr; }
+    bool IsFrameIconic() override;
+    bool IsFrameActive() override;
+    bool GetInputText(std::string& text) override;
+    bool GetMainSelection(std::string& text) override;
+    bool GetSubSelection(std::string& text) override;
+    void GetCurrentLogFile(std::string& text) override;
+    std::string GetDdeServiceName() override;
+    const CSettingList* GetSettingList() override;
+    bool AskText(const std::string& prompt, const std::string& initial, bool imeOff, std::string& text) override;
+    CScriptHostLookUp& GetHostLookUp() override { return m_hostLookUp; }
+    CScriptHostLookUp m_hostLookUp;
 
     CIrcSession* m_pSession = nullptr;
     std::string m_strNick;
@@ -326,13 +343,13 @@ public:
     // The URLs of the frame's URL menu, entry i behind command 32778 + i.
     CStringList m_urlMenu;
     std::string m_strInvitedChannel;
-    // The local time of the script commands; tests set one.
-    std::function<std::time_t()> m_clock;
     // The parameter classes of the server's CHANMODES (005): list, always, set-only; empty
     // until the server names them.
     std::string m_strChanModesList;
     std::string m_strChanModesAlways;
     std::string m_strChanModesSet;
+    // The local time of the script commands; tests set one.
+    std::function<std::time_t()> m_clock;
 
 private:
     std::string GetStateText() const;

@@ -1,5 +1,8 @@
 #include "script/commandargs.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "irc/ircparse.h"
 #include "platform/sjis.h"
 #include "script/exprevaluator.h"
@@ -8,11 +11,31 @@
 
 namespace {
 
-bool IsBlankToken(const std::string& raw) { return raw == " " || raw == "\t"; }
+bool IsBlankToken(const std::string& raw) { return IsTokenChar(raw, ' ') || IsTokenChar(raw, '\t'); }
 
 bool Holds(const std::string& s, char c) { return FindChar(s, c) != std::string::npos; }
 
 } // namespace
+
+std::string_view TrimScriptView(std::string_view text)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+void TrimScriptTextInPlace(std::string& text, std::size_t from)
+{
+    from = std::min(from, text.size());
+    const std::string_view trimmed = TrimScriptView(std::string_view(text).substr(from));
+    const auto begin = static_cast<std::size_t>(trimmed.data() - text.data());
+    text.erase(begin + trimmed.size());
+    text.erase(from, begin - from);
+}
 
 void CCommandArgs::Reset()
 {
@@ -101,7 +124,7 @@ int CCommandArgs::ReadTokensFrom(CRawTokens& raw, CTokenValues& values, std::siz
 int CCommandArgs::ReadQuotedArgument(std::string& raw, std::string& value)
 {
     for (; m_nPos < m_raw.size(); ++m_nPos) {
-        if (m_raw[m_nPos] == "\"") {
+        if (IsTokenChar(m_raw[m_nPos], '"')) {
             ++m_nPos;
             ++m_nArgCount;
             return SCRIPT_OK;
@@ -120,7 +143,7 @@ int CCommandArgs::NextArgument(std::string& raw, std::string& value)
     value.clear();
     while (m_nPos < m_raw.size()) {
         const std::string& r = m_raw[m_nPos];
-        if (r == "\"" && raw.empty()) {
+        if (IsTokenChar(r, '"') && raw.empty()) {
             ++m_nPos;
             const int status = ReadQuotedArgument(raw, value);
             if (Holds(raw, '\\'))
@@ -308,9 +331,8 @@ int CCommandArgs::ParseAssignment(std::string& targetRaw, std::string& targetVal
     bool inSource = false;
     for (std::size_t i = 0; i < m_raw.size(); ++i) {
         const std::string& r = m_raw[i];
-        if (!inSource && r == "=") {
-            std::string target = targetRaw;
-            target = TrimScriptText(target);
+        if (!inSource && IsTokenChar(r, '=')) {
+            const std::string_view target = TrimScriptView(targetRaw);
             if (target.empty())
                 return SCRIPT_ERROR;
             // An "=" inside an array subscript still belongs to the target: @a[=] = 1.
@@ -327,10 +349,34 @@ int CCommandArgs::ParseAssignment(std::string& targetRaw, std::string& targetVal
         (inSource ? sourceRaw : targetRaw) += r;
         (inSource ? sourceValue : targetValue) += m_values[i];
     }
-    targetRaw = TrimScriptText(targetRaw);
-    targetValue = TrimScriptText(targetValue);
-    sourceRaw = TrimScriptText(sourceRaw);
-    sourceValue = TrimScriptText(sourceValue);
+    for (std::string* text : {&targetRaw, &targetValue, &sourceRaw, &sourceValue})
+        TrimScriptTextInPlace(*text);
+    return SCRIPT_OK;
+}
+
+int CCommandArgs::FindParenthesis(std::size_t& first, std::size_t& end, std::string& rest) const
+{
+    rest.clear();
+    first = 0;
+    while (first < m_raw.size() && !IsTokenChar(m_raw[first], '('))
+        ++first;
+    end = first;
+    if (first >= m_raw.size())
+        return SCRIPT_OK;
+    int depth = 0;
+    for (; end < m_raw.size(); ++end) {
+        const std::string& r = m_raw[end];
+        if (IsTokenChar(r, '('))
+            ++depth;
+        else if (IsTokenChar(r, ')') && --depth == 0)
+            break;
+    }
+    if (depth != 0)
+        return SCRIPT_ERROR;
+    for (std::size_t i = end + 1; i < m_raw.size(); ++i)
+        rest += m_raw[i];
+    TrimScriptTextInPlace(rest);
+    ++end;
     return SCRIPT_OK;
 }
 
@@ -338,53 +384,42 @@ int CCommandArgs::SplitParenthesis(CRawTokens& raw, CTokenValues& values, std::s
 {
     raw.clear();
     values.clear();
-    rest.clear();
-    std::size_t i = 0;
-    while (i < m_raw.size() && m_raw[i] != "(")
-        ++i;
-    if (i >= m_raw.size())
-        return SCRIPT_OK;
-    int depth = 0;
-    for (; i < m_raw.size(); ++i) {
-        const std::string& r = m_raw[i];
-        raw.push_back(r);
-        values.push_back(m_values[i]);
-        if (r == "(")
-            ++depth;
-        else if (r == ")" && --depth == 0)
-            break;
-    }
-    if (depth != 0)
+    std::size_t first = 0, end = 0;
+    if (FindParenthesis(first, end, rest) != SCRIPT_OK) {
+        // The tokens read up to the end stay, as the caller saw them before.
+        raw.assign(m_raw.begin() + static_cast<std::ptrdiff_t>(first), m_raw.end());
+        values.assign(m_values.begin() + static_cast<std::ptrdiff_t>(first), m_values.end());
+        rest.clear();
         return SCRIPT_ERROR;
-    for (++i; i < m_raw.size(); ++i)
-        rest += m_raw[i];
-    rest = TrimScriptText(rest);
+    }
+    raw.assign(m_raw.begin() + static_cast<std::ptrdiff_t>(first), m_raw.begin() + static_cast<std::ptrdiff_t>(end));
+    values.assign(m_values.begin() + static_cast<std::ptrdiff_t>(first),
+                  m_values.begin() + static_cast<std::ptrdiff_t>(end));
     return SCRIPT_OK;
 }
 
-int CCommandArgs::EvaluateAssignment(std::string& result)
+int CCommandArgs::EvaluateAssignment(std::string& result, CExprProgram* program)
 {
     // The rest of the statement is read; only what follows its first "=" is the expression.
     std::size_t eq = m_nPos;
-    while (eq < m_raw.size() && m_raw[eq] != "=")
+    while (eq < m_raw.size() && !IsTokenChar(m_raw[eq], '='))
         ++eq;
     m_nPos = m_raw.size();
     if (eq >= m_raw.size())
         return SCRIPT_ERROR;
-    const CRawTokens raw(m_raw.begin() + static_cast<std::ptrdiff_t>(eq + 1), m_raw.end());
-    const CTokenValues values(m_values.begin() + static_cast<std::ptrdiff_t>(eq + 1), m_values.end());
-    CExprEvaluator evaluator;
-    evaluator.m_nIntegerMode = m_nIntegerMode;
-    return evaluator.Evaluate(raw, values, result) ? SCRIPT_OK : SCRIPT_ERROR;
+    const std::span<const std::string> raw = std::span<const std::string>(m_raw).subspan(eq + 1);
+    const std::span<const std::string> values = std::span<const std::string>(m_values).subspan(eq + 1);
+    CExprProgram own;
+    return (program ? *program : own).Evaluate(raw, values, m_nIntegerMode, result) ? SCRIPT_OK : SCRIPT_ERROR;
 }
 
-int CCommandArgs::EvaluateCondition(std::string& result, std::string& rest) const
+int CCommandArgs::EvaluateCondition(std::string& result, std::string& rest, CExprProgram* program) const
 {
-    CRawTokens raw;
-    CTokenValues values;
-    if (SplitParenthesis(raw, values, rest) != SCRIPT_OK)
+    std::size_t first = 0, end = 0;
+    if (FindParenthesis(first, end, rest) != SCRIPT_OK || m_values.size() != m_raw.size())
         return SCRIPT_ERROR;
-    CExprEvaluator evaluator;
-    evaluator.m_nIntegerMode = 1;
-    return evaluator.Evaluate(raw, values, result) ? SCRIPT_OK : SCRIPT_ERROR;
+    const std::span<const std::string> raw = std::span<const std::string>(m_raw).subspan(first, end - first);
+    const std::span<const std::string> values = std::span<const std::string>(m_values).subspan(first, end - first);
+    CExprProgram own;
+    return (program ? *program : own).Evaluate(raw, values, 1, result) ? SCRIPT_OK : SCRIPT_ERROR;
 }

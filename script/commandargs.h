@@ -5,9 +5,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/wintypes.h"
 #include "script/scriptlexer.h"
+
+class CExprProgram;
+
+// TrimScriptText as a view into the text, and in place from the byte from on.
+std::string_view TrimScriptView(std::string_view text);
+void TrimScriptTextInPlace(std::string& text, std::size_t from = 0);
 
 class CCommandArgs
 {
@@ -48,19 +55,25 @@ public:
     int ParseAssignment(std::string& targetRaw, std::string& targetValue, std::string& sourceRaw,
                         std::string& sourceValue) const;
     int SplitParenthesis(CRawTokens& raw, CTokenValues& values, std::string& rest) const;
-    int EvaluateAssignment(std::string& result);
-    int EvaluateCondition(std::string& result, std::string& rest) const;
+    // program: where a line run again keeps the structure of its expression (may be null).
+    int EvaluateAssignment(std::string& result, CExprProgram* program = nullptr);
+    int EvaluateCondition(std::string& result, std::string& rest, CExprProgram* program = nullptr) const;
 
     std::size_t GetCount() const { return m_raw.size(); }
     std::size_t GetPosition() const { return m_nPos; }
     int GetArgumentCount() const { return m_nArgCount; }
     const CRawTokens& GetRawTokens() const { return m_raw; }
     const CTokenValues& GetValues() const { return m_values; }
+    // The two lists filled in place; whoever edits them keeps them the same length.
+    CRawTokens& EditRawTokens() { return m_raw; }
+    CTokenValues& EditValues() { return m_values; }
 
     // 1 except for the real-number evaluation of the $-functions.
     int m_nIntegerMode = 1;
 
 private:
+    // The first parenthesis group: tokens [first, end), and the trimmed raw text after it.
+    int FindParenthesis(std::size_t& first, std::size_t& end, std::string& rest) const;
     int ListFrom(std::size_t first, CRawTokens& raw, CTokenValues& values);
 
     CTokenValues m_values;

@@ -1,12 +1,17 @@
 #include "script/commandcontext.h"
 
 #include <algorithm>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
 
 #include "irc/ircparse.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "script/commands/controlflow.h"
+#include "script/dollar/dollarfunctions.h"
+#include "script/exprevaluator.h"
 #include "script/scriptarraytable.h"
 #include "script/scripthost.h"
 #include "script/scriptnumber.h"
@@ -89,12 +94,12 @@ void CCommandContext::SetStatement(const std::string& text)
 
 bool CCommandContext::InstallLine(int line)
 {
-    std::string text;
-    if (!m_pFunction || !m_pFunction->GetLine(line, text))
+    const std::string* text = m_pFunction ? m_pFunction->FindLine(line) : nullptr;
+    if (!text)
         return false;
     m_nLineNumber = line;
-    m_strLineText = text;
-    SetStatement(text);
+    m_strLineText = *text;
+    SetStatement(*text);
     return true;
 }
 
@@ -130,7 +135,7 @@ int CCommandContext::Run()
         if (status == SCRIPT_END)
             break;
         if (status == SCRIPT_OK)
-            status = ExecuteStatement();
+            status = RunStatement();
         result = status;
         if (status == SCRIPT_ERROR || status == SCRIPT_LOOP_LIMIT) {
             ReportError(status);
@@ -155,6 +160,9 @@ int CCommandContext::Run()
             break;
     }
     m_pFunction.reset();
+    m_pForm = nullptr;
+    m_pFormFunction = nullptr;
+    m_pOwnForm.reset();
     while (!m_callStack.IsEmpty()) {
         ScriptFunctionPtr f;
         int line = 0;
@@ -166,122 +174,300 @@ int CCommandContext::Run()
     return result;
 }
 
-int CCommandContext::PreprocessLine()
+// What PreprocessLine makes of a statement's text before anything in it is expanded. It depends
+// on the text alone: which functions exist is asked each time it runs.
+struct CStatementForm final : CScriptLineForm
 {
-    m_args.Reset();
-    m_tokenFromValue.clear();
-    const std::string statement = TrimScriptText(m_strStatement);
-    if (statement.empty() || statement[0] == ';')
-        return SCRIPT_OK;
+    bool bSkip = false; // empty or a comment
+    bool bIf = false;
+    bool bIfUnclosed = false;
+    // "/name" without a dot: the service's or the global function when one exists by then.
+    bool bFunctionWord = false;
+    // "/.name": the global function, or else the service's own.
+    bool bGlobalWord = false;
+    std::string first; // the first word
+    std::string rest;  // the text after it
+    // The head words and the text after them when the statement calls no function.
+    std::vector<std::string> heads;
+    std::string left;
+    std::string condition, after; // of an /if
+    // The tokens of rest, left and condition, when the texts need no rewriting as they run
+    // (they hold no "[" for bracketed variables).
+    bool bTokens = false;
+    CScriptTokenList restTokens, leftTokens, conditionTokens;
+    // The structure of the statement's /if condition or assignment.
+    CExprProgram expression;
+    // The interpreter's own statement that the dispatcher would find for this text whatever
+    // its values are: an /if, or an assignment to a variable.
+    enum class EDirect { None, If, Assign } direct = EDirect::None;
+};
 
+namespace {
+
+void BuildStatementForm(const std::string& text, CStatementForm& form)
+{
+    const std::string statement = TrimScriptText(text);
+    if (statement.empty() || statement[0] == ';') {
+        form.bSkip = true;
+        return;
+    }
     std::string first, delimiter, rest;
     SplitAtFirstOf(statement, " \t=", first, delimiter, rest);
     first = TrimScriptText(first);
     rest = TrimScriptText(rest);
 
     if (EqualNoCase(first, "/if")) {
-        std::string condition, after;
-        if (!SplitIfCondition(statement, condition, after))
+        form.bIf = true;
+        form.bIfUnclosed = !SplitIfCondition(statement, form.condition, form.after);
+    } else {
+        // Words that stay as written: a called function's name, the variable a statement sets.
+        std::vector<std::string>& heads = form.heads;
+        std::string left = statement;
+        auto takePercentWord = [&](const std::string& from) {
+            std::string word, blank, after;
+            SplitAtFirstOf(from, " \t", word, blank, after);
+            word = TrimScriptText(word);
+            if (word.size() > 1 && word[0] == '%') {
+                heads.push_back(word);
+                left = TrimScriptText(after);
+                return true;
+            }
+            return false;
+        };
+        const bool slashWord = first.size() > 1 && first[0] == '/';
+        if (slashWord && FindChar(first, '.') == std::string::npos)
+            form.bFunctionWord = true;
+        if (first.size() > 2 && first[0] == '/' && first[1] == '.') {
+            form.bGlobalWord = true;
+        } else if (EqualNoCase(first, "/readk")) {
+            heads.push_back(first);
+            left = rest;
+            if (takePercentWord(left))
+                takePercentWord(left);
+        } else if (EqualNoCase(first, "/set") || EqualNoCase(first, "/readl") || EqualNoCase(first, "/unset")) {
+            heads.push_back(first);
+            left = rest;
+            takePercentWord(left);
+        } else if (first.size() > 1 && (first[0] == '%' || first[0] == '@')) {
+            heads.push_back(first);
+            if (delimiter == "=")
+                heads.push_back("=");
+            left = rest;
+        }
+        form.left = std::move(left);
+    }
+    form.first = std::move(first);
+    form.rest = std::move(rest);
+}
+
+// Script text with its "$?" shortcuts rewritten, cut into tokens.
+void CutRewrittenTokens(const CSplicedText& text, CScriptTokenList& tokens)
+{
+    const CSplicedText* source = &text;
+    CSplicedText rewritten;
+    if (text.Text().find("$?") != std::string::npos) {
+        ::RewriteAskShortcut(text, rewritten);
+        source = &rewritten;
+    }
+    if (source->HasValue()) {
+        CScriptLexer lexer;
+        lexer.SetText(*source);
+        lexer.Tokenize(tokens);
+    } else {
+        TokenizeScript(source->Text(), tokens);
+    }
+}
+
+void CutFormTokens(CStatementForm& form, const std::string& statement)
+{
+    if (form.bSkip || form.bIfUnclosed)
+        return;
+    for (const std::string* text : {&form.rest, &form.left, &form.condition})
+        if (text->find('[') != std::string::npos)
+            return;
+    CutRewrittenTokens(CSplicedText::Script(form.rest), form.restTokens);
+    CutRewrittenTokens(CSplicedText::Script(form.left), form.leftTokens);
+    CutRewrittenTokens(CSplicedText::Script(form.condition), form.conditionTokens);
+    form.bTokens = true;
+
+    if (form.bIf) {
+        form.direct = CStatementForm::EDirect::If;
+        return;
+    }
+    // The dispatcher reads "%x ... = ..." as an assignment unless its raw text holds "else";
+    // the raw text is the statement's own unless "$+" takes tokens out of it.
+    const std::string lowered = SjisToLowerAscii(statement);
+    if (form.first.size() > 1 && form.first[0] == '%' && statement.find('=') != std::string::npos &&
+        lowered.find("else") == std::string::npos && statement.find("$+") == std::string::npos)
+        form.direct = CStatementForm::EDirect::Assign;
+}
+
+// Forms of lines that are no function's: event lines and the loops' calls run again and again.
+// Short texts are kept in a bounded cache of this thread; a full cache starts again.
+std::shared_ptr<CStatementForm> SharedStatementForm(const std::string& text)
+{
+    constexpr std::size_t kMaxCachedText = 512;
+    constexpr std::size_t kMaxCachedForms = 1024;
+    auto build = [&] {
+        auto form = std::make_shared<CStatementForm>();
+        BuildStatementForm(text, *form);
+        CutFormTokens(*form, text);
+        return form;
+    };
+    if (text.size() > kMaxCachedText)
+        return build();
+    thread_local std::unordered_map<std::string, std::shared_ptr<CStatementForm>> cache;
+    auto found = cache.find(text);
+    if (found == cache.end()) {
+        if (cache.size() >= kMaxCachedForms)
+            cache.clear();
+        found = cache.emplace(text, build()).first;
+    }
+    return found->second;
+}
+
+} // namespace
+
+const CStatementForm* CCommandContext::FindStatementForm()
+{
+    m_pFormFunction = m_pFunction.get();
+    if (m_pFunction && m_pFunction->FindLine(m_nLineNumber)) {
+        // Only the interpreter keeps forms with a function's lines.
+        if (CScriptLineForm* kept = m_pFunction->FindLineForm(m_nLineNumber, m_strStatement))
+            return m_pForm = static_cast<CStatementForm*>(kept);
+        std::unique_ptr<CScriptLineForm> built = std::make_unique<CStatementForm>();
+        auto* made = static_cast<CStatementForm*>(built.get());
+        BuildStatementForm(m_strStatement, *made);
+        CutFormTokens(*made, m_strStatement);
+        if (m_pFunction->KeepLineForm(m_nLineNumber, m_strStatement, built))
+            return m_pForm = made;
+        m_pOwnForm.reset(static_cast<CStatementForm*>(built.release()));
+    } else {
+        m_pOwnForm = SharedStatementForm(m_strStatement);
+    }
+    return m_pForm = m_pOwnForm.get();
+}
+
+CExprProgram* CCommandContext::StatementExpression()
+{
+    return m_pForm && m_pFormFunction == m_pFunction.get() ? &m_pForm->expression : nullptr;
+}
+
+int CCommandContext::PreprocessLine()
+{
+    m_args.Reset();
+    m_tokenFromValue.clear();
+    const CStatementForm& form = *FindStatementForm();
+    if (form.bSkip)
+        return SCRIPT_OK;
+
+    CRawTokens& raw = m_args.EditRawTokens();
+    CTokenValues& values = m_args.EditValues();
+    // A statement is a few tokens: one allocation for the context's life, not one each growth.
+    constexpr std::size_t kTokens = 16;
+    raw.reserve(kTokens);
+    values.reserve(kTokens);
+    m_tokenFromValue.reserve(kTokens);
+    auto pushHead = [&](const std::string& head) {
+        raw.emplace_back(head);
+        raw.emplace_back(1, ' ');
+        values.emplace_back(head);
+        values.emplace_back(1, ' ');
+        m_tokenFromValue.insert(m_tokenFromValue.end(), 2, false);
+    };
+    auto fail = [&](int status) {
+        m_args.Reset();
+        m_tokenFromValue.clear();
+        return status;
+    };
+
+    if (form.bIf) {
+        if (form.bIfUnclosed)
             return SCRIPT_ERROR;
-        std::string expanded;
-        CRawTokens raw;
-        CTokenValues values;
-        std::vector<bool> fromValue;
-        const int status = ExpandTokens(CSplicedText::Script(condition), expanded, raw, values, &fromValue);
+        pushHead("/if");
+        const int status = ExpandFormText(form.bTokens ? &form.conditionTokens : nullptr, form.condition, 2);
         if (status != SCRIPT_OK)
-            return status;
-        CRawTokens allRaw{"/if", " "};
-        CTokenValues allValues{"/if", " "};
-        allRaw.insert(allRaw.end(), raw.begin(), raw.end());
-        allValues.insert(allValues.end(), values.begin(), values.end());
-        allRaw.push_back(after);
-        allValues.push_back(after);
-        m_args.SetTokens(allRaw, allValues);
-        m_tokenFromValue.assign(2, false);
-        m_tokenFromValue.insert(m_tokenFromValue.end(), fromValue.begin(), fromValue.end());
+            return fail(status);
+        raw.push_back(form.after);
+        values.push_back(form.after);
         m_tokenFromValue.push_back(false);
         return SCRIPT_OK;
     }
 
-    // Words that stay as written: a called function's name, the variable a statement sets.
-    std::vector<std::string> heads;
-    std::string left = statement;
-    auto takePercentWord = [&](const std::string& text) {
-        std::string word, blank, after;
-        SplitAtFirstOf(text, " \t", word, blank, after);
-        word = TrimScriptText(word);
-        if (word.size() > 1 && word[0] == '%') {
-            heads.push_back(word);
-            left = TrimScriptText(after);
-            return true;
-        }
-        return false;
-    };
-    ScriptFunctionPtr found;
-    const bool slashWord = first.size() > 1 && first[0] == '/';
-    if (slashWord && FindChar(first, '.') == std::string::npos && m_pDocument &&
-        m_pDocument->GetFunctionTable().FindFunction(first, m_strServiceName, found)) {
-        heads.push_back("/" + m_strServiceName + "." + first.substr(1));
-        left = rest;
-    } else if (slashWord && FindChar(first, '.') == std::string::npos && m_pDocument &&
-               m_pDocument->GetFunctionTable().FindFunction("/." + first.substr(1), m_strServiceName, found)) {
-        heads.push_back("/." + first.substr(1));
-        left = rest;
-    } else if (first.size() > 2 && first[0] == '/' && first[1] == '.') {
+    // A called function's name stays as written; which function is called is asked now.
+    const std::string* left = &form.left;
+    const CScriptTokenList* leftTokens = form.bTokens ? &form.leftTokens : nullptr;
+    std::string calledHead;
+    if (form.bFunctionWord && m_pDocument) {
+        ScriptFunctionPtr found;
+        CScriptFunctionTable& functions = m_pDocument->GetFunctionTable();
+        if (functions.FindFunction(form.first, m_strServiceName, found))
+            calledHead.append("/").append(m_strServiceName).append(".").append(form.first, 1);
+        else if (functions.FindFunction("/." + form.first.substr(1), m_strServiceName, found))
+            calledHead = "/." + form.first.substr(1);
+    } else if (form.bGlobalWord) {
         // "/.name" is the global function; kept so, since "/name" would mean the service's own.
-        const bool global = m_pDocument && m_pDocument->GetFunctionTable().FindFunction(first, m_strServiceName, found);
-        heads.push_back(global ? first : "/" + first.substr(2));
-        left = rest;
-    } else if (EqualNoCase(first, "/readk")) {
-        heads.push_back(first);
-        left = rest;
-        if (takePercentWord(left))
-            takePercentWord(left);
-    } else if (EqualNoCase(first, "/set") || EqualNoCase(first, "/readl") || EqualNoCase(first, "/unset")) {
-        heads.push_back(first);
-        left = rest;
-        takePercentWord(left);
-    } else if (first.size() > 1 && (first[0] == '%' || first[0] == '@')) {
-        heads.push_back(first);
-        if (delimiter == "=")
-            heads.push_back("=");
-        left = rest;
+        ScriptFunctionPtr found;
+        const bool global = m_pDocument && m_pDocument->GetFunctionTable().FindFunction(form.first, m_strServiceName, found);
+        calledHead = global ? form.first : "/" + form.first.substr(2);
+    }
+    std::string& text = m_strExpanded;
+    text.clear();
+    if (!calledHead.empty()) {
+        left = &form.rest;
+        leftTokens = form.bTokens ? &form.restTokens : nullptr;
+        pushHead(calledHead);
+        text += calledHead;
+        text += ' ';
+    } else {
+        for (const std::string& head : form.heads) {
+            pushHead(head);
+            text += head;
+            text += ' ';
+        }
     }
 
-    std::string expanded;
-    CRawTokens raw;
-    CTokenValues values;
-    std::vector<bool> fromValue;
-    int status = ExpandTokens(CSplicedText::Script(left), expanded, raw, values, &fromValue);
+    const std::size_t floor = raw.size();
+    int status = ExpandFormText(leftTokens, *left, floor);
     if (status == SCRIPT_ERROR) {
-        expanded = left;
+        text += TrimScriptView(*left);
         status = SCRIPT_OK;
+    } else if (status == SCRIPT_OK) {
+        // The expanded tokens joined, without the blanks at either end.
+        const std::size_t mark = text.size();
+        for (std::size_t i = floor; i < values.size(); ++i)
+            text += values[i];
+        TrimScriptTextInPlace(text, mark);
     }
     if (status != SCRIPT_OK)
-        return status;
-    expanded = TrimScriptText(expanded);
-    if (heads.empty()) {
-        if (m_args.SetTokens(raw, values))
-            m_tokenFromValue = std::move(fromValue);
-        SetStatement(expanded);
-        return SCRIPT_OK;
-    }
-    // Each head word and a blank come first, then the expanded tokens.
-    CRawTokens headRaw;
-    std::string statementText;
-    for (const std::string& head : heads) {
-        headRaw.push_back(head);
-        headRaw.push_back(" ");
-        statementText += head;
-        statementText += ' ';
-    }
-    const CTokenValues headValues(headRaw.begin(), headRaw.end());
-    m_args.SetTokens(headRaw, headValues);
-    m_tokenFromValue.assign(headRaw.size(), false);
-    if (m_args.SetTokens(raw, values))
-        m_tokenFromValue.insert(m_tokenFromValue.end(), fromValue.begin(), fromValue.end());
-    SetStatement(statementText + expanded);
+        return fail(status);
+    m_strStatement.swap(text);
+    m_pTopArgs = nullptr; // as SetStatement: only the caller's own line reads $0, $1 ...
     return SCRIPT_OK;
+}
+
+int CCommandContext::RunStatement()
+{
+    // The interpreter's own statements go to their handlers, as the dispatcher would send them.
+    CStringArray none;
+    if (m_pForm && m_pForm->direct == CStatementForm::EDirect::If)
+        return CmdIf(none);
+    if (m_pForm && m_pForm->direct == CStatementForm::EDirect::Assign)
+        return m_strStatement.find('=') != std::string::npos ? CmdAssign(none) : SCRIPT_OK;
+    return ExecuteStatement();
+}
+
+int CCommandContext::ExpandFormText(const CScriptTokenList* tokens, const std::string& text, std::size_t floor)
+{
+    CRawTokens& raw = m_args.EditRawTokens();
+    CTokenValues& values = m_args.EditValues();
+    if (tokens)
+        return ExpandTokenList(*tokens, raw, values, &m_tokenFromValue, floor);
+    if (text.empty())
+        return SCRIPT_OK;
+    CScriptTokenList cut;
+    CutTokens(CSplicedText::Script(text), cut);
+    return ExpandTokenList(cut, raw, values, &m_tokenFromValue, floor);
 }
 
 int CCommandContext::ExpandArguments(const std::string& text, std::string& expanded, CRawTokens& raw,
@@ -300,9 +486,22 @@ int CCommandContext::ExpandTokens(const CSplicedText& input, std::string& expand
         fromValue->clear();
     if (input.Size() == 0)
         return SCRIPT_OK;
+    CScriptTokenList tokens;
+    CutTokens(input, tokens);
+    raw.reserve(tokens.size());
+    values.reserve(tokens.size());
+    const int status = ExpandTokenList(tokens, raw, values, fromValue, 0);
+    if (status != SCRIPT_OK)
+        return status;
+    for (const std::string& v : values)
+        expanded += v;
+    return SCRIPT_OK;
+}
 
+void CCommandContext::CutTokens(const CSplicedText& input, CScriptTokenList& tokens)
+{
     const CSplicedText* text = &input;
-    CSplicedText replaced, rewritten;
+    CSplicedText replaced;
     if (FindChar(text->Text(), '[') != std::string::npos) {
         const CVariableLookup lookup = [this](const std::string& name, std::string& value) {
             return m_pDocument && m_pDocument->GetVarTable().GetVariable(name, m_strServiceName, value);
@@ -310,41 +509,31 @@ int CCommandContext::ExpandTokens(const CSplicedText& input, std::string& expand
         if (ReplaceBracketVariables(*text, lookup, replaced))
             text = &replaced;
     }
-    if (text->Text().find("$?") != std::string::npos) {
-        ::RewriteAskShortcut(*text, rewritten);
-        text = &rewritten;
-    }
+    CutRewrittenTokens(*text, tokens);
+}
 
-    CScriptTokenList tokens;
-    if (text->HasValue()) {
-        CScriptLexer lexer;
-        lexer.SetText(*text);
-        lexer.Tokenize(tokens);
-    } else {
-        TokenizeScript(text->Text(), tokens);
-    }
-    raw.reserve(tokens.size());
-    values.reserve(tokens.size());
-
+int CCommandContext::ExpandTokenList(const CScriptTokenList& tokens, CRawTokens& raw, CTokenValues& values,
+                                     std::vector<bool>* fromValue, std::size_t floor)
+{
     bool join = false;
-    auto append = [&](std::string&& token, std::string&& value, bool literal) {
+    auto append = [&](const std::string& token, std::string&& value, bool literal) {
         if (fromValue)
             fromValue->push_back(literal || value != token);
-        raw.push_back(std::move(token));
+        raw.push_back(token);
         values.push_back(std::move(value));
         join = false;
     };
-    for (CScriptToken& t : tokens) {
+    std::string value;
+    for (const CScriptToken& t : tokens) {
         const std::string& s = t.text;
         if (t.bLiteral) {
             // Bytes of a value already expanded: never read as a form again.
-            if (join && s == " ")
+            if (join && IsTokenChar(s, ' '))
                 continue;
-            std::string value = s;
-            append(std::move(t.text), std::move(value), true);
+            append(s, std::string(s), true);
             continue;
         }
-        std::string value;
+        value.clear();
         bool found = false;
         if (t.kind == EScriptToken::Object) {
             found = m_pDocument && EvalComToken(s, value) == 1;
@@ -362,7 +551,7 @@ int CCommandContext::ExpandTokens(const CSplicedText& input, std::string& expand
             } else if (m_pDocument && m_pDocument->GetVarTable().GetVariable(s, std::string(), value)) {
                 found = true;
             } else if (s == "$+") {
-                while (!raw.empty() && raw.back() == " " && values.back() == " ") {
+                while (raw.size() > floor && IsTokenChar(raw.back(), ' ') && IsTokenChar(values.back(), ' ')) {
                     raw.pop_back();
                     values.pop_back();
                     if (fromValue)
@@ -376,33 +565,26 @@ int CCommandContext::ExpandTokens(const CSplicedText& input, std::string& expand
                     return r;
                 found = r == 1;
             }
-        } else if (join && s == " ") {
+        } else if (join && IsTokenChar(s, ' ')) {
             continue;
         }
-        if (!found)
-            value = s;
-        append(std::move(t.text), std::move(value), false);
+        if (!found) {
+            // The token stands for itself.
+            if (fromValue)
+                fromValue->push_back(false);
+            raw.push_back(s);
+            values.push_back(s);
+            join = false;
+            continue;
+        }
+        append(s, std::move(value), false);
     }
-    for (const std::string& v : values)
-        expanded += v;
     return SCRIPT_OK;
 }
 
 int CCommandContext::EvalFunction(const std::string& token, std::string& value)
 {
-    // The caller's own values: $0 is the first.
-    if (!m_pTopArgs || token.size() < 2)
-        return 0;
-    for (std::size_t i = 1; i < token.size(); ++i)
-        if (token[i] < '0' || token[i] > '9')
-            return 0;
-    if (token.size() > 4)
-        return 0;
-    const auto index = static_cast<std::size_t>(std::stoi(token.substr(1)));
-    if (index >= m_pTopArgs->size())
-        return 0;
-    value = (*m_pTopArgs)[index];
-    return 1;
+    return EvalDollarFunction(*this, token, value);
 }
 
 int CCommandContext::EvalComToken(const std::string&, std::string&)

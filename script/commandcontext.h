@@ -3,6 +3,7 @@
 // the script functions it calls. Always a local of the code that runs the line.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,10 @@
 #include "script/scriptlexer.h"
 #include "script/scriptstatus.h"
 
+class CExprProgram;
 class CScriptHost;
 class CScriptObjectMap;
+struct CStatementForm;
 
 // Callers deeper than this stop with 257: a function calling itself without end, or runs
 // nested through loops and $-calls, end with an error instead of exhausting memory or stack.
@@ -51,6 +54,8 @@ public:
     // Expands the text's tokens once: raw keeps each token as written, values what it stands for.
     int ExpandArguments(const std::string& text, std::string& expanded, CRawTokens& raw, CTokenValues& values);
     void ReportError(int status);
+    // A built-in $-variable ("$me", "$0" ...); false, value untouched, for any other name.
+    bool EvalBuiltinVariable(const std::string& name, std::string& value);
 
     // The expansion's pieces.
     int ExpandSubscripts(const std::string& text, std::string& out);
@@ -152,6 +157,20 @@ private:
     bool InstallLine(int line);
     int ExpandTokens(const CSplicedText& text, std::string& expanded, CRawTokens& raw, CTokenValues& values,
                      std::vector<bool>* fromValue);
+    // The tokens of a text once its bracketed variables and "$?" shortcuts are rewritten.
+    void CutTokens(const CSplicedText& text, CScriptTokenList& tokens);
+    // Appends the expanded tokens to raw and values (and fromValue); "$+" joins only back to
+    // the floor-th token.
+    int ExpandTokenList(const CScriptTokenList& tokens, CRawTokens& raw, CTokenValues& values,
+                        std::vector<bool>* fromValue, std::size_t floor);
+    // ExpandTokenList of the form's tokens, or of the text when the form holds none.
+    int ExpandFormText(const CScriptTokenList* tokens, const std::string& text, std::size_t floor);
+    // The form of the current statement: the function's line keeps it, or the context holds it.
+    const CStatementForm* FindStatementForm();
+    // ExecuteStatement, or the handler it would call straight away.
+    int RunStatement();
+    // The expression structure the current statement keeps; null when it keeps none.
+    CExprProgram* StatementExpression();
     int RunCommandWord(int code, CStringArray& list);
     int RunWithoutCommandWord(CStringArray& list);
     int AssignArray(const std::string& reference, const std::string& valueText, const std::string& rawValueText,
@@ -162,4 +181,10 @@ private:
     // The command word of the current statement was written by the script itself.
     bool m_bWordFromScript = true;
     int m_nCallDepth = 0;
+    // The form of the current statement and the function running when it was found: its
+    // expression is used only while that function still runs.
+    CStatementForm* m_pForm = nullptr;
+    const CScriptFunction* m_pFormFunction = nullptr;
+    std::shared_ptr<CStatementForm> m_pOwnForm; // a form no function line keeps
+    std::string m_strExpanded; // reused by each statement
 };

@@ -4,11 +4,40 @@
 // so 1 == 1 && 2 == 2 is ((1 == 1) && 2) == 2. The evaluator expands nothing.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/wintypes.h"
 #include "script/scriptlexer.h"
+
+// The structure of an expression, read from the raw texts of its tokens alone (operators never
+// come from values), so that a line run again only takes its new values: its operands and
+// operators in the order they are reduced.
+class CExprProgram
+{
+public:
+    // FALSE, and every run fails, when the texts make no expression.
+    BOOL Compile(std::span<const std::string> raw);
+    // The one value the expression reduces to with these values of its tokens; FALSE when an
+    // operator has no result (result untouched).
+    BOOL Run(std::span<const std::string> values, int integerMode, std::string& result) const;
+    // Compile (only when raw differs from the texts compiled last) and Run.
+    BOOL Evaluate(std::span<const std::string> raw, std::span<const std::string> values, int integerMode,
+                  std::string& result);
+
+private:
+    struct CStep
+    {
+        CExprNode operand; // m_nKind 0 for an operator
+        EExprOperator op = EExprOperator::Add;
+    };
+    std::vector<CStep> m_steps;
+    std::vector<std::string> m_source;
+    bool m_bCompiled = false;
+    bool m_bValid = false;
+};
 
 class CExprEvaluator
 {

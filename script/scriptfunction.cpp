@@ -1,5 +1,7 @@
 #include "script/scriptfunction.h"
 
+#include <algorithm>
+
 #include "platform/sjis.h"
 #include "script/scriptfile.h"
 #include "script/scripttext.h"
@@ -40,16 +42,56 @@ std::string RightTrim(std::string_view text)
 } // namespace
 
 CScriptFunction::CScriptFunction(const std::string& key, const std::string& bodyText, const std::string& serviceName)
-    : name(key), body(bodyText), service(serviceName), m_lines(CutLines(bodyText))
+    : name(key), body(bodyText), service(serviceName), m_lines(CutLines(bodyText)), m_notes(m_lines.size())
 {
 }
 
 BOOL CScriptFunction::GetLine(int n, std::string& line) const
 {
-    if (n < 1 || n > GetLineCount())
+    const std::string* text = FindLine(n);
+    if (!text)
         return FALSE;
-    line = m_lines[static_cast<std::size_t>(n - 1)];
+    line = *text;
     return TRUE;
+}
+
+const std::string* CScriptFunction::FindLine(int n) const
+{
+    if (n < 1 || n > GetLineCount())
+        return nullptr;
+    return &m_lines[static_cast<std::size_t>(n - 1)];
+}
+
+CScriptLineForm* CScriptFunction::FindLineForm(int n, const std::string& statement) const
+{
+    if (n < 1 || n > GetLineCount())
+        return nullptr;
+    for (const auto& [text, form] : m_notes[static_cast<std::size_t>(n - 1)].forms)
+        if (text == statement)
+            return form.get();
+    return nullptr;
+}
+
+CScriptLineForm* CScriptFunction::KeepLineForm(int n, const std::string& statement,
+                                               std::unique_ptr<CScriptLineForm>& form)
+{
+    // The line, the rest of an /if on it and of an /if in that: more would be texts made at run
+    // time, which must not make the function grow without end.
+    constexpr std::size_t kMaxFormsPerLine = 4;
+    if (n < 1 || n > GetLineCount() || !form)
+        return nullptr;
+    auto& forms = m_notes[static_cast<std::size_t>(n - 1)].forms;
+    if (forms.size() >= kMaxFormsPerLine)
+        return nullptr;
+    forms.emplace_back(statement, std::move(form));
+    return forms.back().second.get();
+}
+
+CIfBlocks* CScriptFunction::FindIfBlocks(int n, bool withRest)
+{
+    if (n < 1 || n > GetLineCount())
+        return nullptr;
+    return &m_notes[static_cast<std::size_t>(n - 1)].ifBlocks[withRest ? 1 : 0];
 }
 
 BOOL CScriptFunction::Goto(const std::string& statement, std::string& labelLine, int currentLine, int& targetLine)
@@ -110,29 +152,48 @@ BOOL CScriptFunctionTable::ParseFunctionBlock(const std::string& body, const std
     return TRUE;
 }
 
+namespace {
+
+bool HasUpperAscii(const std::string& text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// The text in lower case, copied only when it has upper-case letters.
+const std::string& LowerAscii(const std::string& text, std::string& buffer)
+{
+    if (!HasUpperAscii(text))
+        return text;
+    buffer = SjisToLowerAscii(text);
+    return buffer;
+}
+
+} // namespace
+
 BOOL CScriptFunctionTable::FindFunction(const std::string& calledName, const std::string& serviceName,
                                         ScriptFunctionPtr& function) const
 {
-    const std::string name = SjisToLowerAscii(calledName);
-    const std::string service = SjisToLowerAscii(serviceName);
+    // Called for nearly every statement: no copies where the names are lower case already.
+    std::string nameBuffer, serviceBuffer;
+    const std::string& name = LowerAscii(calledName, nameBuffer);
+    const std::string& service = LowerAscii(serviceName, serviceBuffer);
     const std::size_t dot = name.find('.');
-    std::string key;
+    thread_local std::string keyBuffer;
+    const std::string* key = &name;
     if (dot == std::string::npos) {
         if (!service.empty()) {
             if (name.size() < 2)
                 return FALSE;
-            key = "/" + service + "." + name.substr(1);
-        } else {
-            key = name;
+            keyBuffer.assign("/").append(service).append(".").append(name, 1);
+            key = &keyBuffer;
         }
     } else if (dot == 1) {
         if (name.size() < 3)
             return FALSE;
-        key = "/" + name.substr(2);
-    } else {
-        key = name;
+        keyBuffer.assign("/").append(name, 2);
+        key = &keyBuffer;
     }
-    const auto it = m_functions.find(key);
+    const auto it = m_functions.find(*key);
     if (it == m_functions.end())
         return FALSE;
     function = it->second;

@@ -10,6 +10,26 @@
 #include "platform/wintypes.h"
 #include "script/linestack.h"
 
+// What the interpreter makes of a statement of a line the first time it runs, kept for the
+// next runs. Kept with the function, it goes when the function is replaced or removed.
+class CScriptLineForm
+{
+public:
+    virtual ~CScriptLineForm() = default;
+};
+
+// The blocks an /if statement on a line opens, found from the function's lines alone.
+struct CIfBlocks
+{
+    bool bKnown = false;
+    int nStatus = 0; // 256, or 257 for a block that never closes
+    int nThenOpen = 0;
+    int nThenClose = 0;
+    int nElseLine = 0;
+    int nElsePos = -1;
+    int nElseClose = 0;
+};
+
 // One function definition. Its body is cut into lines once, when it is made.
 class CScriptFunction
 {
@@ -19,6 +39,8 @@ public:
 
     // The n-th line (from 1), trimmed; FALSE when the body has fewer lines.
     BOOL GetLine(int n, std::string& line) const;
+    // The same without a copy; null when the body has fewer lines.
+    const std::string* FindLine(int n) const;
     // The number of lines; an empty body counts as one line.
     int GetLineCount() const { return static_cast<int>(m_lines.size()); }
     // The line of the label the "/goto" statement names (":" + label, found ignoring case; the
@@ -27,6 +49,16 @@ public:
     // Removes the open-block entries whose line numbers lie in [from, to].
     void PopBlocksInRange(int from, int to);
 
+    // The form kept for this statement text of line n (the line itself, or the rest of a one-line
+    // /if on it); null when none is kept.
+    CScriptLineForm* FindLineForm(int n, const std::string& statement) const;
+    // Takes the form over for the statement and returns it; a line keeps a few forms, and beyond
+    // them (or for a line the body lacks) null comes back and the form stays the caller's.
+    CScriptLineForm* KeepLineForm(int n, const std::string& statement, std::unique_ptr<CScriptLineForm>& form);
+    // The blocks of an /if on line n, with or without a statement after its condition; null for
+    // a line the body lacks.
+    CIfBlocks* FindIfBlocks(int n, bool withRest);
+
     const std::string name;    // the table key, lower case
     const std::string body;
     const std::string service; // lower case
@@ -34,7 +66,14 @@ public:
     CLineStack blocks;         // the lines of the open blocks while it runs
 
 private:
+    struct CLineNotes
+    {
+        std::vector<std::pair<std::string, std::unique_ptr<CScriptLineForm>>> forms;
+        CIfBlocks ifBlocks[2];
+    };
+
     std::vector<std::string> m_lines;
+    std::vector<CLineNotes> m_notes; // one for each line
     std::unordered_map<std::string, int> labelLines;
     std::unordered_map<std::string, std::string> labelText;
 };

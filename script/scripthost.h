@@ -4,8 +4,10 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/wintypes.h"
 #include "script/scriptevalhost.h"
@@ -13,7 +15,9 @@
 
 class CIrcSession;
 class CSetting;
+class CScriptAccessTable;
 class CScriptArrayTable;
+class CSettingList;
 class CScriptFunctionTable;
 class CScriptVarTable;
 class CScriptPopupTable;
@@ -21,6 +25,29 @@ class CScriptRandom;
 class CScriptTimerWnd;
 class CUserPopupMenu;
 struct CPopupChoice;
+
+// One window of the document as the $-functions see it (a copy: a dialog or a nested run may
+// change the list meanwhile).
+struct CScriptWindowInfo
+{
+    std::string name; // as on the network
+    int number = 0;   // 0 to 19
+    bool active = false;
+    CStringList members; // channels: operators with a leading "@"
+};
+
+// The host-name look-ups of the $-functions; empty functions use the system's resolver. A
+// look-up runs on a thread of its own and is waited for waitMs at most.
+struct CScriptHostLookUp
+{
+    std::function<bool(const std::string& host, std::string& dotted)> byName;
+    std::function<bool(const std::string& dotted, std::string& host)> byAddress;
+    int waitMs = 3000;
+    // The reverse name of the connection's own address, kept per connection.
+    const void* cachedSession = nullptr;
+    DWORD cachedAddress = 0;
+    std::string cachedHost;
+};
 
 class CScriptHost : public CScriptEvalHost
 {
@@ -92,7 +119,7 @@ public:
     virtual CScriptHost* OpenNewConnection() = 0;
     // The frame cuts the link without QUIT; FALSE when there is no frame to tell.
     virtual BOOL ForceDisconnect() = 0;
-    // The local time the CTCP PING stamp is taken from.
+    // The clock of scripts: the CTCP PING stamp, $time, $date.
     virtual std::time_t GetLocalTime() { return std::time(nullptr); }
     // The channel properties dialog for the channel.
     virtual void EditChannelProperties(const std::string& channel) = 0;
@@ -104,6 +131,42 @@ public:
     // Copies the selection of a text window (kind 1 edit control, 2 and 3 text display),
     // everything in it when all is set.
     virtual void CopyTextControl(void* control, int kind, BOOL all) = 0;
+
+    // What the $-variables and $-functions read of the document and its frame.
+    virtual std::string GetOwnNick() const = 0;
+    virtual void GetScriptWindows(std::vector<CScriptWindowInfo>& windows) = 0;
+    // The user table; empty texts for an unknown nick.
+    virtual void GetUserHost(const std::string& nick, std::string& text) const = 0;
+    virtual void GetUserId(const std::string& nick, std::string& text) const = 0;
+    virtual void GetUserRealName(const std::string& nick, std::string& text) const = 0;
+    virtual void GetUserComment(const std::string& nick, std::string& text) const = 0;
+    virtual bool SetUserComment(const std::string& nick, const std::string& text) = 0;
+    // The free column text of a window (the alias resolved); false without such a window.
+    virtual void GetChannelColumnText(const std::string& name, std::string& text) const = 0;
+    virtual bool SetChannelColumnText(const std::string& name, const std::string& text) = 0;
+    virtual CScriptAccessTable& GetAccessTable() = 0;
+    // The listed script files: service, full path and "on"/"off", index for index.
+    virtual void GetScriptLists(CStringList& services, CStringList& files, CStringList& states) = 0;
+    // Lists a script file ("off", not loaded); loads and switches on a listed service.
+    virtual BOOL AddScript(const std::string& path) = 0;
+    virtual BOOL EnableScript(const std::string& service) = 0;
+    // The frame: false for every question without one.
+    virtual bool HasMainFrame() = 0;
+    virtual bool IsFrameIconic() = 0;
+    virtual bool IsFrameActive() = 0;
+    virtual bool GetInputText(std::string& text) = 0;
+    virtual bool GetMainSelection(std::string& text) = 0;
+    virtual bool GetSubSelection(std::string& text) = 0;
+    // The log file of the current window; empty when it is not logged.
+    virtual void GetCurrentLogFile(std::string& text) = 0;
+    // The service name of the application's DDE server.
+    virtual std::string GetDdeServiceName() = 0;
+    // The program-wide switches (DCC resume); null without a frame.
+    virtual const CSettingList* GetSettingList() = 0;
+    // The modal input box: prompt, initial text (shown selected), the input method off while
+    // the field has the focus; true on OK with the field's text.
+    virtual bool AskText(const std::string& prompt, const std::string& initial, bool imeOff, std::string& text) = 0;
+    virtual CScriptHostLookUp& GetHostLookUp() = 0;
 };
 
 // An entry point's run counts its /goto jumps from 0; when it ends, a run it was nested in gets

@@ -294,19 +294,45 @@ int Wrap32(long long v)
 
 // + - * / on two numbers; false for a division by zero.
 template <class T>
-bool Arithmetic(const std::string& op, T l, T r, T& v)
+bool Arithmetic(EExprOperator op, T l, T r, T& v)
 {
-    if (op == "+")
+    if (op == EExprOperator::Add)
         v = l + r;
-    else if (op == "-")
+    else if (op == EExprOperator::Subtract)
         v = l - r;
-    else if (op == "*")
+    else if (op == EExprOperator::Multiply)
         v = l * r;
     else if (r == 0)
         return false;
     else
         v = l / r;
     return true;
+}
+
+// A whole number (IsInteger) of at most 15 digits, which a real holds exactly.
+bool ReadExactInteger(const std::string& text, long long& value)
+{
+    std::size_t i = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (text.size() - i > 15)
+        return false;
+    const bool negative = text[0] == '-';
+    value = 0;
+    for (; i < text.size(); ++i)
+        value = value * 10 + (text[i] - '0');
+    if (negative)
+        value = -value;
+    return true;
+}
+
+// -1, 0 or 1 as the numbers compare, read as reals, or 2 when they have no order (NaN). Whole numbers that
+// reals hold exactly are compared without reading them as reals.
+int CompareNumbers(const std::string& left, const std::string& right, bool integers)
+{
+    long long a = 0, b = 0;
+    if (integers && ReadExactInteger(left, a) && ReadExactInteger(right, b))
+        return a < b ? -1 : a > b ? 1 : 0;
+    const double l = ReadScriptReal(left), r = ReadScriptReal(right);
+    return l < r ? -1 : l > r ? 1 : l == r ? 0 : 2;
 }
 
 } // namespace
@@ -325,12 +351,48 @@ void CScriptLexer::FreeTree()
     m_nodes.clear();
 }
 
+std::string ExprOperandText(const CExprNode& node, std::span<const std::string> values)
+{
+    std::string value;
+    if (node.m_bString) {
+        for (std::size_t j = node.m_nFirst; j < node.m_nLast && j < values.size(); ++j)
+            value += values[j];
+        if (node.m_bUnescape)
+            CCommandArgs::UnescapeArgument(value, value);
+    } else if (node.m_nFirst < values.size()) {
+        value = values[node.m_nFirst];
+    }
+    if (node.m_cSign == '-') {
+        if (!value.empty() && value[0] == '-')
+            value.erase(0, 1);
+        else if (!value.empty() && value[0] == '+')
+            value[0] = '-';
+        else
+            value.insert(0, 1, '-');
+    }
+    if (node.m_bSingleQuoted)
+        CCommandArgs::StripQuotes(value, value);
+    return value;
+}
+
 BOOL CScriptLexer::ParseExpression(const CRawTokens& raw, const CTokenValues& values, CExprNode*& tree)
 {
     tree = nullptr;
     if (raw.size() != values.size())
         return FALSE;
+    const std::span<const std::string> valueSpan(values);
+    return Parse(raw, &valueSpan, tree);
+}
 
+BOOL CScriptLexer::ParseStructure(std::span<const std::string> raw, CExprNode*& tree)
+{
+    return Parse(raw, nullptr, tree);
+}
+
+BOOL CScriptLexer::Parse(std::span<const std::string> raw, const std::span<const std::string>* values,
+                         CExprNode*& tree)
+{
+    tree = nullptr;
     struct CSaved
     {
         CExprNode* root;
@@ -345,19 +407,16 @@ BOOL CScriptLexer::ParseExpression(const CRawTokens& raw, const CTokenValues& va
     // A pending sign is applied first, then a single-quoted operand loses its quotes. The
     // operand goes under the last node but never replaces one already there: two operands in a
     // row fail instead of one of them being lost.
-    auto addOperand = [&](std::string value, bool singleQuoted) -> bool {
-        if (pendingSign == '-') {
-            if (!value.empty() && value[0] == '-')
-                value.erase(0, 1);
-            else if (!value.empty() && value[0] == '+')
-                value[0] = '-';
-            else
-                value.insert(0, 1, '-');
-        }
-        if (singleQuoted)
-            CCommandArgs::StripQuotes(value, value);
+    auto addOperand = [&](CExprNode source) -> bool {
+        source.m_cSign = pendingSign == '-' ? '-' : 0;
         pendingSign = 0;
-        CExprNode* n = NewNode(1, std::move(value));
+        CExprNode* n = NewNode(1, values ? ExprOperandText(source, *values) : std::string());
+        n->m_nFirst = source.m_nFirst;
+        n->m_nLast = source.m_nLast;
+        n->m_bString = source.m_bString;
+        n->m_bUnescape = source.m_bUnescape;
+        n->m_bSingleQuoted = source.m_bSingleQuoted;
+        n->m_cSign = source.m_cSign;
         if (!last) {
             root = n;
         } else {
@@ -387,17 +446,18 @@ BOOL CScriptLexer::ParseExpression(const CRawTokens& raw, const CTokenValues& va
         if (r == " " || r == "\t")
             continue;
         if (r == "\"") {
-            std::string value, rawText;
+            CExprNode source;
+            source.m_bString = true;
+            source.m_nFirst = i + 1;
+            std::string rawText;
             std::size_t j = i + 1;
-            for (; j < raw.size() && raw[j] != "\""; ++j) {
-                value += values[j];
+            for (; j < raw.size() && raw[j] != "\""; ++j)
                 rawText += raw[j];
-            }
             if (j >= raw.size())
                 return FALSE; // a string that never closes
-            if (FindChar(rawText, '\\') != std::string::npos)
-                CCommandArgs::UnescapeArgument(value, value);
-            if (!addOperand(std::move(value), false))
+            source.m_nLast = j;
+            source.m_bUnescape = FindChar(rawText, '\\') != std::string::npos;
+            if (!addOperand(std::move(source)))
                 return FALSE;
             i = j;
             continue;
@@ -472,7 +532,10 @@ BOOL CScriptLexer::ParseExpression(const CRawTokens& raw, const CTokenValues& va
             prev = EPrev::OtherOperator;
             continue;
         }
-        if (!addOperand(values[i], !r.empty() && r[0] == '\''))
+        CExprNode source;
+        source.m_nFirst = i;
+        source.m_bSingleQuoted = !r.empty() && r[0] == '\'';
+        if (!addOperand(std::move(source)))
             return FALSE;
     }
     if (!saved.empty() || pendingSign)
@@ -481,47 +544,71 @@ BOOL CScriptLexer::ParseExpression(const CRawTokens& raw, const CTokenValues& va
     return tree != nullptr;
 }
 
-BOOL CScriptLexer::ApplyOperator(const std::string& op, const std::string& left, const std::string& right,
-                                 std::string& result) const
+EExprOperator ExprOperatorOf(std::string_view op)
 {
-    const bool numbers = IsNumber(left) && IsNumber(right);
-    if (op == "&&") {
+    static constexpr std::pair<std::string_view, EExprOperator> kOperators[] = {
+        {"&&", EExprOperator::And},          {"||", EExprOperator::Or},         {"==", EExprOperator::Equal},
+        {"!=", EExprOperator::NotEqual},     {">", EExprOperator::Greater},     {"<", EExprOperator::Less},
+        {">=", EExprOperator::GreaterEqual}, {"=>", EExprOperator::GreaterEqual}, {"<=", EExprOperator::LessEqual},
+        {"=<", EExprOperator::LessEqual},    {"+", EExprOperator::Add},         {"-", EExprOperator::Subtract},
+        {"*", EExprOperator::Multiply},      {"/", EExprOperator::Divide},
+    };
+    for (const auto& [text, kind] : kOperators)
+        if (text == op)
+            return kind;
+    return EExprOperator::Divide; // every other text reduces as "/" does
+}
+
+BOOL ApplyScriptOperator(const std::string& op, const std::string& left, const std::string& right, int integerMode,
+                         std::string& result)
+{
+    return ApplyScriptOperator(ExprOperatorOf(op), left, right, integerMode, result);
+}
+
+BOOL ApplyScriptOperator(EExprOperator op, const std::string& left, const std::string& right, int integerMode,
+                         std::string& result)
+{
+    using E = EExprOperator;
+    if (op == E::And) {
         result = (left == "TRUE" && right == "TRUE") ? "TRUE" : "FALSE";
         return TRUE;
     }
-    if (op == "||") {
+    if (op == E::Or) {
         result = (left == "TRUE" || right == "TRUE") ? "TRUE" : "FALSE";
         return TRUE;
     }
-    if (op == "==" || op == "!=") {
-        const bool equal = numbers ? ReadScriptReal(left) == ReadScriptReal(right) : left == right;
-        result = (equal == (op == "==")) ? "TRUE" : "FALSE";
+    // Whole numbers are numbers: most operands are, and are told so by one pass.
+    const bool integers = IsInteger(left) && IsInteger(right);
+    const bool numbers = integers || (IsNumber(left) && IsNumber(right));
+    if (op == E::Equal || op == E::NotEqual) {
+        const bool equal = numbers ? CompareNumbers(left, right, integers) == 0 : left == right;
+        result = (equal == (op == E::Equal)) ? "TRUE" : "FALSE";
         return TRUE;
     }
-    if (op == ">" || op == "<" || op == ">=" || op == "<=" || op == "=>" || op == "=<") {
+    if (op == E::Greater || op == E::Less || op == E::GreaterEqual || op == E::LessEqual) {
         if (!numbers)
             return FALSE;
-        const double l = ReadScriptReal(left), r = ReadScriptReal(right);
+        const int order = CompareNumbers(left, right, integers);
         bool holds;
-        if (op == ">")
-            holds = l > r;
-        else if (op == "<")
-            holds = l < r;
-        else if (op == ">=" || op == "=>")
-            holds = l >= r;
+        if (op == E::Greater)
+            holds = order == 1;
+        else if (op == E::Less)
+            holds = order == -1;
+        else if (op == E::GreaterEqual)
+            holds = order == 1 || order == 0;
         else
-            holds = l <= r;
+            holds = order == -1 || order == 0;
         result = holds ? "TRUE" : "FALSE";
         return TRUE;
     }
     if (!numbers) {
-        if (op == "+") {
+        if (op == E::Add) {
             result = left + right;
             return TRUE;
         }
         return FALSE;
     }
-    if (m_nIntegerMode && IsInteger(left) && IsInteger(right)) {
+    if (integerMode && integers) {
         long long v;
         if (!Arithmetic<long long>(op, ReadScriptInteger(left), ReadScriptInteger(right), v))
             return FALSE;
@@ -571,7 +658,7 @@ BOOL CScriptLexer::EvaluateTree(CExprNode* node, std::vector<std::string>& value
         std::string right = std::move(valueStack.back());
         valueStack.pop_back();
         std::string result;
-        if (!ApplyOperator(n->m_strText, left, right, result))
+        if (!ApplyScriptOperator(n->m_strText, left, right, m_nIntegerMode, result))
             return FALSE;
         valueStack.push_back(std::move(result));
     }

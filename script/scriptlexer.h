@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -74,6 +75,12 @@ struct CScriptToken
 };
 using CScriptTokenList = std::vector<CScriptToken>;
 
+// Whether a token is the one character c: the tests of every statement, without a C-string compare.
+inline bool IsTokenChar(const std::string& token, char c)
+{
+    return token.size() == 1 && token[0] == c;
+}
+
 // The tokens of script text as written (no value bytes), as CScriptLexer::Tokenize gives them.
 // Lines run again and again (loop bodies, event lines) are cut once: short texts are kept in a
 // bounded cache of this thread.
@@ -89,7 +96,29 @@ public:
     CExprNode* m_pParent = nullptr;
     int m_nKind = 1;
     std::string m_strText;
+    // Where an operand's text comes from, so that a parsed structure can take new values: the
+    // value of token m_nFirst, or a double-quoted string (the values of the tokens in
+    // [m_nFirst, m_nLast) joined, unescaped when its raw text holds a backslash); then the
+    // pending sign, then a single-quoted operand loses its quotes.
+    std::size_t m_nFirst = 0;
+    std::size_t m_nLast = 0;
+    bool m_bString = false;
+    bool m_bUnescape = false;
+    bool m_bSingleQuoted = false;
+    char m_cSign = 0;
 };
+
+enum class EExprOperator { And, Or, Equal, NotEqual, Greater, Less, GreaterEqual, LessEqual, Add, Subtract, Multiply, Divide };
+EExprOperator ExprOperatorOf(std::string_view op);
+
+// The text of an operand node from the values of the tokens it was parsed from.
+std::string ExprOperandText(const CExprNode& node, std::span<const std::string> values);
+// One operator on two operand texts; FALSE where it has no result (a division by zero, an order
+// of texts that are not numbers, ...).
+BOOL ApplyScriptOperator(const std::string& op, const std::string& left, const std::string& right, int integerMode,
+                         std::string& result);
+BOOL ApplyScriptOperator(EExprOperator op, const std::string& left, const std::string& right, int integerMode,
+                         std::string& result);
 
 class CScriptLexer
 {
@@ -119,6 +148,8 @@ public:
 
     // Expressions. Operators are read from the raw texts, operands take the values.
     BOOL ParseExpression(const CRawTokens& raw, const CTokenValues& values, CExprNode*& tree);
+    // The structure alone: operand nodes know their sources but hold no text.
+    BOOL ParseStructure(std::span<const std::string> raw, CExprNode*& tree);
     // Reduces the tree, pushing its one value on the stack.
     BOOL EvaluateTree(CExprNode* node, std::vector<std::string>& valueStack);
     // Deletes every node made by ParseExpression.
@@ -128,8 +159,7 @@ public:
 
 private:
     CExprNode* NewNode(int kind, std::string text);
-    BOOL ApplyOperator(const std::string& op, const std::string& left, const std::string& right,
-                       std::string& result) const;
+    BOOL Parse(std::span<const std::string> raw, const std::span<const std::string>* values, CExprNode*& tree);
 
     CSplicedText m_text;
     std::size_t m_nEnd = 0; // the text ends at its first NUL byte

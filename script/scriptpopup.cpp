@@ -125,6 +125,19 @@ BOOL CScriptPopupTable::RemovePopup(const std::string& service)
     return TRUE;
 }
 
+BOOL CScriptPopupTable::AddSection(const std::string& service, const std::string& text)
+{
+    CScriptPopupMenu* menu = FindPopup(service);
+    if (!menu)
+        return FALSE;
+    const CStringArray earlier = menu->GetLines();
+    menu->RemoveAll();
+    menu->SetItems(text);
+    for (const std::string& line : earlier)
+        menu->AddTail(line);
+    return TRUE;
+}
+
 CScriptPopupMenu* CScriptPopupTable::FindPopup(const std::string& service) const
 {
     const auto it = m_popups.find(SjisToLowerAscii(service));

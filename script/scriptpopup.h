@@ -62,6 +62,10 @@ public:
     // FALSE when the service has a popup already (remove it first).
     BOOL AddPopup(const std::string& service, const std::string& text);
     BOOL RemovePopup(const std::string& service);
+    // A popup section of the service's script file: its lines come before those an earlier
+    // section of the same kind gave. FALSE when the service has no popup (the loader adds an
+    // empty one first).
+    BOOL AddSection(const std::string& service, const std::string& text);
     CScriptPopupMenu* FindPopup(const std::string& service) const;
     void RemoveAll();
     // Per line of the services' popups (a separator, a submenu named after the service, its

@@ -13,6 +13,7 @@
 #include "settings/settinglist.h"
 #include "ui/docpanes.h"
 #include "ui/framehost.h"
+#include "ui/cmdview.h"
 #include "ui/veloraview.h"
 
 namespace {
@@ -40,17 +41,20 @@ void CVeloraView::Connect()
         // The IRC settings dialog opens here once the preference dialogs exist.
         return;
     }
+    CSetting* s = m_pSetting;
     if (m_pSetting != m_pConnectSetting) {
         ApplyLayout();
         ApplyFont();
-        // The input line shows its placeholder here once the frame has it.
+        if (m_pCmdView && !s->HideInitialMessage)
+            m_pCmdView->GetInputEdit()->ShowPlaceholder();
+        if (m_pCmdView)
+            m_pCmdView->GetInputEdit()->selectAll();
     }
     m_pConnectDoc = m_pDoc.get();
     if (!m_pConnectDoc)
         return;
     m_pConnectDoc->SetConnectionState(DOCSTATE_CONNECTING);
     m_pConnectSetting = m_pSetting;
-    CSetting* s = m_pSetting;
     const int rc = m_pConnectDoc->ConnectServer(s->HostName, s->Port, s->Nick, s->UID, s->RealName, s->Password);
     if (rc != 0) {
         OnConnectFailed();

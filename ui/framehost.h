@@ -40,4 +40,10 @@ public:
     // Opens a frame for the setting (the default one for null), which becomes the main window;
     // null when it could not be made.
     virtual CVeloraView* OpenConnectionFrame(CSetting* pSetting) = 0;
+    // A browser thread that reports the browser's current page address to the window.
+    virtual void StartBrowserThread(CVeloraView* pReportTo, CSetting* pSetting) {}
+    // The service name of the program's DDE server; empty when it has none.
+    virtual std::string GetDdeServiceName() const { return {}; }
+    // The frame nCount places from pFrame in the frames list becomes the active one.
+    virtual void ActivateFrameByOffset(int nCount, CVeloraView* pFrame) {}
 };

@@ -20,9 +20,14 @@
 #include "res/textformat.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
+#include "ui/cmdview.h"
 #include "ui/docpanes.h"
+#include "ui/otherview.h"
 #include "ui/framehost.h"
+#include "ui/cmdedit.h"
+#include "ui/channeltext.h"
 #include "ui/framestatusbar.h"
+#include "ui/inputboxdlg.h"
 #include "ui/layoutsplitter.h"
 #include "ui/script/scriptpopupmenu.h"
 #include "ui/views/channelview.h"
@@ -88,9 +93,10 @@ CVeloraView::~CVeloraView()
 {
     OnDestroy();
     // The panes leave the document before it goes.
-    for (CDocTextPane* p : {m_pCmdView, m_pOtherView})
-        if (p)
-            p->SetDocument(nullptr);
+    if (m_pCmdView)
+        m_pCmdView->SetDocument(nullptr);
+    if (m_pOtherView)
+        m_pOtherView->SetDocument(nullptr);
     if (m_pMemberView)
         m_pMemberView->SetDocument(nullptr);
     if (m_pChannelView)
@@ -113,8 +119,8 @@ void CVeloraView::OnCreateClient()
     m_pOuterSplitter->SetPane(0, 0, m_pLeftSplitter);
     m_pOuterSplitter->SetPane(0, 1, m_pRightSplitter);
 
-    m_pOtherView = new CDocTextPane;
-    m_pCmdView = new CDocTextPane;
+    m_pOtherView = new COtherView;
+    m_pCmdView = new CCmdView;
     m_pLeftSplitter->SetRowInfo(0, s->CmdViewY, 0);
     m_pLeftSplitter->SetRowInfo(1, s->OtherViewY, 0);
     m_pLeftSplitter->SetPane(1, 0, m_pOtherView);
@@ -140,6 +146,7 @@ BOOL CVeloraView::CreateDocument()
         return FALSE;
     m_pDoc = std::move(doc);
     m_pCmdView->SetDocument(m_pDoc.get());
+    m_pOtherView->SetDocument(m_pDoc.get());
     m_pMemberView->SetDocument(m_pDoc.get());
     m_pChannelView->SetDocument(m_pDoc.get());
     // The console may exist already: its page is made now.
@@ -350,6 +357,10 @@ bool CVeloraView::IsCommandEnabled(UINT nID) const
         return OnUpdateForceDisconnect();
     case ID_FILE_NEW:
         return OnUpdateStartSession();
+    case ID_DCC_LINE_FEED:
+    case ID_DCC_RAW_RECEIVE:
+    case ID_DCC_RAW_SEND:
+        return m_pCmdView && m_pCmdView->IsDccOptionEnabled(nID);
     default:
         return true;
     }
@@ -552,6 +563,17 @@ BOOL CVeloraView::OnCommand(UINT nID)
             m_pSetting->UseSystemMenu = 0;
         UpdateMenuVisibility();
         return TRUE;
+    // The input view's own commands.
+    case ID_DCC_LINE_FEED:
+    case ID_DCC_RAW_RECEIVE:
+    case ID_DCC_RAW_SEND:
+        if (m_pCmdView)
+            m_pCmdView->OnDccOption(nID);
+        return TRUE;
+    case ID_CHANNEL_MENU:
+        if (m_pCmdView)
+            m_pCmdView->OnChannelMenu();
+        return TRUE;
     default:
         // The rest go to the application's map.
         return m_pHost ? m_pHost->OnCommand(nID) : FALSE;
@@ -709,6 +731,59 @@ void CVeloraView::NoteCloseAsked()
 {
     if (m_pHost)
         m_pHost->NoteCloseAsked();
+}
+
+bool CVeloraView::IsFrameActive() const
+{
+    return isActiveWindow();
+}
+
+bool CVeloraView::GetScriptInputText(std::string& text)
+{
+    if (!m_pCmdView || !m_pCmdView->GetInputEdit())
+        return false;
+    text = QStringToSjis(m_pCmdView->GetInputEdit()->text());
+    return true;
+}
+
+bool CVeloraView::GetScriptSelection(bool main, std::string& text)
+{
+    text.clear();
+    if (main) {
+        CChannelText* current = m_pCmdView ? m_pCmdView->GetCurrentWindow() : nullptr;
+        if (!current)
+            return false;
+        text = current->GetSelText();
+        return true;
+    }
+    if (!m_pOtherView)
+        return false;
+    text = m_pOtherView->GetText().GetSelText();
+    return true;
+}
+
+void CVeloraView::GetScriptLogFile(std::string& text)
+{
+    text.clear();
+    if (m_pDoc)
+        m_pDoc->UpdateAllViews(VH_LOG_FILE, &text);
+}
+
+std::string CVeloraView::GetDdeServiceName() const
+{
+    return m_pHost ? m_pHost->GetDdeServiceName() : std::string();
+}
+
+bool CVeloraView::AskScriptText(const std::string& prompt, const std::string& initial, bool imeOff, std::string& text)
+{
+    CInputBoxDlg dlg(this);
+    dlg.m_strPrompt = prompt;
+    dlg.m_strText = initial;
+    dlg.m_bImeOff = imeOff ? 1 : 0;
+    if (dlg.DoModal() != IDOK)
+        return false;
+    text = dlg.m_strText;
+    return true;
 }
 
 int CVeloraView::AskExitConfirm(const std::string& name)

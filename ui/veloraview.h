@@ -15,9 +15,10 @@
 #include "platform/msgtarget.h"
 #include "platform/wintypes.h"
 
+class CCmdView;
 class CChannelView;
 class CMemberView;
-class CDocTextPane;
+class COtherView;
 class CFrameHost;
 class CFrameStatusBar;
 class CIrcEvent;
@@ -85,6 +86,7 @@ public:
     // Makes the frame's document and hands it to the panes; FALSE when it cannot be completed.
     BOOL CreateDocument();
     CVeloraDoc* GetActiveDocument() const { return m_pDoc.get(); }
+    CFrameHost* GetHost() const { return m_pHost; }
 
     void SetSetting(CSetting* pSetting);
     void UpdateCaption();
@@ -163,6 +165,12 @@ public:
     const CSettingList* GetSettingList() const override;
     void OpenUrl(const std::string& url) override;
     CVeloraDoc* OpenNewConnection() override;
+    bool IsFrameActive() const override;
+    bool GetScriptInputText(std::string& text) override;
+    bool GetScriptSelection(bool main, std::string& text) override;
+    void GetScriptLogFile(std::string& text) override;
+    std::string GetDdeServiceName() const override;
+    bool AskScriptText(const std::string& prompt, const std::string& initial, bool imeOff, std::string& text) override;
     BOOL ForceDisconnect() override;
     BOOL TrackPopupMenu(const CUserPopupMenu& menu, int x, int y, void* owner, CPopupChoice& choice) override;
 
@@ -183,8 +191,8 @@ public:
     // The rows of the last channel list, until the channel-list dialog holds them.
     std::vector<CStringArray> m_channelListRows;
     int m_bChannelListShown = 0;
-    CDocTextPane* m_pCmdView = nullptr;
-    CDocTextPane* m_pOtherView = nullptr;
+    CCmdView* m_pCmdView = nullptr;
+    COtherView* m_pOtherView = nullptr;
     CMemberView* m_pMemberView = nullptr;
     CChannelView* m_pChannelView = nullptr;
     int m_bGeometryTracking = 0;

@@ -1,5 +1,7 @@
 #include "script/commands/controlflow.h"
 
+#include <algorithm>
+
 #include "irc/ircparse.h"
 #include "platform/sjis.h"
 #include "script/commandcontext.h"
@@ -286,7 +288,7 @@ int CCommandContext::AssignArray(const std::string& reference, const std::string
         if (assignment) {
             CCommandArgs whole = m_args;
             whole.Rewind();
-            if (whole.EvaluateAssignment(stored) != SCRIPT_OK)
+            if (whole.EvaluateAssignment(stored, StatementExpression()) != SCRIPT_OK)
                 stored = valueText;
         } else {
             // One argument after the reference: several words need quotes.
@@ -339,8 +341,40 @@ int CCommandContext::CmdUnsetAll(CStringArray& list)
     return SCRIPT_OK;
 }
 
+namespace {
+
+bool IsBlankText(const std::string& text)
+{
+    return TrimScriptView(text).empty();
+}
+
+} // namespace
+
 int CCommandContext::CmdAssign(CStringArray&)
 {
+    // "%name = expression" as the line preprocessor leaves it: the head word, a blank and "="
+    // come first, and ParseAssignment would find just these; the source text is needed only
+    // when the expression fails.
+    const CRawTokens& tokens = m_args.GetRawTokens();
+    if (tokens.size() > 3 && tokens[0].size() > 1 && tokens[0][0] == '%' && IsBlankText(tokens[1]) &&
+        tokens[2] == "=" && TrimScriptView(tokens[0]).size() == tokens[0].size() &&
+        m_args.GetValues()[0] == tokens[0] && IsBlankText(m_args.GetValues()[1])) {
+        if (std::all_of(tokens.begin() + 3, tokens.end(), IsBlankText))
+            return SCRIPT_ERROR;
+        std::string result;
+        m_args.Rewind();
+        if (m_args.EvaluateAssignment(result, StatementExpression()) != SCRIPT_OK) {
+            const CTokenValues& values = m_args.GetValues();
+            result.clear();
+            for (std::size_t i = 3; i < values.size(); ++i)
+                result += values[i];
+            TrimScriptTextInPlace(result);
+        }
+        if (m_pDocument)
+            m_pDocument->GetVarTable().SetVariable(tokens[0], m_strServiceName, result);
+        return SCRIPT_OK;
+    }
+
     std::string targetRaw, targetValue, sourceRaw, sourceValue;
     if (m_args.ParseAssignment(targetRaw, targetValue, sourceRaw, sourceValue) != SCRIPT_OK)
         return SCRIPT_ERROR;
@@ -351,7 +385,7 @@ int CCommandContext::CmdAssign(CStringArray&)
     if (target[0] == '%') {
         std::string result;
         m_args.Rewind();
-        if (m_args.EvaluateAssignment(result) != SCRIPT_OK)
+        if (m_args.EvaluateAssignment(result, StatementExpression()) != SCRIPT_OK)
             result = sourceValue;
         if (m_pDocument)
             m_pDocument->GetVarTable().SetVariable(target, m_strServiceName, result);
@@ -413,23 +447,22 @@ bool IsElseLine(const CScriptFunction& function, int line, bool& close, int& els
 
 } // namespace
 
-int CCommandContext::CmdIf(CStringArray&)
+namespace {
+
+// The then-block, the else line and the else block of an /if on the line, from the lines alone.
+CIfBlocks LayOutIf(const CScriptFunction& f, int line, bool withRest)
 {
-    if (!m_pFunction)
-        return SCRIPT_OK;
-    const CScriptFunction& f = *m_pFunction;
-    int line = m_nLineNumber;
+    CIfBlocks blocks;
+    blocks.bKnown = true;
+    blocks.nStatus = SCRIPT_ERROR;
     std::string text;
     f.GetLine(line, text);
-    std::string result, rest;
-    if (m_args.EvaluateCondition(result, rest) != SCRIPT_OK)
-        return SCRIPT_ERROR;
 
     // The then-block.
     int balance = 0;
     std::size_t pos = 0;
     int found = FindBlockBrace(text, balance, 0, pos);
-    if (!found && rest.empty() && f.GetLine(line + 1, text)) {
+    if (!found && !withRest && f.GetLine(line + 1, text)) {
         ++line;
         found = FindBlockBrace(text, balance, 0, pos);
     }
@@ -438,7 +471,7 @@ int CCommandContext::CmdIf(CStringArray&)
         thenOpen = line;
         thenClose = FindBlockEnd(f, line, pos + 1, balance, 0);
         if (thenClose == 0)
-            return SCRIPT_ERROR;
+            return blocks;
     }
 
     // The else line.
@@ -477,13 +510,42 @@ int CCommandContext::CmdIf(CStringArray&)
             const std::size_t start = at + 1;
             elseClose = FindBlockEnd(f, openLine, start, elseBalance, 0);
             if (elseClose == 0)
-                return SCRIPT_ERROR;
+                return blocks;
         }
     }
     if (elseLine && thenOpen && (thenOpen == elseLine || thenOpen == elseLine + 1)) {
         elseClose = thenClose;
         thenOpen = thenClose = 0;
     }
+    blocks.nStatus = SCRIPT_OK;
+    blocks.nThenOpen = thenOpen;
+    blocks.nThenClose = thenClose;
+    blocks.nElseLine = elseLine;
+    blocks.nElsePos = elsePos;
+    blocks.nElseClose = elseClose;
+    return blocks;
+}
+
+} // namespace
+
+int CCommandContext::CmdIf(CStringArray&)
+{
+    if (!m_pFunction)
+        return SCRIPT_OK;
+    const CScriptFunction& f = *m_pFunction;
+    std::string result, rest;
+    if (m_args.EvaluateCondition(result, rest, StatementExpression()) != SCRIPT_OK)
+        return SCRIPT_ERROR;
+
+    // The layout depends on the function's lines alone: found once for each line.
+    CIfBlocks* kept = m_pFunction->FindIfBlocks(m_nLineNumber, !rest.empty());
+    const CIfBlocks blocks = kept && kept->bKnown ? *kept : LayOutIf(f, m_nLineNumber, !rest.empty());
+    if (kept)
+        *kept = blocks;
+    if (blocks.nStatus != SCRIPT_OK)
+        return blocks.nStatus;
+    const int thenOpen = blocks.nThenOpen, thenClose = blocks.nThenClose;
+    const int elseLine = blocks.nElseLine, elsePos = blocks.nElsePos, elseClose = blocks.nElseClose;
 
     CScriptFunction& running = *m_pFunction;
     if (result == "TRUE") {

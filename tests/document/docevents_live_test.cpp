@@ -172,4 +172,32 @@ TEST_F(LiveEventsTest, AWatchedNickComingAndGoingIsReportedOnce)
     EXPECT_EQ(CountShown("*** late is OFF IRC\r\n"), 1);
 }
 
+// inspircd's list modes come from modules and its CHANMODES names them.
+TEST(LiveEventsInspircd, ListModesOfTheServerTakeTheirParameters)
+{
+    REQUIRE_PROGRAM("inspircd", "inspircd");
+    ScopedVeloraHome home;
+    CInspircdPeer server;
+    ASSERT_TRUE(server.Start(QStringLiteral("<module name=\"banexception\">\n<module name=\"inviteexception\">\n")))
+        << server.Error().toStdString();
+    CTestApp app;
+    CSetting* setting = app.AddSetting("net", false);
+    setting->Port = server.Port();
+    setting->EventSwitch.bCONNECTUseFloodProtection = 0;
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("-nowizard")}));
+    CVeloraView* frame = app.m_frameList.front();
+    CVeloraDoc* doc = frame->GetActiveDocument();
+    frame->Connect();
+    ASSERT_TRUE(PumpUntil([&] { return !doc->m_strNick.empty(); }, 10000));
+    doc->JoinChannels("#test", "");
+    CChannel* c = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (c = doc->m_channels.Find("#test", "", FIND_ACTIVE_ONLY)) != nullptr; }));
+    EXPECT_NE(doc->m_strChanModesList.find('e'), std::string::npos) << doc->m_strChanModesList;
+    EXPECT_NE(doc->m_strChanModesList.find('I'), std::string::npos) << doc->m_strChanModesList;
+    doc->SendChannelMode(c, "+eIk a!*@* b!*@* key");
+    ASSERT_TRUE(PumpUntil([&] { return !c->m_strKey.empty(); }));
+    EXPECT_EQ(c->m_strKey, "key");
+    EXPECT_EQ(c->GetModeString().find_first_of("eI"), std::string::npos) << c->GetModeString();
+}
+
 } // namespace

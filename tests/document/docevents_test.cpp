@@ -336,6 +336,68 @@ TEST_F(EventsTest, LongIsonListsAreSplitIntoLinesTheServerTakes)
     EXPECT_EQ(Texts(), (std::vector<std::string>{"*** watched1 is ON IRC\r\n", "*** watched59 is ON IRC\r\n"}));
 }
 
+TEST_F(EventsTest, MessageHeadersNameTheWindowAndTheSpeaker)
+{
+    Registered();
+    CChannel* c = OwnJoin("#c");
+    Join("bob", "#c");
+    struct Case
+    {
+        const char* nick;
+        const char* target;
+        int toChannel;
+        const char* header;
+        const char* shortHeader;
+        const char* window;
+    };
+    const Case cases[] = {
+        {"bob", "#c", 1, "<#c:bob> ", "<bob> ", "#c"},
+        {"eve", "#c", 1, "(#c:eve) ", "(eve) ", "#c"},
+        {"", "#c", 1, ">#c:me< ", ">me< ", "#c"},
+        {"carol", "me", 0, "=carol= ", "=carol= ", "carol"},
+        {"", "dave", 0, ">dave< ", ">dave< ", "dave"},
+        {"server", "$*.test", 0, "($*.test:server) ", "(server) ", "*Console*"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.nick) + " " + k.target);
+        views.Clear();
+        CIrcMessageEvent message(k.nick, "u@h", 0, k.target, k.target, "text", k.toChannel);
+        doc.OnMessage(&message, &setting);
+        ASSERT_FALSE(views.Lines().empty());
+        const RecordedLine line = views.Lines().back();
+        EXPECT_EQ(line.header, k.header);
+        EXPECT_EQ(line.text, "text");
+        ASSERT_NE(line.channel, nullptr);
+        EXPECT_EQ(line.channel->GetName(), k.window);
+    }
+    EXPECT_EQ(Var("$msg"), "text");
+    EXPECT_EQ(Var("$nick"), "server");
+
+    // A private window opened without activation shows its lines in the console too.
+    setting.EventSwitch.bPRIVDoNotAutoActive = 1;
+    views.Clear();
+    CIrcMessageEvent quiet("frank", "f@h", 0, "me", "me", "psst", 0);
+    doc.OnMessage(&quiet, &setting);
+    ASSERT_EQ(views.Lines().size(), 2u);
+    EXPECT_EQ(views.Lines()[1].channel, doc.GetConsoleChannel());
+    EXPECT_FALSE(doc.m_channels.Find("frank")->IsActive());
+    EXPECT_EQ(doc.GetCurrentChannel(), c);
+}
+
+TEST_F(EventsTest, APartSeenFromTheConsoleRaisesNoScriptEvent)
+{
+    Registered();
+    CChannel* c = OwnJoin("#c");
+    Join("bob", "#c");
+    doc.JoinConsole();
+    doc.m_vars.SetGlobal("$event", "before");
+    CIrcPartEvent part("bob", "b@h", "#c", "#c", "", 0);
+    doc.OnPart(&part, &setting);
+    EXPECT_EQ(Var("$event"), "before");
+    EXPECT_FALSE(c->HasMember("bob"));
+    EXPECT_EQ(Texts(c).back(), "*** bob has left channel #c\r\n");
+}
+
 TEST_F(EventsTest, InputHookTakesTheTypedLine)
 {
     Registered();

@@ -5,6 +5,8 @@
 
 #include "document/veloradoc.h"
 #include "script/scriptfile.h"
+#include "script/scriptpopup.h"
+#include "script/scripttimer.h"
 #include "settings/setting.h"
 #include "tests/document/testframe.h"
 #include "tests/testutil.h"
@@ -86,6 +88,35 @@ TEST_F(ScriptsTest, EnablingLoadsAndDisablingUnloads)
     EXPECT_TRUE(doc.RemoveScript("s"));
     EXPECT_TRUE(setting.ServiceFiles.empty());
     EXPECT_TRUE(doc.m_scriptFiles.empty());
+}
+
+TEST_F(ScriptsTest, PopupSectionsLoadLaterLinesFirstAndUnloadingTakesPopupsAndTimers)
+{
+    const std::string file = "/Service P\r\n{\r\n/PopupMain\r\n{\r\nFirst:/echo 1\r\n}\r\n/PopupUser\r\n{\r\n"
+                             "Whois:/whois $1\r\n}\r\n/PopupMain\r\n{\r\nSecond:/echo 2\r\n}\r\n}";
+    ASSERT_TRUE(doc.AddScript(Write("p.vsf", file)));
+    ASSERT_TRUE(doc.EnableScript("P"));
+    std::string text;
+    ASSERT_NE(doc.m_popups[SCRIPT_POPUP_MAIN].FindPopup("p"), nullptr);
+    doc.m_popups[SCRIPT_POPUP_MAIN].FindPopup("p")->GetText(text);
+    EXPECT_EQ(text, "Second:/echo 2\r\nFirst:/echo 1\r\n");
+    doc.m_popups[SCRIPT_POPUP_USER].FindPopup("p")->GetText(text);
+    EXPECT_EQ(text, "Whois:/whois $1\r\n");
+    ASSERT_NE(doc.m_popups[SCRIPT_POPUP_CHANNEL].FindPopup("p"), nullptr); // an empty one
+
+    // Loading again replaces the service's popups instead of adding to them.
+    ASSERT_TRUE(doc.LoadScriptFile(home.str() + "/p.vsf"));
+    doc.m_popups[SCRIPT_POPUP_MAIN].FindPopup("p")->GetText(text);
+    EXPECT_EQ(text, "Second:/echo 2\r\nFirst:/echo 1\r\n");
+
+    CScriptTimerWnd* timers = doc.GetScriptTimerWnd();
+    ASSERT_NE(timers, nullptr);
+    ASSERT_TRUE(timers->SetIntervalTimer(1, 5, 1, "/echo", {"/echo", "tick"}, "P"));
+    int index = -1;
+    ASSERT_TRUE(timers->FindTimer(1, index, "P"));
+    ASSERT_TRUE(doc.DisableScript("P"));
+    EXPECT_EQ(doc.m_popups[SCRIPT_POPUP_MAIN].FindPopup("p"), nullptr);
+    EXPECT_FALSE(timers->FindTimer(1, index, "P"));
 }
 
 TEST_F(ScriptsTest, VariablesAreWrittenBackAndReadAgain)

@@ -28,6 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static char name[] = "commandcontext_fuzz";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
+    // The $-functions that touch files work in a folder of their own.
+    static const bool home = [] {
+        char folder[] = "/tmp/velora-fuzz-XXXXXX";
+        return mkdtemp(folder) && setenv("VELORA_HOME", folder, 1) == 0;
+    }();
+    Require(home);
 
     const std::string input(reinterpret_cast<const char*>(data), size);
     const std::size_t split = input.find("\n\n");
@@ -36,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     CRecordingHost host;
     host.runBudget = 200;
+    // No name server: look-ups answer at once.
+    host.lookUp.byName = [](const std::string&, std::string&) { return false; };
+    host.lookUp.byAddress = [](const std::string&, std::string&) { return false; };
     host.vars.SetVariable("%x", "", "$removeall(x) $?\"y\" &CREATECOMOBJECT(&o,p) [ %x ]");
     host.vars.SetGlobal("$msg", "/quote PING :peer\r\nQUIT");
     host.arrays.SetElements("", "@a", {}, {"1", "2", "3"});

@@ -183,6 +183,32 @@ bool CPeerProcess::GiveDirToNobody()
     return ::chown(path.constData(), pw->pw_uid, pw->pw_gid) == 0;
 }
 
+bool CInspircdPeer::Start(const QString& extraConfig)
+{
+    const int port = FindFreePort();
+    const QString conf =
+        QStringLiteral("<server name=\"irc.insp\" description=\"Velora test\" network=\"VeloraTest\">\n"
+                       "<admin name=\"a\" nick=\"a\" email=\"a@example.com\">\n"
+                       "<bind address=\"127.0.0.1\" port=\"%1\" type=\"clients\">\n"
+                       "<connect name=\"main\" allow=\"*\" fakelag=\"no\" resolvehostnames=\"no\" useident=\"no\" "
+                       "timeout=\"20\" localmax=\"100\" globalmax=\"100\" maxchans=\"20\" limit=\"100\">\n"
+                       "<dns server=\"127.0.0.2\" timeout=\"1\">\n"
+                       "<performance nouserdns=\"yes\">\n"
+                       "<pid file=\"%2\">\n")
+            .arg(port)
+            .arg(FilePath(QStringLiteral("inspircd.pid"))) +
+        extraConfig;
+    if (!WriteFile(QStringLiteral("inspircd.conf"), conf.toUtf8()) || !GiveDirToNobody())
+        return false;
+    QStringList args{QStringLiteral("--nofork"), QStringLiteral("--config=") + FilePath(QStringLiteral("inspircd.conf"))};
+    if (::geteuid() == 0)
+        return CPeerProcess::Start(QStringLiteral("setpriv"),
+                                   QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                               QStringLiteral("--clear-groups"), QStringLiteral("inspircd")} + args,
+                                   port);
+    return CPeerProcess::Start(QStringLiteral("inspircd"), args, port);
+}
+
 bool CNgircdPeer::Start(const QString& extraConfig, const QString& serverName)
 {
     const int port = FindFreePort();

@@ -59,6 +59,14 @@ public:
     bool Start(const QString& extraConfig = QString(), const QString& serverName = QStringLiteral("irc.test"));
 };
 
+// inspircd: slow to register (about a second) and refuses JOIN before 001. extraConfig is
+// appended to the configuration (e.g. "<module name=\"banexception\">").
+class CInspircdPeer : public CPeerProcess
+{
+public:
+    bool Start(const QString& extraConfig = QString());
+};
+
 // microsocks: SOCKS 5 CONNECT; with a user name it asks for user and password (RFC 1929).
 class CMicrosocksPeer : public CPeerProcess
 {

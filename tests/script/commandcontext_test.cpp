@@ -175,6 +175,8 @@ TEST_F(Context, TheArgumentsOfTheRunningFunction)
 
 TEST_F(Context, TwoAskShortcutsBecomeTwoInputBoxCalls)
 {
+    // Both boxes are answered: a cancelled one would end the typed line at once.
+    host.ask = [](std::string& text) { return text = "typed", true; };
     CSpyContext context;
     context.Prepare("%r = $?\"first\" and $?'second'", "", nullptr, "", &host);
     context.Run();
@@ -220,6 +222,41 @@ TEST_F(Context, RunsNestedWithoutEndStopWithAnError)
     EXPECT_EQ(host.Run("/g"), SCRIPT_ERROR);
     EXPECT_FALSE(host.console.empty());
     EXPECT_EQ(host.functions.GetCount(), 1); // every loop removed its block again
+}
+
+TEST_F(Context, AFunctionsLinesAreReadAgainOnlyWhenTheFunctionIsReplaced)
+{
+    host.Define("/f", "%x = 1 + 1");
+    EXPECT_EQ(host.Run("/f"), SCRIPT_OK);
+    EXPECT_EQ(host.Var("%x"), "2");
+    ASSERT_TRUE(host.functions.RemoveFunction("f", ""));
+    host.Define("/f", "%x = 2 * 3");
+    EXPECT_EQ(host.Run("/f"), SCRIPT_OK);
+    EXPECT_EQ(host.Var("%x"), "6");
+    // Removed, the word is no function any more; with no connection nothing is sent.
+    ASSERT_TRUE(host.functions.RemoveFunction("f", ""));
+    host.Run("/f");
+    EXPECT_EQ(host.Var("%x"), "6");
+}
+
+TEST_F(Context, ALineRunAgainTakesItsNewValuesAndItsNewStructure)
+{
+    // A bracketed variable puts its value in as written, so the operator may change between runs.
+    host.Define("/g", "%y = 6 [ %op ] %n\r\n/if (%y > 5) %big = %y");
+    const struct
+    {
+        const char* op;
+        const char* n;
+        const char* y;
+        const char* big;
+    } cases[] = {{"+", "3", "9", "9"}, {"*", "3", "18", "18"}, {"-", "3", "3", "18"}, {"/", "1", "6", "6"}};
+    for (const auto& c : cases) {
+        host.vars.SetVariable("%op", "", c.op);
+        host.vars.SetVariable("%n", "", c.n);
+        EXPECT_EQ(host.Run("/g"), SCRIPT_OK) << c.op;
+        EXPECT_EQ(host.Var("%y"), c.y) << c.op;
+        EXPECT_EQ(host.Var("%big"), c.big) << c.op;
+    }
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +15,9 @@
 #include "irc/ircsession.h"
 #include "platform/msgtarget.h"
 #include "script/commandcontext.h"
+#include "script/scriptaccesstable.h"
 #include "script/scriptarraytable.h"
+#include "script/scriptfile.h"
 #include "script/scriptfunction.h"
 #include "script/scripthost.h"
 #include "script/scriptpopup.h"
@@ -62,7 +66,7 @@ struct CLineReader
 class CRecordingHost : public CScriptHost
 {
 public:
-    CRecordingHost() : arrays(this) { setting.EventSwitch.bCONNECTUseFloodProtection = 0; }
+    CRecordingHost() : access(this, &vars), arrays(this) { setting.EventSwitch.bCONNECTUseFloodProtection = 0; }
 
     // Runs a line as the document's entry points do.
     int Run(const std::string& line, const std::string& service = std::string(), CStringArray args = {})
@@ -71,6 +75,20 @@ public:
         context.Prepare(line, channel, &args, service, this);
         const CJumpCountScope scope(*this);
         return context.Run();
+    }
+    // The text expanded once, as a command's arguments are (status: the expansion's).
+    std::string Expand(const std::string& text, const std::string& service = std::string(), CStringArray args = {},
+                       int* status = nullptr)
+    {
+        CCommandContext context;
+        context.Prepare(text, channel, &args, service, this);
+        std::string expanded;
+        CRawTokens raw;
+        CTokenValues values;
+        const int r = context.ExpandArguments(text, expanded, raw, values);
+        if (status)
+            *status = r;
+        return expanded;
     }
     // Adds the function; body: its lines, separated by CR LF.
     void Define(const std::string& name, const std::string& body, const std::string& service = std::string())
@@ -218,6 +236,102 @@ public:
     }
     void CopyTextControl(void*, int kind, BOOL all) override { Call(all ? "copyall" : "copy", std::to_string(kind)); }
 
+    // What the $-library reads of the document and its frame.
+    std::string GetOwnNick() const override
+    {
+        if (!session)
+            return ownNick;
+        return session->GetOwnNick().empty() ? session->GetNick() : session->GetOwnNick();
+    }
+    void GetScriptWindows(std::vector<CScriptWindowInfo>& out) override { out = windows; }
+    void GetUserHost(const std::string& n, std::string& t) const override { t = User(n).host; }
+    void GetUserId(const std::string& n, std::string& t) const override { t = User(n).id; }
+    void GetUserRealName(const std::string& n, std::string& t) const override { t = User(n).realName; }
+    void GetUserComment(const std::string& n, std::string& t) const override { t = User(n).comment; }
+    bool SetUserComment(const std::string& n, const std::string& t) override
+    {
+        const auto it = users.find(n);
+        return it != users.end() && (it->second.comment = t, true);
+    }
+    void GetChannelColumnText(const std::string& n, std::string& t) const override
+    {
+        const auto it = columnTexts.find(n);
+        t = it == columnTexts.end() ? std::string() : it->second;
+    }
+    bool SetChannelColumnText(const std::string& n, const std::string& t) override
+    {
+        for (const CScriptWindowInfo& w : windows)
+            if (w.name == n)
+                return columnTexts[n] = t, true;
+        return false;
+    }
+    CScriptAccessTable& GetAccessTable() override { return access; }
+    void GetScriptLists(CStringList& s, CStringList& f, CStringList& st) override
+    {
+        s = scriptServices;
+        f = scriptFiles;
+        st = scriptStates;
+    }
+    BOOL AddScript(const std::string& path) override
+    {
+        std::string service;
+        if (!ReadServiceName(path, service))
+            return FALSE;
+        scriptServices.push_back(service);
+        scriptFiles.push_back(path);
+        scriptStates.push_back("off");
+        return TRUE;
+    }
+    BOOL EnableScript(const std::string& service) override
+    {
+        auto st = scriptStates.begin();
+        for (const std::string& s : scriptServices) {
+            if (s == service)
+                return *st = "on", TRUE;
+            ++st;
+        }
+        return FALSE;
+    }
+    bool HasMainFrame() override { return hasFrame; }
+    bool IsFrameIconic() override { return hasFrame && iconic; }
+    bool IsFrameActive() override { return hasFrame && active; }
+    bool GetInputText(std::string& t) override { return hasFrame && (t = inputText, true); }
+    bool GetMainSelection(std::string& t) override { return hasFrame && (t = mainSelection, true); }
+    bool GetSubSelection(std::string& t) override { return hasFrame && (t = subSelection, true); }
+    void GetCurrentLogFile(std::string& t) override { t = logFile; }
+    std::string GetDdeServiceName() override { return "VELORA"; }
+    const CSettingList* GetSettingList() override { return nullptr; }
+    bool AskText(const std::string& prompt, const std::string& initial, bool imeOff, std::string& text) override
+    {
+        asked.push_back(prompt + "|" + initial + "|" + (imeOff ? "1" : "0"));
+        return ask ? ask(text) : false;
+    }
+    CScriptHostLookUp& GetHostLookUp() override { return lookUp; }
+
+    struct UserRecord
+    {
+        std::string host, id, realName, comment;
+    };
+    UserRecord User(const std::string& nick) const
+    {
+        const auto it = users.find(nick);
+        return it == users.end() ? UserRecord() : it->second;
+    }
+
+    std::string ownNick;
+    std::vector<CScriptWindowInfo> windows;
+    std::map<std::string, UserRecord> users;
+    std::map<std::string, std::string> columnTexts;
+    CScriptAccessTable access;
+    CStringList scriptServices, scriptFiles, scriptStates;
+    bool hasFrame = true, iconic = false, active = false;
+    std::string inputText, mainSelection, subSelection, logFile;
+    // The input box: the answer on OK, false for Cancel; none: cancelled.
+    std::function<bool(std::string& text)> ask;
+    std::vector<std::string> asked; // "prompt|initial|imeOff"
+    std::time_t now = 0; // 0: the real clock
+    CScriptHostLookUp lookUp;
+
     CScriptFunctionTable functions;
     CScriptVarTable vars;
     CScriptArrayTable arrays;
@@ -239,11 +353,9 @@ public:
     CRecordingFrame frame;
     CLineReader reader;
     std::unique_ptr<CIrcSession> session;
-    BOOL hasFrame = TRUE;
     bool newFrames = true;
     bool newFrameSession = true;
     std::unique_ptr<CRecordingHost> opened;
-    std::time_t now = 0; // 0: the real clock
 
 private:
     void Call(const std::string& what, const std::string& a = {}, const std::string& b = {})

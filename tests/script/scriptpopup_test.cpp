@@ -100,6 +100,14 @@ TEST(ScriptPopupTable, ServicesAndOrder)
     EXPECT_EQ(lines, (CStringArray{"-", "Svc", ".a:/a"})); // the empty one adds nothing
     EXPECT_EQ(services, (CStringArray{"Svc", "Svc", "Svc"}));
 
+    // a later section of the same kind comes first
+    EXPECT_FALSE(table.AddSection("nobody", "x:/x"));
+    EXPECT_TRUE(table.AddSection("svc", "b1:/b\r\nb2:/b"));
+    EXPECT_TRUE(table.AddSection("svc", ""));
+    std::string text;
+    table.FindPopup("svc")->GetText(text);
+    EXPECT_EQ(text, "b1:/b\r\nb2:/b\r\na:/a\r\n");
+
     EXPECT_TRUE(table.RemovePopup("sVc"));
     EXPECT_FALSE(table.RemovePopup("svc"));
     EXPECT_EQ(table.GetServiceOrder(), CStringList{"other"});

@@ -16,6 +16,7 @@
 #include "tests/peers/ircpeers.h"
 #include "tests/peers/peers.h"
 #include "tests/testutil.h"
+#include "ui/cmdview.h"
 #include "ui/docpanes.h"
 #include "ui/framestatusbar.h"
 #include "ui/text/richvelora.h"

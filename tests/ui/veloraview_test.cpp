@@ -18,6 +18,7 @@
 #include "tests/peers/ircpeers.h"
 #include "tests/testutil.h"
 #include "tests/ui/splitterdrag.h"
+#include "ui/cmdview.h"
 #include "ui/docpanes.h"
 #include "ui/framestatusbar.h"
 #include "ui/layoutsplitter.h"
@@ -309,7 +310,7 @@ TEST_F(FrameTest, HiddenMenuOpensFromTheKeyboardAndTheStatusBar)
 
     // Alt+Space, wherever the focus is inside the frame.
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Space, Qt::AltModifier, QStringLiteral(" "));
-    QWidget* inside = f->m_pCmdView->currentWidget() ? f->m_pCmdView->currentWidget() : f->m_pCmdView;
+    QWidget* inside = f->m_pCmdView->GetCurrentWindow() ? static_cast<QWidget*>(f->m_pCmdView->GetCurrentWindow()) : f->m_pCmdView;
     QApplication::sendEvent(inside, &key);
     ASSERT_TRUE(PumpUntil([&] { return system->isVisible(); }));
     system->hide();

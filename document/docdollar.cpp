@@ -1,0 +1,72 @@
+// What the $-variables and $-functions read of the document and of its frame.
+#include <algorithm>
+
+#include "document/veloradoc.h"
+#include "script/scriptfile.h"
+#include "settings/setting.h"
+
+void CVeloraDoc::GetScriptWindows(std::vector<CScriptWindowInfo>& windows)
+{
+    windows.clear();
+    for (int i = 0; i < m_channels.GetCount(); ++i) {
+        const CChannel* c = m_channels.GetAt(i);
+        if (!c)
+            continue;
+        CScriptWindowInfo w;
+        w.name = c->GetName();
+        w.number = c->GetNumber();
+        w.active = c->IsActive() != FALSE;
+        if (c->IsChannelName())
+            w.members = c->GetMemberList();
+        windows.push_back(std::move(w));
+    }
+}
+
+void CVeloraDoc::GetScriptLists(CStringList& services, CStringList& files, CStringList& states)
+{
+    services = m_scriptServices;
+    files = m_scriptFiles;
+    states = m_scriptStates;
+}
+
+bool CVeloraDoc::IsFrameIconic() { return m_pFrame && m_pFrame->IsIconic(); }
+
+bool CVeloraDoc::IsFrameActive() { return m_pFrame && m_pFrame->IsFrameActive(); }
+
+bool CVeloraDoc::GetInputText(std::string& text)
+{
+    text.clear();
+    return m_pFrame && m_pFrame->GetScriptInputText(text);
+}
+
+bool CVeloraDoc::GetMainSelection(std::string& text)
+{
+    text.clear();
+    return m_pFrame && m_pFrame->GetScriptSelection(true, text);
+}
+
+bool CVeloraDoc::GetSubSelection(std::string& text)
+{
+    text.clear();
+    return m_pFrame && m_pFrame->GetScriptSelection(false, text);
+}
+
+void CVeloraDoc::GetCurrentLogFile(std::string& text)
+{
+    text.clear();
+    const CSetting* s = GetSettings();
+    if (!m_pFrame || !m_pCurrentChannel || !s)
+        return;
+    const int logged = m_pCurrentChannel->IsConsole() ? s->AutoConsoleLogSave : s->AutoChannelLogSave;
+    if (logged)
+        m_pFrame->GetScriptLogFile(text);
+}
+
+std::string CVeloraDoc::GetDdeServiceName() { return m_pFrame ? m_pFrame->GetDdeServiceName() : std::string(); }
+
+const CSettingList* CVeloraDoc::GetSettingList() { return m_pFrame ? m_pFrame->GetSettingList() : nullptr; }
+
+bool CVeloraDoc::AskText(const std::string& prompt, const std::string& initial, bool imeOff, std::string& text)
+{
+    return m_pFrame && m_pFrame->AskScriptText(prompt, initial, imeOff, text);
+}
