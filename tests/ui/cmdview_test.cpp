@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -26,6 +27,7 @@
 #include "tests/peers/peers.h"
 #include "tests/testutil.h"
 #include "ui/channeltext.h"
+#include "ui/dcc/dccsenddlg.h"
 #include "ui/inputboxdlg.h"
 #include "ui/cmdview.h"
 #include "ui/othertext.h"
@@ -427,7 +429,8 @@ TEST_P(InputViewWireTest, TypedLinesArriveAsPrivmsgInTheWireEncodingAndTheConsol
     // The connect put the hint into the line; Enter on it sends nothing.
     EXPECT_TRUE(edit->IsPlaceholderShown());
     EXPECT_EQ(Shown(), LoadString(IDS_INPUT_HINT));
-    OpenWindow("#test");
+    // (A window of its own: a /join of an open window only makes it current.)
+    OpenWindow("#hint");
     edit->setFocus();
     Enter();
 
@@ -461,12 +464,28 @@ TEST_P(InputViewWireTest, TypedLinesArriveAsPrivmsgInTheWireEncodingAndTheConsol
             messages.push_back(line);
     EXPECT_EQ(messages, std::vector<std::string>{got});
 
-    // A dropped file's name reaches the command whole, however it reads as script.
-    doc->GetFunctionTable().ParseFunctionBlock("/dcc\r\n{\r\n%what = $1\r\n%file = $3\r\n}\r\n", "");
+    // A dropped file's name reaches the DCC send whole, however it reads as script: the input box
+    // asks for the receiver, and the send dialog takes the file under its own name.
+    CDialogWatcher<CInputBoxDlg> ask([](CInputBoxDlg* d) {
+        d->m_edit.setText(QStringLiteral("watcher"));
+        QTest::keyClick(&d->m_edit, Qt::Key_Return);
+    });
+    // The send dialog shows what will be offered to whom; nothing is sent here.
+    std::string recipient, filePath;
+    int sent = 0, seen = 0;
+    CDialogWatcher<CDccSendDlg> sends([&](CDccSendDlg* d) {
+        ++seen;
+        recipient = d->GetRecipient();
+        filePath = d->GetFilePath();
+        d->close();
+    });
     EXPECT_TRUE(view->IsAcceptingFiles());
     for (const char* name : {"x' $f(y) '.txt", "Bob's.jpg", "a \"b\" %c $0.txt"}) {
-        doc->GetVarTable().UnsetGlobal("%file");
         const QString path = home.path() + QStringLiteral("/") + QString::fromUtf8(name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("some bytes");
+        file.close();
         // Two files dropped on the view: the first goes.
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(path), QUrl::fromLocalFile(home.path() + QStringLiteral("/second"))});
@@ -476,12 +495,12 @@ TEST_P(InputViewWireTest, TypedLinesArriveAsPrivmsgInTheWireEncodingAndTheConsol
         EXPECT_TRUE(enter.isAccepted());
         QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(view, &drop);
-        std::string what, file;
-        doc->GetVarTable().GetGlobal("%what", what);
-        doc->GetVarTable().GetGlobal("%file", file);
-        EXPECT_EQ(what, "send");
-        EXPECT_EQ(file, LocalPathToSjis(path.toStdString())) << name;
+        EXPECT_TRUE(PumpUntil([&] { return seen > sent; }, 5000)) << name;
+        sent = seen;
+        EXPECT_EQ(recipient, "watcher");
+        EXPECT_EQ(filePath, LocalPathToSjis(path.toStdString())) << name;
     }
+    EXPECT_EQ(ask.Count(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(WireEncoding, InputViewWireTest, ::testing::Values(0, 1));
