@@ -1,16 +1,25 @@
 // The frame's member and channel views against a real server, with a second user on a line
 // client: operator marks come and go with that user's MODE, and a NICK keeps the row selected.
+#include <QApplication>
+#include <QFile>
+#include <QMimeData>
 #include <QPointer>
+#include <QTest>
+#include <QTreeView>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include "app/veloraapp.h"
 #include "document/veloradoc.h"
 #include "irc/ircsession.h"
 #include "settings/setting.h"
+#include "platform/sjis.h"
 #include "tests/app/apptestutil.h"
 #include "tests/peers/ircpeers.h"
 #include "tests/peers/peers.h"
 #include "tests/testutil.h"
+#include "ui/dcc/dccsenddlg.h"
+#include "ui/inputboxdlg.h"
 #include "ui/veloraview.h"
 #include "ui/views/channelview.h"
 #include "ui/views/memberview.h"
@@ -76,6 +85,45 @@ TEST(LiveViews, OperatorMarksAndNickChangesOfASecondUser)
     EXPECT_EQ(list->GetItemData(now), item);
     EXPECT_EQ(list->GetSelectedRows(), std::vector<int>{now});
     EXPECT_EQ(list->GetItemCount(), 2);
+
+    // A file dropped on the row is offered to that nick under its own name; dropped beside the
+    // rows, the input box asks for the receiver first.
+    CDialogWatcher<CInputBoxDlg> ask([](CInputBoxDlg* d) {
+        d->m_edit.setText(QStringLiteral("watcher2"));
+        QTest::keyClick(&d->m_edit, Qt::Key_Return);
+    });
+    std::string recipient, filePath;
+    int seen = 0;
+    CDialogWatcher<CDccSendDlg> sends([&](CDccSendDlg* d) {
+        ++seen;
+        recipient = d->GetRecipient();
+        filePath = d->GetFilePath();
+        d->close();
+    });
+    const QString path = home.path() + QStringLiteral("/Bob's $x.jpg");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("some bytes");
+    file.close();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QTreeView* tree = list->GetReportView();
+    list->SetReportView(true);
+    const QPoint onRow = tree->visualRect(tree->model()->index(now, 0)).center();
+    const QPoint beside(onRow.x(), tree->viewport()->height() - 2);
+    ASSERT_EQ(tree->indexAt(beside).isValid(), false);
+    for (const QPoint& at : {onRow, beside}) {
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        const int before = seen;
+        QApplication::sendEvent(tree->viewport(), &drop);
+        EXPECT_TRUE(PumpUntil([&] { return seen > before; }));
+        EXPECT_EQ(recipient, "watcher2");
+        EXPECT_EQ(filePath, LocalPathToSjis(path.toStdString()));
+    }
+    EXPECT_EQ(ask.Count(), 1);
 }
 
 } // namespace
