@@ -33,6 +33,8 @@
 #include "ui/dialogs/modetopicdlg.h"
 #include "ui/layoutsplitter.h"
 #include "ui/script/scriptpopupmenu.h"
+#include "ui/views/channelview.h"
+#include "ui/views/memberview.h"
 
 namespace {
 constexpr UINT IDS_SHOW_MENU = 61655;
@@ -97,9 +99,10 @@ CVeloraView::~CVeloraView()
         m_pCmdView->SetDocument(nullptr);
     if (m_pOtherView)
         m_pOtherView->SetDocument(nullptr);
-    for (CDocListPane* p : {m_pMemberView, m_pChannelView})
-        if (p)
-            p->SetDocument(nullptr);
+    if (m_pMemberView)
+        m_pMemberView->SetDocument(nullptr);
+    if (m_pChannelView)
+        m_pChannelView->SetDocument(nullptr);
     // The document goes before the frame leaves the list, so nothing finds a half-gone frame.
     m_pDoc.reset();
     if (m_pHost)
@@ -125,8 +128,8 @@ void CVeloraView::OnCreateClient()
     m_pLeftSplitter->SetPane(1, 0, m_pOtherView);
     m_pLeftSplitter->SetPane(0, 0, m_pCmdView);
 
-    m_pChannelView = new CDocListPane(true);
-    m_pMemberView = new CDocListPane(false);
+    m_pChannelView = new CChannelView;
+    m_pMemberView = new CMemberView;
     m_pRightSplitter->SetRowInfo(0, s->MemberViewY, 0);
     m_pRightSplitter->SetRowInfo(1, s->ChannelViewY, 0);
     m_pRightSplitter->SetPane(1, 0, m_pChannelView);

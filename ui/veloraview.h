@@ -16,7 +16,8 @@
 #include "platform/wintypes.h"
 
 class CCmdView;
-class CDocListPane;
+class CChannelView;
+class CMemberView;
 class COtherView;
 class CFrameHost;
 class CFrameStatusBar;
@@ -193,8 +194,8 @@ public:
     int m_bChannelListShown = 0;
     CCmdView* m_pCmdView = nullptr;
     COtherView* m_pOtherView = nullptr;
-    CDocListPane* m_pMemberView = nullptr;
-    CDocListPane* m_pChannelView = nullptr;
+    CMemberView* m_pMemberView = nullptr;
+    CChannelView* m_pChannelView = nullptr;
     int m_bGeometryTracking = 0;
     int m_bReconnecting = 0;
     UINT_PTR m_nCloseTimer = 0;
