@@ -45,6 +45,12 @@ bool CVeloraDoc::GetMainSelection(std::string& text)
     return m_pFrame && m_pFrame->GetScriptSelection(true, text);
 }
 
+bool CVeloraDoc::GetSelectedNames(bool channels, CStringList& names)
+{
+    names.clear();
+    return m_pFrame && m_pFrame->GetScriptSelectedNames(channels, names);
+}
+
 bool CVeloraDoc::GetSubSelection(std::string& text)
 {
     text.clear();

@@ -69,6 +69,8 @@ public:
     virtual bool GetScriptInputText(std::string& /*text*/) { return false; }
     // The selected text of the main (or the sub) text window, lines separated by CR LF.
     virtual bool GetScriptSelection(bool /*main*/, std::string& /*text*/) { return false; }
+    // The selected nicks of the member list, or the selected rows of the channel list.
+    virtual bool GetScriptSelectedNames(bool /*channels*/, CStringList& /*names*/) { return false; }
     // The log file path of the current window as the views give it.
     virtual void GetScriptLogFile(std::string& text) { text.clear(); }
     virtual std::string GetDdeServiceName() const { return {}; }

@@ -304,6 +304,7 @@ public:
     bool GetInputText(std::string& text) override;
     bool GetMainSelection(std::string& text) override;
     bool GetSubSelection(std::string& text) override;
+    bool GetSelectedNames(bool channels, CStringList& names) override;
     void GetCurrentLogFile(std::string& text) override;
     std::string GetDdeServiceName() override;
     const CSettingList* GetSettingList() override;

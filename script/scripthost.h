@@ -157,6 +157,9 @@ public:
     virtual bool GetInputText(std::string& text) = 0;
     virtual bool GetMainSelection(std::string& text) = 0;
     virtual bool GetSubSelection(std::string& text) = 0;
+    // The nicks selected in the member list (channels: the rows selected in the channel list),
+    // in list order; false without a frame.
+    virtual bool GetSelectedNames(bool channels, CStringList& names) = 0;
     // The log file of the current window; empty when it is not logged.
     virtual void GetCurrentLogFile(std::string& text) = 0;
     // The service name of the application's DDE server.

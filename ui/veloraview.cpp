@@ -756,6 +756,22 @@ bool CVeloraView::GetScriptSelection(bool main, std::string& text)
     return true;
 }
 
+bool CVeloraView::GetScriptSelectedNames(bool channels, CStringList& names)
+{
+    CStringArray selected;
+    if (channels) {
+        if (!m_pChannelView)
+            return false;
+        m_pChannelView->GetSelectedChannels(selected);
+    } else {
+        if (!m_pMemberView)
+            return false;
+        m_pMemberView->GetSelectedNicks(selected);
+    }
+    names.assign(selected.begin(), selected.end());
+    return true;
+}
+
 void CVeloraView::GetScriptLogFile(std::string& text)
 {
     text.clear();

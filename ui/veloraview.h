@@ -169,6 +169,7 @@ public:
     void EditChannelProperties(const std::string& channel) override;
     bool GetScriptInputText(std::string& text) override;
     bool GetScriptSelection(bool main, std::string& text) override;
+    bool GetScriptSelectedNames(bool channels, CStringList& names) override;
     void GetScriptLogFile(std::string& text) override;
     std::string GetDdeServiceName() const override;
     bool AskScriptText(const std::string& prompt, const std::string& initial, bool imeOff, std::string& text) override;

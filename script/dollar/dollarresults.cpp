@@ -248,6 +248,23 @@ int SelectionInto(CDollarCall& c, bool main)
     return 1;
 }
 int GetMainStrArray(CDollarCall& c) { return SelectionInto(c, true); }
+
+int SelectedInto(CDollarCall& c, bool channels)
+{
+    if (c.Count() != 1 || !c.Host())
+        return 0;
+    const std::string name = c.Trimmed(0);
+    if (name.empty() || name[0] == '@')
+        return 0;
+    CStringList names;
+    if (!c.Host()->GetSelectedNames(channels, names))
+        return 0;
+    StoreArray(c, name, names);
+    c.out = std::to_string(names.size());
+    return 1;
+}
+int SelectedUser(CDollarCall& c) { return SelectedInto(c, false); }
+int SelectedChan(CDollarCall& c) { return SelectedInto(c, true); }
 int GetSubStrArray(CDollarCall& c) { return SelectionInto(c, false); }
 
 // The expression is the argument's value read as an expression: nothing in it is expanded
@@ -342,6 +359,8 @@ const std::vector<DollarEntry>& DollarResultFunctions()
         {"$findgroup", FindGroup},
         {"$findgroupex", FindGroupEx},
         {"$getmainstr", GetMainStrArray},
+        {"$selecteduser", SelectedUser},
+        {"$selectedchan", SelectedChan},
         {"$getsubstr", GetSubStrArray},
     };
     return family;

@@ -295,6 +295,20 @@ const VariableMap& VariableTable()
                     if (c.m_pDocument && !c.m_pDocument->GetInputText(o))
                         o.clear();
                 }),
+        CTX_VAR("$selecteduser",
+                {
+                    CStringList names;
+                    o = c.m_pDocument && c.m_pDocument->GetSelectedNames(false, names) && !names.empty()
+                            ? names.front()
+                            : std::string();
+                }),
+        CTX_VAR("$selectedchan",
+                {
+                    CStringList names;
+                    o = c.m_pDocument && c.m_pDocument->GetSelectedNames(true, names) && !names.empty()
+                            ? names.front()
+                            : std::string();
+                }),
         CTX_VAR("$getmainstr",
                 {
                     std::string selection;

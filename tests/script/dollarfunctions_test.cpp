@@ -255,8 +255,10 @@ TEST_F(Dollar, EveryNameAndItsRefusedForms)
         {"$dderequest(a,b,c)", nullptr},
         {"$dderequestex(a,b,c,d,e)", nullptr},
         {"$isddeactive(a,b)", nullptr},
-        {"$selecteduser(a)", nullptr},
-        {"$selectedchan(a)", nullptr},
+        {"$selecteduser(a)", "0"},
+        {"$selectedchan(a)", "0"},
+        {"$selecteduser(@a)", nullptr},
+        {"$selectedchan(a,b)", nullptr},
         // The evaluator itself.
         {"$left($upper(abc),1)", "A"},
         {"$nosuch(1)", nullptr},
@@ -356,9 +358,17 @@ TEST_F(Dollar, SelectionsBecomeArrays)
     EXPECT_EQ(Expand("$getmainstr(sel)"), "2");
     EXPECT_EQ(Expand("@sel[1]"), "two");
     EXPECT_EQ(Expand("$getmainstr"), "one");
+    host.selectedUsers = {"bob", "carol"};
+    host.selectedChannels = {"#a"};
+    EXPECT_EQ(Expand("$selecteduser(who)"), "2");
+    EXPECT_EQ(Expand("@who[1]"), "carol");
+    EXPECT_EQ(Expand("$selecteduser $selectedchan"), "bob #a");
+    EXPECT_EQ(Expand("$selectedchan(ch)"), "1");
     host.hasFrame = false;
     EXPECT_EQ(Expand("$getmainstr(sel)"), "0");
     EXPECT_EQ(Expand("$getmainstr"), "");
+    EXPECT_EQ(Expand("$selecteduser(who)"), "$selecteduser(who)");
+    EXPECT_EQ(Expand("$selecteduser"), "");
 }
 
 TEST_F(Dollar, AccessGroupsByTheirKeys)

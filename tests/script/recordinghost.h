@@ -298,6 +298,11 @@ public:
     bool GetInputText(std::string& t) override { return hasFrame && (t = inputText, true); }
     bool GetMainSelection(std::string& t) override { return hasFrame && (t = mainSelection, true); }
     bool GetSubSelection(std::string& t) override { return hasFrame && (t = subSelection, true); }
+    bool GetSelectedNames(bool channels, CStringList& names) override
+    {
+        names = channels ? selectedChannels : selectedUsers;
+        return hasFrame;
+    }
     void GetCurrentLogFile(std::string& t) override { t = logFile; }
     std::string GetDdeServiceName() override { return "VELORA"; }
     const CSettingList* GetSettingList() override { return nullptr; }
@@ -326,6 +331,7 @@ public:
     CStringList scriptServices, scriptFiles, scriptStates;
     bool hasFrame = true, iconic = false, active = false;
     std::string inputText, mainSelection, subSelection, logFile;
+    CStringList selectedUsers, selectedChannels;
     // The input box: the answer on OK, false for Cancel; none: cancelled.
     std::function<bool(std::string& text)> ask;
     std::vector<std::string> asked; // "prompt|initial|imeOff"
