@@ -15,6 +15,7 @@
 #include "document/displayline.h"
 #include "document/veloradoc.h"
 #include "document/viewhint.h"
+#include "irc/ircsession.h"
 #include "jis/jisconv.h"
 #include "platform/sjis.h"
 #include "settings/setting.h"
@@ -277,7 +278,8 @@ protected:
         CVeloraApp::LoadSettings();
         auto* s = new CSetting;
         s->Name = "burst";
-        s->AutoConnectOnBoot = 1;
+        s->AutoConnectOnBoot = 0;
+        s->EventSwitch.bCONNECTUseFloodProtection = 0;
         s->HostName = "127.0.0.1";
         s->Port = m_nPort;
         s->Nick = "velora";
@@ -310,11 +312,14 @@ CResult RunOurs(const std::string& burst)
     CBenchApp app(server.Port());
     if (server.Port() <= 0 || !app.InitInstance({QStringLiteral("-nowizard")}) || app.m_frameList.empty())
         return r;
-    CVeloraDoc* doc = app.m_frameList.front()->GetActiveDocument();
+    CVeloraView* frame = app.m_frameList.front();
+    frame->resize(800, 600);
+    frame->show();
+    CVeloraDoc* doc = frame->GetActiveDocument();
     CLastLineWatch watch;
     doc->AddView(&watch);
-    if (!PumpUntilDone([&] { return doc->GetConnectionState() == DOCSTATE_CONNECTED && !doc->GetOwnNick().empty(); },
-                       10000)) {
+    frame->Connect();
+    if (!PumpUntilDone([&] { return doc->m_pSession && doc->m_pSession->IsRegistered(); }, 10000)) {
         doc->RemoveView(&watch);
         return r;
     }
