@@ -21,6 +21,7 @@
 #include "settings/registrykey.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
+#include "control/browserddewnd.h"
 #include "control/ddeserver.h"
 #include "control/netscapethread.h"
 #include "document/veloradoc.h"
@@ -532,6 +533,21 @@ void CVeloraApp::RemoveFrame(CVeloraView* pFrame)
 void CVeloraApp::OpenUrl(const std::string& url, CSetting* pSetting)
 {
     OpenUrlInBrowser(url, pSetting);
+}
+
+void CVeloraApp::StartBrowserThread(CVeloraView* pReportTo, CSetting* pSetting)
+{
+    ::StartBrowserThread(pReportTo ? pReportTo->GetSafeHwnd() : nullptr, pSetting);
+}
+
+BOOL CVeloraApp::GetBrowserAddress(LPARAM lParam, std::string& url)
+{
+    // Only the browser requests post this message; their record is a CBrowserWindowInfo.
+    const auto* info = reinterpret_cast<const CBrowserWindowInfo*>(lParam);
+    if (!info)
+        return FALSE;
+    url = info->m_strUrl;
+    return TRUE;
 }
 
 void OpenUrlInBrowser(const std::string& url, CSetting* pSetting)

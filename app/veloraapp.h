@@ -85,6 +85,8 @@ public:
     CDccDialogHost* GetDccDialogHost() override;
     const CSettingList* GetSettingList() const override { return &m_settingList; }
     void OpenUrl(const std::string& url, CSetting* pSetting) override;
+    void StartBrowserThread(CVeloraView* pReportTo, CSetting* pSetting) override;
+    BOOL GetBrowserAddress(LPARAM lParam, std::string& url) override;
     CSetting* GetDefaultSetting() override { return m_settingList.DefaultSetting; }
     std::time_t GetStartTime() const override { return m_timeStart; }
     std::string GetDdeServiceName() const override;

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "control/rawddewnd.h"
+#include "ui/framehost.h" // WM_INSERT_URL
 
 class CNetscapeThread;
 
-inline constexpr UINT WM_INSERT_URL = WM_APP + 1;
 inline constexpr UINT WM_BROWSER_QUIT = 0x800B;
 inline constexpr UINT WM_BROWSER_OPENURL = 0x800E;
 inline constexpr UINT WM_BROWSER_GETINFO = 0x800F;

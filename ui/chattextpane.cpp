@@ -1,8 +1,10 @@
 #include "ui/chattextpane.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include "document/veloradoc.h"
 #include "settings/setting.h"
@@ -145,4 +147,69 @@ void CChatTextPane::inputMethodEvent(QInputMethodEvent* e)
     copy.setCommitString(e->commitString(), e->replacementStart(), e->replacementLength());
     QCoreApplication::sendEvent(target, &copy);
     e->accept();
+}
+
+void CChatTextPane::ShowPopupMenu(const QPoint& screenPos)
+{
+    CSetting* pSetting = GetSetting();
+    if (!m_pDoc || !pSetting)
+        return;
+    m_popup.Build(pSetting->pm, m_pDoc->GetPopupTable(SCRIPT_POPUP_MAIN), m_pDoc);
+    const QPointer<CChatTextPane> self(this);
+    CPopupChoice choice;
+    const BOOL chosen = m_popup.Track(screenPos.x(), screenPos.y(), this, choice);
+    // The menu ran its own event loop: the window may have been closed meanwhile.
+    if (chosen && self)
+        OnCommand(choice.id);
+}
+
+BOOL CChatTextPane::OnCommand(UINT nID)
+{
+    const std::string* command = m_popup.FindCommand(nID);
+    if (!command || !m_pDoc)
+        return TRUE;
+    CStringArray args{GetSelText()};
+    std::string service;
+    // Copied: the command may build this menu again.
+    const std::string line = *command;
+    const QPointer<CChatTextPane> self(this);
+    CVeloraDoc* pDoc = m_pDoc;
+    if (m_popup.GetItemService(nID, service))
+        pDoc->ExecuteWithArgs(line, args, service, this, m_nPopupKind);
+    // The command may have closed this window; the document outlives its windows' commands.
+    if (self && m_pDoc)
+        m_pDoc->RefreshAllViews();
+    return TRUE;
+}
+
+bool CChatTextPane::event(QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        const Qt::KeyboardModifiers mods = ke->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        if ((ke->key() == Qt::Key_F10 && mods == Qt::ShiftModifier) || (ke->key() == Qt::Key_Menu && mods == 0)) {
+            ke->accept();
+            ShowPopupMenu(viewport()->mapToGlobal(viewport()->rect().center()));
+            return true;
+        }
+    }
+    return CRichVelora::event(e);
+}
+
+void CChatTextPane::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::RightButton) {
+        CRichVelora::mousePressEvent(e);
+        return;
+    }
+    e->accept();
+    ShowPopupMenu(e->globalPosition().toPoint());
+}
+
+void CChatTextPane::contextMenuEvent(QContextMenuEvent* e)
+{
+    e->accept();
+    // The right button opened it already on its press.
+    if (e->reason() != QContextMenuEvent::Mouse)
+        ShowPopupMenu(viewport()->mapToGlobal(viewport()->rect().center()));
 }

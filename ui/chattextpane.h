@@ -5,13 +5,16 @@
 #include <QPointer>
 
 #include "platform/wintypes.h"
+#include "script/scriptpopup.h"
 #include "ui/text/ircattributes.h"
 #include "ui/text/richvelora.h"
 
 class CSetting;
 class CVeloraDoc;
+class QContextMenuEvent;
 class QInputMethodEvent;
 class QKeyEvent;
+class QMouseEvent;
 
 // What a text window needs of the view that owns it (the input view). Implemented by the
 // owner and handed down with SetHost; the text windows never reach above ui/.
@@ -50,6 +53,14 @@ public:
     void SetColorForKind(int nKind);
     CIrcTextAttributes& Attributes() { return m_attr; }
 
+    // Builds the user popup from the setting's text and shows it at the screen point; a chosen
+    // item goes to OnCommand.
+    void ShowPopupMenu(const QPoint& screenPos);
+    // A popup item's command: runs it through the document with the selection as its one
+    // argument. Every id counts as handled.
+    BOOL OnCommand(UINT nID);
+    const CUserPopupMenu& GetPopupMenu() const { return m_popup; }
+
 protected:
     // Typing (redirected to the input line) as opposed to the control's own keys; bTab counts
     // Tab as typing.
@@ -65,8 +76,14 @@ protected:
     bool RedirectKey(QKeyEvent* e);
     // A composition begun here continues in the input line.
     void inputMethodEvent(QInputMethodEvent* e) override;
+    // Shift+F10 and the menu key open the popup before the keys are taken as typing.
+    bool event(QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
     CVeloraDoc* m_pDoc = nullptr; // not owned; set by the owner
     CTextWindowHost* m_pHost = nullptr;
     CIrcTextAttributes m_attr;
+    CUserPopupMenu m_popup;
+    int m_nPopupKind = 2;
 };

@@ -3,8 +3,14 @@
 #pragma once
 
 #include <ctime>
+#include <string>
 
+#include "platform/msgtarget.h"
 #include "platform/wintypes.h"
+
+// A browser request's answer to the frame: lParam is the request's record, which holds the
+// address of the browser's current page.
+inline constexpr UINT WM_INSERT_URL = WM_APP + 1;
 
 class CDccDialogHost;
 class CSetting;
@@ -42,6 +48,8 @@ public:
     virtual CVeloraView* OpenConnectionFrame(CSetting* pSetting) = 0;
     // A browser thread that reports the browser's current page address to the window.
     virtual void StartBrowserThread(CVeloraView* pReportTo, CSetting* pSetting) {}
+    // The page address in the record of a WM_INSERT_URL message; FALSE when it holds none.
+    virtual BOOL GetBrowserAddress(LPARAM lParam, std::string& url) { return FALSE; }
     // The service name of the program's DDE server; empty when it has none.
     virtual std::string GetDdeServiceName() const { return {}; }
     // The frame nCount places from pFrame in the frames list becomes the active one.

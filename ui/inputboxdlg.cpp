@@ -26,10 +26,7 @@ CInputBoxDlg::CInputBoxDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(&m_edit);
     layout->addLayout(buttons);
     m_edit.setMinimumWidth(280);
-    connect(m_pOk, &QPushButton::clicked, this, [this] {
-        m_strText = QStringToSjis(m_edit.text());
-        done(IDOK);
-    });
+    connect(m_pOk, &QPushButton::clicked, this, &CInputBoxDlg::accept);
     connect(m_pCancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
 }
 
@@ -51,6 +48,12 @@ int CInputBoxDlg::DoModal()
     const int result = exec();
     // Escape and the window's close button end without OK.
     return result == IDOK ? IDOK : IDCANCEL;
+}
+
+void CInputBoxDlg::accept()
+{
+    m_strText = QStringToSjis(m_edit.text());
+    done(IDOK);
 }
 
 void CInputBoxDlg::showEvent(QShowEvent* e)

@@ -28,6 +28,9 @@ public:
     QPushButton* CancelButton() const { return m_pCancel; }
     QLabel* PromptLabel() const { return m_pPrompt; }
 
+    // OK, Enter and an accept from elsewhere all take the edit's text.
+    void accept() override;
+
 protected:
     void showEvent(QShowEvent* e) override;
 

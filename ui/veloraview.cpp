@@ -526,6 +526,8 @@ LRESULT CVeloraView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         return ReportEvent(static_cast<int>(wParam), static_cast<int>(lParam));
     case WM_ACTIVE_WINDOW_EVENT:
         return OnActiveWindowEvent(wParam, lParam);
+    case WM_INSERT_URL:
+        return OnBrowserAddress(wParam, lParam);
     default:
         return 0;
     }
@@ -696,6 +698,15 @@ BOOL CVeloraView::IsClosingAll() const
 CDccDialogHost* CVeloraView::GetDccDialogHost() const
 {
     return m_pHost ? m_pHost->GetDccDialogHost() : nullptr;
+}
+
+LRESULT CVeloraView::OnBrowserAddress(WPARAM, LPARAM lParam)
+{
+    // The record itself is freed by the queue once this returns.
+    std::string url;
+    if (m_pHost && m_pCmdView && m_pHost->GetBrowserAddress(lParam, url))
+        m_pCmdView->OnInsertUrl(url);
+    return 0;
 }
 
 BOOL CVeloraView::TrackPopupMenu(const CUserPopupMenu& menu, int x, int y, void* owner, CPopupChoice& choice)

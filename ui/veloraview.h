@@ -141,6 +141,8 @@ public:
     void FireIrcEvent(int code, const CIrcEvent* pEvent);
     LRESULT OnInternetPhoneNotify(WPARAM wParam, LPARAM lParam);
     LRESULT OnActiveWindowEvent(WPARAM wParam, LPARAM lParam);
+    // A browser's page address, handed to the input view.
+    LRESULT OnBrowserAddress(WPARAM wParam, LPARAM lParam);
     bool IsSameServer(const std::string& host) const;
     bool HasSettingName(const std::string& name) const;
 

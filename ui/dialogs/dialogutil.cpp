@@ -1,21 +1,20 @@
 #include "ui/dialogs/dialogutil.h"
 
-#include <QInputDialog>
 #include <QFont>
 #include <QMessageBox>
 #include <algorithm>
 
 #include "settings/logfont.h"
+#include "ui/inputboxdlg.h"
 
 bool AskTextLine(QWidget* parent, const std::string& prompt, std::string& text)
 {
-    QInputDialog box(parent);
-    box.setWindowTitle(QStringLiteral("Velora"));
-    box.setLabelText(DlgQ(prompt));
-    box.setTextValue(DlgQ(text));
-    if (box.exec() != QDialog::Accepted)
+    CInputBoxDlg box(parent);
+    box.m_strPrompt = prompt;
+    box.m_strText = text;
+    if (box.DoModal() != IDOK)
         return false;
-    text = DlgS(box.textValue());
+    text = box.m_strText;
     return true;
 }
 

@@ -1,5 +1,5 @@
 // What the dialogs of this folder share: controls named by their ids, the edge conversions and
-// the text question that stands for the program's input box.
+// the one-line question through the program's input box.
 #pragma once
 
 #include <QString>

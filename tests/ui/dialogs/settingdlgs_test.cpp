@@ -1,7 +1,7 @@
 // The setting dialogs: the keyword dialog's enabling and copies, the alias questions and what an
 // alias edit does to the auto-join list and the registered slots, the number dialog's slots.
 #include <QCheckBox>
-#include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -19,6 +19,7 @@
 #include "ui/dialogs/channelnumberdlg.h"
 #include "ui/dialogs/dialogutil.h"
 #include "ui/dialogs/keyworddlg.h"
+#include "ui/inputboxdlg.h"
 
 namespace {
 
@@ -29,18 +30,18 @@ class Answers
 public:
     explicit Answers(std::deque<std::string> answers)
         : m_answers(std::move(answers)),
-          m_input([this](QInputDialog* d) {
-              prompts.push_back(DlgS(d->labelText()));
-              proposals.push_back(DlgS(d->textValue()));
+          m_input([this](CInputBoxDlg* d) {
+              prompts.push_back(DlgS(d->PromptLabel()->text()));
+              proposals.push_back(DlgS(d->m_edit.text()));
               if (m_answers.empty() || m_answers.front() == "\x01") {
                   if (!m_answers.empty())
                       m_answers.pop_front();
-                  d->reject();
+                  d->CancelButton()->click();
                   return;
               }
-              d->setTextValue(DlgQ(m_answers.front()));
+              d->m_edit.setText(DlgQ(m_answers.front()));
               m_answers.pop_front();
-              d->accept();
+              d->OkButton()->click();
           }),
           m_box([this](QMessageBox* b) {
               messages.push_back(DlgS(b->text()));
@@ -52,7 +53,7 @@ public:
 
 private:
     std::deque<std::string> m_answers;
-    CDialogWatcher<QInputDialog> m_input;
+    CDialogWatcher<CInputBoxDlg> m_input;
     CDialogWatcher<QMessageBox> m_box;
 };
 
