@@ -24,6 +24,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -38,7 +39,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kMembers = 50;
 constexpr const char* kChannel = "#test";
 constexpr const char* kLastText = "burst-last";
-constexpr int kWaitMs = 300000;
+constexpr int kWaitMs = 120000;
 
 double Seconds(Clock::time_point a, Clock::time_point b)
 {
@@ -168,8 +169,13 @@ private:
         CLineReader reader(m_fd);
         std::string line, nick;
         bool user = false, welcomed = false, sent = false;
+        const bool trace = qEnvironmentVariableIsSet("BURST_TRACE");
         while (reader.Next(line)) {
-            const std::string word = line.substr(0, line.find(' '));
+            if (trace)
+                std::fprintf(stderr, "server got: %s\n", line.c_str());
+            std::string word = line.substr(0, line.find(' '));
+            for (char& ch : word) // commands are case-insensitive
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
             const std::string rest = line.size() > word.size() ? line.substr(word.size() + 1) : std::string();
             if (word == "NICK")
                 nick = rest.substr(rest[0] == ':' ? 1 : 0);
@@ -320,6 +326,7 @@ CResult RunOurs(const std::string& burst)
     doc->AddView(&watch);
     frame->Connect();
     if (!PumpUntilDone([&] { return doc->m_pSession && doc->m_pSession->IsRegistered(); }, 10000)) {
+        std::fprintf(stderr, "ours: not registered\n");
         doc->RemoveView(&watch);
         return r;
     }
@@ -327,6 +334,8 @@ CResult RunOurs(const std::string& burst)
     r.rssBeforeKb = StatusKb(0, "VmRSS");
     if (PumpUntilDone([&] { return watch.m_bSeen; }, kWaitMs))
         r.seconds = Seconds(server.Start(), watch.m_end);
+    else
+        std::fprintf(stderr, "ours: joined %d, %ld lines seen\n", server.Joined() ? 1 : 0, watch.m_nLines);
     r.rssAfterKb = StatusKb(0, "VmRSS");
     r.peakKb = StatusKb(0, "VmHWM");
     doc->RemoveView(&watch);
