@@ -129,11 +129,19 @@ protected:
                     return &run;
         return nullptr;
     }
-    QByteArray ReadLog(const std::string& window) const
+    // The day's files from since to now (a run may cross midnight).
+    QByteArray ReadLog(const std::string& window, std::time_t since) const
     {
-        const std::string path = CChannelLog::MakeLogFileName(setting, window, std::time(nullptr));
-        QFile f(QString::fromStdString(SjisPathToLocal(path)));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        QByteArray all;
+        std::string last;
+        for (std::time_t t : {since, std::time(nullptr)}) {
+            const std::string path = CChannelLog::MakeLogFileName(setting, window, t);
+            QFile f(QString::fromStdString(SjisPathToLocal(path)));
+            if (path != last && f.open(QIODevice::ReadOnly))
+                all += f.readAll();
+            last = path;
+        }
+        return all;
     }
 
     ScopedVeloraHome home;
@@ -163,6 +171,7 @@ TEST_F(EndToEndTest, SecondUsersColoursUrlsAndQuitReasonShowInTheChannelAndItsDa
     CChannelText* text = frame->m_pCmdView->GetTextWindow(channel);
     ASSERT_NE(text, nullptr);
 
+    const std::time_t since = std::time(nullptr);
     const std::string body = "\x03" "4red\x03 http://example.org/x";
     bob.SendLine("PRIVMSG #test :" + body);
     // Japanese arrives in the wire encoding and is shown and logged as Shift-JIS.
@@ -183,7 +192,7 @@ TEST_F(EndToEndTest, SecondUsersColoursUrlsAndQuitReasonShowInTheChannelAndItsDa
     EXPECT_EQ(text->FindUrlAt(at), "http://example.org/y");
 
     // Each line of the log: the "%H:%M " stamp, the line as it came (colour codes and all) and CR LF.
-    const QByteArray log = ReadLog("#test");
+    const QByteArray log = ReadLog("#test", since);
     const QRegularExpression stamp(QStringLiteral("^[0-2][0-9]:[0-5][0-9] $"));
     const auto logged = [&](const std::string& tail) {
         for (const QByteArray& line : log.split('\n')) {
