@@ -227,9 +227,10 @@ void CVeloraDoc::OnServerError(CIrcErrorEvent* pEvent)
     const std::string& arg1 = pEvent->GetArg1();
     const std::string& message = pEvent->GetMessage();
     const bool registered = !m_strNick.empty();
-    // The server's nick travels as $0 and is never read as script text.
+    // The server's nick travels as $0 and is never read as script text. Text right after "$0"
+    // would be read as part of its name, so a blank ends it and "$+" joins it away again.
     const auto ask = [&](UINT question) {
-        if (ExecuteLineEx(FormatString(question, {"$0"}), CStringArray{arg1}) == 0 && m_pSession)
+        if (ExecuteLineEx(FormatString(question, {"$0 $+ "}), CStringArray{arg1}) == 0 && m_pSession)
             m_pSession->SetQuitting(TRUE);
     };
     const auto askOrAlternative = [&](UINT question) {

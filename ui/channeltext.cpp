@@ -112,11 +112,12 @@ bool CChannelText::FormatEvent(const CDisplayLine& line, std::string& log)
         flags |= RUN_BOLD;
     }
     SetCurrentFlags(flags);
-    // A URL at the end of a parting message must not take the closing parenthesis.
+    // A URL at the end of a parting message must not take the closing parenthesis, nor the one
+    // of the reason's own parentheses (which the server may have quoted).
     constexpr std::string_view kClose = ")\r\n";
     if ((kind == DL_PART || kind == DL_QUIT) && text.size() >= kClose.size() &&
         text.compare(text.size() - kClose.size(), kClose.size(), kClose) == 0) {
-        AppendMarked(std::string_view(text).substr(0, text.size() - kClose.size()));
+        AppendUrlMarkedText(*this, m_attr, std::string_view(text).substr(0, text.size() - kClose.size()), true);
         AppendMarked(kClose);
     } else {
         AppendMarked(text);
@@ -272,15 +273,20 @@ std::string CChannelText::FindUrlAt(int nOffset) const
     const int start = GetParagraphStart(para);
     const int length = std::min(GetParagraphLength(para), kMaxUrlParagraph);
     const std::string_view text = GetBytes(start, length);
-    // Whether the paragraph's last byte is shown underlined.
-    bool lastUnderlined = false;
-    if (length > 0) {
-        const int last = start + length - 1;
+    const auto underlined = [&](int offset) {
         for (const RichRun& run : GetParagraphs()[para].runs)
-            if (last >= run.nOffset && last < run.nOffset + run.nLength)
-                lastUnderlined = (run.nFlags & RUN_UNDERLINE) != 0;
+            if (offset >= run.nOffset && offset < run.nOffset + run.nLength)
+                return (run.nFlags & RUN_UNDERLINE) != 0;
+        return false;
+    };
+    std::size_t end = 0;
+    std::string url = FindUrlInText(text, nOffset - start, length > 0 && underlined(start + length - 1), &end);
+    // A ")" the marking left out of the link (a parting reason's) is not opened either.
+    while (!url.empty() && url.back() == ')' && !underlined(start + static_cast<int>(end) - 1)) {
+        url.pop_back();
+        --end;
     }
-    return FindUrlInText(text, nOffset - start, lastUnderlined);
+    return url;
 }
 
 void CChannelText::UpdateLinkCursor(QPoint ptClient)

@@ -48,11 +48,11 @@ std::size_t FindUrlScheme(std::string_view text, std::size_t pos, std::size_t* p
     return std::string_view::npos;
 }
 
-void AppendUrlMarkedText(CRichTextCore& text, CIrcTextAttributes& attr, std::string_view body)
+void AppendUrlMarkedText(CRichTextCore& text, CIrcTextAttributes& attr, std::string_view body, bool bCutUnmatchedClose)
 {
-    std::size_t pos = 0;
+    std::size_t pos = 0, schemeLen = 0;
     while (pos < body.size()) {
-        const std::size_t at = FindUrlScheme(body, pos, nullptr);
+        const std::size_t at = FindUrlScheme(body, pos, &schemeLen);
         if (at == std::string_view::npos) {
             attr.AppendCodedText(body.substr(pos), FALSE);
             break;
@@ -62,6 +62,17 @@ void AppendUrlMarkedText(CRichTextCore& text, CIrcTextAttributes& attr, std::str
         std::size_t end = at;
         while (end < body.size() && IsUrlChar(body[end]))
             ++end;
+        if (bCutUnmatchedClose) {
+            int open = 0, close = 0;
+            for (std::size_t i = at; i < end; ++i) {
+                open += body[i] == '(';
+                close += body[i] == ')';
+            }
+            while (end > at + schemeLen && body[end - 1] == ')' && close > open) {
+                --end;
+                --close;
+            }
+        }
         const std::string_view url = body.substr(at, end - at);
         if (!IsBareScheme(url))
             text.SetCurrentFlags(text.GetCurrentFlags() | RUN_UNDERLINE);
@@ -85,7 +96,7 @@ void TurnOffCodeStyles(CRichTextCore& text, CIrcTextAttributes& attr)
     text.SetCurrentFlags(flags);
 }
 
-std::string FindUrlInText(std::string_view paragraph, int nIndex, bool bLastUnderlined)
+std::string FindUrlInText(std::string_view paragraph, int nIndex, bool bLastUnderlined, std::size_t* pEnd)
 {
     if (paragraph.size() > static_cast<std::size_t>(kMaxUrlParagraph))
         paragraph = paragraph.substr(0, kMaxUrlParagraph);
@@ -109,5 +120,7 @@ std::string FindUrlInText(std::string_view paragraph, int nIndex, bool bLastUnde
     const std::size_t scheme = FindUrlScheme(paragraph.substr(0, cut), left, nullptr);
     if (scheme == std::string_view::npos || scheme > at)
         return {};
+    if (pEnd)
+        *pEnd = cut;
     return std::string(paragraph.substr(scheme, cut - scheme));
 }

@@ -161,6 +161,7 @@ TEST_F(ChannelTextTest, UrlMarking)
     } cases[] = {
         {DL_QUIT, "bob has quit (see http://example.org/q)\r\n", "http://example.org/q|"},
         {DL_PART, "bob has left #a (https://x.y/(z))\r\n", "https://x.y/(z)|"},
+        {DL_QUIT, "bob has quit (\"bye (see http://example.org/q)\")\r\n", "http://example.org/q|"},
         {DL_PLAIN, "a (http://example.org/p)\r\n", "http://example.org/p)|"},
         {DL_PRIVMSG, "before http://example.org/m after", "http://example.org/m|"},
         {DL_PRIVMSG, "only http:// here", ""},
