@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -24,6 +26,8 @@ namespace {
 constexpr std::uintptr_t kRootBase = 0x80000000u;
 constexpr sqlite3_int64 kRootIds[] = {1, 2, 3};  // classes root, current user, local machine
 constexpr int kBusyTimeoutMs = 15000;
+// How often a read snapshot that was refused as busy is asked for again (1 ms apart).
+constexpr int kReadRetries = 1000;
 constexpr std::size_t kMaxKeyNameBytes = 255;
 
 // Names meet without regard to ASCII case; the second byte of a double-byte character is
@@ -376,9 +380,23 @@ LONG RegBeginTransaction(BOOL write)
     if (g_hive.depth == 0) {
         bool ok = Exec(db, write ? "BEGIN IMMEDIATE" : "BEGIN");
         if (ok && !write) {
-            // Take the read snapshot now, not at the first query.
-            Statement st(db, "SELECT 1 FROM keys LIMIT 1");
-            ok = st.Step() == SQLITE_ROW;
+            // Take the read snapshot now, not at the first query. A reader can be told "busy"
+            // without waiting while a writer in another process resets the log; it tries again,
+            // as reads outside a snapshot could mix two saves.
+            for (int attempt = 0;; ++attempt) {
+                int rc;
+                {
+                    Statement st(db, "SELECT 1 FROM keys LIMIT 1");
+                    rc = st.Step();
+                }
+                ok = rc == SQLITE_ROW;
+                if (ok || (rc & 0xFF) != SQLITE_BUSY || attempt == kReadRetries)
+                    break;
+                Exec(db, "ROLLBACK");
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (!Exec(db, "BEGIN"))
+                    break;
+            }
             if (!ok)
                 Exec(db, "ROLLBACK");
         }

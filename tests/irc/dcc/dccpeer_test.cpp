@@ -116,7 +116,8 @@ TEST_F(DccPeer, FilesGoBothWaysWhole)
 TEST_F(DccPeer, BrokenSendToThePeerResumes)
 {
     const QString out = srcDir.filePath(QStringLiteral("big.bin"));
-    const qint64 size = 24 * 1024 * 1024;
+    // Big enough that the peer cannot have it all before the break, however the machine is loaded.
+    const qint64 size = 128 * 1024 * 1024;
     ASSERT_TRUE(WriteRandomFile(out, size, 13));
     CDccWnd* send = SendToWee(out);
     ASSERT_TRUE(PumpUntil([&] { return send->GetAcked() > 0; }, 20000));
