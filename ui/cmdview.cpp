@@ -1,4 +1,5 @@
 #include "ui/cmdview.h"
+#include "ui/views/viewcommon.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -686,5 +687,5 @@ void CCmdView::DropFile(const QString& localPath)
     if (!m_pDoc || !m_pDoc->m_pSession || !m_pDoc->m_pSession->IsConnected() || localPath.isEmpty())
         return;
     // The path goes as an argument ($0), so whatever its name holds is never read as script.
-    m_pDoc->ExecuteLineEx(LoadString(IDS_DROP_DCC_SEND), CStringArray{LocalPathToSjis(localPath.toStdString())});
+    m_pDoc->ExecuteLineEx(AskReceiverDropLine(), CStringArray{LocalPathToSjis(localPath.toStdString())});
 }

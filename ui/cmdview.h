@@ -31,7 +31,6 @@ inline constexpr UINT ID_DCC_LINE_FEED = 32805;
 inline constexpr UINT ID_CHANNEL_MENU = 32853;
 inline constexpr UINT ID_SHOW_KEYWORD_HITS = 32794;
 // The drop of a file: the receiver is asked, then the file ($0) goes by DCC.
-inline constexpr UINT IDS_DROP_DCC_SEND = 62720;
 
 // The up-down control left of the selector: its steps go to the document.
 class CChannelSpin : public QAbstractSpinBox

@@ -1,4 +1,5 @@
 #include "ui/otherview.h"
+#include "ui/views/viewcommon.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -15,29 +16,11 @@
 
 namespace {
 
-constexpr UINT IDS_DROP_SEND = 61545;
 constexpr UINT kOtherTextId = 1;
 constexpr DWORD kOtherTextStyle = 0x40800844;
 
 // The drop template with the path left to the interpreter: each "%s" reads the line's first
 // argument, and its quotes become double quotes so that the argument is expanded there.
-std::string DropCommandLine()
-{
-    const std::string fmt = LoadString(IDS_DROP_SEND);
-    std::string line;
-    for (std::size_t i = 0; i < fmt.size();) {
-        const std::size_t len = SjisCharLen(fmt, i);
-        if (len == 1 && fmt.compare(i, 2, "%s") == 0) {
-            line += "$0";
-            i += 2;
-            continue;
-        }
-        line += (len == 1 && fmt[i] == '\'') ? std::string("\"") : fmt.substr(i, len);
-        i += len;
-    }
-    return line;
-}
-
 } // namespace
 
 COtherView::COtherView(QWidget* parent) : QWidget(parent), m_text(this)
@@ -142,7 +125,7 @@ void COtherView::DropFile(const QString& localPath)
     if (!m_pDoc || !m_pDoc->m_pSession || !m_pDoc->m_pSession->IsConnected() || localPath.isEmpty())
         return;
     // The path is an argument of the line, never part of its text.
-    m_pDoc->ExecuteLineEx(DropCommandLine(), {LocalPathToSjis(localPath.toStdString())});
+    m_pDoc->ExecuteLineEx(AskReceiverDropLine(), {LocalPathToSjis(localPath.toStdString())});
 }
 
 void COtherView::resizeEvent(QResizeEvent* e)

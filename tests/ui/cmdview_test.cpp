@@ -466,7 +466,9 @@ TEST_P(InputViewWireTest, TypedLinesArriveAsPrivmsgInTheWireEncodingAndTheConsol
 
     // A dropped file's name reaches the DCC send whole, however it reads as script: the input box
     // asks for the receiver, and the send dialog takes the file under its own name.
-    CDialogWatcher<CInputBoxDlg> ask([](CInputBoxDlg* d) {
+    QString prompt;
+    CDialogWatcher<CInputBoxDlg> ask([&](CInputBoxDlg* d) {
+        prompt = d->PromptLabel()->text();
         d->m_edit.setText(QStringLiteral("watcher"));
         QTest::keyClick(&d->m_edit, Qt::Key_Return);
     });
@@ -499,6 +501,7 @@ TEST_P(InputViewWireTest, TypedLinesArriveAsPrivmsgInTheWireEncodingAndTheConsol
         sent = seen;
         EXPECT_EQ(recipient, "watcher");
         EXPECT_EQ(filePath, LocalPathToSjis(path.toStdString())) << name;
+        EXPECT_EQ(prompt, path + QStringLiteral("を誰に送りますか？"));
     }
     EXPECT_EQ(ask.Count(), 3);
 }

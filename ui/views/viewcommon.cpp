@@ -21,13 +21,16 @@ std::string CutToolTip(const std::string& text)
 std::string AskReceiverDropLine()
 {
     // Each "%s" reads the line's first argument; its quotes become double quotes so that the
-    // argument is expanded there, once, as a value.
+    // argument is expanded there, once, as a value. In the prompt the text goes on right after
+    // the name, so the blank that ends "$0" is taken out again with "$+".
     const std::string fmt = LoadString(IDS_DROP_SEND_ASK);
     std::string line;
+    bool first = true;
     for (std::size_t i = 0; i < fmt.size();) {
         const std::size_t len = SjisCharLen(fmt, i);
         if (len == 1 && fmt.compare(i, 2, "%s") == 0) {
-            line += "$0";
+            line += first ? "$0 $+ " : "$0";
+            first = false;
             i += 2;
             continue;
         }
