@@ -568,10 +568,12 @@ int CCommandContext::CmdIf(CStringArray&)
             SetStatement(TrimScriptText(trimmed.substr(std::min(trimmed.size(), static_cast<std::size_t>(elsePos) + 4))));
             m_nNoAdvance = 1;
         }
-    } else if (thenOpen) {
+    } else if (thenOpen && thenClose > m_nLineNumber) {
         m_nLineNumber = thenClose - 1;
         running.blocks.AddUnique(static_cast<unsigned int>(thenClose));
     }
+    // A block that closes on the /if line itself is skipped with that line: going on "before its
+    // closing line" would run the /if again, for ever.
     return SCRIPT_OK;
 }
 

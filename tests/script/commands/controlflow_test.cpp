@@ -118,6 +118,8 @@ TEST_F(Flow, IfAndElseLayouts)
         {"/if (%c)\r\n{\r\n%r = %r $+ Y\r\n}\r\nelse\r\n{\r\n%r = %r $+ N\r\n}\r\n%r = %r $+ E", "YE", "NE"},
         {"/if (%c) %r = %r $+ Y\r\nelse %r = %r $+ N\r\n%r = %r $+ E", "YE", "NE"},
         {"/if (%c) {\r\n%r = %r $+ Y\r\n}\r\nelse %r = %r $+ N\r\n%r = %r $+ E", "YE", "NE"},
+        // A block that opens and closes on the /if line: false goes on after that line.
+        {"%r = %r $+ A\r\n/if (%c) {x}\r\n}\r\n%r = %r $+ E", "AE", "AE"},
     };
     for (const auto& c : cases) {
         for (const bool value : {true, false}) {
