@@ -390,6 +390,7 @@ int CCommandContext::PreprocessLine()
 {
     m_args.Reset();
     m_tokenFromValue.clear();
+    m_pCalledFunction.reset();
     const CStatementForm& form = *FindStatementForm();
     if (form.bSkip)
         return SCRIPT_OK;
@@ -445,6 +446,10 @@ int CCommandContext::PreprocessLine()
             calledHead.append("/").append(m_strServiceName).append(".").append(form.first, 1);
         else if (functions.FindFunction("/." + form.first.substr(1), m_strServiceName, found))
             calledHead = "/." + form.first.substr(1);
+        if (!calledHead.empty() && form.rest.empty()) {
+            m_pCalledFunction = std::move(found);
+            m_strCalledHead = calledHead;
+        }
     } else if (form.bGlobalWord) {
         // "/.name" is the global function; kept so, since "/name" would mean the service's own.
         ScriptFunctionPtr found;

@@ -188,6 +188,9 @@ int GetScriptCommandCode(const std::string& word)
             return TIMEROFFALL_CODE;
         return rest.find_first_not_of("0123456789", 5) == std::string::npos ? TIMER_CODE : SCRIPT_UNKNOWN_COMMAND;
     }
+    // No command word holds a dot: "/svc.name" and "/.name" are functions.
+    if (rest.find('.') != std::string_view::npos)
+        return SCRIPT_UNKNOWN_COMMAND;
     const auto& words = Index().byWord;
     auto it = words.end();
     if (std::none_of(rest.begin(), rest.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
@@ -299,8 +302,10 @@ int CCommandContext::CallFunctionOrSendRaw(CStringArray& list)
     const bool padded = TrimScriptView(first).size() != first.size();
     const std::string trimmed = padded ? TrimScriptText(first) : std::string();
     const std::string& word = padded ? trimmed : first;
-    ScriptFunctionPtr function;
-    if (m_pDocument && m_pDocument->GetFunctionTable().FindFunction(word, m_strServiceName, function)) {
+    ScriptFunctionPtr function = std::move(m_pCalledFunction);
+    if (function && word != m_strCalledHead)
+        function.reset();
+    if (m_pDocument && (function || m_pDocument->GetFunctionTable().FindFunction(word, m_strServiceName, function))) {
         CStringArray values;
         CollectArguments(values);
         if (m_nCallDepth >= kMaxCallDepth) {
