@@ -16,14 +16,6 @@ constexpr const char* kEventVariables[] = {
     "$event",  "$prevchan", "$prev#", "$dccfile", "$dccfilesize",
 };
 
-bool HasUpperByte(std::string_view text)
-{
-    for (const char c : text)
-        if (c >= 'A' && c <= 'Z')
-            return true;
-    return false;
-}
-
 // The key of a name in a service, lower-cased: "%x" in a service is "%svc.x", "%.x" the global
 // "%x" (explicitGlobal), anything else the name itself. scoped when the service made the key.
 // Called for every variable a statement reads or sets: a name that is its own key is not
@@ -43,7 +35,7 @@ const std::string& VarKey(const std::string& name, const std::string& service, b
         AppendLowerName(key, service);
         key.push_back('.');
         AppendLowerName(key, std::string_view(name).substr(1));
-    } else if (!HasUpperByte(name)) {
+    } else if (!HasUpperLetter(name)) {
         return name;
     } else {
         AppendLowerName(key, name);
@@ -105,6 +97,14 @@ std::string EncodeFileLine(const std::string& line)
 }
 
 } // namespace
+
+bool HasUpperLetter(std::string_view text)
+{
+    for (const char c : text)
+        if (c >= 'A' && c <= 'Z')
+            return true;
+    return false;
+}
 
 void AppendLowerName(std::string& out, std::string_view text)
 {

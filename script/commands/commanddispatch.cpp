@@ -1,6 +1,5 @@
 // The command-word table, statement dispatch, calls of script functions and raw server lines,
 // and the commands the dispatcher carries out itself.
-#include <algorithm>
 #include <array>
 #include <string_view>
 #include <unordered_map>
@@ -193,7 +192,7 @@ int GetScriptCommandCode(const std::string& word)
         return SCRIPT_UNKNOWN_COMMAND;
     const auto& words = Index().byWord;
     auto it = words.end();
-    if (std::none_of(rest.begin(), rest.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    if (!HasUpperLetter(rest)) {
         it = words.find(rest);
     } else {
         thread_local std::string lowered;
