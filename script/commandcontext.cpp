@@ -38,8 +38,41 @@ struct CRunDepth
 
 } // namespace
 
+namespace {
+
+// The token lists of contexts that ended, for the next ones: a loop starts a context for each
+// element, and each would otherwise allocate its lists anew.
+struct CTokenBuffers
+{
+    CRawTokens raw;
+    CTokenValues values;
+    std::vector<bool> fromValue;
+};
+constexpr std::size_t kMaxSpareBuffers = 8;
+thread_local bool g_bSpareBuffersGone = false; // trivially destroyed: readable to the very end
+
+struct CSpareBuffers
+{
+    std::vector<CTokenBuffers> items;
+    ~CSpareBuffers() { g_bSpareBuffersGone = true; }
+};
+thread_local CSpareBuffers g_spareBuffers;
+
+} // namespace
+
 CCommandContext::CCommandContext() = default;
-CCommandContext::~CCommandContext() = default;
+
+CCommandContext::~CCommandContext()
+{
+    CRawTokens& raw = m_args.EditRawTokens();
+    if (g_bSpareBuffersGone || raw.capacity() == 0 || g_spareBuffers.items.size() >= kMaxSpareBuffers)
+        return;
+    CTokenValues& values = m_args.EditValues();
+    raw.clear();
+    values.clear();
+    m_tokenFromValue.clear();
+    g_spareBuffers.items.push_back({std::move(raw), std::move(values), std::move(m_tokenFromValue)});
+}
 
 void CCommandContext::Prepare(const std::string& statement, const std::string& channel, CStringArray* topArgs,
                               const std::string& service, CScriptHost* document)
@@ -357,6 +390,7 @@ int CCommandContext::PreprocessLine()
 {
     m_args.Reset();
     m_tokenFromValue.clear();
+    m_pCalledFunction.reset();
     const CStatementForm& form = *FindStatementForm();
     if (form.bSkip)
         return SCRIPT_OK;
@@ -365,6 +399,13 @@ int CCommandContext::PreprocessLine()
     CTokenValues& values = m_args.EditValues();
     // A statement is a few tokens: one allocation for the context's life, not one each growth.
     constexpr std::size_t kTokens = 16;
+    if (raw.capacity() == 0 && !g_bSpareBuffersGone && !g_spareBuffers.items.empty()) {
+        CTokenBuffers& spare = g_spareBuffers.items.back();
+        raw.swap(spare.raw);
+        values.swap(spare.values);
+        m_tokenFromValue.swap(spare.fromValue);
+        g_spareBuffers.items.pop_back();
+    }
     raw.reserve(kTokens);
     values.reserve(kTokens);
     m_tokenFromValue.reserve(kTokens);
@@ -405,6 +446,10 @@ int CCommandContext::PreprocessLine()
             calledHead.append("/").append(m_strServiceName).append(".").append(form.first, 1);
         else if (functions.FindFunction("/." + form.first.substr(1), m_strServiceName, found))
             calledHead = "/." + form.first.substr(1);
+        if (!calledHead.empty() && form.rest.empty()) {
+            m_pCalledFunction = std::move(found);
+            m_strCalledHead = calledHead;
+        }
     } else if (form.bGlobalWord) {
         // "/.name" is the global function; kept so, since "/name" would mean the service's own.
         ScriptFunctionPtr found;

@@ -187,4 +187,8 @@ private:
     const CScriptFunction* m_pFormFunction = nullptr;
     std::shared_ptr<CStatementForm> m_pOwnForm; // a form no function line keeps
     std::string m_strExpanded; // reused by each statement
+    // The function that the statement's head word named when its line was read, for a statement
+    // with nothing after the word (nothing that could change the tables ran since).
+    ScriptFunctionPtr m_pCalledFunction;
+    std::string m_strCalledHead;
 };

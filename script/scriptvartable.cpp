@@ -16,17 +16,31 @@ constexpr const char* kEventVariables[] = {
     "$event",  "$prevchan", "$prev#", "$dccfile", "$dccfilesize",
 };
 
-// The key of a lower-cased name in a lower-cased service; explicitGlobal for the "%.x" form.
-std::string VarKey(const std::string& name, const std::string& service, bool& explicitGlobal)
+// The key of a name in a service, lower-cased: "%x" in a service is "%svc.x", "%.x" the global
+// "%x" (explicitGlobal), anything else the name itself. scoped when the service made the key.
+// Called for every variable a statement reads or sets: a name that is its own key is not
+// copied, any other key goes into a reused buffer.
+const std::string& VarKey(const std::string& name, const std::string& service, bool& explicitGlobal, bool& scoped)
 {
-    explicitGlobal = false;
+    explicitGlobal = scoped = false;
+    thread_local std::string key;
+    key.clear();
     if (name.size() > 2 && name[0] == '%' && name[1] == '.') {
         explicitGlobal = true;
-        return "%" + name.substr(2);
+        key.push_back('%');
+        AppendLowerName(key, std::string_view(name).substr(2));
+    } else if (!service.empty() && !name.empty() && name[0] == '%' && name.find('.') == std::string::npos) {
+        scoped = true;
+        key.push_back('%');
+        AppendLowerName(key, service);
+        key.push_back('.');
+        AppendLowerName(key, std::string_view(name).substr(1));
+    } else if (!HasUpperLetter(name)) {
+        return name;
+    } else {
+        AppendLowerName(key, name);
     }
-    if (!service.empty() && !name.empty() && name[0] == '%' && name.find('.') == std::string::npos)
-        return "%" + service + "." + name.substr(1);
-    return name;
+    return key;
 }
 
 // Calls line(text) for every LF-terminated line and the last line, each cut at its first CR or LF.
@@ -84,20 +98,57 @@ std::string EncodeFileLine(const std::string& line)
 
 } // namespace
 
+bool HasUpperLetter(std::string_view text)
+{
+    for (const char c : text)
+        if (c >= 'A' && c <= 'Z')
+            return true;
+    return false;
+}
+
+void AppendLowerName(std::string& out, std::string_view text)
+{
+    const std::size_t start = out.size();
+    const std::size_t n = text.size();
+    out.resize(start + n);
+    char* const p = out.data() + start;
+    // Only a byte from 0x80 up can begin a double-byte character, whose bytes are copied as
+    // they are.
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            p[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            ++i;
+        } else if (i + 1 < n && IsLeadByte(c) && IsTrailByte(text[i + 1])) {
+            p[i] = text[i];
+            p[i + 1] = text[i + 1];
+            i += 2;
+        } else {
+            p[i] = text[i];
+            ++i;
+        }
+    }
+}
+
 void CScriptVarTable::SetVariable(const std::string& name, const std::string& service, const std::string& value)
 {
-    bool explicitGlobal;
-    m_vars[VarKey(SjisToLowerAscii(name), SjisToLowerAscii(service), explicitGlobal)] = value;
+    bool explicitGlobal, scoped;
+    const std::string& key = VarKey(name, service, explicitGlobal, scoped);
+    const auto it = m_vars.find(key);
+    if (it != m_vars.end())
+        it->second = value;
+    else
+        m_vars.emplace(key, value);
 }
 
 BOOL CScriptVarTable::GetVariable(const std::string& name, const std::string& service, std::string& value) const
 {
-    const std::string lname = SjisToLowerAscii(name);
-    bool explicitGlobal;
-    const std::string key = VarKey(lname, SjisToLowerAscii(service), explicitGlobal);
-    auto it = m_vars.find(key);
-    if (it == m_vars.end() && !service.empty() && !explicitGlobal && key != lname)
-        it = m_vars.find(lname);
+    bool explicitGlobal, scoped;
+    auto it = m_vars.find(VarKey(name, service, explicitGlobal, scoped));
+    if (it == m_vars.end() && scoped) {
+        // Inside a service "%x" falls back to the global "%x".
+        it = m_vars.find(VarKey(name, std::string(), explicitGlobal, scoped));
+    }
     if (it == m_vars.end())
         return FALSE;
     value = it->second;
@@ -106,8 +157,8 @@ BOOL CScriptVarTable::GetVariable(const std::string& name, const std::string& se
 
 BOOL CScriptVarTable::UnsetVariable(const std::string& name, const std::string& service)
 {
-    bool explicitGlobal;
-    return m_vars.erase(VarKey(SjisToLowerAscii(name), SjisToLowerAscii(service), explicitGlobal)) != 0 ? TRUE : FALSE;
+    bool explicitGlobal, scoped;
+    return m_vars.erase(VarKey(name, service, explicitGlobal, scoped)) != 0 ? TRUE : FALSE;
 }
 
 void CScriptVarTable::ClearEventVariables()

@@ -2,11 +2,18 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/wintypes.h"
+
+// Appends text with its single-byte letters in lower case (double-byte characters unchanged):
+// names are keyed so, and a key built this way needs no temporary strings.
+void AppendLowerName(std::string& out, std::string_view text);
+// Whether text holds a byte in "A"-"Z": without one, AppendLowerName would copy it unchanged.
+bool HasUpperLetter(std::string_view text);
 
 class CScriptVarTable
 {

@@ -1,6 +1,7 @@
 // The command-word table, statement dispatch, calls of script functions and raw server lines,
 // and the commands the dispatcher carries out itself.
 #include <array>
+#include <string_view>
 #include <unordered_map>
 
 #include "irc/ircsession.h"
@@ -8,6 +9,7 @@
 #include "script/commandcontext.h"
 #include "script/scripthost.h"
 #include "script/scripttext.h"
+#include "script/scriptvartable.h"
 #include "settings/strutil.h"
 
 namespace {
@@ -126,7 +128,13 @@ const CCommandWord kCommandWords[] = {
 // The words by lower-case name, and the entries by code ("quote" stands for 279).
 struct CCommandIndex
 {
-    std::unordered_map<std::string, int> byWord;
+    // Found by a view of the word: the dispatcher asks for every statement it runs.
+    struct CWordHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view word) const { return std::hash<std::string_view>{}(word); }
+    };
+    std::unordered_map<std::string, int, CWordHash, std::equal_to<>> byWord;
     std::array<const CCommandWord*, kLastCode - kFirstCode + 1> byCode{};
 
     CCommandIndex()
@@ -173,14 +181,25 @@ int GetScriptCommandCode(const std::string& word)
         return SCRIPT_UNKNOWN_COMMAND;
     if (word[0] != '/')
         return SCRIPT_NOT_COMMAND;
-    const std::string rest = word.substr(1);
+    const std::string_view rest = std::string_view(word).substr(1);
     if (rest.compare(0, 5, "timer") == 0) {
-        if (EqualNoCase(rest, "timeroffall"))
+        if (rest.size() == 11 && SjisCompareNoCase(rest, "timeroffall") == 0)
             return TIMEROFFALL_CODE;
         return rest.find_first_not_of("0123456789", 5) == std::string::npos ? TIMER_CODE : SCRIPT_UNKNOWN_COMMAND;
     }
+    // No command word holds a dot: "/svc.name" and "/.name" are functions.
+    if (rest.find('.') != std::string_view::npos)
+        return SCRIPT_UNKNOWN_COMMAND;
     const auto& words = Index().byWord;
-    const auto it = words.find(SjisToLowerAscii(rest));
+    auto it = words.end();
+    if (!HasUpperLetter(rest)) {
+        it = words.find(rest);
+    } else {
+        thread_local std::string lowered;
+        lowered.clear();
+        AppendLowerName(lowered, rest);
+        it = words.find(lowered);
+    }
     return it == words.end() ? SCRIPT_UNKNOWN_COMMAND : it->second;
 }
 
@@ -278,9 +297,14 @@ int CCommandContext::RunWithoutCommandWord(CStringArray& list)
 
 int CCommandContext::CallFunctionOrSendRaw(CStringArray& list)
 {
-    const std::string word = TrimScriptText(ArgumentOrEmpty(list, 0));
-    ScriptFunctionPtr function;
-    if (m_pDocument && m_pDocument->GetFunctionTable().FindFunction(word, m_strServiceName, function)) {
+    const std::string& first = ArgumentOrEmpty(list, 0);
+    const bool padded = TrimScriptView(first).size() != first.size();
+    const std::string trimmed = padded ? TrimScriptText(first) : std::string();
+    const std::string& word = padded ? trimmed : first;
+    ScriptFunctionPtr function = std::move(m_pCalledFunction);
+    if (function && word != m_strCalledHead)
+        function.reset();
+    if (m_pDocument && (function || m_pDocument->GetFunctionTable().FindFunction(word, m_strServiceName, function))) {
         CStringArray values;
         CollectArguments(values);
         if (m_nCallDepth >= kMaxCallDepth) {

@@ -66,6 +66,34 @@ TEST(ScriptVarTable, Scopes)
     EXPECT_EQ(Get(vars, "$nick", "svc"), "alice");
 }
 
+TEST(ScriptVarTable, CaseFoldsSingleByteLettersOnly)
+{
+    // A trail byte in "A"-"Z" (0x83 0x41 is one character) is never folded; a letter after a
+    // byte that starts no character is.
+    CScriptVarTable vars;
+    vars.SetVariable("%X\x83\x41", "", "kana A");
+    vars.SetVariable("%\x83\x61", "", "kana a");
+    vars.SetVariable("%\xA0Q", "", "after A0");
+    vars.SetVariable("%v", "S\x83\x41", "in kana service");
+    struct Case { const char* name; const char* service; const char* value; };
+    const Case cases[] = {
+        {"%x\x83\x41", "", "kana A"},
+        {"%X\x83\x41", "", "kana A"},
+        {"%\x83\x41", "", "<none>"},
+        {"%\x83\x61", "", "kana a"},
+        {"%\xA0q", "", "after A0"},
+        {"%V", "s\x83\x41", "in kana service"},
+        {"%v", "s\x83\x61", "<none>"},
+        {"%s\x83\x41.v", "", "in kana service"},
+        {"%.X\x83\x41", "other", "kana A"},
+        {"%X\x83\x41", "other", "kana A"}, // falls back to the global one
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Get(vars, c.name, c.service), c.value) << c.name << " in " << c.service;
+    EXPECT_TRUE(vars.UnsetVariable("%x\x83\x41", ""));
+    EXPECT_EQ(vars.GetCount(), 3);
+}
+
 TEST(ScriptVarTable, RemovalsByScope)
 {
     CScriptVarTable vars;
