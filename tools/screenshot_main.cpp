@@ -16,7 +16,6 @@
 #include "platform/sjis.h"
 #include "settings/setting.h"
 #include "ui/cmdview.h"
-#include "ui/docpanes.h"
 #include "ui/text/richvelora.h"
 #include "ui/veloraview.h"
 

@@ -11,7 +11,6 @@
 #include "res/textformat.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
-#include "ui/docpanes.h"
 #include "ui/framehost.h"
 #include "ui/cmdview.h"
 #include "ui/veloraview.h"

@@ -21,7 +21,6 @@
 #include "settings/setting.h"
 #include "settings/settinglist.h"
 #include "ui/cmdview.h"
-#include "ui/docpanes.h"
 #include "ui/otherview.h"
 #include "ui/framehost.h"
 #include "ui/cmdedit.h"

@@ -17,7 +17,6 @@
 #include "tests/peers/peers.h"
 #include "tests/testutil.h"
 #include "ui/cmdview.h"
-#include "ui/docpanes.h"
 #include "ui/framestatusbar.h"
 #include "ui/text/richvelora.h"
 #include "ui/veloraview.h"

@@ -21,7 +21,6 @@
 #include "tests/ui/splitterdrag.h"
 #include "ui/cmdview.h"
 #include "ui/dialogs/exitconfirmdlg.h"
-#include "ui/docpanes.h"
 #include "ui/framestatusbar.h"
 #include "ui/layoutsplitter.h"
 #include "ui/veloraview.h"
