@@ -102,16 +102,21 @@ void CBrowserDdeWnd::StartRequest(int nRequest)
 {
     m_nRequest = nRequest;
     m_nTimer = nRequest == 0 ? kOpenTimer : kInfoTimer;
-    SetTimer(m_nTimer, m_nInterval);
     m_nTried = 0;
+    m_bAnswered = FALSE;
+    // The initiate is answered while it runs (a nested loop here, where a broadcast would not
+    // let timers in), so the wait for the next browser starts only after it.
     if (const char* service = CurrentService())
         BroadcastInitiate(service, nRequest == 0 ? kOpenTopic : kInfoTopic);
+    if (!m_bAnswered)
+        SetTimer(m_nTimer, m_nInterval);
 }
 
 void CBrowserDdeWnd::OnDdeAck(HCONV hServer, const std::string& topic)
 {
     if (!m_bInitiating)
         return;
+    m_bAnswered = TRUE;
     if (SjisCompareNoCase(topic, kOpenTopic) == 0) {
         KillTimer(kOpenTimer);
         m_OpenLink.m_hServer = hServer;
@@ -154,8 +159,9 @@ void CBrowserDdeWnd::OnTimer(UINT_PTR nIDEvent)
     if (m_nBrowser == 0 && m_nTried < kServiceCount - 1) {
         m_nPosition = (m_nPosition + 1) % kServiceCount;
         ++m_nTried;
-        SetTimer(m_nTimer, m_nInterval);
         BroadcastInitiate(kServices[m_nPosition], m_nRequest == 0 ? kOpenTopic : kInfoTopic);
+        if (!m_bAnswered)
+            SetTimer(m_nTimer, m_nInterval);
         return;
     }
     // No browser: an open request falls back, a window-info request ends without an answer.

@@ -77,4 +77,6 @@ private:
     int m_nTried = 0;
     UINT_PTR m_nTimer = 0;
     int m_nRequest = 0; // 0 open, 1 window info
+    // A browser acknowledged the current initiate.
+    BOOL m_bAnswered = FALSE;
 };

@@ -116,7 +116,10 @@ TEST(BrowserRequest, ABrowserServingTheTopicGetsTheRequest)
 {
     REQUIRE_DDE_PEER();
     CDdePeer browser;
-    ASSERT_TRUE(browser.StartServer(QStringLiteral("Mozilla"), QStringLiteral("WWW_OpenURL")));
+    // It answers the connect later than the wait for one browser lasts: that wait starts only
+    // once the connect is done.
+    ASSERT_TRUE(browser.StartServer(QStringLiteral("Mozilla"), QStringLiteral("WWW_OpenURL"),
+                                    {QStringLiteral("--connect-delay=200")}));
     CFakeOpener opener;
     Open("https://example.org/", 1);
     ASSERT_TRUE(browser.WaitForCall(QStringLiteral("Disconnect"), 10000));

@@ -7,7 +7,7 @@
   ddepeer.py server SERVICE TOPIC [--silent] [--refuse] [--item=NAME=VALUE]...
       serves TOPIC with string items ("Value" is "hello"); prints "ready" once it owns the
       name, then one JSON line per call. --silent never answers requests, --refuse refuses
-      every connect.
+      every connect, --connect-delay=MS answers a connect that late.
 """
 import json
 import sys
@@ -98,6 +98,7 @@ class Server(dbus.service.Object):
         self.convs = {}
         self.next = 7
         self.held = []
+        self.connect_delay_ms = 0
 
     def advise(self, conv, item):
         dest, links = self.convs.get(conv, (None, set()))
@@ -109,15 +110,20 @@ class Server(dbus.service.Object):
                    dbus.ByteArray(self.items.get(item, "").encode() + b"\0"), signature="tsqay")
         self.bus.send_message(msg)
 
-    @dbus.service.method(IFACE, in_signature="s", out_signature="t", sender_keyword="sender")
-    def Connect(self, topic, sender=None):
+    @dbus.service.method(IFACE, in_signature="s", out_signature="t", sender_keyword="sender",
+                         async_callbacks=("ok", "err"))
+    def Connect(self, topic, sender=None, ok=None, err=None):
         say(call="Connect", topic=str(topic))
         if self.refuse or topic.lower() != self.topic.lower():
-            return dbus.UInt64(0)
+            ok(dbus.UInt64(0))
+            return
         conv = self.next
         self.next += 1
         self.convs[conv] = (sender, set())
-        return dbus.UInt64(conv)
+        if self.connect_delay_ms:
+            GLib.timeout_add(self.connect_delay_ms, lambda: ok(dbus.UInt64(conv)) and False)
+        else:
+            ok(dbus.UInt64(conv))
 
     @dbus.service.method(IFACE, in_signature="s", out_signature="a(ss)")
     def WildConnect(self, topic):
@@ -171,6 +177,8 @@ def main():
     bus = dbus.SessionBus()
     server = Server(bus, sys.argv[3], "--silent" in sys.argv, "--refuse" in sys.argv)
     for a in sys.argv[4:]:
+        if a.startswith("--connect-delay="):
+            server.connect_delay_ms = int(a[len("--connect-delay="):])
         if a.startswith("--item="):
             name, _, value = a[len("--item="):].partition("=")
             server.items[name] = value
