@@ -107,11 +107,7 @@ void CVeloraDoc::OnJoin(CIrcJoinEvent* pEvent, CSetting* pSetting)
         return;
     const std::string nick = pEvent->GetNick();
     const std::string channel = pEvent->GetChannel();
-    m_vars.ClearEventVariables();
-    m_vars.SetGlobal("$nick", nick);
-    m_vars.SetGlobal("$chan", channel);
-    SetUserVariables(*pEvent);
-    m_vars.SetGlobal("$event", "JOIN");
+    SetEventVariables(*pEvent, "JOIN", nick, channel);
     if (!nick.empty())
         FireScriptEvent("JOIN", nick, pEvent->GetUserHost(), std::string(), channel);
 
@@ -170,12 +166,8 @@ void CVeloraDoc::OnPart(CIrcPartEvent* pEvent, CSetting* pSetting)
     const std::string nick = pEvent->GetNick();
     const std::string channel = pEvent->GetChannel();
     if (m_pCurrentChannel && !m_pCurrentChannel->IsConsole()) {
-        m_vars.ClearEventVariables();
-        m_vars.SetGlobal("$nick", nick);
-        m_vars.SetGlobal("$chan", channel);
+        SetEventVariables(*pEvent, "PART", nick, channel);
         m_vars.SetGlobal("$comment", pEvent->GetComment());
-        SetUserVariables(*pEvent);
-        m_vars.SetGlobal("$event", "PART");
         if (!nick.empty())
             FireScriptEvent("PART", nick, pEvent->GetUserHost(), std::string(), channel);
     }
@@ -274,13 +266,9 @@ void CVeloraDoc::OnKick(CIrcKickEvent* pEvent, CSetting* pSetting)
     const std::string nick = pEvent->GetNick();
     const std::string kicked = pEvent->GetKickedNick();
     const std::string channel = pEvent->GetChannel();
-    m_vars.ClearEventVariables();
-    m_vars.SetGlobal("$nick", nick);
+    SetEventVariables(*pEvent, "KICK", nick, channel);
     m_vars.SetGlobal("$kickednick", kicked);
-    m_vars.SetGlobal("$chan", channel);
     m_vars.SetGlobal("$reason", pEvent->GetComment());
-    SetUserVariables(*pEvent);
-    m_vars.SetGlobal("$event", "KICK");
     if (!nick.empty())
         FireScriptEvent("KICK", nick, pEvent->GetUserHost(), std::string(), channel);
     CChannel* pChannel = m_channels.Find(channel, pEvent->GetRawChannel(), FIND_ACTIVE_ONLY);
@@ -439,12 +427,8 @@ void CVeloraDoc::OnTopic(CIrcTopicEvent* pEvent)
         return;
     const std::string nick = pEvent->GetNick();
     const std::string channel = pEvent->GetChannel();
-    m_vars.ClearEventVariables();
-    m_vars.SetGlobal("$nick", nick);
-    m_vars.SetGlobal("$chan", channel);
+    SetEventVariables(*pEvent, "TOPIC", nick, channel);
     m_vars.SetGlobal("$topic", pEvent->GetTopic());
-    SetUserVariables(*pEvent);
-    m_vars.SetGlobal("$event", "TOPIC");
     if (!nick.empty())
         FireScriptEvent("TOPIC", nick, pEvent->GetUserHost(), std::string(), channel);
     CChannel* pChannel = m_channels.Find(channel, pEvent->GetRawChannel(), FIND_ACTIVE_ONLY);
@@ -509,11 +493,7 @@ void CVeloraDoc::OnInvite(CIrcInviteEvent* pEvent, CSetting* pSetting)
         return;
     const std::string nick = pEvent->GetNick();
     const std::string channel = pEvent->GetChannel();
-    m_vars.ClearEventVariables();
-    m_vars.SetGlobal("$nick", nick);
-    m_vars.SetGlobal("$chan", channel);
-    SetUserVariables(*pEvent);
-    m_vars.SetGlobal("$event", "INVITE");
+    SetEventVariables(*pEvent, "INVITE", nick, channel);
     if (!nick.empty())
         FireScriptEvent("INVITE", nick, pEvent->GetUserHost(), std::string(), channel);
     // One channel only: a list or a DCC chat name in an invitation is shown, never acted on.

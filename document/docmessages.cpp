@@ -165,12 +165,8 @@ void CVeloraDoc::OnCtcp(CIrcCtcpEvent* pEvent)
 {
     if (!pEvent || pEvent->GetNick().empty())
         return;
-    m_vars.ClearEventVariables();
-    m_vars.SetGlobal("$nick", pEvent->GetNick());
-    m_vars.SetGlobal("$chan", pEvent->GetTarget());
+    SetEventVariables(*pEvent, "CTCP", pEvent->GetNick(), pEvent->GetTarget());
     m_vars.SetGlobal("$ctcpvar", pEvent->GetText());
-    SetUserVariables(*pEvent);
-    m_vars.SetGlobal("$event", "CTCP");
     FireScriptEvent("CTCP", pEvent->GetNick(), pEvent->GetUserHost(), pEvent->GetText(), std::string());
 }
 
@@ -178,12 +174,8 @@ void CVeloraDoc::OnCtcpReply(CIrcCtcpEvent* pEvent)
 {
     if (!pEvent)
         return;
-    m_vars.ClearEventVariables();
-    m_vars.SetGlobal("$nick", pEvent->GetNick());
-    m_vars.SetGlobal("$chan", pEvent->GetTarget());
+    SetEventVariables(*pEvent, "CTCPREPLY", pEvent->GetNick(), pEvent->GetTarget());
     m_vars.SetGlobal("$ctcpvar", pEvent->GetText());
-    SetUserVariables(*pEvent);
-    m_vars.SetGlobal("$event", "CTCPREPLY");
     FireScriptEvent("CTCPREPLY", pEvent->GetNick(), pEvent->GetUserHost(), pEvent->GetText(), std::string());
 }
 

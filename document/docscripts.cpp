@@ -80,6 +80,16 @@ void CVeloraDoc::SetUserVariables(const CIrcEvent& event)
     m_vars.SetGlobal("$address", event.GetUserHost());
 }
 
+void CVeloraDoc::SetEventVariables(const CIrcEvent& event, const char* word, const std::string& nick,
+                                   const std::string& channel)
+{
+    m_vars.ClearEventVariables();
+    m_vars.SetGlobal("$nick", nick);
+    m_vars.SetGlobal("$chan", channel);
+    SetUserVariables(event);
+    m_vars.SetGlobal("$event", word);
+}
+
 void CVeloraDoc::RaiseScriptEvent(const std::string& name)
 {
     m_vars.ClearEventVariables();

@@ -359,6 +359,9 @@ private:
     void FireScriptEvent(const std::string& word, const std::string& nick, const std::string& address,
                          const std::string& text, const std::string& target);
     void SetUserVariables(const CIrcEvent& event);
+    // The event variables cleared, then $nick, $chan, the sender's address and $event set.
+    void SetEventVariables(const CIrcEvent& event, const char* word, const std::string& nick,
+                           const std::string& channel);
     int FindScriptIndex(const std::string& name) const;
     void RaiseDccEvent(CDccEventRecord* pEvent, const char* word, bool withAddress);
     bool IsPollReply(const std::string& replyText) const;

@@ -65,18 +65,7 @@ void CChannelText::FormatMessage(const CDisplayLine& line, std::string& log)
     const CSetting* s = GetSetting();
     m_attr.AppendTimeStamp(&log, TRUE, s, m_log.GetClock().Now());
     m_attr.m_nBoldState = m_attr.m_nItalicState = m_attr.m_nUnderlineState = ATTR_OFF;
-    int flags = 0;
-    if (line.GetEmphasis() == DL_BOLD) {
-        m_attr.m_nBoldState = ATTR_FORCED;
-        flags |= RUN_BOLD;
-    }
-    SetCurrentFlags(flags);
-    if (m_pDoc && s && s->UseNickColor)
-        SetCurrentColor(s->crNick);
-    else if (!s || s->UseWindowsColor)
-        SetCurrentDefaultColor();
-    else
-        SetCurrentColor(s->TextColor);
+    StartHeader(line, s);
     const bool shortHeader = m_pDoc && m_pChannel && !m_pChannel->IsConsole() && s && s->HideChannelName;
     const std::string& header = shortHeader ? line.m_strShortHeader : line.m_strHeader;
     AppendTextLength(header.data(), static_cast<int>(header.size()));

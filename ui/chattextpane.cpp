@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "document/displayline.h"
 #include "document/veloradoc.h"
 #include "settings/setting.h"
 
@@ -212,4 +213,20 @@ void CChatTextPane::contextMenuEvent(QContextMenuEvent* e)
     // The right button opened it already on its press.
     if (e->reason() != QContextMenuEvent::Mouse)
         ShowPopupMenu(viewport()->mapToGlobal(viewport()->rect().center()));
+}
+
+void CChatTextPane::StartHeader(const CDisplayLine& line, const CSetting* s)
+{
+    int flags = 0;
+    if (line.GetEmphasis() == DL_BOLD) {
+        m_attr.m_nBoldState = ATTR_FORCED;
+        flags |= RUN_BOLD;
+    }
+    SetCurrentFlags(flags);
+    if (m_pDoc && s && s->UseNickColor)
+        SetCurrentColor(s->crNick);
+    else if (!s || s->UseWindowsColor)
+        SetCurrentDefaultColor();
+    else
+        SetCurrentColor(s->TextColor);
 }

@@ -9,6 +9,7 @@
 #include "ui/text/ircattributes.h"
 #include "ui/text/richvelora.h"
 
+class CDisplayLine;
 class CSetting;
 class CVeloraDoc;
 class QContextMenuEvent;
@@ -62,6 +63,9 @@ public:
     const CUserPopupMenu& GetPopupMenu() const { return m_popup; }
 
 protected:
+    // A line's header begins: bold for an emphasised line, in the nick colour, the window's
+    // default or the text colour as the setting (which may be null) says.
+    void StartHeader(const CDisplayLine& line, const CSetting* s);
     // Typing (redirected to the input line) as opposed to the control's own keys; bTab counts
     // Tab as typing.
     static bool IsTypingKey(const QKeyEvent* e, bool bTab);

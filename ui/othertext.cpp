@@ -98,18 +98,7 @@ void COtherText::FormatShortMessage(const CDisplayLine& line)
         return;
     m_strLastLine = std::move(shown);
     m_attr.AppendTimeStamp(nullptr, TRUE, s, std::time(nullptr));
-    int flags = 0;
-    if (line.GetEmphasis() == DL_BOLD) {
-        m_attr.m_nBoldState = ATTR_FORCED;
-        flags |= RUN_BOLD;
-    }
-    SetCurrentFlags(flags);
-    if (m_pDoc && s && s->UseNickColor)
-        SetCurrentColor(s->crNick);
-    else if (!s || s->UseWindowsColor)
-        SetCurrentDefaultColor();
-    else
-        SetCurrentColor(s->TextColor);
+    StartHeader(line, s);
     AppendTextLength(line.m_strHeader.data(), static_cast<int>(line.m_strHeader.size()));
     m_attr.SetTextColor(m_attr.m_crKindColor);
     if (line.GetKind() == DL_ACTION) {
