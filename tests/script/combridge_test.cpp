@@ -118,6 +118,24 @@ TEST(ComConversion, DeclaredKindsWinAndReferencesComeBack)
     EXPECT_TRUE(u.com.ByRefValues().empty());
 }
 
+TEST(ComConversion, PropertyWritesTakeThePropertysKind)
+{
+    CConnected t;
+    t.com.m_properties["VALUE"] = CComPropertyInfo{"Value", VT_VARIANT};
+    t.com.m_properties["COUNT"] = CComPropertyInfo{"Count", VT_I2};
+    ASSERT_TRUE(t.com.PutProperty("Value = "));
+    EXPECT_EQ(t.object->passed[0].vt, VT_I4); // an empty value is the number 0
+    ASSERT_TRUE(t.com.PutProperty("Value = &STR(5)"));
+    EXPECT_EQ(t.object->passed[0].vt, VT_BSTR);
+    ASSERT_TRUE(t.com.PutProperty("count = 70000"));
+    EXPECT_EQ(t.object->passed[0].lVal, 4464);
+    EXPECT_EQ(t.object->kinds.back(), DISPATCH_PROPERTYPUT);
+    // An unknown property needs a typed value.
+    EXPECT_FALSE(t.com.PutProperty("Other = 5"));
+    ASSERT_TRUE(t.com.PutProperty("Other = &LONG(5)"));
+    EXPECT_EQ(t.object->passed[0].vt, VT_I4);
+}
+
 TEST(ComConversion, ResultsBecomeTexts)
 {
     struct Case
