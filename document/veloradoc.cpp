@@ -400,7 +400,8 @@ void CVeloraDoc::SwitchToChannel(const std::string& name)
         SetCurrentChannel(pChannel);
         return;
     }
-    JoinChannels(name, std::string());
+    if (m_pSession)
+        m_pSession->Join(name, std::string());
 }
 
 void CVeloraDoc::JoinConsole()
