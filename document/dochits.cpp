@@ -42,14 +42,6 @@ std::string WhereOf(const CIrcMessageEvent& message)
     return message.IsToChannel() || message.GetNick().empty() ? message.GetTarget() : message.GetNick();
 }
 
-std::string LocalTimeText(const char* format, std::time_t t)
-{
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[64];
-    return std::string(text, std::strftime(text, sizeof text, format, &local));
-}
-
 // The named file created for writing; an automatic name that is taken moves on to the next
 // suffix, so two logs of one second both stay. -1 when none could be made.
 int CreateLogFile(std::string& sjisPath, bool automatic)
@@ -183,7 +175,7 @@ void CVeloraDoc::SaveUrlLog(BOOL bAsk)
             path += ".htm";
     } else {
         const std::string dir = pSetting ? pSetting->URLLogsDir : std::string();
-        path = ResolveProgramPath(dir) + "\\URL" + LocalTimeText("%Y%m%d%H%M%S", now) + ".htm";
+        path = ResolveProgramPath(dir) + "\\URL" + FormatLocalTime("%Y%m%d%H%M%S", now) + ".htm";
     }
     const int fd = CreateLogFile(path, !bAsk);
     if (fd < 0) {

@@ -30,6 +30,7 @@ std::unique_ptr<CUrlEntry> CUrlList::Take(const CUrlEntry* pEntry)
 
 namespace {
 constexpr UINT IDS_URL_LOG_HEADING = 61519;
+} // namespace
 
 std::string FormatLocalTime(const char* format, std::time_t t)
 {
@@ -39,7 +40,6 @@ std::string FormatLocalTime(const char* format, std::time_t t)
     const std::size_t n = std::strftime(text, sizeof text, format, &local);
     return std::string(text, n);
 }
-} // namespace
 
 void CUrlEntry::AppendEscaped(const std::string& text, std::string& out)
 {
@@ -92,10 +92,9 @@ void CUrlList::WriteHtml(std::string& file, const CSetting* pSetting, std::time_
             "<TITLE>URLs on ";
     file += FormatLocalTime("%Y%m%d", now);
     file += "</TITLE></HEAD>\r\n<BODY>\r\n<H1>";
-    // The heading's format is Shift-JIS; strftime copies every byte that is not a conversion.
-    std::string heading;
-    CUrlEntry::AppendEscaped(FormatLocalTime(LoadString(IDS_URL_LOG_HEADING).c_str(), now), heading);
-    file += heading;
+    // The heading's format is Shift-JIS: "%" is below every trail byte, so strftime sees only
+    // its own conversions.
+    file += FormatLocalTime(LoadString(IDS_URL_LOG_HEADING).c_str(), now);
     file += "</H1>\r\n";
     for (const auto& entry : m_entries)
         entry->WriteHtml(file, pSetting);

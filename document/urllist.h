@@ -11,6 +11,9 @@
 
 class CSetting;
 
+// The local time in the strftime format (Shift-JIS bytes outside the conversions are kept).
+std::string FormatLocalTime(const char* format, std::time_t t);
+
 class CUrlEntry
 {
 public:

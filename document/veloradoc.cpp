@@ -189,10 +189,11 @@ std::vector<CDocView*> CVeloraDoc::GetViews() const
     return views;
 }
 
-void CVeloraDoc::NotifyTextPositionChanged(CChannel* pChannel)
+CChannel* CVeloraDoc::NotifyTextPositionChanged(CChannel* pChannel)
 {
     if (pChannel && pChannel == m_pCurrentChannel)
         UpdateAllViews(VH_FREEZE_STATE);
+    return m_pCurrentChannel;
 }
 
 void CVeloraDoc::AddConsoleLine(const std::string& text)

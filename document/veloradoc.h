@@ -127,8 +127,9 @@ public:
     void RefreshAllViews() { UpdateAllViews(VH_REFRESH); }
     // The registered views, in broadcast order.
     std::vector<CDocView*> GetViews() const;
-    // A text window scrolled: the input view mirrors the current window's freeze state.
-    void NotifyTextPositionChanged(CChannel* pChannel);
+    // A text window scrolled: the input view mirrors the current window's freeze state. The
+    // current window.
+    CChannel* NotifyTextPositionChanged(CChannel* pChannel);
 
     // DDE and automation; a do-nothing report until one is installed (null restores it).
     CExternalReport& GetExternalReport() const { return *m_pReport; }
