@@ -2,6 +2,8 @@
 // INVITE, when the items are enabled, the settings dialogs' store and apply-to-all, the alias of
 // the current channel and the reservation of its number.
 #include <QApplication>
+#include <QFontDialog>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -25,6 +27,7 @@
 #include "tests/testutil.h"
 #include "ui/cmdedit.h"
 #include "ui/cmdview.h"
+#include "ui/dialogs/channelnumberdlg.h"
 #include "ui/inputboxdlg.h"
 #include "ui/prefsheets.h"
 #include "ui/veloraview.h"
@@ -490,6 +493,74 @@ TEST_F(MenuCmdTest, ReservingANumberAsksBeforeTakingAnotherChannelsSlot)
         }
         EXPECT_EQ(s->FindRegisteredChannel("#a"), c.slotOfA);
         EXPECT_EQ(s->RegisteredChannels[5], c.slot5);
+    }
+}
+
+TEST_F(MenuCmdTest, ChosenFontBecomesTheSettingsAndTheFramesFont)
+{
+    CSetting* s = AddSetting("net");
+    ASSERT_TRUE(Start());
+    QString chosen;
+    CDialogWatcher<QFontDialog> dlg([&](QFontDialog* d) {
+        QFont f = d->currentFont();
+        f.setPixelSize(23);
+        f.setItalic(true);
+        d->setCurrentFont(f);
+        chosen = d->currentFont().family();
+        d->accept();
+    });
+    frame->OnCommand(ID_CHOOSE_FONT);
+    ASSERT_EQ(dlg.Count(), 1);
+    EXPECT_EQ(SjisToQString(GetFaceName(s->Font)), chosen);
+    EXPECT_EQ(s->Font.lfHeight, -23);
+    EXPECT_EQ(s->Font.lfItalic, 1);
+    EXPECT_EQ(frame->m_font.pixelSize(), 23);
+    EXPECT_TRUE(frame->m_font.italic());
+    CSettingList saved;
+    saved.Load();
+    ASSERT_NE(saved.FindByName("net"), nullptr);
+    EXPECT_EQ(saved.FindByName("net")->Font.lfHeight, -23);
+}
+
+TEST_F(MenuCmdTest, AutoOpenFlipsWithoutMarkingTheSetting)
+{
+    CSetting* s = AddSetting("net");
+    ASSERT_TRUE(Start());
+    s->IsAutoOpen = 0;
+    s->Changed = 0;
+    for (int expected : {1, 0}) {
+        frame->OnCommand(ID_AUTO_OPEN_URL);
+        EXPECT_EQ(s->IsAutoOpen, expected);
+        bool checked = !expected;
+        EXPECT_TRUE(frame->IsMenuCommandChecked(ID_AUTO_OPEN_URL, checked));
+        EXPECT_EQ(checked, expected == 1);
+    }
+    EXPECT_EQ(s->Changed, 0);
+}
+
+TEST_F(MenuCmdTest, ChannelNumbersGoToTheSettingOrToEveryListedOne)
+{
+    CSetting* own = AddSetting("net");
+    CSetting* other = AddSetting("other");
+    ASSERT_TRUE(Start());
+    for (bool all : {false, true}) {
+        SCOPED_TRACE(all);
+        own->RegisteredChannels = {};
+        other->RegisteredChannels = {};
+        own->RegisteredChannels[2] = "#two";
+        CDialogWatcher<CChannelNumberDlg> dlg([&](CChannelNumberDlg* d) {
+            d->m_slots[4] = "#four";
+            if (all)
+                d->m_btnApplyAll->click();
+            else
+                d->accept();
+        });
+        frame->OnCommand(ID_CHANNEL_NUMBER_SETTINGS);
+        ASSERT_EQ(dlg.Count(), 1);
+        EXPECT_EQ(own->RegisteredChannels[2], "#two");
+        EXPECT_EQ(own->RegisteredChannels[4], "#four");
+        EXPECT_EQ(other->RegisteredChannels[4], all ? "#four" : "");
+        EXPECT_EQ(other->RegisteredChannels[2], all ? "#two" : "");
     }
 }
 
