@@ -564,4 +564,47 @@ TEST_F(MenuCmdTest, ChannelNumbersGoToTheSettingOrToEveryListedOne)
     }
 }
 
+// The hints a document's views were sent.
+class CHintRecorder : public CDocView
+{
+public:
+    void OnUpdate(int nHint, void*) override { hints.push_back(nHint); }
+    std::vector<int> hints;
+};
+
+TEST_F(MenuCmdTest, DisplayApplyToAllRefreshesEveryConnection)
+{
+    AddSetting("net");
+    CSetting* second = AddSetting("other");
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(app.OpenConnection(second));
+    ASSERT_EQ(app.m_frameList.size(), 2u);
+    auto host = std::make_unique<CFakeSheetHost>();
+    CFakeSheetHost* sheets = host.get();
+    app.SetPrefSheetHost(std::move(host));
+    CHintRecorder mine, theirs;
+    CVeloraView* other = app.m_frameList.back();
+    ASSERT_NE(other, frame.data());
+    frame->GetActiveDocument()->AddView(&mine);
+    other->GetActiveDocument()->AddView(&theirs);
+
+    // OK without changed pages: the column store first, then the hints that always go.
+    sheets->result = IDOK;
+    frame->OnCommand(ID_DISPLAY_SETTINGS);
+    EXPECT_EQ(mine.hints, (std::vector<int>{VH_SAVE_COLUMNS, VH_WINDOW_LAYOUT, VH_COLORS}));
+    EXPECT_TRUE(theirs.hints.empty());
+
+    mine.hints.clear();
+    sheets->result = ID_SHEET_APPLY_ALL;
+    frame->OnCommand(ID_DISPLAY_SETTINGS);
+    const std::vector<int> all{VH_MEMBER_STYLE, VH_CHANNEL_STYLE, VH_WINDOW_LAYOUT,
+                               VH_COLORS,       VH_MEMBER_COLUMNS, VH_CHANNEL_COLUMNS};
+    EXPECT_EQ(theirs.hints, all);
+    std::vector<int> expectedMine{VH_SAVE_COLUMNS};
+    expectedMine.insert(expectedMine.end(), all.begin(), all.end());
+    EXPECT_EQ(mine.hints, expectedMine);
+    frame->GetActiveDocument()->RemoveView(&mine);
+    other->GetActiveDocument()->RemoveView(&theirs);
+}
+
 } // namespace
