@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTest>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -65,8 +66,8 @@ private:
 class CFakeSheet : public CPrefSheet
 {
 public:
-    CFakeSheet(int result, std::string marker, std::string* title)
-        : m_nResult(result), m_strMarker(std::move(marker)), m_pTitle(title)
+    CFakeSheet(int result, std::string marker, std::string* title, std::function<void(CSetting&)> store)
+        : m_nResult(result), m_strMarker(std::move(marker)), m_pTitle(title), m_store(std::move(store))
     {
     }
     void LoadFrom(const CSetting& setting) override { m_strLoaded = setting.DefaultQuitMessage; }
@@ -75,12 +76,19 @@ public:
         *m_pTitle = title;
         return m_nResult;
     }
-    void StoreInto(CSetting& setting) const override { setting.DefaultQuitMessage = m_strMarker; }
+    void StoreInto(CSetting& setting) const override
+    {
+        if (m_store)
+            m_store(setting);
+        else
+            setting.DefaultQuitMessage = m_strMarker;
+    }
 
 private:
     int m_nResult;
     std::string m_strMarker;
     std::string* m_pTitle;
+    std::function<void(CSetting&)> m_store;
     std::string m_strLoaded;
 };
 
@@ -90,7 +98,7 @@ public:
     std::unique_ptr<CPrefSheet> CreateSheet(EPrefSheet kind, QWidget*) override
     {
         lastKind = kind;
-        return std::make_unique<CFakeSheet>(result, marker, &title);
+        return std::make_unique<CFakeSheet>(result, marker, &title, store);
     }
     BOOL StartScriptInstall(const std::string&, CSetting*, CVeloraDoc*) override { return FALSE; }
     void SetInternetPhonePath(const std::string& path) override { phonePath = path; }
@@ -98,6 +106,8 @@ public:
     std::string marker = "edited";
     std::string title;
     std::string phonePath;
+    // What the sheet stores instead of the marker.
+    std::function<void(CSetting&)> store;
     EPrefSheet lastKind = EPrefSheet::General;
 };
 
@@ -605,6 +615,42 @@ TEST_F(MenuCmdTest, DisplayApplyToAllRefreshesEveryConnection)
     EXPECT_EQ(mine.hints, expectedMine);
     frame->GetActiveDocument()->RemoveView(&mine);
     other->GetActiveDocument()->RemoveView(&theirs);
+}
+
+TEST_F(MenuCmdTest, ScriptListGoesToTheSettingAndTheDocument)
+{
+    CSetting* s = AddSetting("net");
+    ASSERT_TRUE(Start());
+    auto host = std::make_unique<CFakeSheetHost>();
+    CFakeSheetHost* sheets = host.get();
+    app.SetPrefSheetHost(std::move(host));
+    s->Changed = 0;
+    sheets->store = [](CSetting& edited) {
+        edited.ServiceFiles = {"/nowhere/a.vsf"};
+        edited.ActiveServices = {"off"};
+    };
+    frame->OnCommand(ID_SCRIPT_SETTINGS);
+    EXPECT_EQ(s->ServiceFiles, CStringList{"/nowhere/a.vsf"});
+    EXPECT_EQ(Doc()->m_scriptFiles, CStringList{"/nowhere/a.vsf"});
+    EXPECT_EQ(Doc()->m_scriptStates, CStringList{"off"});
+    // Neither marked nor saved by this command.
+    EXPECT_EQ(s->Changed, 0);
+
+    // For another setting: taken only when the two lists match.
+    CSetting target;
+    sheets->store = [](CSetting& edited) {
+        edited.ServiceFiles = {"/nowhere/b.vsf", "/nowhere/c.vsf"};
+        edited.ActiveServices = {"on"};
+    };
+    EXPECT_FALSE(frame->EditScriptList(&target));
+    EXPECT_TRUE(target.ServiceFiles.empty());
+    sheets->store = [](CSetting& edited) {
+        edited.ServiceFiles = {"/nowhere/b.vsf"};
+        edited.ActiveServices = {"on"};
+    };
+    EXPECT_TRUE(frame->EditScriptList(&target));
+    EXPECT_EQ(target.ServiceFiles, CStringList{"/nowhere/b.vsf"});
+    EXPECT_EQ(target.Changed, 1);
 }
 
 } // namespace
