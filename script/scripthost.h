@@ -49,6 +49,9 @@ struct CScriptHostLookUp
     std::string cachedHost;
 };
 
+// What a script's message box of the type answers when it is closed without a button.
+inline std::string ClosedMessageBoxAnswer(int type) { return type == 2 ? "no" : type == 3 || type == 4 ? "cancel" : "ok"; }
+
 class CScriptHost : public CScriptEvalHost
 {
 public:
@@ -177,7 +180,7 @@ public:
     virtual std::string ScriptDirDlg() { return "cancel"; }
     virtual std::string ScriptMsgBox(const std::string& /*text*/, int type)
     {
-        return type == 2 ? "no" : type == 3 || type == 4 ? "cancel" : "ok";
+        return ClosedMessageBoxAnswer(type);
     }
 };
 
