@@ -3,6 +3,8 @@
 #include <glob.h>
 
 #include <functional>
+#include <string_view>
+#include <vector>
 
 #include "jis/eucconv.h"
 #include "platform/sjis.h"
@@ -133,17 +135,27 @@ BOOL ResolveScriptFileName(const std::string& fileName, std::string& path)
         path = fileName;
         return TRUE;
     }
-    int depth = 0;
+    // ".." is taken by its name, as the system the scripts come from does, not through the
+    // folders it passes.
+    std::vector<std::string_view> kept;
     bool left = false;
     ForEachPiece(fileName, [&](std::string_view piece) {
-        if (piece == "..")
-            left = left || --depth < 0;
-        else if (!piece.empty() && piece != ".")
-            ++depth;
+        if (piece == "..") {
+            if (kept.empty())
+                left = true;
+            else
+                kept.pop_back();
+        } else if (!piece.empty() && piece != ".") {
+            kept.push_back(piece);
+        }
     });
-    if (left)
+    if (left || kept.empty())
         return FALSE;
-    path = GetDataFolder() + "/" + fileName;
+    path = GetDataFolder();
+    for (const std::string_view piece : kept) {
+        path += '/';
+        path += piece;
+    }
     return TRUE;
 }
 
