@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "platform/sjis.h"
+#include "platform/userdirs.h"
 #include "script/scripthost.h"
 
 namespace {
@@ -29,7 +30,8 @@ std::string RunPathDialog(QFileDialog* dialog)
 
 std::string ScriptFileDlg(QWidget* parent, const std::string& title)
 {
-    auto* dialog = new QFileDialog(parent, SjisToQString(title));
+    // Relative names of scripts are relative to the data folder, so the dialog starts there.
+    auto* dialog = new QFileDialog(parent, SjisToQString(title), SjisPathToQString(GetDataFolder()));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("All File(*.*) (*)"));
