@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/wintypes.h"
+#include "script/scripthost.h"
 
 class CDccDialogHost;
 class CMessageTarget;
@@ -83,6 +84,13 @@ public:
     virtual bool AskUrlLogPath(std::string& /*path*/) { return false; }
     // A message box with only OK and no caption.
     virtual void ShowMessage(const std::string& /*text*/) {}
+    // The dialogs of $filedlg, $dirdlg and $msgbox (see CScriptHost); answered as closed here.
+    virtual std::string AskScriptFile(const std::string& /*title*/) { return "cancel"; }
+    virtual std::string AskScriptFolder() { return "cancel"; }
+    virtual std::string AskScriptMessage(const std::string& /*text*/, int type)
+    {
+        return ClosedMessageBoxAnswer(type);
+    }
     // The modal input box (CInputBoxDlg); true on OK with the typed text.
     virtual bool AskScriptText(const std::string& /*prompt*/, const std::string& /*initial*/, bool /*imeOff*/,
                                std::string& /*text*/)

@@ -34,6 +34,7 @@
 #include "ui/dialogs/exitconfirmdlg.h"
 #include "ui/dialogs/modetopicdlg.h"
 #include "ui/layoutsplitter.h"
+#include "ui/script/scriptdialogs.h"
 #include "ui/script/scriptpopupmenu.h"
 #include "ui/views/channelview.h"
 #include "ui/views/memberview.h"
@@ -1038,6 +1039,11 @@ void CVeloraView::ShowMessage(const std::string& text)
     QMessageBox box(QMessageBox::NoIcon, QString(), SjisToQString(text), QMessageBox::Ok, this);
     box.exec();
 }
+std::string CVeloraView::AskScriptFile(const std::string& title) { return ScriptFileDlg(this, title); }
+
+std::string CVeloraView::AskScriptFolder() { return ScriptDirDlg(this); }
+
+std::string CVeloraView::AskScriptMessage(const std::string& text, int type) { return ScriptMsgBox(this, text, type); }
 
 int CVeloraView::AskExitConfirm(const std::string& name)
 {
