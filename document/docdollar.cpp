@@ -76,3 +76,15 @@ bool CVeloraDoc::AskText(const std::string& prompt, const std::string& initial, 
 {
     return m_pFrame && m_pFrame->AskScriptText(prompt, initial, imeOff, text);
 }
+
+std::string CVeloraDoc::ScriptFileDlg(const std::string& title)
+{
+    return m_pFrame ? m_pFrame->AskScriptFile(title) : CScriptHost::ScriptFileDlg(title);
+}
+
+std::string CVeloraDoc::ScriptDirDlg() { return m_pFrame ? m_pFrame->AskScriptFolder() : CScriptHost::ScriptDirDlg(); }
+
+std::string CVeloraDoc::ScriptMsgBox(const std::string& text, int type)
+{
+    return m_pFrame ? m_pFrame->AskScriptMessage(text, type) : CScriptHost::ScriptMsgBox(text, type);
+}

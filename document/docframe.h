@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/wintypes.h"
+#include "script/scripthost.h"
 
 class CDccDialogHost;
 class CMessageTarget;
@@ -76,6 +77,13 @@ public:
     virtual std::string GetDdeServiceName() const { return {}; }
     // The channel properties dialog (mode, key, limit, topic) for the channel.
     virtual void EditChannelProperties(const std::string& /*channel*/) {}
+    // The dialogs of $filedlg, $dirdlg and $msgbox (see CScriptHost); answered as closed here.
+    virtual std::string AskScriptFile(const std::string& /*title*/) { return "cancel"; }
+    virtual std::string AskScriptFolder() { return "cancel"; }
+    virtual std::string AskScriptMessage(const std::string& /*text*/, int type)
+    {
+        return ClosedMessageBoxAnswer(type);
+    }
     // The modal input box (CInputBoxDlg); true on OK with the typed text.
     virtual bool AskScriptText(const std::string& /*prompt*/, const std::string& /*initial*/, bool /*imeOff*/,
                                std::string& /*text*/)

@@ -309,6 +309,9 @@ public:
     std::string GetDdeServiceName() override;
     const CSettingList* GetSettingList() override;
     bool AskText(const std::string& prompt, const std::string& initial, bool imeOff, std::string& text) override;
+    std::string ScriptFileDlg(const std::string& title) override;
+    std::string ScriptDirDlg() override;
+    std::string ScriptMsgBox(const std::string& text, int type) override;
     CScriptHostLookUp& GetHostLookUp() override { return m_hostLookUp; }
     CScriptHostLookUp m_hostLookUp;
 

@@ -120,6 +120,11 @@ public:
     int CmdSave(CStringArray& list);
     int CmdTimer(CStringArray& list);
     int CmdTimerOffAll(CStringArray& list);
+    // Line files: /readl, /readk, /write, /writeln.
+    int CmdReadLine(CStringArray& list);
+    int CmdReadKey(CStringArray& list);
+    int CmdWrite(CStringArray& list);
+    int CmdWriteLine(CStringArray& list);
     // A command word whose handler is not part of this program yet: 257 and a console line.
     int CmdUnavailable(CStringArray& list);
 

@@ -49,6 +49,9 @@ struct CScriptHostLookUp
     std::string cachedHost;
 };
 
+// What a script's message box of the type answers when it is closed without a button.
+inline std::string ClosedMessageBoxAnswer(int type) { return type == 2 ? "no" : type == 3 || type == 4 ? "cancel" : "ok"; }
+
 class CScriptHost : public CScriptEvalHost
 {
 public:
@@ -170,6 +173,15 @@ public:
     // the field has the focus; true on OK with the field's text.
     virtual bool AskText(const std::string& prompt, const std::string& initial, bool imeOff, std::string& text) = 0;
     virtual CScriptHostLookUp& GetHostLookUp() = 0;
+    // The modal dialogs of $filedlg, $dirdlg and $msgbox: the chosen path, "null" for an empty
+    // choice or "cancel"; the message box's answer ("ok", "yes", "no", "cancel") for type 1 to 4.
+    // Without a frame they answer as a closed dialog.
+    virtual std::string ScriptFileDlg(const std::string& /*title*/) { return "cancel"; }
+    virtual std::string ScriptDirDlg() { return "cancel"; }
+    virtual std::string ScriptMsgBox(const std::string& /*text*/, int type)
+    {
+        return ClosedMessageBoxAnswer(type);
+    }
 };
 
 // An entry point's run counts its /goto jumps from 0; when it ends, a run it was nested in gets

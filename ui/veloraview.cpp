@@ -31,6 +31,7 @@
 #include "ui/dialogs/exitconfirmdlg.h"
 #include "ui/dialogs/modetopicdlg.h"
 #include "ui/layoutsplitter.h"
+#include "ui/script/scriptdialogs.h"
 #include "ui/script/scriptpopupmenu.h"
 #include "ui/views/channelview.h"
 #include "ui/views/memberview.h"
@@ -805,6 +806,12 @@ bool CVeloraView::AskScriptText(const std::string& prompt, const std::string& in
     text = dlg.m_strText;
     return true;
 }
+
+std::string CVeloraView::AskScriptFile(const std::string& title) { return ScriptFileDlg(this, title); }
+
+std::string CVeloraView::AskScriptFolder() { return ScriptDirDlg(this); }
+
+std::string CVeloraView::AskScriptMessage(const std::string& text, int type) { return ScriptMsgBox(this, text, type); }
 
 int CVeloraView::AskExitConfirm(const std::string& name)
 {

@@ -175,6 +175,9 @@ public:
     void GetScriptLogFile(std::string& text) override;
     std::string GetDdeServiceName() const override;
     bool AskScriptText(const std::string& prompt, const std::string& initial, bool imeOff, std::string& text) override;
+    std::string AskScriptFile(const std::string& title) override;
+    std::string AskScriptFolder() override;
+    std::string AskScriptMessage(const std::string& text, int type) override;
     BOOL ForceDisconnect() override;
     BOOL TrackPopupMenu(const CUserPopupMenu& menu, int x, int y, void* owner, CPopupChoice& choice) override;
 
