@@ -1,6 +1,7 @@
 // What a document needs of the frame that shows it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/wintypes.h"
@@ -91,6 +92,9 @@ public:
     {
         return ClosedMessageBoxAnswer(type);
     }
+    // A Yes/No question that does not wait: answer is called once, when the user has chosen
+    // (No here).
+    virtual void AskYesNoLater(const std::string& /*text*/, std::function<void(bool)> answer) { answer(false); }
     // The modal input box (CInputBoxDlg); true on OK with the typed text.
     virtual bool AskScriptText(const std::string& /*prompt*/, const std::string& /*initial*/, bool /*imeOff*/,
                                std::string& /*text*/)

@@ -23,6 +23,7 @@
 #include "script/scriptevent.h"
 #include "script/scripthost.h"
 #include "script/scriptfunction.h"
+#include "script/httpfetch.h"
 #include "script/scriptpopup.h"
 #include "script/scriptrandom.h"
 #include "script/scripttimer.h"
@@ -82,7 +83,7 @@ struct CCommandState
 // The longest title kept, in bytes, before "..." is appended.
 inline constexpr std::size_t kMaxTitleBytes = 400;
 
-class CVeloraDoc : public QObject, public CScriptHost
+class CVeloraDoc : public QObject, public CScriptHost, private CHttpQuestions
 {
     Q_OBJECT
 public:
@@ -236,6 +237,7 @@ public:
     int GetScriptErrorSwitch() const override { return m_bScriptErrors; }
     void SetScriptErrorSwitch(int on) override { m_bScriptErrors = on; }
     CScriptTimerWnd* GetScriptTimerWnd() override { return m_pTimerWnd.get(); }
+    CHttpRequestWnd* GetHttpRequestWnd() override { return m_pHttpRequestWnd.get(); }
     CScriptPopupTable* GetPopupTable(int kind) override;
     CScriptRandom& GetRandom() override { return m_random; }
     BOOL TrackPopupMenu(const CUserPopupMenu& menu, int x, int y, void* owner, CPopupChoice& choice) override;
@@ -385,6 +387,7 @@ public:
     CScriptPopupTable m_popups[3]; // main, user, channel
     CScriptRandom m_random;
     std::unique_ptr<CScriptTimerWnd> m_pTimerWnd;
+    std::unique_ptr<CHttpRequestWnd> m_pHttpRequestWnd;
     CIrcUserTable m_users;
     CUrlList m_urls;
     CHitList m_hits; // the document deletes the records
@@ -402,6 +405,8 @@ public:
     std::function<std::time_t()> m_clock;
 
 private:
+    // The fetches' questions go to the frame.
+    void AskYesNo(const std::string& text, std::function<void(bool)> answer) override;
     // One declaration of a script's type-library section: the object gets its members.
     void LoadTypeLibraryLine(const std::string& service, const std::string& scriptPath, const CStringArray& fields);
     std::string GetStateText() const;

@@ -83,6 +83,7 @@ public:
     int CmdWho(CStringArray& list);
     int CmdNames(CStringArray& list);
     int CmdChannel(CStringArray& list);
+    int CmdUrlGet(CStringArray& list);
     int CmdCopy(CStringArray& list);
     int CmdCopyAll(CStringArray& list);
     int CmdPaste(CStringArray& list);

@@ -52,6 +52,8 @@ struct CScriptHostLookUp
 // What a script's message box of the type answers when it is closed without a button.
 inline std::string ClosedMessageBoxAnswer(int type) { return type == 2 ? "no" : type == 3 || type == 4 ? "cancel" : "ok"; }
 
+class CHttpRequestWnd;
+
 class CScriptHost : public CScriptEvalHost
 {
 public:
@@ -173,6 +175,8 @@ public:
     // the field has the focus; true on OK with the field's text.
     virtual bool AskText(const std::string& prompt, const std::string& initial, bool imeOff, std::string& text) = 0;
     virtual CScriptHostLookUp& GetHostLookUp() = 0;
+    // The owner of the scripts' HTTP fetches; none where nothing may be fetched.
+    virtual CHttpRequestWnd* GetHttpRequestWnd() { return nullptr; }
     // The modal dialogs of $filedlg, $dirdlg and $msgbox: the chosen path, "null" for an empty
     // choice or "cancel"; the message box's answer ("ok", "yes", "no", "cancel") for type 1 to 4.
     // Without a frame they answer as a closed dialog.

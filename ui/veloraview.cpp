@@ -1045,6 +1045,18 @@ std::string CVeloraView::AskScriptFolder() { return ScriptDirDlg(this); }
 
 std::string CVeloraView::AskScriptMessage(const std::string& text, int type) { return ScriptMsgBox(this, text, type); }
 
+void CVeloraView::AskYesNoLater(const std::string& text, std::function<void(bool)> answer)
+{
+    // Not modal in the event loop's sense: the frame goes on while the question waits.
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("VELORA"), SjisToQString(text),
+                                QMessageBox::Yes | QMessageBox::No, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, box, [box, answer = std::move(answer)](int) {
+        answer(box->clickedButton() == box->button(QMessageBox::Yes));
+    });
+    box->open();
+}
+
 int CVeloraView::AskExitConfirm(const std::string& name)
 {
     CExitConfirmDlg dlg(this);

@@ -275,6 +275,7 @@ public:
     std::string AskScriptFile(const std::string& title) override;
     std::string AskScriptFolder() override;
     std::string AskScriptMessage(const std::string& text, int type) override;
+    void AskYesNoLater(const std::string& text, std::function<void(bool)> answer) override;
     BOOL ForceDisconnect() override;
     BOOL TrackPopupMenu(const CUserPopupMenu& menu, int x, int y, void* owner, CPopupChoice& choice) override;
     CSoundSink* GetSoundSink() override { return m_pSoundSink; }

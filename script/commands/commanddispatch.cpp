@@ -60,7 +60,7 @@ const CCommandWord kCommandWords[] = {
     CMD("set", 286, true, &CCommandContext::CmdSet),
     CMD("unset", 287, true, &CCommandContext::CmdUnset),
     CMD("unsetall", 340, true, &CCommandContext::CmdUnsetAll),
-    CMD("urlget", 341, true, nullptr),
+    CMD("urlget", 341, true, &CCommandContext::CmdUrlGet),
     CMD("shellexec", 342, true, nullptr),
     CMD("foreach", 343, true, &CCommandContext::CmdForeach),
     CMD("foreachsort", 344, true, &CCommandContext::CmdForeachSort),
