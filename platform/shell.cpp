@@ -12,6 +12,14 @@
 
 namespace {
 
+// A local path: relative ones against the data folder.
+QString LocalPath(const std::string& sjisPath)
+{
+    return SjisPathToQString(ResolveProgramPath(sjisPath));
+}
+
+} // namespace
+
 bool HasUrlScheme(const std::string& text)
 {
     std::size_t i = 0;
@@ -23,14 +31,6 @@ bool HasUrlScheme(const std::string& text)
         ++i;
     return i >= 2 && i < text.size() && text[i] == ':';
 }
-
-// A local path: relative ones against the data folder.
-QString LocalPath(const std::string& sjisPath)
-{
-    return SjisPathToQString(ResolveProgramPath(sjisPath));
-}
-
-} // namespace
 
 BOOL ShellOpenUrl(const std::string& url)
 {

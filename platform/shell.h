@@ -8,6 +8,8 @@
 
 #include "platform/wintypes.h"
 
+// Whether the text begins with a URL scheme of two characters or more and its ":".
+bool HasUrlScheme(const std::string& text);
 // The URL as given (it must carry a scheme); FALSE when it is not a URL or nothing opened it.
 BOOL ShellOpenUrl(const std::string& url);
 // An existing file or folder; FALSE when it is missing or nothing opened it.

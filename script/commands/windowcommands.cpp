@@ -3,6 +3,8 @@
 // icons, sounds, and starting programs or opening documents. Programs get an argument vector,
 // never a shell: text a peer sent stays data.
 #include "platform/shell.h"
+#include "platform/sjis.h"
+#include "platform/userdirs.h"
 #include "script/commandcontext.h"
 #include "script/scripthost.h"
 #include "script/scripttext.h"
@@ -21,6 +23,48 @@ std::string JoinWithBlanks(const CStringArray& list, std::size_t from)
         s += list[i];
     }
     return s;
+}
+
+bool IsAbsoluteName(const std::string& name)
+{
+    return !name.empty() && (name[0] == '/' || name[0] == '\\');
+}
+
+// A file name of a script: a relative one is resolved in the data folder and must stay inside
+// it ("\\" and "/" alike, a trail byte 0x5C no separator); an absolute one is the script's
+// own choice. False for a name that climbs out.
+bool ResolveScriptFileName(const std::string& name, std::string& path)
+{
+    if (!IsAbsoluteName(name)) {
+        int depth = 0;
+        std::string piece;
+        for (std::size_t i = 0; i <= name.size();) {
+            if (i == name.size() || name[i] == '/' || name[i] == '\\') {
+                if (piece == "..") {
+                    if (--depth < 0)
+                        return false;
+                } else if (!piece.empty() && piece != ".") {
+                    ++depth;
+                }
+                piece.clear();
+                ++i;
+                continue;
+            }
+            const std::size_t n = SjisCharLen(name, i);
+            piece.append(name, i, n);
+            i += n;
+        }
+    }
+    path = ResolveProgramPath(name);
+    return true;
+}
+
+bool HasSeparator(const std::string& name)
+{
+    for (std::size_t i = 0; i < name.size(); i += SjisCharLen(name, i))
+        if (name[i] == '/' || name[i] == '\\')
+            return true;
+    return false;
 }
 
 } // namespace
@@ -124,6 +168,8 @@ int CCommandContext::SetBackground(CStringArray& list, bool set)
         file = list.back();
         list.pop_back();
     }
+    if (set && !ResolveScriptFileName(file, file))
+        return SCRIPT_OK;
     int where = SCRIPT_BACK_ALL;
     std::string channel;
     if (list.size() == 1 || list.size() == 2) {
@@ -159,7 +205,9 @@ int CCommandContext::CmdSetUserIcon(CStringArray& list)
     CollectArguments(list);
     if (list.size() != 2 || !WildcardMatch(list[1], "*.ico") || !m_pDocument || !m_pDocument->HasMainFrame())
         return SCRIPT_ERROR;
-    m_pDocument->SetUserIcon(list[0], list[1]);
+    std::string file;
+    if (ResolveScriptFileName(list[1], file))
+        m_pDocument->SetUserIcon(list[0], file);
     return SCRIPT_OK;
 }
 
@@ -169,7 +217,9 @@ int CCommandContext::CmdSetChannelIcon(CStringArray& list)
     if (list.size() != 2 || !WildcardMatch(list[1], "*.ico") || !m_pDocument || !m_pDocument->HasMainFrame())
         return SCRIPT_ERROR;
     ResolveChannelAlias(list[0]);
-    m_pDocument->SetChannelIcon(list[0], list[1]);
+    std::string file;
+    if (ResolveScriptFileName(list[1], file))
+        m_pDocument->SetChannelIcon(list[0], file);
     return SCRIPT_OK;
 }
 
@@ -197,8 +247,9 @@ int CCommandContext::CmdPlaySound(CStringArray& list)
     CollectArguments(list);
     if (list.size() != 1)
         return SCRIPT_ERROR;
-    if (m_pDocument && !list[0].empty())
-        m_pDocument->PlaySoundFile(list[0]);
+    std::string file;
+    if (m_pDocument && !list[0].empty() && ResolveScriptFileName(list[0], file))
+        m_pDocument->PlaySoundFile(file);
     return SCRIPT_OK;
 }
 
@@ -209,16 +260,23 @@ int CCommandContext::CmdRun(CStringArray& list)
         return SCRIPT_OK;
     // The arguments are one command line, as the program would have read it; it is cut into
     // the vector by the same rules, and no shell ever sees it.
+    // A bare name is looked up on the search path; a path follows the file-name rule.
+    std::string program = list[0];
+    if (HasSeparator(program) && !ResolveScriptFileName(program, program))
+        return SCRIPT_OK;
     CStringArray arguments;
     SplitWindowsCommandLine(JoinWithBlanks(list, 1), arguments);
-    StartProgram(list[0], arguments);
+    StartProgram(program, arguments);
     return SCRIPT_OK;
 }
 
 int CCommandContext::CmdShellExec(CStringArray& list)
 {
     CollectArguments(list);
-    if (m_pDocument && m_pDocument->HasMainFrame())
-        ShellExecuteOpen(JoinWithBlanks(list, 0));
+    if (!m_pDocument || !m_pDocument->HasMainFrame())
+        return SCRIPT_OK;
+    std::string target = JoinWithBlanks(list, 0);
+    if (HasUrlScheme(target) || ResolveScriptFileName(target, target))
+        ShellExecuteOpen(target);
     return SCRIPT_OK;
 }

@@ -135,7 +135,7 @@ TEST_F(ServiceCommandsTest, SoundsAndFlashingGoToTheFrame)
     EXPECT_EQ(doc.ExecuteLine("/splay ding.wav"), 256);
     EXPECT_EQ(doc.ExecuteLine("/splay ''"), 256);
     EXPECT_EQ(doc.ExecuteLine("/startflash"), 256);
-    EXPECT_EQ(frame.sounds, (std::vector<std::string>{"ding.wav"}));
+    EXPECT_EQ(frame.sounds, (std::vector<std::string>{home.str() + "/ding.wav"}));
     EXPECT_EQ(frame.flashes, 1);
 }
 

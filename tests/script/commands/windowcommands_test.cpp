@@ -61,6 +61,14 @@ class WindowCommandTest : public ::testing::Test
 {
 protected:
     WindowCommandTest() { host.setting.DefaultMask = "*.jp"; }
+    // "~" in an expected text stands for the data folder.
+    std::string InHome(std::string text) const
+    {
+        for (std::size_t at; (at = text.find('~')) != std::string::npos;)
+            text.replace(at, 1, home.str());
+        return text;
+    }
+    ScopedVeloraHome home;
     CWindowHost host;
 };
 
@@ -86,10 +94,10 @@ TEST_F(WindowCommandTest, WhatEachCommandAsksOfTheFrame)
         {"/active now", 257, "", false},
         {"/startflash whatever it says", 256, "flash", false},
         {"/stopflash", 256, "noflash", false},
-        {"/setback pic.bmp", 256, "back 0 |pic.bmp", false},
-        {"/setback M pic.bmp", 256, "back 1 |pic.bmp", false},
-        {"/setback s pic.bmp", 256, "back 2 |pic.bmp", false},
-        {"/setback m %c pic.bmp", 256, "back 3 #c:*.jp|pic.bmp", false},
+        {"/setback pic.bmp", 256, "back 0 |~/pic.bmp", false},
+        {"/setback M pic.bmp", 256, "back 1 |~/pic.bmp", false},
+        {"/setback s pic.bmp", 256, "back 2 |~/pic.bmp", false},
+        {"/setback m %c pic.bmp", 256, "back 3 #c:*.jp|~/pic.bmp", false},
         {"/setback x pic.bmp", 257, "", false},
         {"/setback s #c pic.bmp", 257, "", false},
         {"/setback m #c pic.bmp more", 257, "", false},
@@ -99,14 +107,21 @@ TEST_F(WindowCommandTest, WhatEachCommandAsksOfTheFrame)
         {"/resetback S", 256, "back 2 |", false},
         {"/resetback m #c", 256, "back 3 #c|", false},
         {"/resetback q", 257, "", false},
-        {"/setusericon bob face.ico", 256, "usericon bob|face.ico", false},
+        {"/setusericon bob face.ico", 256, "usericon bob|~/face.ico", false},
         {"/setusericon bob face.ICO", 257, "", false}, // the pattern respects case
         {"/setusericon bob", 257, "", false},
-        {"/setchannelicon %c chan.ico", 256, "chanicon #c:*.jp|chan.ico", false},
+        {"/setchannelicon %c chan.ico", 256, "chanicon #c:*.jp|~/chan.ico", false},
         {"/resetusericon bob", 256, "resetusericon bob", false},
         {"/resetusericon", 257, "", false},
         {"/resetchannelicon %c", 256, "resetchanicon %c", false}, // passed as written
-        {"/splay ding.wav", 256, "sound ding.wav", false},
+        {"/splay ding.wav", 256, "sound ~/ding.wav", false},
+        {"/splay /abs/ding.wav", 256, "sound /abs/ding.wav", false},
+        {"/splay a\\..\\ding.wav", 256, "sound ~/a\\..\\ding.wav", false},
+        // A relative name never climbs out of the data folder.
+        {"/splay ..\\ding.wav", 256, "", false},
+        {"/splay a/../../ding.wav", 256, "", false},
+        {"/setback ../pic.bmp", 256, "", false},
+        {"/setusericon bob ../face.ico", 256, "", false},
         {"/splay ''", 256, "", false},
         {"/splay", 257, "", false},
         {"/splay a.wav b.wav", 257, "", false},
@@ -115,7 +130,7 @@ TEST_F(WindowCommandTest, WhatEachCommandAsksOfTheFrame)
         SCOPED_TRACE(c.line);
         host.iconic = c.iconic;
         EXPECT_EQ(host.Run(c.line), c.status);
-        EXPECT_EQ(host.Notes(), c.notes);
+        EXPECT_EQ(host.Notes(), InHome(c.notes));
     }
 }
 
