@@ -2,6 +2,7 @@
 // deleted, switched and reloaded from a running script; lines shown in the frame's text windows
 // and the input line; sounds handed to the frame; typed passwords kept out of the INPUT event
 // and the input history.
+#include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include "tests/testutil.h"
 #include "ui/channeltext.h"
 #include "ui/cmdview.h"
+#include "ui/othertext.h"
+#include "ui/otherview.h"
 #include "ui/veloraview.h"
 
 namespace {
@@ -215,6 +218,32 @@ TEST_F(FrameCommandsTest, TypedPasswordsNeverReachTheInputEventOrTheHistory)
     }
     // The command itself saw the password.
     EXPECT_EQ(doc->GetSettings()->Password, "hunter2");
+}
+
+TEST_F(FrameCommandsTest, BackgroundPicturesGoToTheWindowsTheFormNames)
+{
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(home.path() + QStringLiteral("/pic.bmp"), "BMP"));
+    CChannel* a = doc->OpenChannelWindow("#a:*.jp", "#a:*.jp", TRUE);
+    CChannel* b = doc->OpenChannelWindow("#b", "#b", TRUE);
+    CRichVelora& sub = frame->m_pOtherView->GetText();
+    auto shown = [&] {
+        return std::string(view->GetTextWindow(a)->HasBackgroundImage() ? "a" : "") +
+               (view->GetTextWindow(b)->HasBackgroundImage() ? "b" : "") + (sub.HasBackgroundImage() ? "s" : "");
+    };
+    const struct {
+        const char* line;
+        const char* shown;
+    } steps[] = {
+        {"/setback m %a pic.bmp", "a"}, {"/setback s pic.bmp", "as"},    {"/resetback m #a:*.jp", "s"},
+        {"/setback m pic.bmp", "abs"},  {"/resetback s", "ab"},          {"/setback m #none pic.bmp", "ab"},
+        {"/resetback", ""},             {"/setback pic.bmp", "abs"},     {"/resetback m", "s"},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(doc->ExecuteLine(step.line), 256) << step.line;
+        EXPECT_EQ(shown(), step.shown) << step.line;
+    }
 }
 
 } // namespace
