@@ -8,6 +8,7 @@
 
 #include "document/channel.h"
 #include "document/veloradoc.h"
+#include "irc/ircuser.h"
 #include "platform/sjis.h"
 #include "script/scriptfile.h"
 #include "settings/setting.h"
@@ -244,6 +245,34 @@ TEST_F(FrameCommandsTest, BackgroundPicturesGoToTheWindowsTheFormNames)
         EXPECT_EQ(doc->ExecuteLine(step.line), 256) << step.line;
         EXPECT_EQ(shown(), step.shown) << step.line;
     }
+}
+
+TEST_F(FrameCommandsTest, UserAndChannelIconsAreSetAndReset)
+{
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    REQUIRE_INSTALLED(picture.save(home.path() + QStringLiteral("/face.ico"), "ICO"), "the ICO image plugin",
+                      "qt6-image-formats-plugins");
+    CChannel* a = doc->OpenChannelWindow("#a:*.jp", "#a:*.jp", TRUE);
+    doc->SetCurrentChannel(a);
+    doc->GetUserMap().AddUserChannel("bob", a);
+    const CIrcUser* bob = doc->GetUserMap().Lookup("bob");
+    ASSERT_NE(bob, nullptr);
+
+    EXPECT_EQ(doc->ExecuteLine("/setusericon bob face.ico"), 256);
+    EXPECT_EQ(bob->GetIconPath(), home.str() + "/face.ico");
+    EXPECT_GT(bob->GetIconIndex(), 0);
+    EXPECT_EQ(doc->ExecuteLine("/resetusericon bob"), 256);
+    EXPECT_EQ(bob->GetIconPath(), "-");
+    EXPECT_EQ(bob->GetIconIndex(), 0);
+
+    EXPECT_EQ(doc->ExecuteLine("/setchannelicon %a face.ico"), 256);
+    EXPECT_EQ(a->GetIconPath(), home.str() + "/face.ico");
+    EXPECT_EQ(doc->ExecuteLine("/resetchannelicon #a:*.jp"), 256);
+    EXPECT_EQ(a->GetIconPath(), "-");
+    // A file that is no icon changes nothing.
+    EXPECT_EQ(doc->ExecuteLine("/setusericon bob none.ico"), 256);
+    EXPECT_EQ(bob->GetIconPath(), "-");
 }
 
 } // namespace
