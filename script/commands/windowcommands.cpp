@@ -31,7 +31,7 @@ bool IsAbsoluteName(const std::string& name)
 }
 
 // A file name of a script: a relative one is resolved in the data folder and must stay inside
-// it ("\\" and "/" alike, a trail byte 0x5C no separator); an absolute one is the script's
+// it (backslash and "/" alike, a trail byte 0x5C no separator); an absolute one is the script's
 // own choice. False for a name that climbs out.
 bool ResolveScriptFileName(const std::string& name, std::string& path)
 {
