@@ -16,6 +16,7 @@
 class CExprProgram;
 class CScriptHost;
 class CScriptObjectMap;
+class CInterface;
 class CScriptPopupMenu;
 struct CStatementForm;
 
@@ -192,7 +193,24 @@ protected:
     virtual int EvalFunction(const std::string& token, std::string& value);
     virtual int EvalComToken(const std::string& token, std::string& value);
 
+    // The "&" forms; 1 or 0 as the token's evaluation goes on.
+    int ComCreateControlObject(const std::string& token, const CStringArray& args);
+    int ComCreateObject(const std::string& token, const CStringArray& args);
+    int ComReleaseObject(const std::string& token, const CStringArray& args);
+    int ComIsConnected(const std::string& token);
+    std::string ComGetMember(const std::string& token);
+    int ComInvoke(const std::string& token, const CStringArray& args, const std::vector<bool>& own,
+                  std::string& value);
+    int ComPutProperty(const std::string& text);
+    // An assignment whose target begins with "&": 256 or 257.
+    int ComAssign(const std::string& target, const std::string& value);
+
 private:
+    int ComCreate(const std::string& token, const CStringArray& args, bool control);
+    // The expanded comma list of a form's parentheses; own[i]: element i is the script's own text.
+    int ReadComArguments(const std::string& text, CStringArray& args, std::vector<bool>* own);
+    void ComDropPlaceholder(const std::string& token);
+    void ComErrorLine(const CInterface& object, bool method);
     int SetBackground(CStringArray& list, bool set);
     // kind: 0 delete, 1 activate, 2 deactivate, 3 update.
     int ServiceCommand(CStringArray& list, int kind);
