@@ -101,4 +101,31 @@ public:
     {
         return false;
     }
+
+    // What the window and sound commands of scripts ask of the frame; a frame without the
+    // window in question does nothing (and answers false or 0).
+    virtual void StartFlashingAlways() {}
+    virtual void StopFlashing() {}
+    // The keyboard focus to the frame (after BringToFront).
+    virtual void SetFrameFocus() {}
+    virtual bool SetInputText(const std::string& /*text*/) { return false; }
+    // Background pictures (an empty path removes one): every channel window, the sub window,
+    // the window of one channel (false when it has none).
+    virtual void ApplyToAllChannelWindows(const std::string& /*path*/) {}
+    virtual void SetSubWindowBackground(const std::string& /*path*/) {}
+    virtual bool SetChannelWindowBackground(const std::string& /*channel*/, const std::string& /*path*/)
+    {
+        return false;
+    }
+    // The icons of the member and channel lists; 1 when something changed.
+    virtual int SetUserIcon(const std::string& /*nick*/, const std::string& /*file*/) { return 0; }
+    virtual int SetChannelIcon(const std::string& /*channel*/, const std::string& /*file*/) { return 0; }
+    virtual int ResetUserIcon(const std::string& /*nick*/) { return 0; }
+    virtual int ResetChannelIcon(const std::string& /*channel*/) { return 0; }
+    // Plays the sound file without waiting; silence without an audio device.
+    virtual void PlaySoundFile(const std::string& /*file*/) {}
+    // The menu bar hidden into the window menu or shown, by the setting.
+    virtual void UpdateMenuVisibility() {}
+    // The program-wide DCC resume switch; false without a setting list.
+    virtual bool SetUseDccResume(int /*on*/) { return false; }
 };

@@ -115,7 +115,7 @@ public:
     void AddConsoleLine(const std::string& text) override;
     void AddLineToTarget(const std::string& target, const std::string& text, int nEmphasis);
     // With the target's channel alias resolved.
-    void EchoToTarget(const std::string& target, const std::string& text);
+    void EchoToTarget(const std::string& target, const std::string& text) override;
 
     // Asked before the frame closes: TRUE lets it close.
     BOOL SaveModified();
@@ -325,10 +325,10 @@ public:
     // The script list of the connection and its files.
     BOOL AddScript(const std::string& path) override;
     BOOL EnableScript(const std::string& name) override;
-    BOOL DisableScript(const std::string& name);
-    BOOL UnloadScript(const std::string& name);
+    BOOL DisableScript(const std::string& name) override;
+    BOOL UnloadScript(const std::string& name) override;
     BOOL IsScriptEnabled(const std::string& name) const;
-    BOOL RemoveScript(const std::string& name);
+    BOOL RemoveScript(const std::string& name) override;
     BOOL ClearScriptTables();
     BOOL ReadScriptNames();
     BOOL LoadAllScripts();
@@ -361,6 +361,22 @@ public:
     std::string ScriptDirDlg() override;
     std::string ScriptMsgBox(const std::string& text, int type) override;
     CScriptHostLookUp& GetHostLookUp() override { return m_hostLookUp; }
+    // The window, sound and setting calls of the script commands (docdollar.cpp).
+    bool SetInputText(const std::string& text) override;
+    void IconifyFrame() override;
+    void RestoreFrame() override;
+    void ActivateFrame() override;
+    void StartFlashingAlways() override;
+    void StopFlashing() override;
+    void SetBackgroundPicture(int where, const std::string& channel, const std::string& file) override;
+    int SetUserIcon(const std::string& nick, const std::string& file) override;
+    int SetChannelIcon(const std::string& channel, const std::string& file) override;
+    int ResetUserIcon(const std::string& nick) override;
+    int ResetChannelIcon(const std::string& channel) override;
+    void PlaySoundFile(const std::string& file) override;
+    void SendSettingHint(int hint) override;
+    bool UpdateMenuVisibility() override;
+    bool SetUseDccResume(int on) override;
     CScriptHostLookUp m_hostLookUp;
 
     CIrcSession* m_pSession = nullptr;

@@ -16,7 +16,9 @@
 #include "platform/sound.h"
 #include "platform/wintypes.h"
 
+class CChannelText;
 class CCmdView;
+class CWavePlayer;
 class CChannelView;
 class CMemberView;
 class COtherView;
@@ -281,6 +283,20 @@ public:
     CSoundSink* GetSoundSink() override { return m_pSoundSink; }
     bool AskUrlLogPath(std::string& path) override;
     void ShowMessage(const std::string& text) override;
+    // What the script commands ask of the frame.
+    void SetFrameFocus() override;
+    bool SetInputText(const std::string& text) override;
+    void ApplyToAllChannelWindows(const std::string& path) override;
+    void SetSubWindowBackground(const std::string& path) override;
+    bool SetChannelWindowBackground(const std::string& channel, const std::string& path) override;
+    int SetUserIcon(const std::string& nick, const std::string& file) override;
+    int SetChannelIcon(const std::string& channel, const std::string& file) override;
+    int ResetUserIcon(const std::string& nick) override;
+    int ResetChannelIcon(const std::string& channel) override;
+    void PlaySoundFile(const std::string& file) override;
+    bool SetUseDccResume(int on) override;
+    // The channel's text window, also found through its alias; null when it has none.
+    CChannelText* FindChannelWindow(const std::string& channel) const;
 
     // Notification sounds; a test puts its own sink here.
     CSystemSound m_systemSound;
@@ -363,4 +379,5 @@ private:
     std::unique_ptr<CVeloraDoc> m_pDoc;
     QPointer<QMenu> m_pHiddenMenu;
     bool m_bDestroyed = false;
+    std::unique_ptr<CWavePlayer> m_pWavePlayer; // made at the first sound
 };
