@@ -19,7 +19,6 @@
 #include "document/veloradoc.h"
 #include "irc/ircsession.h"
 #include "platform/sjis.h"
-#include "platform/waveplayer.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "settings/setting.h"
@@ -1206,9 +1205,9 @@ int CVeloraView::ResetChannelIcon(const std::string& channel)
 
 void CVeloraView::PlaySoundFile(const std::string& file)
 {
-    if (!m_pWavePlayer)
-        m_pWavePlayer = std::make_unique<CWavePlayer>();
-    m_pWavePlayer->Play(file);
+    // A script's sound takes the place of one still playing.
+    if (m_pSoundSink)
+        m_pSoundSink->PlaySoundFile(file, SND_FILENAME | SND_ASYNC);
 }
 
 bool CVeloraView::SetUseDccResume(int on)

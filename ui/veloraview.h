@@ -18,7 +18,6 @@
 
 class CChannelText;
 class CCmdView;
-class CWavePlayer;
 class CChannelView;
 class CMemberView;
 class COtherView;
@@ -379,5 +378,4 @@ private:
     std::unique_ptr<CVeloraDoc> m_pDoc;
     QPointer<QMenu> m_pHiddenMenu;
     bool m_bDestroyed = false;
-    std::unique_ptr<CWavePlayer> m_pWavePlayer; // made at the first sound
 };
