@@ -126,8 +126,10 @@ BOOL ConvertFile(const std::string& source, const std::string& target, TextConve
 
 } // namespace
 
-BOOL ResolveScriptFileName(const std::string& fileName, std::string& path)
+BOOL ResolveScriptFileName(const std::string& name, std::string& path)
 {
+    // The caller may resolve a name in place.
+    const std::string fileName = name;
     path.clear();
     if (fileName.empty())
         return FALSE;

@@ -6,6 +6,7 @@
 #include "platform/sjis.h"
 #include "platform/userdirs.h"
 #include "script/commandcontext.h"
+#include "script/linefile.h"
 #include "script/scripthost.h"
 #include "script/scripttext.h"
 #include "settings/setting.h"
@@ -23,40 +24,6 @@ std::string JoinWithBlanks(const CStringArray& list, std::size_t from)
         s += list[i];
     }
     return s;
-}
-
-bool IsAbsoluteName(const std::string& name)
-{
-    return !name.empty() && (name[0] == '/' || name[0] == '\\');
-}
-
-// A file name of a script: a relative one is resolved in the data folder and must stay inside
-// it (backslash and "/" alike, a trail byte 0x5C no separator); an absolute one is the script's
-// own choice. False for a name that climbs out.
-bool ResolveScriptFileName(const std::string& name, std::string& path)
-{
-    if (!IsAbsoluteName(name)) {
-        int depth = 0;
-        std::string piece;
-        for (std::size_t i = 0; i <= name.size();) {
-            if (i == name.size() || name[i] == '/' || name[i] == '\\') {
-                if (piece == "..") {
-                    if (--depth < 0)
-                        return false;
-                } else if (!piece.empty() && piece != ".") {
-                    ++depth;
-                }
-                piece.clear();
-                ++i;
-                continue;
-            }
-            const std::size_t n = SjisCharLen(name, i);
-            piece.append(name, i, n);
-            i += n;
-        }
-    }
-    path = ResolveProgramPath(name);
-    return true;
 }
 
 bool HasSeparator(const std::string& name)

@@ -116,7 +116,7 @@ TEST_F(WindowCommandTest, WhatEachCommandAsksOfTheFrame)
         {"/resetchannelicon %c", 256, "resetchanicon %c", false}, // passed as written
         {"/splay ding.wav", 256, "sound ~/ding.wav", false},
         {"/splay /abs/ding.wav", 256, "sound /abs/ding.wav", false},
-        {"/splay a\\..\\ding.wav", 256, "sound ~/a\\..\\ding.wav", false},
+        {"/splay a\\..\\ding.wav", 256, "sound ~/ding.wav", false},
         // A relative name never climbs out of the data folder.
         {"/splay ..\\ding.wav", 256, "", false},
         {"/splay a/../../ding.wav", 256, "", false},
