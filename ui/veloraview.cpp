@@ -37,8 +37,6 @@
 
 namespace {
 constexpr UINT IDS_SHOW_MENU = 61655;
-// The URL menu offers the newest distinct URLs, at most this many.
-constexpr std::size_t kUrlMenuEntries = 10;
 // The items of the frame's menu: command, text.
 struct MenuItem
 {
@@ -331,12 +329,19 @@ void CVeloraView::FillMainMenu(QMenu* pMenu)
 void CVeloraView::UpdateMenuItems(QMenu* pMenu)
 {
     for (QAction* a : pMenu->actions())
-        if (a->data().isValid())
+        if (a->data().isValid()) {
             a->setEnabled(IsCommandEnabled(a->data().toUInt()));
+            if (const int checked = IsWindowCommandChecked(a->data().toUInt()); checked >= 0) {
+                a->setCheckable(true);
+                a->setChecked(checked != 0);
+            }
+        }
 }
 
 bool CVeloraView::IsCommandEnabled(UINT nID) const
 {
+    if (const int enabled = IsWindowCommandEnabled(nID); enabled >= 0)
+        return enabled != 0;
     switch (nID) {
     case ID_CONNECT:
         return OnUpdateConnect();
@@ -377,7 +382,9 @@ void CVeloraView::UpdateMenuVisibility()
         m_pHiddenMenu = nullptr;
         menuBar()->show();
     }
-    // The channel and URL menus are rebuilt here once the frame has them.
+    if (m_pDoc)
+        BuildChannelMenu(m_pDoc->GetCurrentChannel());
+    UpdateUrlMenu();
 }
 
 void CVeloraView::OpenSystemMenu(const QPoint& globalPos)
@@ -534,6 +541,8 @@ LRESULT CVeloraView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 
 BOOL CVeloraView::OnCommand(UINT nID)
 {
+    if (OnWindowCommand(nID))
+        return TRUE;
     switch (nID) {
     case ID_CONNECT:
         if (OnUpdateConnect())
@@ -547,21 +556,12 @@ BOOL CVeloraView::OnCommand(UINT nID)
         if (OnUpdateStartSession())
             OnStartSession();
         return TRUE;
-    case ID_SHOW_MENU:
-        if (m_pSetting)
-            m_pSetting->UseSystemMenu = 0;
-        UpdateMenuVisibility();
-        return TRUE;
     // The input view's own commands.
     case ID_DCC_LINE_FEED:
     case ID_DCC_RAW_RECEIVE:
     case ID_DCC_RAW_SEND:
         if (m_pCmdView)
             m_pCmdView->OnDccOption(nID);
-        return TRUE;
-    case ID_CHANNEL_MENU:
-        if (m_pCmdView)
-            m_pCmdView->OnChannelMenu();
         return TRUE;
     default:
         // The rest go to the application's map.
@@ -816,25 +816,4 @@ int CVeloraView::AskExitConfirm(const std::string& name)
 CMessageTarget* CVeloraView::GetEventTarget()
 {
     return m_pTarget.get();
-}
-
-void CVeloraView::UpdateUrlMenu()
-{
-    // The menu items come with the frame's menus; the document's list behind them is kept here.
-    if (!m_pDoc)
-        return;
-    CStringList& menu = m_pDoc->m_urlMenu;
-    menu.clear();
-    for (int i = m_pDoc->GetUrlCount() - 1; i >= 0 && menu.size() < kUrlMenuEntries; --i) {
-        const std::string url = m_pDoc->GetUrlText(i);
-        if (url.empty())
-            break;
-        if (std::find(menu.begin(), menu.end(), url) == menu.end())
-            menu.push_back(url);
-    }
-}
-
-void CVeloraView::ShowKeywordHits()
-{
-    // The keyword-hit dialog opens here once it exists.
 }

@@ -23,6 +23,10 @@ class CFrameHost;
 class CFrameStatusBar;
 class CIrcEvent;
 class CLayoutSplitterWnd;
+class CChannel;
+class CChannelText;
+class CFindReplaceDialog;
+class CRichVelora;
 class CSetting;
 class CVeloraDoc;
 class QMenu;
@@ -177,6 +181,74 @@ public:
     bool AskScriptText(const std::string& prompt, const std::string& initial, bool imeOff, std::string& text) override;
     BOOL ForceDisconnect() override;
     BOOL TrackPopupMenu(const CUserPopupMenu& menu, int x, int y, void* owner, CPopupChoice& choice) override;
+
+    // Window, edit and view commands (framewindowcmds.cpp). FALSE when the id is not one of them.
+    BOOL OnWindowCommand(UINT nID);
+    // -1 when the id is not one of them, else whether it is enabled now.
+    int IsWindowCommandEnabled(UINT nID) const;
+    // -1 when the item shows no check mark, else whether it is checked now.
+    int IsWindowCommandChecked(UINT nID) const;
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+    void OnEditFind();
+    // A message of the find dialog: find next, or its closing.
+    void OnFindMessage();
+    void OnSaveLogAs();
+    void OnUrlDetail();
+    void OnCheckKeywordHits();
+    void OnToggleChannelLog();
+    void OnTidyChannelBuffers();
+    void OnToggleStatusBar();
+    void OnToggleMenu();
+    void OnMemberViewList();
+    void OnMemberViewDetail();
+    void OnChannelViewList();
+    void OnChannelViewDetail();
+    void OnMemberViewIcons();
+    void OnChannelViewIcons();
+    void OnMemberSort(UINT nID);
+    void OnChannelSort(UINT nID);
+    void OnMoveSplitterMainSub();
+    void OnMoveSplitterUserChannel();
+    void OnMoveSplitterMainUser();
+    void OnNextPane();
+    void OnPrevPane();
+    void OnMemberPopup();
+    void OnRefreshViews();
+    void OnActivateMemberView();
+    void OnNextFrame();
+    void OnPrevFrame();
+    void OnFileClose();
+    // The pane that holds the focus: 0 command view, 1 member view, 2 channel view, 3 sub
+    // window; -1 for none.
+    int GetActivePane() const;
+    void ActivatePane(int nPane);
+    // The Channel menu for the window (nothing for none).
+    void BuildChannelMenu(const CChannel* pChannel);
+    // The last top-level popup (of the hidden menu while the menu bar is hidden) whose first
+    // item is nID, with its items after the first nKeep deleted; null when there is none.
+    QMenu* FindMenu(UINT nID, int nKeep);
+    void SetInputText(const std::string& text);
+    void GetInputText(std::string& text) const;
+    // Every channel text window shows the bitmap behind its text (none for an empty path).
+    void ApplyToAllChannelWindows(const std::string& path);
+    // The text window of the channel, looked up again under its alias's network name.
+    CChannelText* FindChannelWindow(const std::string& name) const;
+    CRichVelora* GetSubTextWindow() const;
+    void GetMainSelection(std::string& text) const;
+    void GetSubSelection(std::string& text) const;
+    // 1 when something changed, else 0.
+    int SetUserIcon(const std::string& nick, const std::string& iconFile);
+    int SetChannelIcon(const std::string& channel, const std::string& iconFile);
+    int ResetUserIcon(const std::string& nick);
+    int ResetChannelIcon(const std::string& channel);
+
+    QPointer<CFindReplaceDialog> m_pFindDialog;
+    std::string m_strFindText;
+    int m_bFindWholeWord = 0;
+    int m_bFindMatchCase = 0;
+    int m_bFindDown = 1;
 
     CLayoutSplitterWnd* m_pOuterSplitter = nullptr;
     CLayoutSplitterWnd* m_pLeftSplitter = nullptr;
