@@ -198,7 +198,46 @@ void StartKeyboardSplit(CLayoutSplitterWnd* pSplitter)
     new CKeyboardSplit(pSplitter);
 }
 
+// The keys of the frame's accelerator table for these commands.
+struct WindowAccel
+{
+    UINT nID;
+    const char* key; // QKeySequence's portable text
+};
+constexpr WindowAccel kWindowAccelerators[] = {
+    {ID_EDIT_COPY, "Ctrl+C"},
+    {ID_EDIT_COPY, "Ctrl+Ins"},
+    {ID_EDIT_CUT, "Ctrl+X"},
+    {ID_EDIT_CUT, "Shift+Del"},
+    {ID_EDIT_PASTE, "Ctrl+V"},
+    {ID_EDIT_PASTE, "Shift+Ins"},
+    {ID_EDIT_FIND, "Ctrl+Alt+S"},
+    {ID_SAVE_LOG_AS, "Ctrl+S"},
+    {ID_URL_DETAIL, "Ctrl+U"},
+    {ID_SHOW_KEYWORD_HITS, "Ctrl+Y"},
+    {ID_NEXT_PANE, "Ctrl+F6"},
+    {ID_PREV_PANE, "Ctrl+Shift+F6"},
+    {ID_CHANNEL_MENU, "Alt+Up"},
+    {ID_MEMBER_POPUP, "Alt+Down"},
+    {ID_REFRESH_VIEWS, "Alt+Left"},
+    {ID_ACTIVATE_MEMBER_VIEW, "Alt+Right"},
+    {ID_NEXT_FRAME, "Ctrl+Left"},
+    {ID_PREV_FRAME, "Ctrl+Right"},
+};
+
 } // namespace
+
+void CVeloraView::InstallWindowAccelerators()
+{
+    for (const WindowAccel& item : kWindowAccelerators) {
+        auto* a = new QAction(this);
+        a->setShortcut(QKeySequence(QString::fromLatin1(item.key)));
+        a->setShortcutContext(Qt::WindowShortcut);
+        const UINT id = item.nID;
+        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        addAction(a);
+    }
+}
 
 std::span<const CChannelMenuItem> GetChannelMenuTable(const CChannel* pChannel)
 {
@@ -799,8 +838,39 @@ void CVeloraView::OnFileClose()
 // ---------------------------------------------------------------------------------------------
 // The menus built at run time
 
+namespace {
+QAction* AddCommandItem(CVeloraView* frame, QMenu* menu, UINT nID, const QString& text)
+{
+    QAction* a = menu->addAction(text);
+    a->setData(nID);
+    QObject::connect(a, &QAction::triggered, frame, [frame, nID] { frame->OnCommand(nID); });
+    return a;
+}
+
+// The Channel and URL popups of the menu bar and of its hidden copy come empty: their fixed
+// first items are put in once.
+void FillMenuHeads(CVeloraView* frame, const QObject* root)
+{
+    if (!root)
+        return;
+    for (QMenu* menu : root->findChildren<QMenu*>()) {
+        if (!menu->actions().isEmpty())
+            continue;
+        if (menu->objectName() == QLatin1String("ChannelMenu")) {
+            AddCommandItem(frame, menu, ID_TOGGLE_CHANNEL_LOG, QStringLiteral("ここのログを残す(&L)"))->setCheckable(true);
+        } else if (menu->objectName() == QLatin1String("UrlMenu")) {
+            AddCommandItem(frame, menu, ID_AUTO_OPEN_URL, QStringLiteral("自動的にページを開く(&A)"));
+            menu->addSeparator();
+            AddCommandItem(frame, menu, ID_URL_DETAIL, QStringLiteral("詳細(&D)...\tCtrl+U"));
+        }
+    }
+}
+} // namespace
+
 QMenu* CVeloraView::FindMenu(UINT nID, int nKeep)
 {
+    FillMenuHeads(this, menuBar());
+    FillMenuHeads(this, m_pHiddenMenu);
     // While the menu bar is hidden its copy hangs in the window menu.
     QList<QAction*> top;
     if (m_pHiddenMenu) {
@@ -829,16 +899,6 @@ QMenu* CVeloraView::FindMenu(UINT nID, int nKeep)
     }
     return nullptr;
 }
-
-namespace {
-QAction* AddCommandItem(CVeloraView* frame, QMenu* menu, UINT nID, const QString& text)
-{
-    QAction* a = menu->addAction(text);
-    a->setData(nID);
-    QObject::connect(a, &QAction::triggered, frame, [frame, nID] { frame->OnCommand(nID); });
-    return a;
-}
-} // namespace
 
 void CVeloraView::UpdateUrlMenu()
 {

@@ -76,6 +76,7 @@ CVeloraView::CVeloraView(CFrameHost* pHost, QWidget* parent)
     }
     m_clock = [] { return std::time(nullptr); };
     BuildMainMenu(menuBar());
+    InstallWindowAccelerators();
     m_pStatusBar = new CFrameStatusBar(this);
     setStatusBar(m_pStatusBar);
     m_pStatusBar->SetUpdateHandler([this] {

@@ -184,6 +184,8 @@ public:
 
     // Window, edit and view commands (framewindowcmds.cpp). FALSE when the id is not one of them.
     BOOL OnWindowCommand(UINT nID);
+    // The keys of those commands, on the frame.
+    void InstallWindowAccelerators();
     // -1 when the id is not one of them, else whether it is enabled now.
     int IsWindowCommandEnabled(UINT nID) const;
     // -1 when the item shows no check mark, else whether it is checked now.
