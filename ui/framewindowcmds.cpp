@@ -225,9 +225,12 @@ constexpr WindowAccel kWindowAccelerators[] = {
     {ID_PREV_FRAME, "Ctrl+Right"},
 };
 
+QAction* AddCommandItem(CVeloraView* frame, QMenu* menu, UINT nID, const QString& text);
+void FillMenuHeads(CVeloraView* frame, const QObject* root);
+
 } // namespace
 
-void CVeloraView::InstallWindowAccelerators()
+void CVeloraView::InstallWindowCommands()
 {
     for (const WindowAccel& item : kWindowAccelerators) {
         auto* a = new QAction(this);
@@ -237,6 +240,7 @@ void CVeloraView::InstallWindowAccelerators()
         connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
         addAction(a);
     }
+    FillMenuHeads(this, menuBar());
 }
 
 std::span<const CChannelMenuItem> GetChannelMenuTable(const CChannel* pChannel)

@@ -24,7 +24,6 @@ inline constexpr UINT ID_SAVE_LOG_AS = 32789;
 inline constexpr UINT ID_URL_DETAIL = 32777;
 inline constexpr UINT ID_URL_ENTRY_FIRST = 32778;
 inline constexpr UINT ID_URL_ENTRY_LAST = 32787;
-inline constexpr UINT ID_AUTO_OPEN_URL = 32814;
 inline constexpr UINT ID_TOGGLE_CHANNEL_LOG = 32802;
 inline constexpr UINT ID_TIDY_CHANNEL_BUFFERS = 32872;
 inline constexpr UINT ID_VIEW_STATUS_BAR = 59393;
