@@ -9,6 +9,7 @@ class CDccDialogHost;
 class CMessageTarget;
 class CSetting;
 class CSettingList;
+class CSoundSink;
 class CVeloraDoc;
 class CUserPopupMenu;
 struct CPopupChoice;
@@ -76,6 +77,12 @@ public:
     virtual std::string GetDdeServiceName() const { return {}; }
     // The channel properties dialog (mode, key, limit, topic) for the channel.
     virtual void EditChannelProperties(const std::string& /*channel*/) {}
+    // Where the notification sounds go; a frame without one is silent.
+    virtual CSoundSink* GetSoundSink() { return nullptr; }
+    // The save dialog of the URL log (an existing file is confirmed); true with the chosen path.
+    virtual bool AskUrlLogPath(std::string& /*path*/) { return false; }
+    // A message box with only OK and no caption.
+    virtual void ShowMessage(const std::string& /*text*/) {}
     // The modal input box (CInputBoxDlg); true on OK with the typed text.
     virtual bool AskScriptText(const std::string& /*prompt*/, const std::string& /*initial*/, bool /*imeOff*/,
                                std::string& /*text*/)

@@ -189,10 +189,11 @@ std::vector<CDocView*> CVeloraDoc::GetViews() const
     return views;
 }
 
-void CVeloraDoc::NotifyTextPositionChanged(CChannel* pChannel)
+CChannel* CVeloraDoc::NotifyTextPositionChanged(CChannel* pChannel)
 {
     if (pChannel && pChannel == m_pCurrentChannel)
         UpdateAllViews(VH_FREEZE_STATE);
+    return m_pCurrentChannel;
 }
 
 void CVeloraDoc::AddConsoleLine(const std::string& text)
@@ -400,7 +401,8 @@ void CVeloraDoc::SwitchToChannel(const std::string& name)
         SetCurrentChannel(pChannel);
         return;
     }
-    JoinChannels(name, std::string());
+    if (m_pSession)
+        m_pSession->Join(name, std::string());
 }
 
 void CVeloraDoc::JoinConsole()

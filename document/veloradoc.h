@@ -48,11 +48,36 @@ class CIrcReplyTextEvent;
 class CIrcSession;
 class CIrcTopicEvent;
 class CSetting;
+class CSoundSink;
 
 inline constexpr int DOCSTATE_DISCONNECTED = 0;
 inline constexpr int DOCSTATE_CONNECTING = 1;
 inline constexpr int DOCSTATE_CONNECTED = 2;     // TCP link up, registration sent
 inline constexpr int DOCSTATE_RECONNECT_WAIT = 3;
+
+// Commands the document handles: the URL menu entries, the window numbers (Ctrl+0...9 for
+// 0-9, Ctrl+Alt+0...9 for 10-19).
+inline constexpr UINT ID_URL_MENU_FIRST = 32778;
+inline constexpr UINT ID_URL_MENU_LAST = 32787;
+inline constexpr UINT ID_CHANNEL_FIRST = 32824;
+inline constexpr UINT ID_CHANNEL_LAST = 32843;
+// How a command reaches OnCmdMsg: carried out, or asked whether it is enabled.
+inline constexpr int CN_COMMAND = 0;
+inline constexpr int CN_UPDATE_COMMAND_UI = -1;
+
+// The answer to an update of a menu command: enabled or not and, when given, its new text.
+struct CCommandState
+{
+    void Enable(BOOL bOn = TRUE) { bEnabled = bOn; }
+    void SetText(const std::string& text)
+    {
+        strText = text;
+        bHasText = TRUE;
+    }
+    BOOL bEnabled = FALSE;
+    BOOL bHasText = FALSE;
+    std::string strText;
+};
 
 // The longest title kept, in bytes, before "..." is appended.
 inline constexpr std::size_t kMaxTitleBytes = 400;
@@ -102,8 +127,9 @@ public:
     void RefreshAllViews() { UpdateAllViews(VH_REFRESH); }
     // The registered views, in broadcast order.
     std::vector<CDocView*> GetViews() const;
-    // A text window scrolled: the input view mirrors the current window's freeze state.
-    void NotifyTextPositionChanged(CChannel* pChannel);
+    // A text window scrolled: the input view mirrors the current window's freeze state. The
+    // current window.
+    CChannel* NotifyTextPositionChanged(CChannel* pChannel);
 
     // DDE and automation; a do-nothing report until one is installed (null restores it).
     CExternalReport& GetExternalReport() const { return *m_pReport; }
@@ -122,6 +148,17 @@ public:
     // The window of that name becomes current; without one the session joins the name.
     void SwitchToChannel(const std::string& name);
     void JoinConsole();
+    // The spin control beside the input line: 0 or less goes back, more goes on; always 0.
+    LRESULT OnChannelSpin(int iDelta);
+    // Ctrl+digit: the active window of that number becomes current.
+    void OnChannelCommand(UINT nID);
+    // The URL menu commands are the document's (TRUE, handled); FALSE for every other command.
+    // A probe for a handler (pHandlerInfo not null) is passed on.
+    BOOL OnCmdMsg(UINT nID, int nCode, CCommandState* pState, void* pHandlerInfo);
+    // The send dialog asks for the nick and the file.
+    void OnSendFile();
+    void ToggleAutoJoin();
+    void UpdateAutoJoinUI(CCommandState& state);
     void ResolveChannelAlias(std::string& name) const;
     void GetDisplayName(std::string& name) const;
     bool SetChannelIconIndex(const std::string& name, int index);
@@ -166,6 +203,15 @@ public:
     CUrlEntry* AddUrl(const std::string& url);
     // 1: a new hit arrived; 0: the hits were seen.
     void UpdateHitViews(int nValue) { UpdateAllViews(VH_HITS_CHANGED, HintValue(nValue)); }
+    // A message from someone else that holds a keyword is reported and kept; true on a hit.
+    bool CheckKeywords(CIrcMessageEvent* pEvent, CSetting* pSetting);
+    // Keeps (and may open) the URLs of the message; always false.
+    bool CatchUrls(CIrcMessageEvent* pEvent, CSetting* pSetting);
+    // The URL list as an HTML file: a path asked for, or the automatic one in the URL log
+    // folder (a name already there gets "-2", "-3" ...). Nothing for an empty list.
+    void SaveUrlLog(BOOL bAsk);
+    // Where the notification sounds go; null: silent.
+    CSoundSink* GetSoundSink() const { return m_pFrame ? m_pFrame->GetSoundSink() : nullptr; }
 
     // Running command lines: each entry point builds a context of its own for the current
     // window, sets the jump counter to 0 and runs the line; the interpreter's status.

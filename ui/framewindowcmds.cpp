@@ -330,14 +330,9 @@ BOOL CVeloraView::OnWindowCommand(UINT nID)
             OnMemberSort(nID);
         else if (nID >= ID_CHANNEL_SORT_FIRST && nID <= ID_CHANNEL_SORT_LAST)
             OnChannelSort(nID);
-        else if (nID >= ID_URL_ENTRY_FIRST && nID <= ID_URL_ENTRY_LAST && m_pDoc) {
+        else if (nID >= ID_URL_MENU_FIRST && nID <= ID_URL_MENU_LAST && m_pDoc)
             // The document opens the entry behind the command.
-            const std::size_t i = nID - ID_URL_ENTRY_FIRST;
-            auto it = m_pDoc->m_urlMenu.begin();
-            std::advance(it, std::min(i, m_pDoc->m_urlMenu.size()));
-            if (it != m_pDoc->m_urlMenu.end() && !it->empty() && m_pSetting)
-                m_pDoc->OpenUrlInBrowser(*it);
-        }
+            m_pDoc->OnCmdMsg(nID, CN_COMMAND, nullptr, nullptr);
         break;
     }
     return TRUE;
@@ -405,7 +400,7 @@ int CVeloraView::IsWindowCommandEnabled(UINT nID) const
         if ((nID >= ID_MEMBER_SORT_FIRST && nID <= ID_MEMBER_SORT_LAST) ||
             (nID >= ID_CHANNEL_SORT_FIRST && nID <= ID_CHANNEL_SORT_LAST))
             return settingListed ? 1 : 0;
-        if (nID >= ID_URL_ENTRY_FIRST && nID <= ID_URL_ENTRY_LAST)
+        if (nID >= ID_URL_MENU_FIRST && nID <= ID_URL_MENU_LAST)
             return 1;
         return -1;
     }

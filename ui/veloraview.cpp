@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
@@ -834,9 +835,11 @@ void CVeloraView::OnDestroy()
         m_pHiddenMenu->deleteLater();
         m_pHiddenMenu = nullptr;
     }
-    // Saving the URL log under its automatic name joins here with the URL log.
-    if (m_pSetting)
+    if (m_pSetting) {
+        if (m_pSetting->AutoURLLogSave && m_pDoc)
+            m_pDoc->SaveUrlLog(FALSE);
         m_pSetting->Connected = 0;
+    }
     m_pTarget->KillAllTimers();
 }
 
@@ -1017,6 +1020,22 @@ bool CVeloraView::AskScriptText(const std::string& prompt, const std::string& in
         return false;
     text = dlg.m_strText;
     return true;
+}
+
+bool CVeloraView::AskUrlLogPath(std::string& path)
+{
+    const QString file = QFileDialog::getSaveFileName(this, QString(), QString(),
+                                                      QStringLiteral("Log files (*.htm);;All Files (*)"));
+    if (file.isEmpty())
+        return false;
+    path = LocalPathToSjis(file.toStdString());
+    return true;
+}
+
+void CVeloraView::ShowMessage(const std::string& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString(), SjisToQString(text), QMessageBox::Ok, this);
+    box.exec();
 }
 
 int CVeloraView::AskExitConfirm(const std::string& name)

@@ -13,6 +13,7 @@
 
 #include "document/docframe.h"
 #include "platform/msgtarget.h"
+#include "platform/sound.h"
 #include "platform/wintypes.h"
 
 class CCmdView;
@@ -277,6 +278,9 @@ public:
     bool AskScriptText(const std::string& prompt, const std::string& initial, bool imeOff, std::string& text) override;
     BOOL ForceDisconnect() override;
     BOOL TrackPopupMenu(const CUserPopupMenu& menu, int x, int y, void* owner, CPopupChoice& choice) override;
+    CSoundSink* GetSoundSink() override { return m_pSoundSink; }
+    bool AskUrlLogPath(std::string& path) override;
+    void ShowMessage(const std::string& text) override;
 
     // Window, edit and view commands (framewindowcmds.cpp). FALSE when the id is not one of them.
     BOOL OnWindowCommand(UINT nID);
@@ -348,6 +352,9 @@ public:
     int m_bFindMatchCase = 0;
     int m_bFindDown = 1;
 
+    // Notification sounds; a test puts its own sink here.
+    CSystemSound m_systemSound;
+    CSoundSink* m_pSoundSink = &m_systemSound;
     CLayoutSplitterWnd* m_pOuterSplitter = nullptr;
     CLayoutSplitterWnd* m_pLeftSplitter = nullptr;
     CLayoutSplitterWnd* m_pRightSplitter = nullptr;

@@ -303,7 +303,7 @@ TEST_F(FrameCommandTest, UrlMenuListsTheTenNewestDistinctUrls)
     const int order[] = {11, 4, 9, 8, 7, 6, 5, 3, 2, 1};
     for (int k = 0; k < 10; ++k) {
         const QAction* item = items[3 + k];
-        EXPECT_EQ(item->data().toUInt(), ID_URL_ENTRY_FIRST + static_cast<UINT>(k));
+        EXPECT_EQ(item->data().toUInt(), ID_URL_MENU_FIRST + static_cast<UINT>(k));
         const std::string url = "http://h" + std::to_string(order[k]) + ".example/" + (k == 0 ? "?a=1&&b=2" : "");
         EXPECT_EQ(item->text().toStdString(), "&" + std::to_string(k) + " " + url);
     }
