@@ -104,6 +104,7 @@ class CKeyboardSplit : public QObject
 public:
     explicit CKeyboardSplit(CLayoutSplitterWnd* pSplitter) : QObject(pSplitter), m_pSplitter(pSplitter)
     {
+        setObjectName(QStringLiteral("KeyboardSplit"));
         m_start = pSplitter->sizes();
         qApp->installEventFilter(this);
         m_pSplitter->setCursor(m_pSplitter->orientation() == Qt::Vertical ? Qt::SplitVCursor : Qt::SplitHCursor);
@@ -180,6 +181,7 @@ private:
                 m_pSplitter->SetColumnInfo(i, s[i], 0);
         }
         m_pSplitter->RecalcLayout();
+        setObjectName(QString());
         deleteLater();
     }
 
@@ -193,7 +195,7 @@ void StartKeyboardSplit(CLayoutSplitterWnd* pSplitter)
     if (!pSplitter || pSplitter->count() < 2)
         return;
     // One move at a time per splitter.
-    if (pSplitter->findChild<CKeyboardSplit*>(QString(), Qt::FindDirectChildrenOnly))
+    if (pSplitter->findChild<QObject*>(QStringLiteral("KeyboardSplit"), Qt::FindDirectChildrenOnly))
         return;
     new CKeyboardSplit(pSplitter);
 }

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -31,6 +32,9 @@
 #include "ui/channeltext.h"
 #include "ui/cmdview.h"
 #include "ui/dialogs/finddlg.h"
+#include "ui/dialogs/keywordhitdlg.h"
+#include "ui/framestatusbar.h"
+#include "ui/layoutsplitter.h"
 #include "ui/framewindowcmds.h"
 #include "ui/othertext.h"
 #include "ui/otherview.h"
@@ -432,6 +436,116 @@ TEST_F(FrameCommandTest, PaneRingGoesBothWays)
     // Alt+Right goes to the member view.
     QTest::keyClick(edit, Qt::Key_Right, Qt::AltModifier);
     EXPECT_EQ(active(), 1);
+}
+
+TEST_F(FrameCommandTest, SwitchesFlipAndTheHitDialogRunsBetweenItsHints)
+{
+    ASSERT_TRUE(Start());
+    CChannel* a = OpenWindow("#a");
+    CChannelText* w = view->GetTextWindow(a);
+    const int log = w->m_bLogSave;
+    frame->OnCommand(ID_TOGGLE_CHANNEL_LOG);
+    EXPECT_EQ(w->m_bLogSave, !log);
+    EXPECT_EQ(frame->IsWindowCommandChecked(ID_TOGGLE_CHANNEL_LOG), !log);
+    const bool bar = frame->m_pStatusBar->isVisible();
+    frame->OnCommand(ID_VIEW_STATUS_BAR);
+    EXPECT_EQ(frame->m_pStatusBar->isVisible(), !bar);
+    // Hiding the menu bar is a view state: the setting is not marked for saving.
+    setting->Changed = 0;
+    frame->OnCommand(ID_SHOW_MENU);
+    EXPECT_EQ(setting->UseSystemMenu, 1);
+    EXPECT_EQ(setting->Changed, 0);
+    ASSERT_TRUE(frame->GetHiddenMenu());
+    // The copy in the window menu carries the current window's Channel menu too.
+    const QMenu* copy = nullptr;
+    for (const QMenu* m : frame->GetHiddenMenu()->findChildren<QMenu*>(QStringLiteral("ChannelMenu")))
+        copy = m;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Ids(copy).size(), 16u);
+    frame->OnCommand(ID_SHOW_MENU);
+    EXPECT_EQ(setting->UseSystemMenu, 0);
+    EXPECT_FALSE(frame->GetHiddenMenu());
+
+    CHintRecorder hints(doc);
+    std::vector<int> codesWhileOpen;
+    CDialogWatcher<CKeywordHitDlg> dialogs([&](CKeywordHitDlg* dlg) {
+        codesWhileOpen = hints.Codes();
+        dlg->reject();
+    });
+    frame->OnCommand(ID_SHOW_KEYWORD_HITS);
+    EXPECT_EQ(dialogs.Count(), 1);
+    EXPECT_EQ(codesWhileOpen, std::vector<int>{VH_REFRESH});
+    ASSERT_FALSE(hints.hints.empty());
+    EXPECT_EQ(hints.hints.back().code, VH_HITS_CHANGED);
+    EXPECT_EQ(hints.hints.back().object, nullptr);
+}
+
+TEST_F(FrameCommandTest, KeyboardMovesASplitterBarAndEscapePutsItBack)
+{
+    ASSERT_TRUE(Start());
+    CLayoutSplitterWnd* left = frame->m_pLeftSplitter;
+    ASSERT_TRUE(PumpUntil([&] { return left->sizes().value(0) > 100; }, 2000));
+    const QList<int> before = left->sizes();
+    edit->setFocus();
+    frame->OnCommand(ID_MOVE_SPLITTER_MAIN_SUB);
+    QTest::keyClick(edit, Qt::Key_Up);
+    QTest::keyClick(edit, Qt::Key_Up);
+    QTest::keyClick(edit, Qt::Key_Up, Qt::ControlModifier);
+    // The keys moved the bar, not the input line's history.
+    EXPECT_EQ(left->sizes().value(0), before[0] - 33);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(left->sizes(), before);
+
+    frame->OnCommand(ID_MOVE_SPLITTER_MAIN_SUB);
+    QTest::keyClick(edit, Qt::Key_Down);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(left->sizes().value(1), before[1] - 16);
+    // The reached place is kept when the window changes size.
+    frame->resize(660, 520);
+    ASSERT_TRUE(PumpUntil([&] { return left->height() > 0 && left->sizes().value(1) == before[1] - 16; }, 2000))
+        << left->sizes().value(1);
+}
+
+TEST_F(FrameCommandTest, IconsChangeOnlyForAnIcoFileAndReportTheChangeOnce)
+{
+    ASSERT_TRUE(Start());
+    OpenWindow("#a");
+    QTemporaryDir dir;
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    const QString ico = dir.filePath(QStringLiteral("face.ico"));
+    ASSERT_TRUE(image.save(ico, "ICO"));
+    const QString png = dir.filePath(QStringLiteral("face.png"));
+    ASSERT_TRUE(image.save(png, "PNG"));
+    const std::string icoPath = LocalPathToSjis(ico.toStdString());
+    const std::string pngPath = LocalPathToSjis(png.toStdString());
+    CHintRecorder hints(doc);
+    struct Case
+    {
+        std::function<int()> call;
+        int result;
+        int hint; // 0: none
+    };
+    const Case cases[] = {
+        {[&] { return frame->SetChannelIcon("#a", pngPath); }, 0, 0},
+        {[&] { return frame->SetChannelIcon("#a", icoPath); }, 1, VH_CHANNEL_SET},
+        {[&] { return frame->SetChannelIcon("#a", icoPath); }, 0, 0},
+        {[&] { return frame->ResetChannelIcon("#a"); }, 1, VH_CHANNEL_SET},
+        {[&] { return frame->ResetChannelIcon("#a"); }, 0, 0},
+        {[&] { return frame->SetUserIcon("nobody", icoPath); }, 0, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n++);
+        hints.Clear();
+        EXPECT_EQ(c.call(), c.result);
+        EXPECT_EQ(hints.hints.empty() ? 0 : hints.hints.back().code, c.hint);
+        if (c.hint == VH_CHANNEL_SET) {
+            ASSERT_TRUE(hints.hints.back().line);
+            EXPECT_EQ(hints.hints.back().line->kind, DL_ICON);
+            EXPECT_EQ(hints.hints.back().line->target, "#a");
+        }
+    }
 }
 
 } // namespace
