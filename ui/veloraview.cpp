@@ -962,23 +962,19 @@ bool CVeloraView::GetScriptInputText(std::string& text)
 {
     if (!m_pCmdView || !m_pCmdView->GetInputEdit())
         return false;
-    text = QStringToSjis(m_pCmdView->GetInputEdit()->text());
+    GetInputText(text);
     return true;
 }
 
 bool CVeloraView::GetScriptSelection(bool main, std::string& text)
 {
     text.clear();
-    if (main) {
-        CChannelText* current = m_pCmdView ? m_pCmdView->GetCurrentWindow() : nullptr;
-        if (!current)
-            return false;
-        text = current->GetSelText();
-        return true;
-    }
-    if (!m_pOtherView)
+    if (main ? !(m_pCmdView && m_pCmdView->GetCurrentWindow()) : !m_pOtherView)
         return false;
-    text = m_pOtherView->GetText().GetSelText();
+    if (main)
+        GetMainSelection(text);
+    else
+        GetSubSelection(text);
     return true;
 }
 
