@@ -200,33 +200,6 @@ void StartKeyboardSplit(CLayoutSplitterWnd* pSplitter)
     new CKeyboardSplit(pSplitter);
 }
 
-// The keys of the frame's accelerator table for these commands.
-struct WindowAccel
-{
-    UINT nID;
-    const char* key; // QKeySequence's portable text
-};
-constexpr WindowAccel kWindowAccelerators[] = {
-    {ID_EDIT_COPY, "Ctrl+C"},
-    {ID_EDIT_COPY, "Ctrl+Ins"},
-    {ID_EDIT_CUT, "Ctrl+X"},
-    {ID_EDIT_CUT, "Shift+Del"},
-    {ID_EDIT_PASTE, "Ctrl+V"},
-    {ID_EDIT_PASTE, "Shift+Ins"},
-    {ID_EDIT_FIND, "Ctrl+Alt+S"},
-    {ID_SAVE_LOG_AS, "Ctrl+S"},
-    {ID_URL_DETAIL, "Ctrl+U"},
-    {ID_SHOW_KEYWORD_HITS, "Ctrl+Y"},
-    {ID_NEXT_PANE, "Ctrl+F6"},
-    {ID_PREV_PANE, "Ctrl+Shift+F6"},
-    {ID_CHANNEL_MENU, "Alt+Up"},
-    {ID_MEMBER_POPUP, "Alt+Down"},
-    {ID_REFRESH_VIEWS, "Alt+Left"},
-    {ID_ACTIVATE_MEMBER_VIEW, "Alt+Right"},
-    {ID_NEXT_FRAME, "Ctrl+Left"},
-    {ID_PREV_FRAME, "Ctrl+Right"},
-};
-
 QAction* AddCommandItem(CVeloraView* frame, QMenu* menu, UINT nID, const QString& text);
 void FillMenuHeads(CVeloraView* frame, const QObject* root);
 
@@ -234,14 +207,6 @@ void FillMenuHeads(CVeloraView* frame, const QObject* root);
 
 void CVeloraView::InstallWindowCommands()
 {
-    for (const WindowAccel& item : kWindowAccelerators) {
-        auto* a = new QAction(this);
-        a->setShortcut(QKeySequence(QString::fromLatin1(item.key)));
-        a->setShortcutContext(Qt::WindowShortcut);
-        const UINT id = item.nID;
-        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
-        addAction(a);
-    }
     FillMenuHeads(this, menuBar());
 }
 
@@ -668,8 +633,14 @@ void CVeloraView::OnToggleMenu()
 // View options
 
 namespace {
-void SendStyleHint(CVeloraDoc* pDoc, CSetting* pSetting, int nHint)
+constexpr int kFlip = -1;
+// The option takes the value (kFlip: its opposite), the setting is marked changed and the views
+// hear of it.
+void SetViewOption(CVeloraDoc* pDoc, CSetting* pSetting, int CSetting::*field, int value, int nHint)
 {
+    if (!pSetting)
+        return;
+    pSetting->*field = value == kFlip ? !(pSetting->*field) : value;
     pSetting->Changed = 1;
     if (pDoc)
         pDoc->UpdateAllViews(nHint, pSetting);
@@ -678,50 +649,32 @@ void SendStyleHint(CVeloraDoc* pDoc, CSetting* pSetting, int nHint)
 
 void CVeloraView::OnMemberViewList()
 {
-    if (!m_pSetting)
-        return;
-    m_pSetting->MemberListViewModeStartPos = 0;
-    SendStyleHint(m_pDoc.get(), m_pSetting, VH_MEMBER_STYLE);
+    SetViewOption(m_pDoc.get(), m_pSetting, &CSetting::MemberListViewModeStartPos, 0, VH_MEMBER_STYLE);
 }
 
 void CVeloraView::OnMemberViewDetail()
 {
-    if (!m_pSetting)
-        return;
-    m_pSetting->MemberListViewModeStartPos = 1;
-    SendStyleHint(m_pDoc.get(), m_pSetting, VH_MEMBER_STYLE);
+    SetViewOption(m_pDoc.get(), m_pSetting, &CSetting::MemberListViewModeStartPos, 1, VH_MEMBER_STYLE);
 }
 
 void CVeloraView::OnChannelViewList()
 {
-    if (!m_pSetting)
-        return;
-    m_pSetting->ChannelListViewModeStartPos = 0;
-    SendStyleHint(m_pDoc.get(), m_pSetting, VH_CHANNEL_STYLE);
+    SetViewOption(m_pDoc.get(), m_pSetting, &CSetting::ChannelListViewModeStartPos, 0, VH_CHANNEL_STYLE);
 }
 
 void CVeloraView::OnChannelViewDetail()
 {
-    if (!m_pSetting)
-        return;
-    m_pSetting->ChannelListViewModeStartPos = 1;
-    SendStyleHint(m_pDoc.get(), m_pSetting, VH_CHANNEL_STYLE);
+    SetViewOption(m_pDoc.get(), m_pSetting, &CSetting::ChannelListViewModeStartPos, 1, VH_CHANNEL_STYLE);
 }
 
 void CVeloraView::OnMemberViewIcons()
 {
-    if (!m_pSetting)
-        return;
-    m_pSetting->UseMemberIcon = m_pSetting->UseMemberIcon ? 0 : 1;
-    SendStyleHint(m_pDoc.get(), m_pSetting, VH_MEMBER_STYLE);
+    SetViewOption(m_pDoc.get(), m_pSetting, &CSetting::UseMemberIcon, kFlip, VH_MEMBER_STYLE);
 }
 
 void CVeloraView::OnChannelViewIcons()
 {
-    if (!m_pSetting)
-        return;
-    m_pSetting->UseChannelIcon = m_pSetting->UseChannelIcon ? 0 : 1;
-    SendStyleHint(m_pDoc.get(), m_pSetting, VH_CHANNEL_STYLE);
+    SetViewOption(m_pDoc.get(), m_pSetting, &CSetting::UseChannelIcon, kFlip, VH_CHANNEL_STYLE);
 }
 
 void CVeloraView::OnMemberSort(UINT nID)

@@ -29,6 +29,7 @@
 #include "ui/cmdedit.h"
 #include "ui/channeltext.h"
 #include "ui/framestatusbar.h"
+#include "ui/framewindowcmds.h"
 #include "ui/inputboxdlg.h"
 #include "ui/dialogs/dialogutil.h"
 #include "ui/dialogs/exitconfirmdlg.h"
@@ -197,6 +198,24 @@ constexpr AccelItem kAccelerators[] = {
     {ID_ACTION_HERE, "Ctrl+Alt+A"},
     {ID_DCC_IPHONE, "Ctrl+Alt+V"},
     {ID_DCC_NETMEETING, "Ctrl+Alt+N"},
+    {ID_EDIT_COPY, "Ctrl+C"},
+    {ID_EDIT_COPY, "Ctrl+Ins"},
+    {ID_EDIT_CUT, "Ctrl+X"},
+    {ID_EDIT_CUT, "Shift+Del"},
+    {ID_EDIT_PASTE, "Ctrl+V"},
+    {ID_EDIT_PASTE, "Shift+Ins"},
+    {ID_EDIT_FIND, "Ctrl+Alt+S"},
+    {ID_SAVE_LOG_AS, "Ctrl+S"},
+    {ID_URL_DETAIL, "Ctrl+U"},
+    {ID_SHOW_KEYWORD_HITS, "Ctrl+Y"},
+    {ID_NEXT_PANE, "Ctrl+F6"},
+    {ID_PREV_PANE, "Ctrl+Shift+F6"},
+    {ID_CHANNEL_MENU, "Alt+Up"},
+    {ID_MEMBER_POPUP, "Alt+Down"},
+    {ID_REFRESH_VIEWS, "Alt+Left"},
+    {ID_ACTIVATE_MEMBER_VIEW, "Alt+Right"},
+    {ID_NEXT_FRAME, "Ctrl+Left"},
+    {ID_PREV_FRAME, "Ctrl+Right"},
 };
 } // namespace
 
