@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -205,9 +206,41 @@ void FillMenuHeads(CVeloraView* frame, const QObject* root);
 
 } // namespace
 
+namespace {
+// The frame's keys come before the input line's own ones (word moves, redo), as accelerators
+// do; only the clipboard keys stay the line's, which does the same with them.
+class CAcceleratorsFirst : public QObject
+{
+public:
+    CAcceleratorsFirst(QWidget* frame, QObject* parent) : QObject(parent), m_pFrame(frame) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::ShortcutOverride)
+            return false;
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (ke->matches(QKeySequence::Copy) || ke->matches(QKeySequence::Cut) || ke->matches(QKeySequence::Paste))
+            return false;
+        const QKeySequence pressed(ke->keyCombination());
+        for (const QAction* a : m_pFrame->actions())
+            if (a->shortcut() == pressed) {
+                e->ignore();
+                return true;
+            }
+        return false;
+    }
+
+private:
+    QWidget* m_pFrame;
+};
+} // namespace
+
 void CVeloraView::InstallWindowCommands()
 {
     FillMenuHeads(this, menuBar());
+    if (CCmdEdit* edit = m_pCmdView ? m_pCmdView->GetInputEdit() : nullptr)
+        edit->installEventFilter(new CAcceleratorsFirst(this, edit));
 }
 
 std::span<const CChannelMenuItem> GetChannelMenuTable(const CChannel* pChannel)

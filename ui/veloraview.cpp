@@ -244,7 +244,6 @@ CVeloraView::CVeloraView(CFrameHost* pHost, QWidget* parent)
     }
     m_clock = [] { return std::time(nullptr); };
     BuildMainMenu(menuBar());
-    InstallWindowCommands();
     m_pStatusBar = new CFrameStatusBar(this);
     setStatusBar(m_pStatusBar);
     m_pStatusBar->SetUpdateHandler([this] {
@@ -253,6 +252,7 @@ CVeloraView::CVeloraView(CFrameHost* pHost, QWidget* parent)
     });
     connect(m_pStatusBar, &CFrameStatusBar::contextMenuAt, this, [this](const QPoint& at) { OpenSystemMenu(at); });
     OnCreateClient();
+    InstallWindowCommands();
     m_pStatusBar->Refresh();
     UpdateCaption();
 }

@@ -284,7 +284,7 @@ public:
 
     // Window, edit and view commands (framewindowcmds.cpp). FALSE when the id is not one of them.
     BOOL OnWindowCommand(UINT nID);
-    // The fixed first items of the Channel and URL menus.
+    // The fixed first items of the Channel and URL menus; the frame's keys before the input line's.
     void InstallWindowCommands();
     // -1 when the id is not one of them, else whether it is enabled now.
     int IsWindowCommandEnabled(UINT nID) const;

@@ -48,9 +48,12 @@ namespace {
 class FrameCommandTest : public ::testing::Test
 {
 protected:
-    CVeloraView* Start(int port = 0)
+    // With a second setting that a test may open in a frame of its own.
+    CVeloraView* Start(int port = 0, bool withOther = false)
     {
         CSetting* s = app.AddSetting("net", false);
+        if (withOther)
+            app.AddSetting("other", false);
         if (port)
             s->Port = port;
         s->EventSwitch.bCONNECTUseFloodProtection = 0;
@@ -546,6 +549,32 @@ TEST_F(FrameCommandTest, IconsChangeOnlyForAnIcoFileAndReportTheChangeOnce)
             EXPECT_EQ(hints.hints.back().line->target, "#a");
         }
     }
+}
+
+TEST_F(FrameCommandTest, FrameKeysComeBeforeTheInputLinesOwn)
+{
+    ASSERT_TRUE(Start(0, true));
+    OpenWindow("#a");
+    // Ctrl+Y would be the line's redo, Ctrl+Left its word move.
+    CDialogWatcher<CKeywordHitDlg> dialogs([](CKeywordHitDlg* dlg) { dlg->reject(); });
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(dialogs.Count(), 1);
+    ASSERT_EQ(app.m_settingList.GetCount(), 2);
+    ASSERT_TRUE(app.OpenConnection(app.m_settingList.GetAt(1)));
+    frame->activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return app.GetCurrentFrame() == frame; }));
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_TRUE(PumpUntil([&] { return app.GetCurrentFrame() != frame; }));
+    // The clipboard keys stay the line's.
+    frame->activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return frame->isActiveWindow(); }));
+    edit->setFocus();
+    edit->setText(QStringLiteral("xy"));
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("xy"));
 }
 
 } // namespace
