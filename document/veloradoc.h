@@ -399,6 +399,8 @@ public:
     std::function<std::time_t()> m_clock;
 
 private:
+    // One declaration of a script's type-library section: the object gets its members.
+    void LoadTypeLibraryLine(const std::string& service, const std::string& scriptPath, const CStringArray& fields);
     std::string GetStateText() const;
     // Sets nothing: groups from nick and address, the event fired with the text and target,
     // the returned lines run.

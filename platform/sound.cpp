@@ -41,6 +41,7 @@ BOOL CSystemSound::PlaySoundFile(const std::string& path, UINT flags)
 
 void CSystemSound::MessageBeep(UINT)
 {
-    if (HasAudioOutput() && qobject_cast<QApplication*>(QCoreApplication::instance()))
+    // The window system's bell: it needs no audio device of ours.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::beep();
 }

@@ -16,6 +16,7 @@
 class CExprProgram;
 class CScriptHost;
 class CScriptObjectMap;
+class CInterface;
 struct CStatementForm;
 
 // Callers deeper than this stop with 257: a function calling itself without end, or runs
@@ -149,7 +150,24 @@ protected:
     virtual int EvalFunction(const std::string& token, std::string& value);
     virtual int EvalComToken(const std::string& token, std::string& value);
 
+    // The "&" forms; 1 or 0 as the token's evaluation goes on.
+    int ComCreateControlObject(const std::string& token, const CStringArray& args);
+    int ComCreateObject(const std::string& token, const CStringArray& args);
+    int ComReleaseObject(const std::string& token, const CStringArray& args);
+    int ComIsConnected(const std::string& token);
+    std::string ComGetMember(const std::string& token);
+    int ComInvoke(const std::string& token, const CStringArray& args, const std::vector<bool>& own,
+                  std::string& value);
+    int ComPutProperty(const std::string& text);
+    // An assignment whose target begins with "&": 256 or 257.
+    int ComAssign(const std::string& target, const std::string& value);
+
 private:
+    int ComCreate(const std::string& token, const CStringArray& args, bool control);
+    // The expanded comma list of a form's parentheses; own[i]: element i is the script's own text.
+    int ReadComArguments(const std::string& text, CStringArray& args, std::vector<bool>* own);
+    void ComDropPlaceholder(const std::string& token);
+    void ComErrorLine(const CInterface& object, bool method);
     int ForeachLoop(CStringArray& list, bool sorted);
     // Pops callers until one has a line after its call; false when the stack ran empty.
     bool ResumeCaller();

@@ -103,9 +103,10 @@ const LineCommand* FindLineCommand(UINT nID)
 
 // The commands that need the frame's setting to be one of the list.
 constexpr UINT kNeedSetting[] = {
-    ID_GENERAL_SETTINGS,       ID_POPUP_SETTINGS,  ID_KEYWORD_SETTINGS,  ID_CHOOSE_FONT,
-    ID_CHANNEL_ALIAS_SETTINGS, ID_EVENT_SWITCH_SETTINGS, ID_SCRIPT_SETTINGS, ID_IRC_SETTINGS,
-    ID_CHANNEL_NUMBER_SETTINGS, ID_ADVANCED_SETTINGS, ID_SCRIPT_DETAIL_SETTINGS, ID_DISPLAY_SETTINGS,
+    ID_GENERAL_SETTINGS,        ID_POPUP_SETTINGS,    ID_KEYWORD_SETTINGS,
+    ID_CHOOSE_FONT,             ID_CHANNEL_ALIAS_SETTINGS, ID_EVENT_SWITCH_SETTINGS,
+    ID_SCRIPT_SETTINGS,         ID_IRC_SETTINGS,      ID_CHANNEL_NUMBER_SETTINGS,
+    ID_ADVANCED_SETTINGS,       ID_SCRIPT_DETAIL_SETTINGS, ID_DISPLAY_SETTINGS,
 };
 
 // The ui/ dialogs of the settings commands, run as the sheets are.
@@ -760,7 +761,7 @@ void CVeloraView::OnSetChannelAlias()
     // The window may go while the box is open: its name is kept.
     const std::string channel = pChannel->GetName();
     std::string alias;
-    const int pos = FindAliasPair(*pSetting, channel, alias);
+    int pos = FindAliasPair(*pSetting, channel, alias);
     QPointer<CVeloraView> self(this);
     for (;;) {
         CInputBoxDlg dlg(this);
@@ -771,6 +772,9 @@ void CVeloraView::OnSetChannelAlias()
         alias = dlg.m_strText;
         if (alias.empty())
             continue;
+        // The pairs may have changed while the box was open.
+        std::string current;
+        pos = FindAliasPair(*pSetting, channel, current);
         bool used = false;
         int i = 0;
         for (const std::string& other : pSetting->HostChannel) {
@@ -836,7 +840,7 @@ void CVeloraView::OnReserveChannelNumber()
     if (!pSetting || !pChannel)
         return;
     const std::string channel = pChannel->GetName();
-    const int registered = pSetting->FindRegisteredChannel(channel);
+    int registered = pSetting->FindRegisteredChannel(channel);
     const int shown = registered > 0 ? registered : pChannel->GetNumber();
     CInputBoxDlg dlg(this);
     dlg.m_strPrompt = FormatText(LoadString(IDS_RESERVE_PROMPT), {pChannel->GetDisplayName()});
@@ -846,6 +850,7 @@ void CVeloraView::OnReserveChannelNumber()
     if (dlg.DoModal() != IDOK || !self || m_pSetting != pSetting)
         return;
     const std::string& text = dlg.m_strText;
+    registered = pSetting->FindRegisteredChannel(channel);
     if (text.empty()) {
         if (registered > 0) {
             pSetting->ClearRegisteredSlot(registered);
@@ -854,10 +859,9 @@ void CVeloraView::OnReserveChannelNumber()
         return;
     }
     // Only a plain number 1 to 19 names a slot.
-    int slot = 0;
     if (text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos)
         return;
-    slot = std::stoi(text);
+    const int slot = std::stoi(text);
     if (slot < 1 || slot > 19 || slot == registered)
         return;
     if (pSetting->IsRegisteredSlotUsed(slot)) {
@@ -869,6 +873,7 @@ void CVeloraView::OnReserveChannelNumber()
         if (box.exec() != QMessageBox::Yes || !self || m_pSetting != pSetting)
             return;
     }
+    // RegisterChannel leaves the channel's old slot.
     pSetting->RegisterChannel(slot, channel);
     pSetting->Changed = 1;
 }
