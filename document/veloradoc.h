@@ -23,6 +23,7 @@
 #include "script/scriptevent.h"
 #include "script/scripthost.h"
 #include "script/scriptfunction.h"
+#include "script/httpfetch.h"
 #include "script/scriptpopup.h"
 #include "script/scriptrandom.h"
 #include "script/scripttimer.h"
@@ -82,7 +83,7 @@ struct CCommandState
 // The longest title kept, in bytes, before "..." is appended.
 inline constexpr std::size_t kMaxTitleBytes = 400;
 
-class CVeloraDoc : public QObject, public CScriptHost
+class CVeloraDoc : public QObject, public CScriptHost, private CHttpQuestions
 {
     Q_OBJECT
 public:
@@ -114,7 +115,7 @@ public:
     void AddConsoleLine(const std::string& text) override;
     void AddLineToTarget(const std::string& target, const std::string& text, int nEmphasis);
     // With the target's channel alias resolved.
-    void EchoToTarget(const std::string& target, const std::string& text);
+    void EchoToTarget(const std::string& target, const std::string& text) override;
 
     // Asked before the frame closes: TRUE lets it close.
     BOOL SaveModified();
@@ -236,6 +237,7 @@ public:
     int GetScriptErrorSwitch() const override { return m_bScriptErrors; }
     void SetScriptErrorSwitch(int on) override { m_bScriptErrors = on; }
     CScriptTimerWnd* GetScriptTimerWnd() override { return m_pTimerWnd.get(); }
+    CHttpRequestWnd* GetHttpRequestWnd() override { return m_pHttpRequestWnd.get(); }
     CScriptPopupTable* GetPopupTable(int kind) override;
     CScriptRandom& GetRandom() override { return m_random; }
     BOOL TrackPopupMenu(const CUserPopupMenu& menu, int x, int y, void* owner, CPopupChoice& choice) override;
@@ -323,10 +325,10 @@ public:
     // The script list of the connection and its files.
     BOOL AddScript(const std::string& path) override;
     BOOL EnableScript(const std::string& name) override;
-    BOOL DisableScript(const std::string& name);
-    BOOL UnloadScript(const std::string& name);
+    BOOL DisableScript(const std::string& name) override;
+    BOOL UnloadScript(const std::string& name) override;
     BOOL IsScriptEnabled(const std::string& name) const;
-    BOOL RemoveScript(const std::string& name);
+    BOOL RemoveScript(const std::string& name) override;
     BOOL ClearScriptTables();
     BOOL ReadScriptNames();
     BOOL LoadAllScripts();
@@ -355,7 +357,26 @@ public:
     std::string GetDdeServiceName() override;
     const CSettingList* GetSettingList() override;
     bool AskText(const std::string& prompt, const std::string& initial, bool imeOff, std::string& text) override;
+    std::string ScriptFileDlg(const std::string& title) override;
+    std::string ScriptDirDlg() override;
+    std::string ScriptMsgBox(const std::string& text, int type) override;
     CScriptHostLookUp& GetHostLookUp() override { return m_hostLookUp; }
+    // The window, sound and setting calls of the script commands (docdollar.cpp).
+    bool SetInputText(const std::string& text) override;
+    void IconifyFrame() override;
+    void RestoreFrame() override;
+    void ActivateFrame() override;
+    void StartFlashingAlways() override;
+    void StopFlashing() override;
+    void SetBackgroundPicture(int where, const std::string& channel, const std::string& file) override;
+    int SetUserIcon(const std::string& nick, const std::string& file) override;
+    int SetChannelIcon(const std::string& channel, const std::string& file) override;
+    int ResetUserIcon(const std::string& nick) override;
+    int ResetChannelIcon(const std::string& channel) override;
+    void PlaySoundFile(const std::string& file) override;
+    void SendSettingHint(int hint) override;
+    bool UpdateMenuVisibility() override;
+    bool SetUseDccResume(int on) override;
     CScriptHostLookUp m_hostLookUp;
 
     CIrcSession* m_pSession = nullptr;
@@ -382,6 +403,7 @@ public:
     CScriptPopupTable m_popups[3]; // main, user, channel
     CScriptRandom m_random;
     std::unique_ptr<CScriptTimerWnd> m_pTimerWnd;
+    std::unique_ptr<CHttpRequestWnd> m_pHttpRequestWnd;
     CIrcUserTable m_users;
     CUrlList m_urls;
     CHitList m_hits; // the document deletes the records
@@ -399,6 +421,8 @@ public:
     std::function<std::time_t()> m_clock;
 
 private:
+    // The fetches' questions go to the frame.
+    void AskYesNo(const std::string& text, std::function<void(bool)> answer) override;
     // One declaration of a script's type-library section: the object gets its members.
     void LoadTypeLibraryLine(const std::string& service, const std::string& scriptPath, const CStringArray& fields);
     std::string GetStateText() const;

@@ -928,40 +928,11 @@ void CVeloraView::BuildChannelMenu(const CChannel* pChannel)
 // ---------------------------------------------------------------------------------------------
 // What scripts and DDE ask of the frame
 
-void CVeloraView::SetInputText(const std::string& text)
-{
-    CCmdEdit* edit = m_pCmdView ? m_pCmdView->GetInputEdit() : nullptr;
-    if (!edit)
-        return;
-    // A text set from outside is no hint text.
-    edit->ClearPlaceholder();
-    edit->setText(SjisToQString(text));
-}
-
 void CVeloraView::GetInputText(std::string& text) const
 {
     text.clear();
     if (const CCmdEdit* edit = m_pCmdView ? m_pCmdView->GetInputEdit() : nullptr)
         text = QStringToSjis(edit->text());
-}
-
-void CVeloraView::ApplyToAllChannelWindows(const std::string& path)
-{
-    if (m_pCmdView)
-        m_pCmdView->SetBackgroundImageAll(path);
-}
-
-CChannelText* CVeloraView::FindChannelWindow(const std::string& name) const
-{
-    if (!m_pCmdView)
-        return nullptr;
-    if (CChannelText* w = m_pCmdView->FindChannelWindow(name))
-        return w;
-    if (!m_pSetting)
-        return nullptr;
-    std::string resolved = name;
-    m_pSetting->ResolveChannelAlias(resolved);
-    return m_pCmdView->FindChannelWindow(resolved);
 }
 
 CRichVelora* CVeloraView::GetSubTextWindow() const
@@ -981,76 +952,4 @@ void CVeloraView::GetSubSelection(std::string& text) const
     text.clear();
     if (m_pOtherView)
         text = m_pOtherView->GetText().GetSelText();
-}
-
-namespace {
-constexpr const char* kNoIcon = "-";
-}
-
-int CVeloraView::SetUserIcon(const std::string& nick, const std::string& iconFile)
-{
-    if (!m_pMemberView || !m_pDoc)
-        return 0;
-    const QIcon icon = LoadIconFileIfIco(iconFile);
-    if (icon.isNull())
-        return 0;
-    const int index = m_pMemberView->AddUserIcon(icon, iconFile);
-    m_pDoc->SetUserIconIndex(nick, index);
-    if (!m_pDoc->SetUserIconPath(nick, iconFile))
-        return 0;
-    if (CChannel* current = m_pDoc->GetCurrentChannel()) {
-        CMemberHint hint(nick, current, 5);
-        m_pDoc->UpdateAllViews(VH_MEMBER, &hint);
-    }
-    return 1;
-}
-
-int CVeloraView::ResetUserIcon(const std::string& nick)
-{
-    if (!m_pMemberView || !m_pDoc)
-        return 0;
-    if (!m_pDoc->SetUserIconPath(nick, kNoIcon))
-        return 0;
-    m_pDoc->SetUserIconIndex(nick, 0);
-    if (CChannel* current = m_pDoc->GetCurrentChannel()) {
-        CMemberHint hint(nick, current, 5);
-        m_pDoc->UpdateAllViews(VH_MEMBER, &hint);
-    }
-    return 1;
-}
-
-namespace {
-void AnnounceChannelIcon(CVeloraDoc& doc, const std::string& channel)
-{
-    if (!doc.GetCurrentChannel())
-        return;
-    CDisplayLine line = CDisplayLine::CDisplayLineByTarget(channel, DL_ICON, std::string(), DL_ORDINARY);
-    doc.UpdateAllViews(VH_CHANNEL_SET, &line);
-}
-} // namespace
-
-int CVeloraView::SetChannelIcon(const std::string& channel, const std::string& iconFile)
-{
-    if (!m_pChannelView || !m_pDoc)
-        return 0;
-    const QIcon icon = LoadIconFileIfIco(iconFile);
-    if (icon.isNull())
-        return 0;
-    const int index = m_pChannelView->AddIcon(icon, iconFile);
-    m_pDoc->SetChannelIconIndex(channel, index);
-    if (!m_pDoc->SetChannelIconPath(channel, iconFile))
-        return 0;
-    AnnounceChannelIcon(*m_pDoc, channel);
-    return 1;
-}
-
-int CVeloraView::ResetChannelIcon(const std::string& channel)
-{
-    if (!m_pChannelView || !m_pDoc)
-        return 0;
-    if (!m_pDoc->SetChannelIconPath(channel, kNoIcon))
-        return 0;
-    m_pDoc->SetChannelIconIndex(channel, 0);
-    AnnounceChannelIcon(*m_pDoc, channel);
-    return 1;
 }

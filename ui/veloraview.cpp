@@ -19,6 +19,7 @@
 #include "document/veloradoc.h"
 #include "irc/ircsession.h"
 #include "platform/sjis.h"
+#include "platform/waveplayer.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "settings/setting.h"
@@ -35,6 +36,7 @@
 #include "ui/dialogs/exitconfirmdlg.h"
 #include "ui/dialogs/modetopicdlg.h"
 #include "ui/layoutsplitter.h"
+#include "ui/script/scriptdialogs.h"
 #include "ui/script/scriptpopupmenu.h"
 #include "ui/views/channelview.h"
 #include "ui/views/memberview.h"
@@ -1052,6 +1054,23 @@ void CVeloraView::ShowMessage(const std::string& text)
     QMessageBox box(QMessageBox::NoIcon, QString(), SjisToQString(text), QMessageBox::Ok, this);
     box.exec();
 }
+std::string CVeloraView::AskScriptFile(const std::string& title) { return ScriptFileDlg(this, title); }
+
+std::string CVeloraView::AskScriptFolder() { return ScriptDirDlg(this); }
+
+std::string CVeloraView::AskScriptMessage(const std::string& text, int type) { return ScriptMsgBox(this, text, type); }
+
+void CVeloraView::AskYesNoLater(const std::string& text, std::function<void(bool)> answer)
+{
+    // Not modal in the event loop's sense: the frame goes on while the question waits.
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("VELORA"), SjisToQString(text),
+                                QMessageBox::Yes | QMessageBox::No, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, box, [box, answer = std::move(answer)](int) {
+        answer(box->clickedButton() == box->button(QMessageBox::Yes));
+    });
+    box->open();
+}
 
 int CVeloraView::AskExitConfirm(const std::string& name)
 {
@@ -1063,4 +1082,136 @@ int CVeloraView::AskExitConfirm(const std::string& name)
 CMessageTarget* CVeloraView::GetEventTarget()
 {
     return m_pTarget.get();
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the script commands ask of the frame
+
+void CVeloraView::SetFrameFocus()
+{
+    activateWindow();
+    if (m_pCmdView && m_pCmdView->GetInputEdit())
+        m_pCmdView->GetInputEdit()->setFocus();
+}
+
+bool CVeloraView::SetInputText(const std::string& text)
+{
+    if (!m_pCmdView || !m_pCmdView->GetInputEdit())
+        return false;
+    // A text set from outside is no hint text: the next key must not take it away.
+    m_pCmdView->GetInputEdit()->ClearPlaceholder();
+    m_pCmdView->GetInputEdit()->setText(SjisToQString(text));
+    return true;
+}
+
+void CVeloraView::ApplyToAllChannelWindows(const std::string& path)
+{
+    if (m_pCmdView)
+        m_pCmdView->SetBackgroundImageAll(path);
+}
+
+void CVeloraView::SetSubWindowBackground(const std::string& path)
+{
+    if (m_pOtherView)
+        m_pOtherView->GetText().SetBackgroundImage(path.empty() ? nullptr : path.c_str(), FALSE);
+}
+
+CChannelText* CVeloraView::FindChannelWindow(const std::string& channel) const
+{
+    if (!m_pCmdView)
+        return nullptr;
+    if (CChannelText* w = m_pCmdView->FindChannelWindow(channel))
+        return w;
+    std::string resolved = channel;
+    if (m_pSetting)
+        m_pSetting->ResolveChannelAlias(resolved);
+    return resolved == channel ? nullptr : m_pCmdView->FindChannelWindow(resolved);
+}
+
+bool CVeloraView::SetChannelWindowBackground(const std::string& channel, const std::string& path)
+{
+    CChannelText* w = FindChannelWindow(channel);
+    if (!w)
+        return false;
+    w->SetBackgroundImage(path.empty() ? nullptr : path.c_str(), FALSE);
+    return true;
+}
+
+namespace {
+const char kNoIconPath[] = "-";
+} // namespace
+
+int CVeloraView::SetUserIcon(const std::string& nick, const std::string& file)
+{
+    if (!m_pMemberView || !m_pDoc)
+        return 0;
+    const QIcon icon = LoadIconFileIfIco(file);
+    if (icon.isNull())
+        return 0;
+    m_pDoc->SetUserIconIndex(nick, m_pMemberView->AddUserIcon(icon, file));
+    if (!m_pDoc->SetUserIconPath(nick, file))
+        return 0;
+    if (CChannel* current = m_pDoc->GetCurrentChannel()) {
+        CMemberHint hint(nick, current, MEMBER_INFO);
+        m_pDoc->UpdateAllViews(VH_MEMBER, &hint);
+    }
+    return 1;
+}
+
+int CVeloraView::ResetUserIcon(const std::string& nick)
+{
+    if (!m_pDoc)
+        return 0;
+    m_pDoc->SetUserIconIndex(nick, 0);
+    if (!m_pDoc->SetUserIconPath(nick, kNoIconPath))
+        return 0;
+    if (CChannel* current = m_pDoc->GetCurrentChannel()) {
+        CMemberHint hint(nick, current, MEMBER_INFO);
+        m_pDoc->UpdateAllViews(VH_MEMBER, &hint);
+    }
+    return 1;
+}
+
+int CVeloraView::SetChannelIcon(const std::string& channel, const std::string& file)
+{
+    if (!m_pChannelView || !m_pDoc)
+        return 0;
+    const QIcon icon = LoadIconFileIfIco(file);
+    if (icon.isNull())
+        return 0;
+    m_pDoc->SetChannelIconIndex(channel, m_pChannelView->AddIcon(icon, file));
+    if (!m_pDoc->SetChannelIconPath(channel, file))
+        return 0;
+    CDisplayLine line(m_pDoc->m_channels.Find(channel), 14, std::string(), 0);
+    m_pDoc->UpdateAllViews(VH_CHANNEL_SET, &line);
+    return 1;
+}
+
+int CVeloraView::ResetChannelIcon(const std::string& channel)
+{
+    if (!m_pDoc)
+        return 0;
+    m_pDoc->SetChannelIconIndex(channel, 0);
+    if (!m_pDoc->SetChannelIconPath(channel, kNoIconPath))
+        return 0;
+    CDisplayLine line(m_pDoc->m_channels.Find(channel), 14, std::string(), 0);
+    m_pDoc->UpdateAllViews(VH_CHANNEL_SET, &line);
+    return 1;
+}
+
+void CVeloraView::PlaySoundFile(const std::string& file)
+{
+    if (!m_pWavePlayer)
+        m_pWavePlayer = std::make_unique<CWavePlayer>();
+    m_pWavePlayer->Play(file);
+}
+
+bool CVeloraView::SetUseDccResume(int on)
+{
+    // The host lends the list for reading; this one program-wide switch is what scripts change.
+    CSettingList* list = m_pHost ? const_cast<CSettingList*>(m_pHost->GetSettingList()) : nullptr;
+    if (!list)
+        return false;
+    list->UseDCCRESUME = on;
+    return true;
 }

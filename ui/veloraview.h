@@ -16,7 +16,9 @@
 #include "platform/sound.h"
 #include "platform/wintypes.h"
 
+class CChannelText;
 class CCmdView;
+class CWavePlayer;
 class CChannelView;
 class CMemberView;
 class COtherView;
@@ -276,11 +278,29 @@ public:
     void GetScriptLogFile(std::string& text) override;
     std::string GetDdeServiceName() const override;
     bool AskScriptText(const std::string& prompt, const std::string& initial, bool imeOff, std::string& text) override;
+    std::string AskScriptFile(const std::string& title) override;
+    std::string AskScriptFolder() override;
+    std::string AskScriptMessage(const std::string& text, int type) override;
+    void AskYesNoLater(const std::string& text, std::function<void(bool)> answer) override;
     BOOL ForceDisconnect() override;
     BOOL TrackPopupMenu(const CUserPopupMenu& menu, int x, int y, void* owner, CPopupChoice& choice) override;
     CSoundSink* GetSoundSink() override { return m_pSoundSink; }
     bool AskUrlLogPath(std::string& path) override;
     void ShowMessage(const std::string& text) override;
+    // What the script commands ask of the frame.
+    void SetFrameFocus() override;
+    bool SetInputText(const std::string& text) override;
+    void ApplyToAllChannelWindows(const std::string& path) override;
+    void SetSubWindowBackground(const std::string& path) override;
+    bool SetChannelWindowBackground(const std::string& channel, const std::string& path) override;
+    int SetUserIcon(const std::string& nick, const std::string& file) override;
+    int SetChannelIcon(const std::string& channel, const std::string& file) override;
+    int ResetUserIcon(const std::string& nick) override;
+    int ResetChannelIcon(const std::string& channel) override;
+    void PlaySoundFile(const std::string& file) override;
+    bool SetUseDccResume(int on) override;
+    // The channel's text window, also found through its alias; null when it has none.
+    CChannelText* FindChannelWindow(const std::string& channel) const;
 
     // Window, edit and view commands (framewindowcmds.cpp). FALSE when the id is not one of them.
     BOOL OnWindowCommand(UINT nID);
@@ -331,20 +351,11 @@ public:
     // The last top-level popup (of the hidden menu while the menu bar is hidden) whose first
     // item is nID, with its items after the first nKeep deleted; null when there is none.
     QMenu* FindMenu(UINT nID, int nKeep);
-    void SetInputText(const std::string& text);
+    // The input line's text (emptied first); the text windows' selections, empty for none.
     void GetInputText(std::string& text) const;
-    // Every channel text window shows the bitmap behind its text (none for an empty path).
-    void ApplyToAllChannelWindows(const std::string& path);
-    // The text window of the channel, looked up again under its alias's network name.
-    CChannelText* FindChannelWindow(const std::string& name) const;
     CRichVelora* GetSubTextWindow() const;
     void GetMainSelection(std::string& text) const;
     void GetSubSelection(std::string& text) const;
-    // 1 when something changed, else 0.
-    int SetUserIcon(const std::string& nick, const std::string& iconFile);
-    int SetChannelIcon(const std::string& channel, const std::string& iconFile);
-    int ResetUserIcon(const std::string& nick);
-    int ResetChannelIcon(const std::string& channel);
 
     QPointer<CFindReplaceDialog> m_pFindDialog;
     std::string m_strFindText;
@@ -433,4 +444,5 @@ private:
     std::unique_ptr<CVeloraDoc> m_pDoc;
     QPointer<QMenu> m_pHiddenMenu;
     bool m_bDestroyed = false;
+    std::unique_ptr<CWavePlayer> m_pWavePlayer; // made at the first sound
 };
