@@ -12,13 +12,11 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QPointer>
 #include <algorithm>
 #include <array>
 
 #include "document/channel.h"
-#include "document/displayline.h"
 #include "document/veloradoc.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"

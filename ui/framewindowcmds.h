@@ -63,5 +63,5 @@ inline constexpr std::size_t kUrlMenuEntries = 10;
 // "...", every "&" of the URL doubled.
 std::string MakeUrlMenuLabel(std::size_t nPos, const std::string& url);
 
-// The strings of the Channel menu.
+// "%1 could not be opened", when a saved log cannot be written.
 inline constexpr UINT IDS_SAVE_LOG_FAILED = 61506;
