@@ -156,6 +156,8 @@ void CCmdView::OnUpdate(int nHint, void* pObject)
         break;
     }
     case VH_CURRENT_CHANNEL:
+        if (CVeloraView* frame = GetFrame())
+            frame->BuildChannelMenu(static_cast<CChannel*>(pObject));
         SetCurrentWindow(static_cast<CChannel*>(pObject));
         break;
     case VH_REFRESH:

@@ -29,6 +29,7 @@
 #include "ui/cmdedit.h"
 #include "ui/channeltext.h"
 #include "ui/framestatusbar.h"
+#include "ui/framewindowcmds.h"
 #include "ui/inputboxdlg.h"
 #include "ui/dialogs/dialogutil.h"
 #include "ui/dialogs/exitconfirmdlg.h"
@@ -41,8 +42,6 @@
 
 namespace {
 constexpr UINT IDS_SHOW_MENU = 61655;
-// The URL menu offers the newest distinct URLs, at most this many.
-constexpr std::size_t kUrlMenuEntries = 10;
 // The main menu as a table, in menu-bar order. A popup opens a level and its end closes it;
 // the Channel and URL popups are filled at run time.
 enum MenuKind : unsigned char { MI_ITEM, MI_SEPARATOR, MI_POPUP, MI_END, MI_CHANNEL, MI_URL };
@@ -200,6 +199,24 @@ constexpr AccelItem kAccelerators[] = {
     {ID_ACTION_HERE, "Ctrl+Alt+A"},
     {ID_DCC_IPHONE, "Ctrl+Alt+V"},
     {ID_DCC_NETMEETING, "Ctrl+Alt+N"},
+    {ID_EDIT_COPY, "Ctrl+C"},
+    {ID_EDIT_COPY, "Ctrl+Ins"},
+    {ID_EDIT_CUT, "Ctrl+X"},
+    {ID_EDIT_CUT, "Shift+Del"},
+    {ID_EDIT_PASTE, "Ctrl+V"},
+    {ID_EDIT_PASTE, "Shift+Ins"},
+    {ID_EDIT_FIND, "Ctrl+Alt+S"},
+    {ID_SAVE_LOG_AS, "Ctrl+S"},
+    {ID_URL_DETAIL, "Ctrl+U"},
+    {ID_SHOW_KEYWORD_HITS, "Ctrl+Y"},
+    {ID_NEXT_PANE, "Ctrl+F6"},
+    {ID_PREV_PANE, "Ctrl+Shift+F6"},
+    {ID_CHANNEL_MENU, "Alt+Up"},
+    {ID_MEMBER_POPUP, "Alt+Down"},
+    {ID_REFRESH_VIEWS, "Alt+Left"},
+    {ID_ACTIVATE_MEMBER_VIEW, "Alt+Right"},
+    {ID_NEXT_FRAME, "Ctrl+Left"},
+    {ID_PREV_FRAME, "Ctrl+Right"},
 };
 } // namespace
 
@@ -236,6 +253,7 @@ CVeloraView::CVeloraView(CFrameHost* pHost, QWidget* parent)
     });
     connect(m_pStatusBar, &CFrameStatusBar::contextMenuAt, this, [this](const QPoint& at) { OpenSystemMenu(at); });
     OnCreateClient();
+    InstallWindowCommands();
     m_pStatusBar->Refresh();
     UpdateCaption();
 }
@@ -541,6 +559,9 @@ void CVeloraView::UpdateMenuItems(QMenu* pMenu)
         if (bool checked = false; IsMenuCommandChecked(id, checked)) {
             a->setCheckable(true);
             a->setChecked(checked);
+        } else if (const int shown = IsWindowCommandChecked(id); shown >= 0) {
+            a->setCheckable(true);
+            a->setChecked(shown != 0);
         }
         if (const std::string text = GetMenuCommandText(id); !text.empty())
             a->setText(SjisToQString(text));
@@ -549,6 +570,8 @@ void CVeloraView::UpdateMenuItems(QMenu* pMenu)
 
 bool CVeloraView::IsCommandEnabled(UINT nID) const
 {
+    if (const int enabled = IsWindowCommandEnabled(nID); enabled >= 0)
+        return enabled != 0;
     switch (nID) {
     case ID_CONNECT:
         return OnUpdateConnect();
@@ -591,7 +614,9 @@ void CVeloraView::UpdateMenuVisibility()
         m_pHiddenMenu = nullptr;
         menuBar()->show();
     }
-    // The channel and URL menus are rebuilt here once the frame has them.
+    if (m_pDoc)
+        BuildChannelMenu(m_pDoc->GetCurrentChannel());
+    UpdateUrlMenu();
 }
 
 void CVeloraView::OpenSystemMenu(const QPoint& globalPos)
@@ -748,6 +773,8 @@ LRESULT CVeloraView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 
 BOOL CVeloraView::OnCommand(UINT nID)
 {
+    if (OnWindowCommand(nID))
+        return TRUE;
     switch (nID) {
     case ID_CONNECT:
         if (OnUpdateConnect())
@@ -761,21 +788,12 @@ BOOL CVeloraView::OnCommand(UINT nID)
         if (OnUpdateStartSession())
             OnStartSession();
         return TRUE;
-    case ID_SHOW_MENU:
-        if (m_pSetting)
-            m_pSetting->UseSystemMenu = 0;
-        UpdateMenuVisibility();
-        return TRUE;
     // The input view's own commands.
     case ID_DCC_LINE_FEED:
     case ID_DCC_RAW_RECEIVE:
     case ID_DCC_RAW_SEND:
         if (m_pCmdView)
             m_pCmdView->OnDccOption(nID);
-        return TRUE;
-    case ID_CHANNEL_MENU:
-        if (m_pCmdView)
-            m_pCmdView->OnChannelMenu();
         return TRUE;
     default:
         if (OnMenuCommand(nID))
@@ -964,23 +982,19 @@ bool CVeloraView::GetScriptInputText(std::string& text)
 {
     if (!m_pCmdView || !m_pCmdView->GetInputEdit())
         return false;
-    text = QStringToSjis(m_pCmdView->GetInputEdit()->text());
+    GetInputText(text);
     return true;
 }
 
 bool CVeloraView::GetScriptSelection(bool main, std::string& text)
 {
     text.clear();
-    if (main) {
-        CChannelText* current = m_pCmdView ? m_pCmdView->GetCurrentWindow() : nullptr;
-        if (!current)
-            return false;
-        text = current->GetSelText();
-        return true;
-    }
-    if (!m_pOtherView)
+    if (main ? !(m_pCmdView && m_pCmdView->GetCurrentWindow()) : !m_pOtherView)
         return false;
-    text = m_pOtherView->GetText().GetSelText();
+    if (main)
+        GetMainSelection(text);
+    else
+        GetSubSelection(text);
     return true;
 }
 
@@ -1069,27 +1083,6 @@ CMessageTarget* CVeloraView::GetEventTarget()
     return m_pTarget.get();
 }
 
-void CVeloraView::UpdateUrlMenu()
-{
-    // The menu items come with the frame's menus; the document's list behind them is kept here.
-    if (!m_pDoc)
-        return;
-    CStringList& menu = m_pDoc->m_urlMenu;
-    menu.clear();
-    for (int i = m_pDoc->GetUrlCount() - 1; i >= 0 && menu.size() < kUrlMenuEntries; --i) {
-        const std::string url = m_pDoc->GetUrlText(i);
-        if (url.empty())
-            break;
-        if (std::find(menu.begin(), menu.end(), url) == menu.end())
-            menu.push_back(url);
-    }
-}
-
-void CVeloraView::ShowKeywordHits()
-{
-    // The keyword-hit dialog opens here once it exists.
-}
-
 // ---------------------------------------------------------------------------------------------
 // What the script commands ask of the frame
 
@@ -1104,6 +1097,8 @@ bool CVeloraView::SetInputText(const std::string& text)
 {
     if (!m_pCmdView || !m_pCmdView->GetInputEdit())
         return false;
+    // A text set from outside is no hint text: the next key must not take it away.
+    m_pCmdView->GetInputEdit()->ClearPlaceholder();
     m_pCmdView->GetInputEdit()->setText(SjisToQString(text));
     return true;
 }

@@ -28,6 +28,10 @@ enum class EPrefSheet;
 class CFrameStatusBar;
 class CIrcEvent;
 class CLayoutSplitterWnd;
+class CChannel;
+class CChannelText;
+class CFindReplaceDialog;
+class CRichVelora;
 class CSetting;
 class CVeloraDoc;
 class QMenu;
@@ -296,6 +300,67 @@ public:
     bool SetUseDccResume(int on) override;
     // The channel's text window, also found through its alias; null when it has none.
     CChannelText* FindChannelWindow(const std::string& channel) const;
+
+    // Window, edit and view commands (framewindowcmds.cpp). FALSE when the id is not one of them.
+    BOOL OnWindowCommand(UINT nID);
+    // The fixed first items of the Channel and URL menus; the frame's keys before the input line's.
+    void InstallWindowCommands();
+    // -1 when the id is not one of them, else whether it is enabled now.
+    int IsWindowCommandEnabled(UINT nID) const;
+    // -1 when the item shows no check mark, else whether it is checked now.
+    int IsWindowCommandChecked(UINT nID) const;
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+    void OnEditFind();
+    // A message of the find dialog: find next, or its closing.
+    void OnFindMessage();
+    void OnSaveLogAs();
+    void OnUrlDetail();
+    void OnCheckKeywordHits();
+    void OnToggleChannelLog();
+    void OnTidyChannelBuffers();
+    void OnToggleStatusBar();
+    void OnToggleMenu();
+    void OnMemberViewList();
+    void OnMemberViewDetail();
+    void OnChannelViewList();
+    void OnChannelViewDetail();
+    void OnMemberViewIcons();
+    void OnChannelViewIcons();
+    void OnMemberSort(UINT nID);
+    void OnChannelSort(UINT nID);
+    void OnMoveSplitterMainSub();
+    void OnMoveSplitterUserChannel();
+    void OnMoveSplitterMainUser();
+    void OnNextPane();
+    void OnPrevPane();
+    void OnMemberPopup();
+    void OnRefreshViews();
+    void OnActivateMemberView();
+    void OnNextFrame();
+    void OnPrevFrame();
+    void OnFileClose();
+    // The pane that holds the focus: 0 command view, 1 member view, 2 channel view, 3 sub
+    // window; -1 for none.
+    int GetActivePane() const;
+    void ActivatePane(int nPane);
+    // The Channel menu for the window (nothing for none).
+    void BuildChannelMenu(const CChannel* pChannel);
+    // The last top-level popup (of the hidden menu while the menu bar is hidden) whose first
+    // item is nID, with its items after the first nKeep deleted; null when there is none.
+    QMenu* FindMenu(UINT nID, int nKeep);
+    // The input line's text (emptied first); the text windows' selections, empty for none.
+    void GetInputText(std::string& text) const;
+    CRichVelora* GetSubTextWindow() const;
+    void GetMainSelection(std::string& text) const;
+    void GetSubSelection(std::string& text) const;
+
+    QPointer<CFindReplaceDialog> m_pFindDialog;
+    std::string m_strFindText;
+    int m_bFindWholeWord = 0;
+    int m_bFindMatchCase = 0;
+    int m_bFindDown = 1;
 
     // Notification sounds; a test puts its own sink here.
     CSystemSound m_systemSound;
