@@ -186,6 +186,28 @@ struct AccelItem
     const char* key; // QKeySequence's portable text
 };
 constexpr AccelItem kAccelerators[] = {
+    {ID_NEXT_WINDOW, "Ctrl+Tab"},
+    {ID_PREV_WINDOW, "Ctrl+Shift+Tab"},
+    {ID_CHANNEL_FIRST + 0, "Ctrl+0"},
+    {ID_CHANNEL_FIRST + 1, "Ctrl+1"},
+    {ID_CHANNEL_FIRST + 2, "Ctrl+2"},
+    {ID_CHANNEL_FIRST + 3, "Ctrl+3"},
+    {ID_CHANNEL_FIRST + 4, "Ctrl+4"},
+    {ID_CHANNEL_FIRST + 5, "Ctrl+5"},
+    {ID_CHANNEL_FIRST + 6, "Ctrl+6"},
+    {ID_CHANNEL_FIRST + 7, "Ctrl+7"},
+    {ID_CHANNEL_FIRST + 8, "Ctrl+8"},
+    {ID_CHANNEL_FIRST + 9, "Ctrl+9"},
+    {ID_CHANNEL_FIRST + 10, "Ctrl+Alt+0"},
+    {ID_CHANNEL_FIRST + 11, "Ctrl+Alt+1"},
+    {ID_CHANNEL_FIRST + 12, "Ctrl+Alt+2"},
+    {ID_CHANNEL_FIRST + 13, "Ctrl+Alt+3"},
+    {ID_CHANNEL_FIRST + 14, "Ctrl+Alt+4"},
+    {ID_CHANNEL_FIRST + 15, "Ctrl+Alt+5"},
+    {ID_CHANNEL_FIRST + 16, "Ctrl+Alt+6"},
+    {ID_CHANNEL_FIRST + 17, "Ctrl+Alt+7"},
+    {ID_CHANNEL_FIRST + 18, "Ctrl+Alt+8"},
+    {ID_CHANNEL_FIRST + 19, "Ctrl+Alt+9"},
     {ID_JOIN_CHANNEL, "Ctrl+J"},
     {ID_PART_CHANNEL, "Ctrl+P"},
     {ID_CHANGE_NICK, "Ctrl+N"},
@@ -565,6 +587,12 @@ void CVeloraView::UpdateMenuItems(QMenu* pMenu)
         }
         if (const std::string text = GetMenuCommandText(id); !text.empty())
             a->setText(SjisToQString(text));
+        if (id == ID_AUTO_JOIN_HERE && m_pDoc) {
+            CCommandState state;
+            m_pDoc->UpdateAutoJoinUI(state);
+            if (state.bHasText)
+                a->setText(SjisToQString(state.strText));
+        }
     }
 }
 
@@ -586,7 +614,39 @@ bool CVeloraView::IsCommandEnabled(UINT nID) const
     default:
         if (bool on = true; IsMenuCommandEnabled(nID, on))
             return on;
+        if (nID == ID_AUTO_JOIN_HERE) {
+            CCommandState state;
+            if (m_pDoc)
+                m_pDoc->UpdateAutoJoinUI(state);
+            return state.bEnabled != FALSE;
+        }
         return true;
+    }
+}
+
+bool CVeloraView::OnDocumentCommand(UINT nID)
+{
+    if (!m_pDoc)
+        return false;
+    switch (nID) {
+    case ID_NEXT_WINDOW:
+        m_pDoc->NextChannel();
+        return true;
+    case ID_PREV_WINDOW:
+        m_pDoc->PrevChannel();
+        return true;
+    case ID_SEND_FILE:
+        m_pDoc->OnSendFile();
+        return true;
+    case ID_AUTO_JOIN_HERE:
+        m_pDoc->ToggleAutoJoin();
+        return true;
+    default:
+        if (nID >= ID_CHANNEL_FIRST && nID <= ID_CHANNEL_LAST) {
+            m_pDoc->OnChannelCommand(nID);
+            return true;
+        }
+        return false;
     }
 }
 
@@ -796,7 +856,7 @@ BOOL CVeloraView::OnCommand(UINT nID)
             m_pCmdView->OnDccOption(nID);
         return TRUE;
     default:
-        if (OnMenuCommand(nID))
+        if (OnMenuCommand(nID) || OnDocumentCommand(nID))
             return TRUE;
         // The rest go to the application's map.
         return m_pHost ? m_pHost->OnCommand(nID) : FALSE;

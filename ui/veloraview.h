@@ -71,6 +71,11 @@ inline constexpr UINT ID_FILE_NEW = 57600;
 
 // The menu commands: IRC command lines, settings dialogs, scripts, help pages.
 inline constexpr UINT ID_JOIN_CHANNEL = 32772;
+// The commands the document handles itself (and 32824-32843, the windows by number).
+inline constexpr UINT ID_NEXT_WINDOW = 32795;
+inline constexpr UINT ID_PREV_WINDOW = 32796;
+inline constexpr UINT ID_SEND_FILE = 32797;
+inline constexpr UINT ID_AUTO_JOIN_HERE = 32819;
 inline constexpr UINT ID_PART_CHANNEL = 32773;
 inline constexpr UINT ID_POPUP_SETTINGS = 32775;
 inline constexpr UINT ID_KEYWORD_SETTINGS = 32776;
@@ -213,6 +218,8 @@ public:
 
     // The menu commands (framemenucmds.cpp): FALSE for an id that is not one of them.
     BOOL OnMenuCommand(UINT nID);
+    // The document's own commands; false for the others.
+    bool OnDocumentCommand(UINT nID);
     // FALSE for an id that is not one of them; else its state now.
     bool IsMenuCommandEnabled(UINT nID, bool& enabled) const;
     // A check mark (FALSE: the item has none) and a text of its own (empty: the table's).

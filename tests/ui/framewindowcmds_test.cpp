@@ -577,4 +577,32 @@ TEST_F(FrameCommandTest, FrameKeysComeBeforeTheInputLinesOwn)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("xy"));
 }
 
+TEST_F(FrameCommandTest, TheDocumentsOwnCommandsReachItFromTheFrame)
+{
+    ASSERT_TRUE(Start());
+    CChannel* a = OpenWindow("#a");
+    CChannel* b = OpenWindow("#b");
+    edit->setFocus();
+    // Ctrl+digit: the window of that number, whichever is current.
+    QTest::keyClick(edit, static_cast<Qt::Key>(Qt::Key_0 + a->GetNumber()), Qt::ControlModifier);
+    EXPECT_EQ(doc->GetCurrentChannel(), a);
+    QTest::keyClick(edit, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_NE(doc->GetCurrentChannel(), a);
+    doc->SetCurrentChannel(b);
+    // The auto-join item's text says what it will do; choosing it toggles the channel.
+    QMenu* channel = frame->findChild<QMenu*>(QStringLiteral("ChannelMenu"));
+    ASSERT_NE(channel, nullptr);
+    emit channel->aboutToShow();
+    QAction* autoJoin = nullptr;
+    for (QAction* act : channel->actions())
+        if (act->data().toUInt() == 32819)
+            autoJoin = act;
+    ASSERT_NE(autoJoin, nullptr);
+    EXPECT_EQ(QStringToSjis(autoJoin->text()), LoadString(61499));
+    autoJoin->trigger();
+    EXPECT_TRUE(setting->IsAutoJoinChannel("#b"));
+    emit channel->aboutToShow();
+    EXPECT_EQ(QStringToSjis(autoJoin->text()), LoadString(61500));
+}
+
 } // namespace
