@@ -77,6 +77,9 @@ public:
     // The log file path of the current window as the views give it.
     virtual void GetScriptLogFile(std::string& text) { text.clear(); }
     virtual std::string GetDdeServiceName() const { return {}; }
+    // /copy and /copyall of a popup command: the text window that ran it (as it handed itself to
+    // ExecuteWithArgs) copies its selection, or all its text.
+    virtual void CopyTextControl(void* /*control*/, int /*kind*/, BOOL /*all*/) {}
     // The channel properties dialog (mode, key, limit, topic) for the channel.
     virtual void EditChannelProperties(const std::string& /*channel*/) {}
     // Where the notification sounds go; a frame without one is silent.

@@ -613,9 +613,10 @@ BOOL CVeloraDoc::PostPasteCommand()
     return target ? target->PostMessage(WM_COMMAND, kIdEditPaste, 0) : FALSE;
 }
 
-void CVeloraDoc::CopyTextControl(void*, int, BOOL)
+void CVeloraDoc::CopyTextControl(void* control, int kind, BOOL all)
 {
-    // The text windows copy their selection once they exist.
+    if (m_pFrame)
+        m_pFrame->CopyTextControl(control, kind, all);
 }
 
 std::string CVeloraDoc::GetOwnNick() const

@@ -28,6 +28,7 @@
 #include "ui/framehost.h"
 #include "ui/cmdedit.h"
 #include "ui/channeltext.h"
+#include "ui/chattextpane.h"
 #include "ui/framestatusbar.h"
 #include "ui/framewindowcmds.h"
 #include "ui/inputboxdlg.h"
@@ -1118,6 +1119,17 @@ std::string CVeloraView::AskScriptFile(const std::string& title) { return Script
 std::string CVeloraView::AskScriptFolder() { return ScriptDirDlg(this); }
 
 std::string CVeloraView::AskScriptMessage(const std::string& text, int type) { return ScriptMsgBox(this, text, type); }
+
+void CVeloraView::CopyTextControl(void* control, int kind, BOOL all)
+{
+    // Only the text windows hand themselves to a popup command's line.
+    if (!control || (kind != 2 && kind != 3))
+        return;
+    auto* pane = static_cast<CChatTextPane*>(control);
+    if (all)
+        pane->SetSel(0, -1);
+    pane->Copy();
+}
 
 void CVeloraView::AskYesNoLater(const std::string& text, std::function<void(bool)> answer)
 {

@@ -288,6 +288,7 @@ public:
     std::string AskScriptFolder() override;
     std::string AskScriptMessage(const std::string& text, int type) override;
     void AskYesNoLater(const std::string& text, std::function<void(bool)> answer) override;
+    void CopyTextControl(void* control, int kind, BOOL all) override;
     BOOL ForceDisconnect() override;
     BOOL TrackPopupMenu(const CUserPopupMenu& menu, int x, int y, void* owner, CPopupChoice& choice) override;
     CSoundSink* GetSoundSink() override { return m_pSoundSink; }
