@@ -279,7 +279,7 @@ public:
     // The script list of the connection and its files.
     BOOL AddScript(const std::string& path) override;
     BOOL EnableScript(const std::string& name) override;
-    BOOL DisableScript(const std::string& name);
+    BOOL DisableScript(const std::string& name) override;
     BOOL UnloadScript(const std::string& name);
     BOOL IsScriptEnabled(const std::string& name) const;
     BOOL RemoveScript(const std::string& name);
