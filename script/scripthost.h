@@ -161,6 +161,8 @@ public:
     // Lists a script file ("off", not loaded); loads and switches on a listed service.
     virtual BOOL AddScript(const std::string& path) = 0;
     virtual BOOL EnableScript(const std::string& service) = 0;
+    // Unloads a listed service and switches it off; FALSE where there is no such list.
+    virtual BOOL DisableScript(const std::string& /*service*/) { return FALSE; }
     // The frame: false for every question without one.
     virtual bool HasMainFrame() = 0;
     virtual bool IsFrameIconic() = 0;

@@ -125,6 +125,11 @@ int CScriptInstallDlg::DoModal()
     files->setPlainText(ToEdit(m_strFiles));
     files->setReadOnly(true);
     form->addRow(QString::fromUtf8("更新ファイル一覧"), files);
+    auto* hosts = MakeControl<QPlainTextEdit>(this, 1198);
+    hosts->setPlainText(ToEdit(m_strHosts));
+    hosts->setReadOnly(true);
+    hosts->setMaximumHeight(hosts->fontMetrics().lineSpacing() * 4);
+    form->addRow(QString::fromUtf8("ダウンロード元"), hosts);
     line(1193, "メールアドレス", m_strMail);
     line(1195, "バージョン", m_strVersion);
     line(1196, "日付", m_strDate);

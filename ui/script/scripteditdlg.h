@@ -42,4 +42,6 @@ public:
     int DoModal();
 
     std::string m_strSetName, m_strAuthor, m_strFiles, m_strMail, m_strVersion, m_strDate, m_strDescription;
+    // The hosts the files come from, one a line.
+    std::string m_strHosts;
 };

@@ -1,0 +1,36 @@
+// The dialog that asks which of a set's new scripts to enable: one check box a script, all
+// unchecked at first. Only OK enables what is checked; Escape and the close box enable none.
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+#include "platform/wintypes.h"
+
+class QLabel;
+class QListWidget;
+
+class CScriptEnableDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CScriptEnableDlg(QWidget* parent = nullptr);
+
+    // The names with every flag "0".
+    void SetScripts(const std::string& prompt, const CStringList& names);
+    // Both lists, when they are equally long.
+    void GetScripts(CStringList& names, CStringList& flags) const;
+    // IDOK, or IDCANCEL with every flag "0".
+    int DoModal();
+
+    // Checks every entry and sets every flag "1"; the dialog stays open.
+    void OnEnableAll();
+    void OnOK();
+
+private:
+    std::string m_strPrompt;
+    CStringList m_names;
+    CStringList m_flags;
+    QLabel* m_pPrompt;
+    QListWidget* m_pList;
+};
