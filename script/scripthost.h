@@ -218,7 +218,6 @@ public:
     // Plays the sound file without waiting; silence without an audio device.
     virtual void PlaySoundFile(const std::string& file) {}
     // The script list operations of the service commands.
-    virtual BOOL DisableScript(const std::string& service) { return FALSE; }
     virtual BOOL UnloadScript(const std::string& service) { return FALSE; }
     virtual BOOL RemoveScript(const std::string& service) { return FALSE; }
     // The view-update hint to every view, with the setting as its object.
