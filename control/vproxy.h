@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "control/vproxyvars.h"
 #include "platform/wintypes.h"
 
 class CSetting;
@@ -66,13 +67,13 @@ struct CVariantArray
     QVariantList elements;
 };
 
-class CVProxy
+class CVProxy : public CVProxyRoute
 {
 public:
     // Builds the index map and joins the head of the host's proxy list.
     explicit CVProxy(CAutomationHost* pHost);
     // Leaves the proxy list; the caller removed the temporary scripts first (FinalRelease).
-    ~CVProxy();
+    ~CVProxy() override;
     CVProxy(const CVProxy&) = delete;
     CVProxy& operator=(const CVProxy&) = delete;
 
@@ -84,15 +85,23 @@ public:
     BOOL AddServerSetting(CSetting* pSetting);
     BOOL RemoveServerSetting(CSetting* pSetting);
     void BuildServerMap();
-    std::string GetServerName(long index) const;
-    long FindServerIndex(const std::string& name);
-    CSetting* FindServerSetting(long index) const;
-    BOOL IsConnected(long index) const;
-    BOOL FindFrameAndDoc(long index, CVeloraView*& pFrame, CVeloraDoc*& pDoc) const;
+    std::string GetServerName(long index) override;
+    long FindServerIndex(const std::string& name) override;
+    CSetting* FindServerSetting(long index) override;
+    BOOL IsConnected(long index) override;
+    BOOL FindFrameAndDoc(long index, CVeloraView*& pFrame, CVeloraDoc*& pDoc);
     BOOL ExecuteCommand(long index, const std::string& line);
     // The frames whose setting name equals the name without regard to case, in frame order.
     std::vector<CVeloraView*> FramesOf(const std::string& name) const;
     CAutomationHost* GetHost() const { return m_pHost; }
+
+    // ---- what the variable and script members use of the routing
+    CSettingList& GetRouteSettingList() override;
+    CVeloraDoc* FindDocument(long index) override;
+    CVeloraDoc* FindDocumentExact(long index) override;
+    void UpdateMenuBar(long index) override;
+    int& GetTempNameCounter() override;
+    CVProxyScripts& Scripts() { return *m_pScripts; }
 
     // ---- event switches (properties 1 to 6): a write stores 1 or 0, a read gives 0
     void SetEventSwitch(int nKind, long value);
