@@ -21,9 +21,11 @@
 #include "settings/registrykey.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
+#include "control/automationreport.h"
 #include "control/browserddewnd.h"
 #include "control/ddeserver.h"
 #include "control/netscapethread.h"
+#include "control/vproxyfactory.h"
 #include "document/veloradoc.h"
 #include "platform/sjis.h"
 #include "prefs/settinglistdlg.h"
@@ -97,7 +99,7 @@ void ParseVeloraCommandLine(const CStringList& args, CCommandLineInfo& info)
         info.bAutomation = TRUE;
 }
 
-CVeloraApp::CVeloraApp()
+CVeloraApp::CVeloraApp() : m_pAutomationReport(std::make_unique<CAutomationReport>(this))
 {
     g_pApp = this;
 }
@@ -105,6 +107,8 @@ CVeloraApp::CVeloraApp()
 CVeloraApp::~CVeloraApp()
 {
     m_bDestroying = true;
+    // The objects' temporary scripts live in the documents: they go first.
+    m_pAutomation.reset();
     m_settingListDlg.reset();
     // Frames point into the setting list, so they go first.
     const std::vector<CVeloraView*> frames(m_frameList.begin(), m_frameList.end());
@@ -148,6 +152,7 @@ int CVeloraApp::Run(int argc, char** argv)
     int rc = 0;
     {
         CVeloraApp app;
+        app.m_strProgramPath = QStringToSjis(QCoreApplication::applicationFilePath());
         QObject::connect(&app, &CVeloraApp::lastFrameClosed, &qapp, &QCoreApplication::quit, Qt::QueuedConnection);
         QStringList args = QCoreApplication::arguments();
         if (!args.isEmpty())
@@ -223,7 +228,12 @@ BOOL CVeloraApp::InitInstance(const QStringList& args)
     // Nothing opened: the first setting (or the default one), unconnected.
     if (nOpened == 0)
         OpenConnectionFrame(m_settingList.IsEmpty() ? m_settingList.DefaultSetting : m_settingList.GetAt(0));
-    // Automation class factories register here once the automation server exists.
+    if (!m_pAutomation) {
+        auto server = std::make_unique<CVProxyFactory>(this);
+        // Without a session bus the program runs undriven.
+        if (server->Register())
+            m_pAutomation = std::move(server);
+    }
     StartDdeServer();
     // Started to be driven by another program: nothing is shown.
     if (cmd.bAutomation) {
@@ -275,11 +285,25 @@ void CVeloraApp::StartDdeServer()
 
 void CVeloraApp::RegisterTypeLibrary()
 {
-    // The automation server's type library and class entries are registered here once it exists.
+    // The session bus starts the program for a client through this file.
+    if (!m_strProgramPath.empty())
+        WriteAutomationServiceFile(m_strProgramPath);
+}
+
+std::vector<CVeloraView*> CVeloraApp::GetConnectionFrames() const
+{
+    return std::vector<CVeloraView*>(m_frameList.begin(), m_frameList.end());
+}
+
+CVeloraView* CVeloraApp::OpenDefaultConnectionFrame()
+{
+    return OpenConnection(nullptr) ? m_pMainWnd : nullptr;
 }
 
 int CVeloraApp::ExitInstance()
 {
+    // Final release of every object: their temporary scripts go while the documents live.
+    m_pAutomation.reset();
     m_settingList.SaveAll();
     // The telephony helpers are released here once they exist.
     CNetscapeThread::CloseAll();
@@ -301,6 +325,8 @@ CVeloraView* CVeloraApp::OpenConnectionFrame(CSetting* pSetting)
         m_pMainWnd = previous;
         return nullptr;
     }
+    if (CVeloraDoc* doc = frame->GetActiveDocument())
+        doc->SetExternalReport(m_pAutomationReport.get());
     if (m_nCmdShow != SW_HIDE)
         frame->ShowWindow(m_nCmdShow);
     m_pMainWnd = frame;
@@ -340,8 +366,10 @@ void CVeloraApp::ConnectWithSetting(CSetting* pSetting)
 
 CSettingListDlg* CVeloraApp::GetSettingListDlg()
 {
-    if (!m_settingListDlg)
+    if (!m_settingListDlg) {
         m_settingListDlg = std::make_unique<CSettingListDlg>(&m_settingList, &m_bSettingListOpen);
+        m_settingListDlg->m_pWatcher = m_pAutomation.get();
+    }
     return m_settingListDlg.get();
 }
 

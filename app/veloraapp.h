@@ -8,17 +8,20 @@
 #include <memory>
 #include <string>
 
+#include "control/vproxy.h"
 #include "settings/settinglist.h"
 #include "platform/msgtarget.h"
 #include "platform/wintypes.h"
 #include "ui/framehost.h"
 
+class CAutomationReport;
 class CDccDialogs;
 class CSetting;
 class CSettingListDlg;
 class CVeloraDoc;
 class CVeloraView;
 class CVProxy;
+class CVProxyFactory;
 class QWidget;
 
 // Commands of the application's map.
@@ -38,7 +41,7 @@ struct CCommandLineInfo
 // Reads the program's arguments (the program name not among them).
 void ParseVeloraCommandLine(const CStringList& args, CCommandLineInfo& info);
 
-class CVeloraApp : public QObject, public CFrameHost
+class CVeloraApp : public QObject, public CFrameHost, public CAutomationHost
 {
     Q_OBJECT
 public:
@@ -92,6 +95,15 @@ public:
     std::string GetDdeServiceName() const override;
     CSettingListDlg* GetSettingListDlg();
 
+    // Automation.
+    CSettingList& GetAutomationSettingList() override { return m_settingList; }
+    std::vector<CVeloraView*> GetConnectionFrames() const override;
+    CVeloraView* OpenDefaultConnectionFrame() override;
+    std::list<CVProxy*>& GetProxyList() override { return m_proxyList; }
+    int& GetTempNameCounter() override { return m_nTempNameCounter; }
+    // The automation server; null before start-up registered it or when that failed.
+    CVProxyFactory* GetAutomationServer() const { return m_pAutomation.get(); }
+
     CSettingList m_settingList;
     int m_bWin4 = 1;
     int m_bNotWin4 = 0;
@@ -109,6 +121,9 @@ public:
     int m_bAutomation = 0;
     // The show command the program was started with (a Windows show command).
     int m_nCmdShow = 1;
+    // The program file, known when this runs as the program: the automation activation file
+    // names it.
+    std::string m_strProgramPath;
 
 signals:
     void lastFrameClosed();
@@ -126,6 +141,8 @@ private:
     CVeloraView* m_pMainWnd = nullptr;
     std::unique_ptr<CSettingListDlg> m_settingListDlg;
     std::unique_ptr<CDccDialogs> m_pDccDialogs; // made at start-up, before the first frame
+    std::unique_ptr<CAutomationReport> m_pAutomationReport;
+    std::unique_ptr<CVProxyFactory> m_pAutomation;
     bool m_bDestroying = false;
 };
 
