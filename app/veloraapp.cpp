@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <csignal>
 #include <cstdlib>
 #include <sys/socket.h>
@@ -293,6 +294,21 @@ void CVeloraApp::RegisterTypeLibrary()
 std::vector<CVeloraView*> CVeloraApp::GetConnectionFrames() const
 {
     return std::vector<CVeloraView*>(m_frameList.begin(), m_frameList.end());
+}
+
+void CVeloraApp::OnLastObjectReleased()
+{
+    if (!m_bAutomation || m_bDestroying)
+        return;
+    // Checked again from the loop: the release may be part of a call still being answered.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_bAutomation || !m_proxyList.empty())
+            return;
+        for (CVeloraView* f : m_frameList)
+            if (f->isVisible())
+                return;
+        emit lastFrameClosed();
+    });
 }
 
 CVeloraView* CVeloraApp::OpenDefaultConnectionFrame()

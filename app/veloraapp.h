@@ -101,6 +101,8 @@ public:
     CVeloraView* OpenDefaultConnectionFrame() override;
     std::list<CVProxy*>& GetProxyList() override { return m_proxyList; }
     int& GetTempNameCounter() override { return m_nTempNameCounter; }
+    // Started for automation and never taken over by the user (no frame shown): the program ends.
+    void OnLastObjectReleased() override;
     // The automation server; null before start-up registered it or when that failed.
     CVProxyFactory* GetAutomationServer() const { return m_pAutomation.get(); }
 

@@ -35,6 +35,8 @@ public:
     virtual std::list<CVProxy*>& GetProxyList() = 0;
     // Read and raised whenever an object makes a service or script file name.
     virtual int& GetTempNameCounter() = 0;
+    // The last live object went (the lock on the application with it).
+    virtual void OnLastObjectReleased() {}
 };
 
 // Where an object's events go (the bus side); nothing is sent without one.

@@ -540,6 +540,8 @@ void CVProxyFactory::Release(quint64 n)
         stillCreates = stillCreates || o.creator == creator;
     if (!stillCreates && m_pWatcher)
         m_pWatcher->removeWatchedService(creator);
+    if (m_objects.empty() && m_pHost)
+        m_pHost->OnLastObjectReleased();
 }
 
 void CVProxyFactory::OnCreatorGone(const QString& name)

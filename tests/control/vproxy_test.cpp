@@ -307,9 +307,53 @@ TEST_F(VProxyLive, KilledClientEndsItsObject)
     EXPECT_EQ(app->m_proxyList.size(), 2u);
     ASSERT_TRUE(second.Ask({{"op", "release"}}).value(QStringLiteral("ok")).toBool());
     EXPECT_EQ(app->m_proxyList.size(), 1u);
+    EXPECT_EQ(app->m_nLastFrameClosed, 0);
     peer.Kill();
     EXPECT_TRUE(PumpUntil([&] { return app->GetAutomationServer()->GetObjectCount() == 0; }));
     EXPECT_TRUE(app->m_proxyList.empty());
+    // Started for automation and never shown: the program ends with its last object.
+    EXPECT_TRUE(PumpUntil([&] { return app->m_nLastFrameClosed == 1; }));
+}
+
+// What the session bus starts for a client: the program for automation, without a window.
+VELORA_TEST_CHILD(AutomationServer)
+{
+    CVeloraApp app;
+    QObject::connect(&app, &CVeloraApp::lastFrameClosed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    if (!app.InitInstance({QStringLiteral("-automation")}))
+        return 1;
+    QCoreApplication::exec();
+    app.ExitInstance();
+    return 0;
+}
+
+TEST(VProxyActivation, TheBusStartsTheProgramWithoutAWindowForAClient)
+{
+    REQUIRE_DDE_PEER();
+    QTemporaryDir data, home;
+    const QByteArray old = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    const BOOL written = WriteAutomationServiceFile(QCoreApplication::applicationFilePath().toStdString());
+    qputenv("XDG_DATA_HOME", old);
+    ASSERT_TRUE(written);
+
+    // A bus of its own that reads the file: the program it starts gets the bus's environment.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    env.insert(QStringLiteral("VELORA_HOME"), home.path());
+    env.insert(QLatin1String(kTestChildVariable), QStringLiteral("AutomationServer"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    CAutoPeer client;
+    ASSERT_TRUE(client.Start({QStringLiteral("dbus-run-session"), QStringLiteral("--")}, env));
+    ASSERT_TRUE(client.Create(30000).value(QStringLiteral("path")).toString().startsWith(QLatin1String("/Application/Proxy/")));
+    EXPECT_EQ(client.Call(QStringLiteral("GetVersion"), QString()), (QJsonArray{true, "1.0f5R"}));
+    EXPECT_EQ(client.Call(QStringLiteral("IsShowWnd"), QStringLiteral("i"), {0}), QJsonArray{false});
+    ASSERT_TRUE(client.Ask({{"op", "release"}}).value(QStringLiteral("ok")).toBool());
+    // With its last object gone the program ends and gives the name back.
+    EXPECT_TRUE(PumpUntil([&] {
+        return client.Ask({{"op", "owned"}, {"name", "org.velora.Application"}}).value(QStringLiteral("owned")) == false;
+    }, 15000));
 }
 
 TEST(VProxyServiceFile, NamesTheProgramForActivation)

@@ -26,7 +26,7 @@ public:
     bool Start(const QStringList& prefix = {}, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
     // One request; its answer, or an empty object when none came within the time.
     QJsonObject Ask(QJsonObject request, int timeoutMs = 10000);
-    QJsonObject Create() { return Ask({{"op", "create"}}); }
+    QJsonObject Create(int timeoutMs = 10000) { return Ask({{"op", "create"}}, timeoutMs); }
     // The answer's out values; an error answer gives an empty array.
     QJsonArray Call(const QString& member, const QString& sig, const QJsonArray& args = {}, int timeoutMs = 10000);
     bool Set(const QString& prop, int value);

@@ -8,6 +8,7 @@ Each stdin line is one JSON request with an "id"; each answer is one JSON line w
   {"op": "set", "prop": P, "value": N}          -> {"ok": true} or an error
   {"op": "get", "prop": P}                      -> {"value": N}
   {"op": "release"}                             -> {"ok": true}
+  {"op": "owned", "name": N}                    -> {"owned": true|false}
 A "v" argument is written {"array": [...], "type": "s"|"i"|"n"|"v", "lower": N, "dims": 2}.
 Every event signal of the object prints {"signal": NAME, "args": [...]}.
 """
@@ -99,6 +100,8 @@ def main():
             elif op == "get":
                 v = state["obj"].Get(IFACE, req["prop"], dbus_interface="org.freedesktop.DBus.Properties")
                 say(id=rid, value=plain(v))
+            elif op == "owned":
+                say(id=rid, owned=bool(bus.name_has_owner(req["name"])))
             elif op == "release":
                 state["obj"].Release(dbus_interface=IFACE)
                 say(id=rid, ok=True)
