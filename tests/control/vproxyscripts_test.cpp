@@ -22,10 +22,10 @@
 
 namespace {
 
-class ScriptsTest : public ::testing::Test
+class AutomationScriptsTest : public ::testing::Test
 {
 protected:
-    ScriptsTest()
+    AutomationScriptsTest()
     {
         setting = new CSetting;
         setting->Name = "net";
@@ -74,7 +74,7 @@ std::string Script(const std::string& service)
     return "/Service " + service + "\r\n" + kBody;
 }
 
-TEST_F(ScriptsTest, FunctionsGetGeneratedLoweredServices)
+TEST_F(AutomationScriptsTest, FunctionsGetGeneratedLoweredServices)
 {
     std::string a, b;
     ASSERT_TRUE(scripts.RegScriptFunc(1, "/f\r\n{\r\n/echo a\r\n}\r\n", a));
@@ -97,7 +97,7 @@ TEST_F(ScriptsTest, FunctionsGetGeneratedLoweredServices)
     EXPECT_TRUE(none.empty());
 }
 
-TEST_F(ScriptsTest, ScriptTextBecomesAPrivateFileAndATakenNameIsChanged)
+TEST_F(AutomationScriptsTest, ScriptTextBecomesAPrivateFileAndATakenNameIsChanged)
 {
     std::string first, second;
     ASSERT_TRUE(scripts.RegScript(1, kScript, first, FALSE));
@@ -137,7 +137,7 @@ TEST_F(ScriptsTest, ScriptTextBecomesAPrivateFileAndATakenNameIsChanged)
     EXPECT_TRUE(Exists(TempFile(0)));
 }
 
-TEST_F(ScriptsTest, ChunkedUploads)
+TEST_F(AutomationScriptsTest, ChunkedUploads)
 {
     struct Step
     {
@@ -180,7 +180,7 @@ TEST_F(ScriptsTest, ChunkedUploads)
     EXPECT_FALSE(scripts.RegScriptEx(1, 0, 0, kScript, service, FALSE));
 }
 
-TEST_F(ScriptsTest, PlantedLinksAreNeverFollowed)
+TEST_F(AutomationScriptsTest, PlantedLinksAreNeverFollowed)
 {
     const std::string victim = home.str() + "/victim.txt";
     ASSERT_TRUE(WriteTextFile(victim, "mine"));
@@ -205,7 +205,7 @@ TEST_F(ScriptsTest, PlantedLinksAreNeverFollowed)
     EXPECT_TRUE(QDir(QString::fromStdString(elsewhere)).isEmpty());
 }
 
-TEST_F(ScriptsTest, ReleaseRemovesOnlyWhatTheObjectMade)
+TEST_F(AutomationScriptsTest, ReleaseRemovesOnlyWhatTheObjectMade)
 {
     // A file of the user's own that carries the generated form of name.
     const std::string own = home.str() + "/_VLAPI_SCRIPT_FILE_mine.vsf";
@@ -232,7 +232,7 @@ TEST_F(ScriptsTest, ReleaseRemovesOnlyWhatTheObjectMade)
     EXPECT_FALSE(scripts.RegScriptFile(1, keptFile, a, 0));
 }
 
-TEST_F(ScriptsTest, ATakenNameRewritesTheRegisteredFile)
+TEST_F(AutomationScriptsTest, ATakenNameRewritesTheRegisteredFile)
 {
     std::string first, second;
     ASSERT_TRUE(scripts.RegScript(1, Script("R"), first, TRUE));
@@ -244,7 +244,7 @@ TEST_F(ScriptsTest, ATakenNameRewritesTheRegisteredFile)
     EXPECT_TRUE(doc.IsScriptEnabled("R_1"));
 }
 
-TEST_F(ScriptsTest, LinesRunOnTheConnection)
+TEST_F(AutomationScriptsTest, LinesRunOnTheConnection)
 {
     REQUIRE_PROGRAM("ngircd", "ngircd");
     CNgircdPeer server;

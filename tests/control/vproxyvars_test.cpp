@@ -25,10 +25,10 @@ public:
     const CSettingList* list = nullptr;
 };
 
-class VariablesTest : public ::testing::Test
+class AutomationVariablesTest : public ::testing::Test
 {
 protected:
-    VariablesTest()
+    AutomationVariablesTest()
     {
         setting = new CSetting;
         setting->Name = "net";
@@ -160,7 +160,7 @@ WriteRead ValueFor(const std::string& name, EVariableKind kind, const std::strin
     return {};
 }
 
-TEST_F(VariablesTest, EveryNameIsReadWrittenStoredAndSeenByScripts)
+TEST_F(AutomationVariablesTest, EveryNameIsReadWrittenStoredAndSeenByScripts)
 {
     // Names the script library reads under another name or not at all.
     const std::set<std::string> noDollar = {"$password",       "$iphonepath",        "$netmeetingpath",
@@ -208,7 +208,7 @@ TEST_F(VariablesTest, EveryNameIsReadWrittenStoredAndSeenByScripts)
     EXPECT_EQ(setting->HostChannel, (CStringList{"#h1", "#h2"}));
 }
 
-TEST_F(VariablesTest, TheRulesOfEachKind)
+TEST_F(AutomationVariablesTest, TheRulesOfEachKind)
 {
     setting->DefaultQuitMessage = "bye now";
     setting->RealName = "50%";
@@ -263,7 +263,7 @@ TEST_F(VariablesTest, TheRulesOfEachKind)
     EXPECT_EQ(setting->Name, "net");
 }
 
-TEST_F(VariablesTest, ListWrites)
+TEST_F(AutomationVariablesTest, ListWrites)
 {
     setting->HostName = "old";
     setting->Port = 1;
@@ -288,7 +288,7 @@ TEST_F(VariablesTest, ListWrites)
     EXPECT_EQ(Get("$notifynick"), "bob 1 \r\ncarol 0 " + home.str() + "/x.wav");
 }
 
-TEST_F(VariablesTest, AWriteTellsTheWindowsAndSavesEverySetting)
+TEST_F(AutomationVariablesTest, AWriteTellsTheWindowsAndSavesEverySetting)
 {
     struct Case
     {
