@@ -53,6 +53,8 @@ private:
     // Creates the file new (never through a link) and writes the text; the file is recorded
     // as this object's own.
     bool CreateScriptFile(const std::string& path, const std::string& text);
+    // Deletes the file when it is still the very file this object created.
+    bool DeleteMadeFile(const std::string& path);
     // A header's name made free in the document, and the file rewritten when it changed.
     bool MakeServiceFree(CVeloraDoc* pDoc, std::string& name);
     // From the file just written: read its service, free the name, remember and load it.
@@ -73,5 +75,11 @@ private:
     std::vector<std::string> m_tempFiles;
     std::vector<std::string> m_tempSettings;
     // The generated files this object created (local paths), the only ones it deletes.
-    std::vector<std::string> m_madeFiles;
+    struct CMadeFile
+    {
+        std::string localPath;
+        unsigned long long dev;
+        unsigned long long ino;
+    };
+    std::vector<CMadeFile> m_madeFiles;
 };
