@@ -292,7 +292,7 @@ const std::vector<Member>& Members()
              const BOOL ok = p.GetChanUserList(a[0].toInt(), S(a[1]), users, count);
              return {B(ok), Q(users), L(count)};
          }},
-        {"SetServdata", "ssisssssn", "i", [](CVProxy& p, const QVariantList& a, CallError&) -> QVariantList {
+        {"SetServdata", "ssissssn", "i", [](CVProxy& p, const QVariantList& a, CallError&) -> QVariantList {
              return {L(p.SetServdata(S(a[0]), S(a[1]), a[2].toInt(), S(a[3]), S(a[4]), S(a[5]), S(a[6]),
                                      static_cast<short>(a[7].toInt())))};
          }},

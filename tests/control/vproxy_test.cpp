@@ -16,6 +16,7 @@
 #include "tests/peers/ddepeer.h"
 #include "tests/peers/ircpeers.h"
 #include "tests/peers/peers.h"
+#include "ui/veloraview.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ protected:
     }
     void TearDown() override
     {
-        peer.Kill();
+        peer.Close();
         if (app)
             app->ExitInstance();
         app.reset();
@@ -247,6 +248,68 @@ TEST_F(VProxyLive, ConnectsJoinsAndHearsTheOtherClientUntilASwitchGoesOff)
 
     EXPECT_EQ(peer.Call(QStringLiteral("PrivMessage"), QStringLiteral("iss"), {1, "other", "hi back"}), QJsonArray{true});
     EXPECT_FALSE(other.WaitForLine("PRIVMSG other :hi back").empty());
+}
+
+// The other members on a joined channel with a second user, then the window, setting and
+// disconnect members; CTCP and window events with their arrays.
+TEST_F(VProxyLive, MembersAnswerFromTheConnectionAndItsFrames)
+{
+    for (const char* s : {"CTCPMessageEvent", "VeloraEvent"})
+        ASSERT_TRUE(peer.Set(QLatin1String(s), 1));
+    ASSERT_EQ(peer.Call(QStringLiteral("Connect"), QStringLiteral("i"), {1}), QJsonArray{true});
+    ASSERT_TRUE(Connected());
+    CLineIrcClient other(m_irc.Port(), "other");
+    ASSERT_TRUE(other.WaitRegistered());
+    other.SendLine("JOIN #test");
+    ASSERT_FALSE(other.WaitForLine("JOIN").empty());
+    ASSERT_EQ(peer.Call(QStringLiteral("Join"), QStringLiteral("is"), {1, "#test"}), QJsonArray{true});
+    QJsonArray users;
+    ASSERT_TRUE(PumpUntil([&] {
+        users = peer.Call(QStringLiteral("GetChanUserList"), QStringLiteral("is"), {1, "#TEST"});
+        return users.size() == 3 && users[0] == true;
+    }));
+    EXPECT_EQ(users[2], 2);
+    const QStringList members = users[1].toString().split(QLatin1Char(' '));
+    EXPECT_TRUE(members.contains(QStringLiteral("@other"))) << users[1].toString().toStdString();
+    EXPECT_TRUE(members.contains(QStringLiteral("velo"))) << users[1].toString().toStdString();
+    EXPECT_EQ(peer.Call(QStringLiteral("GetChanUserList"), QStringLiteral("is"), {1, "#none"}).first(), false);
+    const QJsonArray channels = peer.Call(QStringLiteral("GetChanList"), QStringLiteral("i"), {1});
+    ASSERT_EQ(channels.size(), 3);
+    EXPECT_EQ(channels[0], true);
+    EXPECT_TRUE(channels[1].toString().split(QLatin1Char(' ')).contains(QStringLiteral("#test")));
+    EXPECT_EQ(peer.Call(QStringLiteral("GetServList"), QString()), (QJsonArray{true, "net", 1}));
+
+    other.SendLine("PRIVMSG velo :\x01VERSION\x01");
+    EXPECT_TRUE(peer.WaitForSignal(QStringLiteral("CTCPMessageEvent"), [](const QJsonArray& a) {
+        return a.size() == 6 && a[0] == "net" && a[1] == "velo" && a[2] == "other" && a[4] == 0 && a[5] == "VERSION";
+    }));
+    CVeloraView* frame = app->GetConnectionFrames().front();
+    frame->resize(frame->width() + 40, frame->height() + 30);
+    EXPECT_TRUE(peer.WaitForSignal(QStringLiteral("VeloraEvent"), [](const QJsonArray& a) {
+        return a.size() == 3 && a[0] == "net" && a[1] == "SIZE" && a[2].toArray().size() == 5;
+    }));
+
+    // Windows: shown for the setting, then every one hidden.
+    peer.Call(QStringLiteral("ShowWndEx"), QStringLiteral("i"), {1});
+    EXPECT_EQ(peer.Call(QStringLiteral("IsShowWnd"), QStringLiteral("i"), {1}), QJsonArray{true});
+    peer.Call(QStringLiteral("HideWnd"), QString());
+    EXPECT_EQ(peer.Call(QStringLiteral("IsShowWnd"), QStringLiteral("i"), {0}), QJsonArray{false});
+
+    // A setting made over automation without saving: numbered by this object at once.
+    const QJsonArray made = peer.Call(QStringLiteral("SetServdata"), QStringLiteral("ssissssn"),
+                                      {"made", "127.0.0.1", 6667, "nick", "", "Real", "a@b", 0});
+    EXPECT_EQ(made, QJsonArray{3});
+    EXPECT_EQ(peer.Call(QStringLiteral("FindServ"), QStringLiteral("s"), {"made"}), QJsonArray{3});
+    ASSERT_NE(app->m_settingList.FindByName("made"), nullptr);
+    EXPECT_EQ(app->m_settingList.FindByName("made")->Temporary, 1);
+    EXPECT_EQ(peer.Call(QStringLiteral("SetServdata"), QStringLiteral("ssissssn"),
+                        {"MADE", "127.0.0.1", 6667, "nick", "", "Real", "a@b", 1}),
+              QJsonArray{0});
+
+    EXPECT_EQ(peer.Call(QStringLiteral("DisConnect"), QStringLiteral("i"), {1}), QJsonArray{true});
+    // The setting counts as unconnected at once: the IRC members refuse.
+    EXPECT_EQ(peer.Call(QStringLiteral("Join"), QStringLiteral("is"), {1, "#other"}), QJsonArray{false});
+    EXPECT_EQ(peer.Call(QStringLiteral("DisConnect"), QStringLiteral("i"), {1}), QJsonArray{false});
 }
 
 TEST_F(VProxyLive, StatusArraysAndTheOneDimensionCheck)
@@ -354,6 +417,7 @@ TEST(VProxyActivation, TheBusStartsTheProgramWithoutAWindowForAClient)
     EXPECT_TRUE(PumpUntil([&] {
         return client.Ask({{"op", "owned"}, {"name", "org.velora.Application"}}).value(QStringLiteral("owned")) == false;
     }, 15000));
+    client.Close();
 }
 
 TEST(VProxyServiceFile, NamesTheProgramForActivation)

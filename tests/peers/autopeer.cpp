@@ -6,7 +6,7 @@
 
 CAutoPeer::~CAutoPeer()
 {
-    Kill();
+    Close();
 }
 
 bool CAutoPeer::Start(const QStringList& prefix, const QProcessEnvironment& env)
@@ -104,4 +104,13 @@ void CAutoPeer::Kill()
     m_process->kill();
     m_process->waitForFinished(3000);
     m_process.reset();
+}
+
+void CAutoPeer::Close(int timeoutMs)
+{
+    if (!m_process)
+        return;
+    m_process->closeWriteChannel();
+    PumpUntil([&] { return m_process->state() == QProcess::NotRunning; }, timeoutMs);
+    Kill();
 }

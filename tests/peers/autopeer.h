@@ -35,6 +35,9 @@ public:
     bool WaitForSignal(const QString& name, const std::function<bool(const QJsonArray&)>& match, int timeoutMs = 5000);
     // Kills the client without a word.
     void Kill();
+    // Ends the client by closing its input (a bus started around it ends with it), at most
+    // timeoutMs, else kills it.
+    void Close(int timeoutMs = 5000);
     qint64 Pid() const { return m_process ? m_process->processId() : 0; }
 
 private:

@@ -109,6 +109,8 @@ def main():
                 say(id=rid, error="unknown op")
         except dbus.DBusException as e:
             say(id=rid, error=e.get_dbus_name(), text=e.get_dbus_message())
+        except (TypeError, ValueError) as e:
+            say(id=rid, error="client", text=str(e))
 
     def on_stdin(source, condition):
         line = sys.stdin.readline()
