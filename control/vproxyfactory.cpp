@@ -493,17 +493,24 @@ BOOL CVProxyFactory::Register()
     }
     m_pWatcher = std::make_unique<QDBusServiceWatcher>(QString(), m_conn, QDBusServiceWatcher::WatchForUnregistration);
     connect(m_pWatcher.get(), &QDBusServiceWatcher::serviceUnregistered, this, &CVProxyFactory::OnCreatorGone);
+    m_conn.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
+                   QStringLiteral("Disconnected"), this, SLOT(OnBusDisconnected()));
     m_bRegistered = TRUE;
     return TRUE;
 }
 
-void CVProxyFactory::Revoke()
+void CVProxyFactory::ReleaseAll()
 {
     std::vector<quint64> all;
     for (const auto& [n, o] : m_objects)
         all.push_back(n);
     for (quint64 n : all)
         Release(n);
+}
+
+void CVProxyFactory::Revoke()
+{
+    ReleaseAll();
     if (!m_bRegistered)
         return;
     m_pWatcher.reset();
@@ -552,6 +559,11 @@ void CVProxyFactory::OnCreatorGone(const QString& name)
             gone.push_back(n);
     for (quint64 n : gone)
         Release(n);
+}
+
+void CVProxyFactory::OnBusDisconnected()
+{
+    ReleaseAll();
 }
 
 void CVProxyFactory::OnSettingAdded(CSetting* pSetting)

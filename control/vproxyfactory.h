@@ -51,6 +51,10 @@ public:
     // Serves one call (on the user-interface thread).
     void Serve(const QDBusMessage& message);
 
+private slots:
+    // The bus went: no creator can be reached any more, so every object goes.
+    void OnBusDisconnected();
+
 private:
     struct Object
     {
@@ -63,6 +67,7 @@ private:
     };
 
     void Release(quint64 n);
+    void ReleaseAll();
     void OnCreatorGone(const QString& name);
     QString PathOf(quint64 n) const;
 
