@@ -1,6 +1,5 @@
 #include "control/vproxyvars.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -162,7 +161,7 @@ const VarRow kRows[] = {
 const char* const kReadOnly[] = {"$serversettingname", "$browserpath", "$channellogpath", "$urllogpath", "$dccdir"};
 
 // The decimal value at the start of the text, as the C library reads it; 0 when there is none.
-// Values beyond 32 bits are held at the nearest end.
+// Values beyond the 64-bit range are held at its nearest end.
 long long ParseDecimal(const std::string& text)
 {
     const long long v = std::strtoll(text.c_str(), nullptr, 10);
