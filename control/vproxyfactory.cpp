@@ -706,16 +706,15 @@ std::string AutomationServiceFilePath()
     QString data = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
     if (data.isEmpty() || !QDir::isAbsolutePath(data))
         data = QDir::homePath() + QStringLiteral("/.local/share");
-    return QFile::encodeName(data + QStringLiteral("/dbus-1/services/") + QLatin1String(kAutomationService) +
-                             QStringLiteral(".service"))
-        .toStdString();
+    return QStringToSjis(data + QStringLiteral("/dbus-1/services/") + QLatin1String(kAutomationService) +
+                         QStringLiteral(".service"));
 }
 
 BOOL WriteAutomationServiceFile(const std::string& programPath)
 {
-    const QString path = QFile::decodeName(QByteArray::fromStdString(AutomationServiceFilePath()));
+    const QString path = SjisToQString(AutomationServiceFilePath());
     // The bus reads Exec= as a command line: a path with blanks or quotes is escaped.
-    QString exec = QFile::decodeName(QByteArray::fromStdString(programPath));
+    QString exec = SjisToQString(programPath);
     exec.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
     const QByteArray text = QByteArrayLiteral("[D-BUS Service]\nName=") + kAutomationService +
                             QByteArrayLiteral("\nExec=\"") + exec.toUtf8() + QByteArrayLiteral("\" -automation\n");

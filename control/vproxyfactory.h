@@ -82,7 +82,8 @@ private:
 };
 
 // The activation file in $XDG_DATA_HOME/dbus-1/services (where the session bus looks) that
-// starts the program for automation without a window. FALSE when it could not be written.
+// starts the program (its path in Shift-JIS) for automation without a window. FALSE when it
+// could not be written.
 BOOL WriteAutomationServiceFile(const std::string& programPath);
 // The path of that file.
 std::string AutomationServiceFilePath();

@@ -11,6 +11,7 @@
 
 #include "control/vproxy.h"
 #include "control/vproxyfactory.h"
+#include "platform/sjis.h"
 #include "tests/app/apptestutil.h"
 #include "tests/peers/autopeer.h"
 #include "tests/peers/ddepeer.h"
@@ -396,7 +397,7 @@ TEST(VProxyActivation, TheBusStartsTheProgramWithoutAWindowForAClient)
     QTemporaryDir data, home;
     const QByteArray old = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
-    const BOOL written = WriteAutomationServiceFile(QCoreApplication::applicationFilePath().toStdString());
+    const BOOL written = WriteAutomationServiceFile(QStringToSjis(QCoreApplication::applicationFilePath()));
     qputenv("XDG_DATA_HOME", old);
     ASSERT_TRUE(written);
 
