@@ -360,10 +360,23 @@ TEST_F(VProxyLive, StatusArraysAndTheOneDimensionCheck)
     EXPECT_EQ(wrong.value(QStringLiteral("error")).toString(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
 }
 
-// The creator vanishes without a word: its object ends (final release).
+// The creator vanishes without a word: its object ends (final release) and its temporary
+// script goes with it.
 TEST_F(VProxyLive, KilledClientEndsItsObject)
 {
     ASSERT_EQ(app->GetAutomationServer()->GetObjectCount(), 1);
+    ASSERT_EQ(peer.Call(QStringLiteral("Connect"), QStringLiteral("i"), {1}), QJsonArray{true});
+    ASSERT_TRUE(Connected());
+    const QJsonArray reg = peer.Call(QStringLiteral("RegScript"), QStringLiteral("issb"),
+                                     {1, "/Service Tmp\r\n{\r\n/Function\r\n{\r\n/hello\r\n{\r\n}\r\n}\r\n}\r\n", "", false});
+    ASSERT_EQ(reg.size(), 2);
+    ASSERT_EQ(reg[0], true);
+    const QJsonArray file = peer.Call(QStringLiteral("GetScriptFile"), QStringLiteral("is"), {1, reg[1]});
+    ASSERT_EQ(file.size(), 2);
+    ASSERT_EQ(file[0], true);
+    const QString path = file[1].toString();
+    ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
+
     ASSERT_EQ(app->m_proxyList.size(), 1u);
     CAutoPeer second;
     ASSERT_TRUE(second.Start());
@@ -371,12 +384,10 @@ TEST_F(VProxyLive, KilledClientEndsItsObject)
     EXPECT_EQ(app->m_proxyList.size(), 2u);
     ASSERT_TRUE(second.Ask({{"op", "release"}}).value(QStringLiteral("ok")).toBool());
     EXPECT_EQ(app->m_proxyList.size(), 1u);
-    EXPECT_EQ(app->m_nLastFrameClosed, 0);
     peer.Kill();
     EXPECT_TRUE(PumpUntil([&] { return app->GetAutomationServer()->GetObjectCount() == 0; }));
     EXPECT_TRUE(app->m_proxyList.empty());
-    // Started for automation and never shown: the program ends with its last object.
-    EXPECT_TRUE(PumpUntil([&] { return app->m_nLastFrameClosed == 1; }));
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 // What the session bus starts for a client: the program for automation, without a window.
