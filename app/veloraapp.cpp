@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/aboutdlg.h"
+#include "app/prefsheethost.h"
 #include "settings/registrykey.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
@@ -100,9 +101,15 @@ void ParseVeloraCommandLine(const CStringList& args, CCommandLineInfo& info)
         info.bAutomation = TRUE;
 }
 
-CVeloraApp::CVeloraApp() : m_pAutomationReport(std::make_unique<CAutomationReport>(this))
+CVeloraApp::CVeloraApp()
+    : m_pAutomationReport(std::make_unique<CAutomationReport>(this)), m_pSheetHost(std::make_unique<CAppPrefSheetHost>())
 {
     g_pApp = this;
+}
+
+void CVeloraApp::SetPrefSheetHost(std::unique_ptr<CPrefSheetHost> pHost)
+{
+    m_pSheetHost = std::move(pHost);
 }
 
 CVeloraApp::~CVeloraApp()

@@ -13,6 +13,7 @@
 #include "platform/msgtarget.h"
 #include "platform/wintypes.h"
 #include "ui/framehost.h"
+#include "ui/prefsheets.h"
 
 class CAutomationReport;
 class CDccDialogs;
@@ -66,7 +67,11 @@ public:
     void OnServerSelect();
     void ActivateFrameByOffset(int nCount, CVeloraView* pFrame);
     void OnAppExit();
-    void UpdateAllDocuments(int nHint, void* pObject);
+    void UpdateAllDocuments(int nHint, void* pObject) override;
+    void SaveAllSettings() override { m_settingList.SaveAll(); }
+    CPrefSheetHost* GetPrefSheetHost() override { return m_pSheetHost.get(); }
+    // Tests put a sheet host of their own in place.
+    void SetPrefSheetHost(std::unique_ptr<CPrefSheetHost> pHost);
     CVeloraDoc* FindDocumentBySetting(CSetting* pSetting) const;
     void ReplaceSettingInFrames(CSetting* pSetting);
     void OnAppAbout();
@@ -145,6 +150,7 @@ private:
     std::unique_ptr<CDccDialogs> m_pDccDialogs; // made at start-up, before the first frame
     std::unique_ptr<CAutomationReport> m_pAutomationReport;
     std::unique_ptr<CVProxyFactory> m_pAutomation;
+    std::unique_ptr<CPrefSheetHost> m_pSheetHost;
     bool m_bDestroying = false;
 };
 

@@ -1,10 +1,13 @@
 // The script list of a connection, its files, and the raising of script events.
 #include "document/veloradoc.h"
+#include "script/commandcontext.h"
 #include "script/scriptpopup.h"
 #include "script/scripttimer.h"
 
 #include "irc/ircevent.h"
+#include "script/cominterface.h"
 #include "script/scriptfile.h"
+#include "script/scriptobjectmap.h"
 #include "script/scripttext.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
@@ -61,6 +64,39 @@ bool SplitTypeLibraryLine(const std::string& line, CStringArray& fields)
 }
 
 } // namespace
+
+void CVeloraDoc::LoadTypeLibraryLine(const std::string& service, const std::string& scriptPath,
+                                     const CStringArray& fields)
+{
+    std::string name = fields[0];
+    if (name[0] != '&')
+        name = "&" + name;
+    // A relative library path is the script's own neighbour.
+    std::string library = fields[3];
+    if (library[0] != '/' && library[0] != '\\' && !(library.size() > 1 && library[1] == ':')) {
+        const std::size_t slash = scriptPath.find_last_of("/\\");
+        if (slash != std::string::npos)
+            library = scriptPath.substr(0, slash + 1) + library;
+    }
+    const std::string key = MbMakeUpper(service);
+    const bool madeMap = !m_objectMaps.count(key);
+    std::unique_ptr<CScriptObjectMap>& map = m_objectMaps[key];
+    if (!map)
+        map = std::make_unique<CScriptObjectMap>();
+    if (CInterface* existing = map->Lookup(name)) {
+        if (!existing->OnLoadtlb(name, fields[1], fields[2], library))
+            AddConsoleLine("ERROR! in /LOADTYPELIBLARY\r\n");
+        return;
+    }
+    auto object = std::make_unique<CInterface>();
+    if (object->OnLoadtlb(name, fields[1], fields[2], library)) {
+        map->Set(name, std::move(object));
+        return;
+    }
+    AddConsoleLine("ERROR! in /LOADTYPELIBLARY\r\n");
+    if (madeMap)
+        m_objectMaps.erase(key);
+}
 
 // Script events.
 
@@ -119,7 +155,8 @@ void CVeloraDoc::RaiseInputEvent(const std::string& line)
     const std::string channel = GetCurrentChannelName();
     m_vars.ClearEventVariables();
     m_vars.SetGlobal("$chan", channel);
-    m_vars.SetGlobal("$msg", line);
+    // The event is the scripts': a typed password never reaches them.
+    m_vars.SetGlobal("$msg", MaskSecretArguments(line));
     FireScriptEvent("INPUT", std::string(), std::string(), std::string(), channel);
 }
 
@@ -323,8 +360,7 @@ BOOL CVeloraDoc::LoadScriptFile(const std::string& path)
                     AddConsoleLine("ERROR! in /LOADTYPELIBLARY\r\n \x81\xA8 " + line + "\r\n");
                     continue;
                 }
-                // No type library can be loaded here.
-                AddConsoleLine("ERROR! in /LOADTYPELIBLARY\r\n");
+                LoadTypeLibraryLine(name, path, fields);
             }
         } else if (EqualNoCase(header, "/Function")) {
             m_functions.ParseFunctionBlock(section, name);

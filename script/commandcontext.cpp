@@ -632,11 +632,6 @@ int CCommandContext::EvalFunction(const std::string& token, std::string& value)
     return EvalDollarFunction(*this, token, value);
 }
 
-int CCommandContext::EvalComToken(const std::string&, std::string&)
-{
-    return 0;
-}
-
 int CCommandContext::ExpandSubscripts(const std::string& text, std::string& out)
 {
     out = text;

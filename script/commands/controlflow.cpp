@@ -396,10 +396,8 @@ int CCommandContext::CmdAssign(CStringArray&)
         whole.Rewind();
         return AssignArray(target, sourceValue, sourceRaw, whole, true);
     }
-    if (!targetRaw.empty() && targetRaw[0] == '&') {
-        CStringArray word{targetRaw};
-        return CmdUnavailable(word);
-    }
+    if (!targetRaw.empty() && targetRaw[0] == '&')
+        return ComAssign(targetRaw, sourceValue);
     return SCRIPT_ERROR;
 }
 

@@ -39,9 +39,22 @@ protected:
     {
         m_oldData = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", data.path().toUtf8());
+        // The desktop's cache tools run detached: stand-ins that only record their folder, so
+        // nothing writes into the data folder after the test removed it.
+        m_oldPath = qgetenv("PATH");
+        for (const char* tool : {"update-mime-database", "update-desktop-database"}) {
+            QFile f(bin.filePath(QLatin1String(tool)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            const QByteArray out = bin.filePath(QLatin1String(tool) + QStringLiteral(".args")).toUtf8();
+            f.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + out + ".tmp\"\nmv \"" + out + ".tmp\" \"" + out + "\"\n");
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", bin.path().toUtf8() + ":" + m_oldPath);
     }
     void TearDown() override
     {
+        qputenv("PATH", m_oldPath);
         if (m_oldData.isNull())
             qunsetenv("XDG_DATA_HOME");
         else
@@ -59,9 +72,17 @@ protected:
         k.QueryString("", v, "<missing>");
         return v;
     }
+    // The folder a cache tool was started on; empty until it ran.
+    QByteArray ToolArgs(const char* tool)
+    {
+        QFile f(bin.filePath(QLatin1String(tool) + QStringLiteral(".args")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+    }
     ScopedVeloraHome home;
     QTemporaryDir data;
+    QTemporaryDir bin;
     QByteArray m_oldData;
+    QByteArray m_oldPath;
 };
 
 TEST_F(FileAssociationTest, WritesNothingUnlessTheUserAgrees)
@@ -103,6 +124,10 @@ TEST_F(FileAssociationTest, AgreedAssociationsReachTheDesktopAndTheRegistry)
     const std::string program = QCoreApplication::applicationFilePath().toStdString();
     EXPECT_EQ(ClassValue("velfile\\Shell\\open\\command"), "\"" + program + "\" -nowizard %1");
     EXPECT_EQ(ClassValue("vslfile\\DefaultIcon"), program + ",5");
+    EXPECT_TRUE(PumpUntil([&] { return !ToolArgs("update-mime-database").isEmpty(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !ToolArgs("update-desktop-database").isEmpty(); }));
+    EXPECT_EQ(ToolArgs("update-mime-database"), data.path().toUtf8() + "/mime");
+    EXPECT_EQ(ToolArgs("update-desktop-database"), data.path().toUtf8() + "/applications");
 }
 
 TEST_F(FileAssociationTest, ProgramPathIsQuotedForTheDesktopEntry)
@@ -111,6 +136,7 @@ TEST_F(FileAssociationTest, ProgramPathIsQuotedForTheDesktopEntry)
     const QByteArray vsl = Read(QStringLiteral("applications/velora-vslfile.desktop"));
     EXPECT_TRUE(vsl.contains("Exec=\"/opt/my \\\\\"odd\\\\\" \\\\$dir\\\\\\\\100%%/velora\" %f\n")) << vsl.toStdString();
     EXPECT_FALSE(WriteFileAssociations("/opt/bad\nExec=rm"));
+    EXPECT_TRUE(PumpUntil([&] { return !ToolArgs("update-desktop-database").isEmpty(); }));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "document/veloradoc.h"
 #include "script/scriptfile.h"
+#include "script/scriptobjectmap.h"
 #include "script/scriptpopup.h"
 #include "script/scripttimer.h"
 #include "settings/setting.h"
@@ -181,7 +182,7 @@ TEST_F(ScriptsTest, ReloadNeedsEveryListedHeader)
     EXPECT_EQ(doc.m_scriptServices, (CStringList{"G"}));
 }
 
-TEST_F(ScriptsTest, TypeLibraryLinesWithAFieldMissingAreNamed)
+TEST_F(ScriptsTest, TypeLibraryLinesDeclareObjectsAndNameTheLinesThatFail)
 {
     CStringList lines;
     struct Console : CDocView
@@ -196,10 +197,22 @@ TEST_F(ScriptsTest, TypeLibraryLinesWithAFieldMissingAreNamed)
     console.lines = &lines;
     doc.AddView(&console);
     const std::string path =
-        Write("t.vsf", std::string("/Service T\r\n{\r\n/LoadTypeLibrary\r\n{\r\nobj:prog:iface\r\n}\r\n") + kBody +
-                           "\r\n}");
+        Write("t.vsf", std::string("/Service T\r\n{\r\n/LoadTypeLibrary\r\n{\r\nobj:prog:iface\r\n"
+                                   "app : org.velora.Test.App : org.velora.Test.App : lib.xml\r\n"
+                                   "gone:p:org.velora.Test.App:missing.xml\r\n}\r\n") +
+                           kBody + "\r\n}");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELORA_SOURCE_DIR "/tests/peers/objectpeer.xml"),
+                            QString::fromStdString(home.str() + "/lib.xml")));
     EXPECT_TRUE(doc.LoadScriptFile(path));
-    EXPECT_EQ(lines, (CStringList{"ERROR! in /LOADTYPELIBLARY\r\n \x81\xA8 obj:prog:iface\r\n"}));
+    EXPECT_EQ(lines, (CStringList{"ERROR! in /LOADTYPELIBLARY\r\n \x81\xA8 obj:prog:iface\r\n",
+                                  "ERROR! in /LOADTYPELIBLARY\r\n"}));
+    ASSERT_TRUE(doc.m_objectMaps.count("T"));
+    const CInterface* app = doc.m_objectMaps["T"]->Lookup("&APP");
+    ASSERT_NE(app, nullptr);
+    EXPECT_TRUE(app->m_bDeclared);
+    EXPECT_EQ(app->m_strProgId, "org.velora.Test.App");
+    EXPECT_EQ(app->m_methods.count("ADD"), 1u);
+    EXPECT_EQ(doc.m_objectMaps["T"]->Lookup("&gone"), nullptr);
     EXPECT_EQ(doc.m_events.GetCount(), 1);
     doc.RemoveView(&console);
 }
