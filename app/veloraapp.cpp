@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <csignal>
 #include <cstdlib>
 #include <sys/socket.h>
@@ -22,9 +23,11 @@
 #include "settings/registrykey.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
+#include "control/automationreport.h"
 #include "control/browserddewnd.h"
 #include "control/ddeserver.h"
 #include "control/netscapethread.h"
+#include "control/vproxyfactory.h"
 #include "document/veloradoc.h"
 #include "platform/sjis.h"
 #include "prefs/settinglistdlg.h"
@@ -98,7 +101,8 @@ void ParseVeloraCommandLine(const CStringList& args, CCommandLineInfo& info)
         info.bAutomation = TRUE;
 }
 
-CVeloraApp::CVeloraApp() : m_pSheetHost(std::make_unique<CAppPrefSheetHost>())
+CVeloraApp::CVeloraApp()
+    : m_pAutomationReport(std::make_unique<CAutomationReport>(this)), m_pSheetHost(std::make_unique<CAppPrefSheetHost>())
 {
     g_pApp = this;
 }
@@ -111,6 +115,8 @@ void CVeloraApp::SetPrefSheetHost(std::unique_ptr<CPrefSheetHost> pHost)
 CVeloraApp::~CVeloraApp()
 {
     m_bDestroying = true;
+    // The objects' temporary scripts live in the documents: they go first.
+    m_pAutomation.reset();
     m_settingListDlg.reset();
     // Frames point into the setting list, so they go first.
     const std::vector<CVeloraView*> frames(m_frameList.begin(), m_frameList.end());
@@ -154,6 +160,7 @@ int CVeloraApp::Run(int argc, char** argv)
     int rc = 0;
     {
         CVeloraApp app;
+        app.m_strProgramPath = QStringToSjis(QCoreApplication::applicationFilePath());
         QObject::connect(&app, &CVeloraApp::lastFrameClosed, &qapp, &QCoreApplication::quit, Qt::QueuedConnection);
         QStringList args = QCoreApplication::arguments();
         if (!args.isEmpty())
@@ -229,7 +236,12 @@ BOOL CVeloraApp::InitInstance(const QStringList& args)
     // Nothing opened: the first setting (or the default one), unconnected.
     if (nOpened == 0)
         OpenConnectionFrame(m_settingList.IsEmpty() ? m_settingList.DefaultSetting : m_settingList.GetAt(0));
-    // Automation class factories register here once the automation server exists.
+    if (!m_pAutomation) {
+        auto server = std::make_unique<CVProxyFactory>(this);
+        // Without a session bus the program runs undriven.
+        if (server->Register())
+            m_pAutomation = std::move(server);
+    }
     StartDdeServer();
     // Started to be driven by another program: nothing is shown.
     if (cmd.bAutomation) {
@@ -281,11 +293,40 @@ void CVeloraApp::StartDdeServer()
 
 void CVeloraApp::RegisterTypeLibrary()
 {
-    // The automation server's type library and class entries are registered here once it exists.
+    // The session bus starts the program for a client through this file.
+    if (!m_strProgramPath.empty())
+        WriteAutomationServiceFile(m_strProgramPath);
+}
+
+std::vector<CVeloraView*> CVeloraApp::GetConnectionFrames() const
+{
+    return std::vector<CVeloraView*>(m_frameList.begin(), m_frameList.end());
+}
+
+void CVeloraApp::OnLastObjectReleased()
+{
+    if (!m_bAutomation || m_bDestroying)
+        return;
+    // Checked again from the loop: the release may be part of a call still being answered.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_bAutomation || !m_proxyList.empty())
+            return;
+        for (CVeloraView* f : m_frameList)
+            if (f->isVisible())
+                return;
+        emit lastFrameClosed();
+    });
+}
+
+CVeloraView* CVeloraApp::OpenDefaultConnectionFrame()
+{
+    return OpenConnection(nullptr) ? m_pMainWnd : nullptr;
 }
 
 int CVeloraApp::ExitInstance()
 {
+    // Final release of every object: their temporary scripts go while the documents live.
+    m_pAutomation.reset();
     m_settingList.SaveAll();
     // The telephony helpers are released here once they exist.
     CNetscapeThread::CloseAll();
@@ -307,6 +348,8 @@ CVeloraView* CVeloraApp::OpenConnectionFrame(CSetting* pSetting)
         m_pMainWnd = previous;
         return nullptr;
     }
+    if (CVeloraDoc* doc = frame->GetActiveDocument())
+        doc->SetExternalReport(m_pAutomationReport.get());
     if (m_nCmdShow != SW_HIDE)
         frame->ShowWindow(m_nCmdShow);
     m_pMainWnd = frame;
@@ -346,8 +389,10 @@ void CVeloraApp::ConnectWithSetting(CSetting* pSetting)
 
 CSettingListDlg* CVeloraApp::GetSettingListDlg()
 {
-    if (!m_settingListDlg)
+    if (!m_settingListDlg) {
         m_settingListDlg = std::make_unique<CSettingListDlg>(&m_settingList, &m_bSettingListOpen);
+        m_settingListDlg->m_pWatcher = m_pAutomation.get();
+    }
     return m_settingListDlg.get();
 }
 

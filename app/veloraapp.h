@@ -8,18 +8,21 @@
 #include <memory>
 #include <string>
 
+#include "control/vproxy.h"
 #include "settings/settinglist.h"
 #include "platform/msgtarget.h"
 #include "platform/wintypes.h"
 #include "ui/framehost.h"
 #include "ui/prefsheets.h"
 
+class CAutomationReport;
 class CDccDialogs;
 class CSetting;
 class CSettingListDlg;
 class CVeloraDoc;
 class CVeloraView;
 class CVProxy;
+class CVProxyFactory;
 class QWidget;
 
 // Commands of the application's map.
@@ -39,7 +42,7 @@ struct CCommandLineInfo
 // Reads the program's arguments (the program name not among them).
 void ParseVeloraCommandLine(const CStringList& args, CCommandLineInfo& info);
 
-class CVeloraApp : public QObject, public CFrameHost
+class CVeloraApp : public QObject, public CFrameHost, public CAutomationHost
 {
     Q_OBJECT
 public:
@@ -97,6 +100,17 @@ public:
     std::string GetDdeServiceName() const override;
     CSettingListDlg* GetSettingListDlg();
 
+    // Automation.
+    CSettingList& GetAutomationSettingList() override { return m_settingList; }
+    std::vector<CVeloraView*> GetConnectionFrames() const override;
+    CVeloraView* OpenDefaultConnectionFrame() override;
+    std::list<CVProxy*>& GetProxyList() override { return m_proxyList; }
+    int& GetTempNameCounter() override { return m_nTempNameCounter; }
+    // Started for automation and never taken over by the user (no frame shown): the program ends.
+    void OnLastObjectReleased() override;
+    // The automation server; null before start-up registered it or when that failed.
+    CVProxyFactory* GetAutomationServer() const { return m_pAutomation.get(); }
+
     CSettingList m_settingList;
     int m_bWin4 = 1;
     int m_bNotWin4 = 0;
@@ -114,6 +128,9 @@ public:
     int m_bAutomation = 0;
     // The show command the program was started with (a Windows show command).
     int m_nCmdShow = 1;
+    // The program file, known when this runs as the program: the automation activation file
+    // names it.
+    std::string m_strProgramPath;
 
 signals:
     void lastFrameClosed();
@@ -131,6 +148,8 @@ private:
     CVeloraView* m_pMainWnd = nullptr;
     std::unique_ptr<CSettingListDlg> m_settingListDlg;
     std::unique_ptr<CDccDialogs> m_pDccDialogs; // made at start-up, before the first frame
+    std::unique_ptr<CAutomationReport> m_pAutomationReport;
+    std::unique_ptr<CVProxyFactory> m_pAutomation;
     std::unique_ptr<CPrefSheetHost> m_pSheetHost;
     bool m_bDestroying = false;
 };

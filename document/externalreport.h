@@ -27,7 +27,10 @@ public:
     virtual void DispatchScriptReports(int nCode, const std::string& setting) = 0;
 
     // Automation events, to every client that has the event switched on; the clients' errors are
-    // swallowed.
+    // swallowed. Kinds 1 to 6: message, CTCP message, IRC, script, numeric message, VeloraEvent.
+    // A caller may skip building an event's arguments when no client wants the kind; a report
+    // that does not say is told of everything.
+    virtual BOOL IsEventWanted(int nKind) const { return TRUE; }
     virtual void FireMessageEvent(const std::string& setting, const std::string& target, const std::string& nick,
                                   const std::string& address, short nType, const std::string& text) = 0;
     virtual void FireCtcpMessageEvent(const std::string& setting, const std::string& target,
@@ -46,6 +49,7 @@ class CNoExternalReport : public CExternalReport
 {
 public:
     BOOL IsItemAdvised(const std::string&) const override { return FALSE; }
+    BOOL IsEventWanted(int) const override { return FALSE; }
     void SetItemData(const std::string&, const std::string&) override {}
     void ReportMessage(const std::string&, const std::string&, const CIrcMessageEvent&) override {}
     void DispatchScriptReports(int, const std::string&) override {}

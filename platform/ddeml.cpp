@@ -26,6 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/sessionbus.h"
 #include "platform/sjis.h"
 
 namespace {
@@ -215,52 +216,10 @@ QByteArray TakeCallbackData(HDDEDATA h, bool& present)
 
 // ---- the bus
 
-// The session bus, only over a local socket: another transport could reach other machines.
-QString SessionBusAddress()
-{
-    QString address = QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS"));
-    if (address.isEmpty()) {
-        const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
-        if (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus")))
-            address = QStringLiteral("unix:path=") + runtime + QStringLiteral("/bus");
-    }
-    if (address.isEmpty())
-        return QString();
-    for (const QString& part : address.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        if (!part.startsWith(QLatin1String("unix:")))
-            return QString();
-    return address;
-}
-
 QString NewConnectionName()
 {
     static QAtomicInteger<quint64> counter;
     return QStringLiteral("velora-dde-%1").arg(++counter);
-}
-
-// Unique names are never reused on a bus, so each is asked for once.
-bool IsOwnUser(const QDBusConnection& conn, const QString& name)
-{
-    static std::mutex m;
-    static std::map<QString, bool> known;
-    if (name.isEmpty())
-        return false;
-    {
-        std::lock_guard<std::mutex> lock(m);
-        auto it = known.find(name);
-        if (it != known.end())
-            return it->second;
-    }
-    QDBusConnectionInterface* bus = conn.interface();
-    if (!bus)
-        return false;
-    const QDBusReply<uint> uid = bus->serviceUid(name);
-    const bool own = uid.isValid() && uid.value() == ::getuid();
-    if (name.startsWith(QLatin1Char(':'))) {
-        std::lock_guard<std::mutex> lock(m);
-        known[name] = own;
-    }
-    return own;
 }
 
 // Waits for the reply in a nested loop, so that calls into this very thread are served meanwhile.
@@ -727,7 +686,7 @@ void CDdeService::Serve(const QDBusMessage& message)
     auto error = [&](const QString& name, const char* text) {
         conn.send(message.createErrorReply(name, QString::fromLatin1(text)));
     };
-    if (!IsOwnUser(conn, sender))
+    if (!IsOwnBusUser(conn, sender))
         return error(kErrRefused, "caller is another user");
     const QList<QVariant> a = message.arguments();
     const QString member = message.member();
@@ -1176,7 +1135,7 @@ HCONV DdeConnect(DWORD idInst, HSZ hszService, HSZ hszTopic, CONVCONTEXT*)
     QDBusConnectionInterface* bus = conn.interface();
     const QDBusReply<QString> owner = bus ? bus->serviceOwner(busName) : QDBusReply<QString>();
     // Only a program of our own user may answer for a service.
-    if (!owner.isValid() || !IsOwnUser(conn, owner.value())) {
+    if (!owner.isValid() || !IsOwnBusUser(conn, owner.value())) {
         inst->m_lastError = DMLERR_NO_CONV_ESTABLISHED;
         return nullptr;
     }

@@ -6,6 +6,7 @@
 #include "platform/wintypes.h"
 
 class CSettingList;
+class CSettingListWatcher;
 class QListWidget;
 class QPushButton;
 
@@ -23,6 +24,8 @@ public:
     int m_nSelected = -1;
     QListWidget* m_pList = nullptr;
     QPushButton* m_pConnect = nullptr;
+    // Told of the settings the dialog adds and deletes (automation); may be null.
+    CSettingListWatcher* m_pWatcher = nullptr;
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -361,13 +361,13 @@ void CVeloraView::ReportPlacementItem(const char* item, int n)
 
 void CVeloraView::FireWindowEvent(const char* word)
 {
-    if (m_pDoc)
+    if (m_pDoc && m_pDoc->GetExternalReport().IsEventWanted(6))
         m_pDoc->GetExternalReport().FireVeloraEvent(SettingName(), word, PlacementValues(GetWindowPlacement()));
 }
 
 void CVeloraView::FireIrcEvent(int code, const CIrcEvent* pEvent)
 {
-    if (!pEvent || !m_pDoc)
+    if (!pEvent || !m_pDoc || !m_pDoc->GetExternalReport().IsEventWanted(3))
         return;
     std::string line = pEvent->GetNick() + " " + pEvent->GetUserHost() + " ";
     const auto add = [&line](std::initializer_list<std::string> parts) {
