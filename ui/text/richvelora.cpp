@@ -253,6 +253,14 @@ void CRichVelora::timerEvent(QTimerEvent* e)
     if (e->timerId() == m_autoScroll.timerId()) {
         OnTimer(1);
         SyncScrollBarNow();
+    } else if (e->timerId() == m_paintHold.timerId()) {
+        m_paintHold.stop();
+        if (m_bHeldAll)
+            viewport()->update();
+        else if (!m_heldRegion.isEmpty())
+            viewport()->update(m_heldRegion);
+        m_heldRegion = QRegion();
+        m_bHeldAll = false;
     } else
         QAbstractScrollArea::timerEvent(e);
 }
@@ -312,11 +320,28 @@ void CRichVelora::OnScrollAction(int action)
 // ---------------------------------------------------------------------------------------------
 // The core's hooks
 
+bool CRichVelora::HoldPaint()
+{
+    if (m_paintHold.isActive())
+        return true;
+    if (!m_lastPaint.isValid())
+        return false;
+    const qint64 since = m_lastPaint.elapsed();
+    if (since >= kPaintIntervalMs)
+        return false;
+    m_paintHold.start(static_cast<int>(kPaintIntervalMs - since), Qt::PreciseTimer, this);
+    return true;
+}
+
 void CRichVelora::InvalidateText(const QRect& rcText, bool)
 {
     if (m_bFullUpdatePending)
         return;
-    viewport()->update(rcText.translated(GetLeftMargin(), GetTopMargin()));
+    const QRect rc = rcText.translated(GetLeftMargin(), GetTopMargin());
+    if (HoldPaint())
+        m_heldRegion += rc;
+    else
+        viewport()->update(rc);
     m_bUpdatePending = true;
 }
 
@@ -324,7 +349,12 @@ void CRichVelora::InvalidateAll()
 {
     if (m_bFullUpdatePending)
         return;
-    viewport()->update();
+    if (HoldPaint()) {
+        m_bHeldAll = true;
+        m_heldRegion = QRegion();
+    } else {
+        viewport()->update();
+    }
     m_bUpdatePending = m_bFullUpdatePending = true;
 }
 
@@ -451,7 +481,10 @@ void CRichVelora::TileImage(QPainter& p, const QRect& rcClient)
 
 void CRichVelora::paintEvent(QPaintEvent* e)
 {
-    m_bUpdatePending = m_bFullUpdatePending = false;
+    // What is held is still to be painted: until then pixels must not be scrolled.
+    m_bUpdatePending = m_paintHold.isActive();
+    m_bFullUpdatePending = m_bHeldAll;
+    m_lastPaint.start();
     CaretChanged();
     QPainter p(viewport());
     const QRect clip = e->rect();
