@@ -261,6 +261,10 @@ void CRichVelora::timerEvent(QTimerEvent* e)
             viewport()->update(m_heldRegion);
         m_heldRegion = QRegion();
         m_bHeldAll = false;
+        if (m_bBarHeld) {
+            verticalScrollBar()->setUpdatesEnabled(true);
+            m_bBarHeld = false;
+        }
     } else
         QAbstractScrollArea::timerEvent(e);
 }
@@ -396,6 +400,11 @@ void CRichVelora::SyncScrollBar()
 {
     m_bBarSyncPending = false;
     QScrollBar* bar = verticalScrollBar();
+    // While the text waits to be painted the bar takes its values at once and is painted with it.
+    if (m_paintHold.isActive() && !m_bBarHeld && bar->updatesEnabled()) {
+        bar->setUpdatesEnabled(false);
+        m_bBarHeld = true;
+    }
     const int page = GetBarPage();
     const int max = std::max(0, GetBarMax() - page + 1);
     if (m_bar.max != max) {

@@ -115,6 +115,7 @@ private:
     QBasicTimer m_paintHold;
     QRegion m_heldRegion;
     bool m_bHeldAll = false;
+    bool m_bBarHeld = false; // the bar's updates wait for m_paintHold too
     bool m_bBarSyncPending = false;
     int m_nWheelRest = 0;
     struct BarState
