@@ -1,6 +1,7 @@
 #include "document/channel.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "irc/ircuser.h"
 #include "settings/setting.h"
@@ -19,9 +20,12 @@ std::string_view WithoutOperator(const std::string& entry)
 template <class List>
 auto FindIn(List& members, const std::string& nick)
 {
+    // Names that compare equal have the same length (a double-byte character never equals a
+    // single byte), so most entries are passed over without the comparison.
+    const std::size_t length = std::strlen(nick.c_str());
     for (auto it = members.begin(); it != members.end(); ++it) {
         const std::string_view entry = WithoutOperator(*it);
-        if (!entry.empty() && IrcCompareNoCase(std::string(entry), nick) == 0)
+        if (!entry.empty() && std::strlen(entry.data()) == length && IrcCompareNoCase(entry.data(), nick.c_str()) == 0)
             return it;
     }
     return members.end();

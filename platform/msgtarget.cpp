@@ -1,7 +1,9 @@
 #include "platform/msgtarget.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QThread>
 #include <QTimerEvent>
 #include <algorithm>
@@ -45,8 +47,10 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_lock);
             m_queue.push_back(std::move(m));
-            wake = !m_wakePending;
-            m_wakePending = true;
+            // A post from inside a run of this queue needs no wake-up: the run goes on with it,
+            // or posts one when its slice ends, and a nested loop posts one as it iterates.
+            wake = !m_wakePending && !(m_nRunning > 0 && std::this_thread::get_id() == m_owner);
+            m_wakePending = m_wakePending || wake;
         }
         if (wake)
             QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
@@ -69,6 +73,7 @@ protected:
     {
         if (e->type() != kWakeEvent)
             return QObject::event(e);
+        WatchLoop();
         // What was waiting when the run began, then what handlers post meanwhile for at most
         // one slice: a chain of posts (a socket that streams) costs one wake-up of the loop
         // per slice, not one per message, and a handler that keeps posting still cannot
@@ -78,7 +83,25 @@ protected:
             std::lock_guard<std::mutex> lock(m_lock);
             m_wakePending = false;
             count = m_queue.size();
+            ++m_nRunning;
         }
+        struct Running
+        {
+            CThreadQueue* q;
+            ~Running()
+            {
+                bool wake;
+                {
+                    std::lock_guard<std::mutex> lock(q->m_lock);
+                    --q->m_nRunning;
+                    // The slice ended with messages left: the loop comes back for them.
+                    wake = !q->m_queue.empty() && !q->m_wakePending;
+                    q->m_wakePending = q->m_wakePending || wake;
+                }
+                if (wake)
+                    QCoreApplication::postEvent(q, new QEvent(kWakeEvent));
+            }
+        } running{this};
         const auto end = std::chrono::steady_clock::now() + kSlice;
         unsigned extra = 0;
         for (;; count = count > 0 ? count - 1 : 0) {
@@ -86,20 +109,13 @@ protected:
             if (count == 0 && (extra++ & 7) == 0 && std::chrono::steady_clock::now() >= end)
                 break;
             PostedMessage m;
-            bool wake = false;
             {
                 std::lock_guard<std::mutex> lock(m_lock);
                 if (m_queue.empty())
                     break;
                 m = std::move(m_queue.front());
                 m_queue.pop_front();
-                // A handler may run a nested loop (a modal dialog): keep one wake-up pending
-                // so that loop goes on delivering the rest.
-                if (!m_queue.empty() && !m_wakePending)
-                    wake = m_wakePending = true;
             }
-            if (wake)
-                QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
             if (CMessageTarget* t = CMessageTarget::FromHandle(m.hWnd)) {
                 t_delivering.push_back(&m.record);
                 struct Pop
@@ -113,9 +129,34 @@ protected:
     }
 
 private:
+    // A handler may run a nested loop (a modal dialog): each pass of a loop of this thread
+    // asks for a wake-up while messages wait, so that loop goes on delivering them.
+    void WatchLoop()
+    {
+        QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(thread());
+        if (!d || d == m_watched)
+            return;
+        m_watched = d;
+        const auto ask = [this] {
+            bool wake;
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                wake = !m_queue.empty() && !m_wakePending;
+                m_wakePending = m_wakePending || wake;
+            }
+            if (wake)
+                QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
+        };
+        connect(d, &QAbstractEventDispatcher::aboutToBlock, this, ask, Qt::DirectConnection);
+        connect(d, &QAbstractEventDispatcher::awake, this, ask, Qt::DirectConnection);
+    }
+
     std::mutex m_lock;
     std::deque<PostedMessage> m_queue;
     bool m_wakePending = false;
+    int m_nRunning = 0; // runs of event() in progress on the owning thread (nested ones too)
+    QPointer<QAbstractEventDispatcher> m_watched; // a new application brings a new one
+    const std::thread::id m_owner = std::this_thread::get_id();
 };
 
 // Handles are looked up under a lock so that a worker thread never posts to a freed target.

@@ -1,6 +1,8 @@
 #include "ui/urlmark.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -34,17 +36,29 @@ bool IsBareScheme(std::string_view url)
 
 std::size_t FindUrlScheme(std::string_view text, std::size_t pos, std::size_t* pLen)
 {
+    // For each first byte, the schemes that begin with it (bit k: kSchemes[k]): most bytes of a
+    // line begin none, and are passed over with one look-up.
+    static const std::array<std::uint32_t, 256> kByFirst = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::size_t k = 0; k < kSchemes.size(); ++k)
+            t[static_cast<unsigned char>(kSchemes[k][0])] |= std::uint32_t(1) << k;
+        return t;
+    }();
     // Only at character starts: a trail byte can look like "h" or "f".
     std::size_t i = 0;
     while (i < pos && i < text.size())
         i += SjisCharLen(text, i);
-    for (; i < text.size(); i += SjisCharLen(text, i))
-        for (std::string_view scheme : kSchemes)
+    for (; i < text.size(); i += SjisCharLen(text, i)) {
+        // In list order, as the first scheme that matches wins.
+        for (std::uint32_t m = kByFirst[static_cast<unsigned char>(text[i])]; m != 0; m &= m - 1) {
+            const std::string_view scheme = kSchemes[static_cast<std::size_t>(std::countr_zero(m))];
             if (text.compare(i, scheme.size(), scheme) == 0) {
                 if (pLen)
                     *pLen = scheme.size();
                 return i;
             }
+        }
+    }
     return std::string_view::npos;
 }
 

@@ -230,3 +230,26 @@ TEST(MessageTarget, AHandlerThatKeepsPostingDoesNotStarveTimers)
     r.KillTimer(1);
     ASSERT_TRUE(PumpUntil([&] { return r.posts == Repeater::kLimit; }, 20000));
 }
+
+// A handler that runs a nested loop (a modal dialog) gets the messages that were already
+// waiting behind it delivered inside that loop, in order.
+TEST(MessageTarget, MessagesWaitingBehindAHandlerArriveInItsNestedLoop)
+{
+    struct Nester : CMessageTarget
+    {
+        std::vector<WPARAM> seen;
+        bool nestedSawAll = false;
+        LRESULT WindowProc(UINT, WPARAM w, LPARAM) override
+        {
+            seen.push_back(w);
+            if (w == 1)
+                nestedSawAll = PumpUntil([&] { return seen.size() == 3; });
+            return 0;
+        }
+    } n;
+    for (WPARAM w : {1, 2, 3})
+        n.PostMessage(WM_APP, w);
+    ASSERT_TRUE(PumpUntil([&] { return n.seen.size() == 3; }));
+    EXPECT_TRUE(n.nestedSawAll);
+    EXPECT_EQ(n.seen, (std::vector<WPARAM>{1, 2, 3}));
+}

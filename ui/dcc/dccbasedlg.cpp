@@ -127,6 +127,9 @@ int CDccTransferDlg::AddProgressRows(QGridLayout* grid, int row, const QString& 
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     grid->addWidget(m_progress, row++, 0, 1, 3);
+    m_barPaint.setSingleShot(true);
+    m_barPaint.setInterval(kBarPaintMs);
+    connect(&m_barPaint, &QTimer::timeout, this, &CDccTransferDlg::PaintBar);
     m_checkAutoClose = new QCheckBox(autoCloseText, this);
     grid->addWidget(m_checkAutoClose, row++, 0, 1, 3);
     return row;
@@ -134,9 +137,27 @@ int CDccTransferDlg::AddProgressRows(QGridLayout* grid, int row, const QString& 
 
 void CDccTransferDlg::ShowStepBarAndRate(const CDccProgressModel::CStep& step)
 {
-    m_progress->setValue(step.nPercent);
+    // QProgressBar::setValue repaints the bar at once, a full style pass at every step. The
+    // value is set with the bar's updates held back, and the bar is painted at most every
+    // kBarPaintMs (the last step at once), so a fast transfer is not slowed by its bar.
+    if (m_progress->value() != step.nPercent) {
+        if (!m_barPaint.isActive())
+            m_bBarUpdates = m_progress->updatesEnabled();
+        m_progress->setUpdatesEnabled(false);
+        m_progress->setValue(step.nPercent);
+        if (step.bDone)
+            PaintBar();
+        else if (!m_barPaint.isActive())
+            m_barPaint.start();
+    }
     if (step.bRateShown)
         m_staticRate->setText(DccQ(step.strRate));
+}
+
+void CDccTransferDlg::PaintBar()
+{
+    m_barPaint.stop();
+    m_progress->setUpdatesEnabled(m_bBarUpdates);
 }
 
 BOOL CDccTransferDlg::FirstDone()

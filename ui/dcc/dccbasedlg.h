@@ -82,6 +82,8 @@ protected:
     void ShowStepBarAndRate(const CDccProgressModel::CStep& step);
     // TRUE the first time it is called after the progress was reset.
     BOOL FirstDone();
+    // Paints the bar's held-back value.
+    void PaintBar();
 
     QLabel* m_staticProgress = nullptr;
     QLabel* m_staticRate = nullptr;
@@ -90,6 +92,9 @@ protected:
     QPushButton* m_btnCancel = nullptr;
     BOOL m_bDone = FALSE;
     CDccProgressModel m_model;
+    static constexpr int kBarPaintMs = 100;
+    QTimer m_barPaint;          // ends the hold on the bar's updates
+    bool m_bBarUpdates = true;  // the bar's updates before the hold
 };
 
 // Shift-JIS <-> widget text.

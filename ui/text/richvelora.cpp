@@ -253,6 +253,18 @@ void CRichVelora::timerEvent(QTimerEvent* e)
     if (e->timerId() == m_autoScroll.timerId()) {
         OnTimer(1);
         SyncScrollBarNow();
+    } else if (e->timerId() == m_paintHold.timerId()) {
+        m_paintHold.stop();
+        if (m_bHeldAll)
+            viewport()->update();
+        else if (!m_heldRegion.isEmpty())
+            viewport()->update(m_heldRegion);
+        m_heldRegion = QRegion();
+        m_bHeldAll = false;
+        if (m_bBarHeld) {
+            verticalScrollBar()->setUpdatesEnabled(true);
+            m_bBarHeld = false;
+        }
     } else
         QAbstractScrollArea::timerEvent(e);
 }
@@ -312,11 +324,28 @@ void CRichVelora::OnScrollAction(int action)
 // ---------------------------------------------------------------------------------------------
 // The core's hooks
 
+bool CRichVelora::HoldPaint()
+{
+    if (m_paintHold.isActive())
+        return true;
+    if (!m_lastPaint.isValid())
+        return false;
+    const qint64 since = m_lastPaint.elapsed();
+    if (since >= kPaintIntervalMs)
+        return false;
+    m_paintHold.start(static_cast<int>(kPaintIntervalMs - since), Qt::PreciseTimer, this);
+    return true;
+}
+
 void CRichVelora::InvalidateText(const QRect& rcText, bool)
 {
     if (m_bFullUpdatePending)
         return;
-    viewport()->update(rcText.translated(GetLeftMargin(), GetTopMargin()));
+    const QRect rc = rcText.translated(GetLeftMargin(), GetTopMargin());
+    if (HoldPaint())
+        m_heldRegion += rc;
+    else
+        viewport()->update(rc);
     m_bUpdatePending = true;
 }
 
@@ -324,7 +353,12 @@ void CRichVelora::InvalidateAll()
 {
     if (m_bFullUpdatePending)
         return;
-    viewport()->update();
+    if (HoldPaint()) {
+        m_bHeldAll = true;
+        m_heldRegion = QRegion();
+    } else {
+        viewport()->update();
+    }
     m_bUpdatePending = m_bFullUpdatePending = true;
 }
 
@@ -366,6 +400,11 @@ void CRichVelora::SyncScrollBar()
 {
     m_bBarSyncPending = false;
     QScrollBar* bar = verticalScrollBar();
+    // While the text waits to be painted the bar takes its values at once and is painted with it.
+    if (m_paintHold.isActive() && !m_bBarHeld && bar->updatesEnabled()) {
+        bar->setUpdatesEnabled(false);
+        m_bBarHeld = true;
+    }
     const int page = GetBarPage();
     const int max = std::max(0, GetBarMax() - page + 1);
     if (m_bar.max != max) {
@@ -451,7 +490,10 @@ void CRichVelora::TileImage(QPainter& p, const QRect& rcClient)
 
 void CRichVelora::paintEvent(QPaintEvent* e)
 {
-    m_bUpdatePending = m_bFullUpdatePending = false;
+    // What is held is still to be painted: until then pixels must not be scrolled.
+    m_bUpdatePending = m_paintHold.isActive();
+    m_bFullUpdatePending = m_bHeldAll;
+    m_lastPaint.start();
     CaretChanged();
     QPainter p(viewport());
     const QRect clip = e->rect();

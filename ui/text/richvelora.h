@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 
@@ -93,6 +94,8 @@ private:
     void DrawRow(QPainter& p, int nRow, bool bInverted);
     void TileImage(QPainter& p, const QRect& rcClient);
     QRect CaretRect() const;
+    // True when a paint came less than kPaintIntervalMs ago: the update waits for m_paintHold.
+    bool HoldPaint();
 
     CQtTextMeasurer m_measurer;
     UINT m_nID = 0;
@@ -105,6 +108,14 @@ private:
     QRect m_rcCaret;
     bool m_bUpdatePending = false;
     bool m_bFullUpdatePending = false;
+    // A burst of appended lines is painted at most once per interval, not once per pass of
+    // the event loop; what comes meanwhile waits in the held region.
+    static constexpr int kPaintIntervalMs = 15;
+    QElapsedTimer m_lastPaint;
+    QBasicTimer m_paintHold;
+    QRegion m_heldRegion;
+    bool m_bHeldAll = false;
+    bool m_bBarHeld = false; // the bar's updates wait for m_paintHold too
     bool m_bBarSyncPending = false;
     int m_nWheelRest = 0;
     struct BarState

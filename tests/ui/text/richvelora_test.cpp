@@ -4,11 +4,15 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/sjis.h"
 #include "tests/testutil.h"
@@ -329,6 +333,51 @@ TEST_F(RichVeloraTest, FontChangesMeasureAndWrapAgain)
     EXPECT_FALSE(ctrl.GetFont().kerning());
     ctrl.SetFont(nullptr);
     EXPECT_TRUE(ctrl.GetFont().bold());
+}
+
+// Lines that come right after a paint are painted later, together: once the loop is idle the
+// screen holds exactly what a fresh painting shows, also after the text scrolled.
+TEST_F(RichVeloraTest, LinesAppendedInABurstAllReachTheScreen)
+{
+    ctrl.clearFocus();
+    // The offscreen screen grabs a window from its backing store: what was painted, not a
+    // fresh rendering.
+    const auto onScreen = [&] {
+        const QPoint at = ctrl.viewport()->mapTo(&ctrl, QPoint(0, 0));
+        const QSize size = ctrl.viewport()->size();
+        return ctrl.screen()
+            ->grabWindow(ctrl.winId(), at.x(), at.y(), size.width(), size.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto fresh = [&] { return ctrl.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    // After each paint, at once: one row, then so many rows that the text scrolls.
+    std::vector<int> bursts = {1, 3 * ctrl.GetPage()};
+    struct AfterPaint : QObject
+    {
+        std::function<void()> then;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                QTimer::singleShot(0, this, [this] { then(); });
+            return false;
+        }
+    } afterPaint;
+    afterPaint.then = [&] {
+        if (bursts.empty())
+            return;
+        const int lines = bursts.front();
+        bursts.erase(bursts.begin());
+        for (int i = 0; i < lines; ++i)
+            Append("burst " + std::to_string(lines) + " line " + std::to_string(i) + "\r\n");
+        if (lines > 1)
+            ctrl.ScrollRows(lines);
+    };
+    ctrl.viewport()->installEventFilter(&afterPaint);
+    ASSERT_TRUE(Append("first\r\n"));
+    EXPECT_TRUE(PumpUntil([&] { return bursts.empty() && onScreen() == fresh(); }, 3000));
+    EXPECT_GT(ctrl.GetTopRow(), 0);
+    ctrl.viewport()->removeEventFilter(&afterPaint);
 }
 
 } // namespace
