@@ -390,7 +390,10 @@ LONG RegBeginTransaction(BOOL write)
                     rc = st.Step();
                 }
                 ok = rc == SQLITE_ROW;
-                if (ok || (rc & 0xFF) != SQLITE_BUSY || attempt == kReadRetries)
+                // Busy, and the log's "protocol" answer under heavy contention, pass: try again.
+                const int primary = rc & 0xFF;
+                if (ok || (primary != SQLITE_BUSY && primary != SQLITE_PROTOCOL && primary != SQLITE_LOCKED) ||
+                    attempt == kReadRetries)
                     break;
                 Exec(db, "ROLLBACK");
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));

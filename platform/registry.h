@@ -87,7 +87,7 @@ LONG RegEndTransaction(BOOL commit);
 class CRegTransaction
 {
 public:
-    explicit CRegTransaction(BOOL write) : m_result(RegBeginTransaction(write)) {}
+    explicit CRegTransaction(BOOL write) : m_result(RegBeginTransaction(write)), m_bWrite(write) {}
     ~CRegTransaction()
     {
         if (m_result == ERROR_SUCCESS)
@@ -96,9 +96,16 @@ public:
     CRegTransaction(const CRegTransaction&) = delete;
     CRegTransaction& operator=(const CRegTransaction&) = delete;
     LONG Result() const { return m_result; }
+    // Begins again after a failed start.
+    void Retry()
+    {
+        if (m_result != ERROR_SUCCESS)
+            m_result = RegBeginTransaction(m_bWrite);
+    }
 
 private:
     LONG m_result;
+    BOOL m_bWrite;
 };
 
 // Where the hive file lives now (it follows $VELORA_HOME and $XDG_CONFIG_HOME at each call).

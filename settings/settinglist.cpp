@@ -82,6 +82,10 @@ void CSettingList::Load()
         // Only taking over the old layout writes, and only then is the write lock taken.
         const bool importing = attempt == 1;
         CRegTransaction tx(importing ? TRUE : FALSE);
+        // Reads outside a snapshot could mix two saves of another process: a snapshot that could
+        // not be taken is asked for again, a few times, before the reads go on without one.
+        for (int again = 0; tx.Result() != ERROR_SUCCESS && tx.Result() != ERROR_FILE_NOT_FOUND && again < 3; ++again)
+            tx.Retry();
         {
             CRegistryKey servers(HKEY_CURRENT_USER, ServersKeyPath(), KEY_READ);
             servers.QueryInt("Num", Num, -1);
