@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/aboutdlg.h"
+#include "app/prefsheethost.h"
 #include "settings/registrykey.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
@@ -97,9 +98,14 @@ void ParseVeloraCommandLine(const CStringList& args, CCommandLineInfo& info)
         info.bAutomation = TRUE;
 }
 
-CVeloraApp::CVeloraApp()
+CVeloraApp::CVeloraApp() : m_pSheetHost(std::make_unique<CAppPrefSheetHost>())
 {
     g_pApp = this;
+}
+
+void CVeloraApp::SetPrefSheetHost(std::unique_ptr<CPrefSheetHost> pHost)
+{
+    m_pSheetHost = std::move(pHost);
 }
 
 CVeloraApp::~CVeloraApp()

@@ -12,6 +12,7 @@
 #include "platform/msgtarget.h"
 #include "platform/wintypes.h"
 #include "ui/framehost.h"
+#include "ui/prefsheets.h"
 
 class CDccDialogs;
 class CSetting;
@@ -63,7 +64,11 @@ public:
     void OnServerSelect();
     void ActivateFrameByOffset(int nCount, CVeloraView* pFrame);
     void OnAppExit();
-    void UpdateAllDocuments(int nHint, void* pObject);
+    void UpdateAllDocuments(int nHint, void* pObject) override;
+    void SaveAllSettings() override { m_settingList.SaveAll(); }
+    CPrefSheetHost* GetPrefSheetHost() override { return m_pSheetHost.get(); }
+    // Tests put a sheet host of their own in place.
+    void SetPrefSheetHost(std::unique_ptr<CPrefSheetHost> pHost);
     CVeloraDoc* FindDocumentBySetting(CSetting* pSetting) const;
     void ReplaceSettingInFrames(CSetting* pSetting);
     void OnAppAbout();
@@ -126,6 +131,7 @@ private:
     CVeloraView* m_pMainWnd = nullptr;
     std::unique_ptr<CSettingListDlg> m_settingListDlg;
     std::unique_ptr<CDccDialogs> m_pDccDialogs; // made at start-up, before the first frame
+    std::unique_ptr<CPrefSheetHost> m_pSheetHost;
     bool m_bDestroying = false;
 };
 

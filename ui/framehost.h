@@ -13,6 +13,7 @@
 inline constexpr UINT WM_INSERT_URL = WM_APP + 1;
 
 class CDccDialogHost;
+class CPrefSheetHost;
 class CSetting;
 class CSettingList;
 class CVeloraView;
@@ -54,4 +55,10 @@ public:
     virtual std::string GetDdeServiceName() const { return {}; }
     // The frame nCount places from pFrame in the frames list becomes the active one.
     virtual void ActivateFrameByOffset(int nCount, CVeloraView* pFrame) {}
+    // The preference sheets of the settings commands; null when there are none.
+    virtual CPrefSheetHost* GetPrefSheetHost() { return nullptr; }
+    // The hint goes to the views of every frame's document.
+    virtual void UpdateAllDocuments(int nHint, void* pObject) {}
+    // The setting list is written to the registry.
+    virtual void SaveAllSettings() {}
 };

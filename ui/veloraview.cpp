@@ -4,12 +4,14 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "document/channel.h"
 #include "document/externalreport.h"
@@ -39,17 +41,163 @@ namespace {
 constexpr UINT IDS_SHOW_MENU = 61655;
 // The URL menu offers the newest distinct URLs, at most this many.
 constexpr std::size_t kUrlMenuEntries = 10;
-// The items of the frame's menu: command, text.
+// The main menu as a table, in menu-bar order. A popup opens a level and its end closes it;
+// the Channel and URL popups are filled at run time.
+enum MenuKind : unsigned char { MI_ITEM, MI_SEPARATOR, MI_POPUP, MI_END, MI_CHANNEL, MI_URL };
 struct MenuItem
 {
+    MenuKind kind;
     UINT nID;
-    const char* text; // UTF-8
+    const char* text; // UTF-8; after a tab, the key of the frame's accelerator table
 };
-constexpr MenuItem kFileMenu[] = {
-    {ID_CONNECT, "接続(&N)"},
-    {ID_FORCE_DISCONNECT, "強制切断(&D)"},
-    {0, nullptr},
-    {57665, "終了(&X)"},
+constexpr MenuItem kMainMenu[] = {
+    {MI_POPUP, 0, "ファイル(&F)"},
+    {MI_ITEM, ID_CONNECT, "接続(&N)"},
+    {MI_ITEM, ID_FORCE_DISCONNECT, "強制切断(&D)"},
+    {MI_SEPARATOR, 0, nullptr},
+    {MI_ITEM, 32801, "サーバを選択して接続(&S)"},
+    {MI_ITEM, 32798, "複数サーバ登録(&M)..."},
+    {MI_SEPARATOR, 0, nullptr},
+    {MI_ITEM, 32789, "ファイル名をつけてログの保存(&A)...\tCtrl+S"},
+    {MI_ITEM, 32797, "ファイルの送信(&F)..."},
+    {MI_SEPARATOR, 0, nullptr},
+    {MI_ITEM, 32907, "ファイルの関連付けを行う(&F)..."},
+    {MI_SEPARATOR, 0, nullptr},
+    {MI_ITEM, 57602, "閉じる(&C)\tAlt+F4"},
+    {MI_ITEM, 57665, "アプリケーションの終了(&X)"},
+    {MI_END, 0, nullptr},
+
+    {MI_POPUP, 0, "編集(&E)"},
+    {MI_ITEM, 57634, "コピー(&C)\tCtrl+C"},
+    {MI_ITEM, 57635, "切り取り(&T)\tCtrl+X"},
+    {MI_ITEM, 57637, "貼り付け(&P)\tCtrl+V"},
+    {MI_SEPARATOR, 0, nullptr},
+    {MI_ITEM, 57636, "検索(&F)...\tCtrl+Alt+S"},
+    {MI_END, 0, nullptr},
+
+    {MI_POPUP, 0, "IRC(&I)"},
+    {MI_ITEM, ID_JOIN_CHANNEL, "チャンネルに入る(&J)...\tCtrl+J"},
+    {MI_ITEM, ID_PART_CHANNEL, "チャンネルから抜ける(&P)...\tCtrl+P"},
+    {MI_ITEM, ID_TALK_PRIVATE, "1対1で話す(&T)..."},
+    {MI_ITEM, ID_CHANGE_NICK, "ニックネームを変更する(&N)...\tCtrl+N"},
+    {MI_ITEM, ID_CHANNEL_LIST, "チャンネルリストを表示する(&L)"},
+    {MI_ITEM, ID_WHOIS, "身元を調べる(&F)...\tCtrl+F"},
+    {MI_SEPARATOR, 0, nullptr},
+    {MI_ITEM, ID_SET_AWAY, "Awayメッセージを登録する(&A)..."},
+    {MI_ITEM, ID_CLEAR_AWAY, "Awayメッセージを消す(&D)"},
+    {MI_SEPARATOR, 0, nullptr},
+    {MI_POPUP, 0, "CTCP(&C)"},
+    {MI_ITEM, ID_CTCP_VERSION, "VERSIONメッセージ(&V)"},
+    {MI_ITEM, ID_CTCP_PING, "PINGメッセージ(&P)"},
+    {MI_ITEM, ID_CTCP_USERINFO, "USERINFOメッセージ(&U)"},
+    {MI_ITEM, ID_CTCP_CLIENTINFO, "CLIENTINFOメッセージ(&C)"},
+    {MI_ITEM, ID_CTCP_TIME, "TIMEメッセージ(&T)"},
+    {MI_ITEM, ID_CTCP_OTHER, "...メッセージ(&G)"},
+    {MI_END, 0, nullptr},
+    {MI_SEPARATOR, 0, nullptr},
+    {MI_ITEM, ID_IGNORE_NICK, "...を無視する(&I)"},
+    {MI_ITEM, ID_IGNORE_LIST, "無視リストの編集(&I)..."},
+    {MI_SEPARATOR, 0, nullptr},
+    {MI_ITEM, ID_QUIT_IRC, "IRCを終了する(&Q)...\tCtrl+Q"},
+    {MI_END, 0, nullptr},
+
+    // Its first item is the log switch (32802); the rest follow the current window's kind.
+    {MI_CHANNEL, 0, "チャンネル(&C)"},
+
+    // The auto-open switch (32814), a separator, the detail item, then the last URLs.
+    {MI_URL, 0, "URL(&U)"},
+
+    {MI_POPUP, 0, "表示(&V)"},
+    {MI_ITEM, 59393, "ステータスバー(&S)"},
+    {MI_ITEM, 32899, "メニューを消す(&M)"},
+    {MI_SEPARATOR, 0, nullptr},
+    {MI_POPUP, 0, "ユーザウインドウ(&U)"},
+    {MI_ITEM, 32879, "一覧表示(&L)"},
+    {MI_ITEM, 32880, "詳細表示(&D)"},
+    {MI_SEPARATOR, 0, nullptr},
+    {MI_ITEM, 32883, "アイコン表示(&I)"},
+    {MI_SEPARATOR, 0, nullptr},
+    {MI_ITEM, 32885, "ニックネーム順(&N)"},
+    {MI_ITEM, 32886, "実名順(&R)"},
+    {MI_ITEM, 32887, "アイコンパス順(&P)"},
+    {MI_ITEM, 32888, "ユーザーID順(&U)"},
+    {MI_ITEM, 32889, "ホスト名順(&H)"},
+    {MI_ITEM, 32890, "サーバー順(&S)"},
+    {MI_END, 0, nullptr},
+    {MI_POPUP, 0, "チャンネルウインドウ(&C)"},
+    {MI_ITEM, 32881, "一覧表示(&L)"},
+    {MI_ITEM, 32882, "詳細表示(&D)"},
+    {MI_SEPARATOR, 0, nullptr},
+    {MI_ITEM, 32884, "アイコン表示(&I)"},
+    {MI_SEPARATOR, 0, nullptr},
+    {MI_ITEM, 32891, "チャンネル名順(&N)"},
+    {MI_ITEM, 32892, "ユーザー数順(&U)"},
+    {MI_ITEM, 32893, "トピック順(&T)"},
+    {MI_ITEM, 32894, "モード順(&M)"},
+    {MI_ITEM, 32895, "アイコンパス順(&P)"},
+    {MI_ITEM, 32896, "チャンネル番号順(&C)"},
+    {MI_END, 0, nullptr},
+    {MI_POPUP, 0, "境界の移動(&B)"},
+    {MI_ITEM, 32900, "&1 メインウインドウとサブウインドウ"},
+    {MI_ITEM, 32902, "&2 ユーザウインドウとチャンネルウインドウ"},
+    {MI_ITEM, 32903, "&3 メインウインドウとユーザーウインドウ"},
+    {MI_END, 0, nullptr},
+    {MI_SEPARATOR, 0, nullptr},
+    {MI_ITEM, 32794, "名前を呼ばれたか確認(&Y)...\tCtrl+Y"},
+    {MI_ITEM, 32872, "チャンネルバッファを整理する(&G)"},
+    {MI_END, 0, nullptr},
+
+    {MI_POPUP, 0, "設定(&S)"},
+    {MI_ITEM, ID_GENERAL_SETTINGS, "一般(&G)..."},
+    {MI_ITEM, ID_IRC_SETTINGS, "IRC(&I)..."},
+    {MI_ITEM, ID_DISPLAY_SETTINGS, "画面スタイル(&D)..."},
+    {MI_ITEM, ID_CHOOSE_FONT, "フォント設定(&F)..."},
+    {MI_ITEM, ID_POPUP_SETTINGS, "右クリックメニュー(&R)..."},
+    {MI_ITEM, ID_EVENT_SWITCH_SETTINGS, "イベントスイッチ(&E)..."},
+    {MI_SEPARATOR, 0, nullptr},
+    {MI_ITEM, ID_KEYWORD_SETTINGS, "キーワード設定(&K)..."},
+    {MI_ITEM, ID_CHANNEL_ALIAS_SETTINGS, "チャンネルエイリアス設定(&A)..."},
+    {MI_ITEM, ID_CHANNEL_NUMBER_SETTINGS, "チャンネル番号予約(&N)..."},
+    {MI_SEPARATOR, 0, nullptr},
+    {MI_ITEM, ID_ADVANCED_SETTINGS, "高度な設定(&V)..."},
+    {MI_END, 0, nullptr},
+
+    {MI_POPUP, 0, "スクリプト(&R)"},
+    {MI_ITEM, ID_SCRIPT_SETTINGS, "スクリプト設定(&C)..."},
+    {MI_ITEM, ID_SCRIPT_DETAIL_SETTINGS, "スクリプト詳細設定(&H)..."},
+    {MI_ITEM, ID_INSTALL_SCRIPT, "スクリプトインストール(&S)..."},
+    {MI_END, 0, nullptr},
+
+    {MI_POPUP, 0, "ヘルプ(&H)"},
+    {MI_ITEM, ID_OPEN_HOME_PAGE, "Veloraについて(&C)..."},
+    {MI_ITEM, ID_OPEN_MANUAL, "マニュアルページを開く(&M)..."},
+    {MI_ITEM, ID_SEND_MAIL, "苦情要望のメールを出す(&S)..."},
+    {MI_SEPARATOR, 0, nullptr},
+    {MI_ITEM, 57664, "バージョン情報 (&A)..."},
+    {MI_END, 0, nullptr},
+};
+
+// The frame's accelerator table: keys that reach a command without a menu item, and the keys
+// the menu texts name.
+struct AccelItem
+{
+    UINT nID;
+    const char* key; // QKeySequence's portable text
+};
+constexpr AccelItem kAccelerators[] = {
+    {ID_JOIN_CHANNEL, "Ctrl+J"},
+    {ID_PART_CHANNEL, "Ctrl+P"},
+    {ID_CHANGE_NICK, "Ctrl+N"},
+    {ID_WHOIS, "Ctrl+F"},
+    {ID_QUIT_IRC, "Ctrl+Q"},
+    {ID_MODE_HERE, "Ctrl+Alt+M"},
+    {ID_TOPIC_HERE, "Ctrl+Alt+T"},
+    {ID_PART_HERE, "Ctrl+Alt+P"},
+    {ID_INVITE_HERE, "Ctrl+Alt+I"},
+    {ID_KICK_HERE, "Ctrl+Alt+K"},
+    {ID_ACTION_HERE, "Ctrl+Alt+A"},
+    {ID_DCC_IPHONE, "Ctrl+Alt+V"},
+    {ID_DCC_NETMEETING, "Ctrl+Alt+N"},
 };
 } // namespace
 
@@ -308,31 +456,93 @@ void CVeloraView::ApplyTopMost()
 
 void CVeloraView::BuildMainMenu(QMenuBar* pBar)
 {
-    QMenu* file = pBar->addMenu(QString::fromUtf8("ファイル(&F)"));
-    FillMainMenu(file);
+    AddMenuItems(pBar, nullptr, true);
+    AddAccelerators();
 }
 
 void CVeloraView::FillMainMenu(QMenu* pMenu)
 {
-    for (const MenuItem& item : kFileMenu) {
-        if (!item.text) {
-            pMenu->addSeparator();
-            continue;
+    AddMenuItems(nullptr, pMenu, false);
+}
+
+void CVeloraView::AddMenuItems(QWidget* pBar, QMenu* pMenu, bool bMain)
+{
+    // The top level goes into the menu bar, or as popups into the hidden menu's copy.
+    auto addTop = [&](const QString& text) -> QMenu* {
+        if (auto* bar = qobject_cast<QMenuBar*>(pBar))
+            return bar->addMenu(text);
+        return pMenu->addMenu(text);
+    };
+    std::vector<QMenu*> open;
+    for (const MenuItem& item : kMainMenu) {
+        const QString text = item.text ? QString::fromUtf8(item.text) : QString();
+        switch (item.kind) {
+        case MI_POPUP:
+        case MI_CHANNEL:
+        case MI_URL: {
+            QMenu* popup = open.empty() ? addTop(text) : open.back()->addMenu(text);
+            // The update handlers run whenever the popup opens.
+            connect(popup, &QMenu::aboutToShow, this, [this, popup] { UpdateMenuItems(popup); });
+            if (item.kind == MI_POPUP) {
+                open.push_back(popup);
+            } else if (item.kind == MI_CHANNEL) {
+                popup->setObjectName(QStringLiteral("ChannelMenu"));
+                if (bMain)
+                    m_pChannelMenu = popup;
+            } else {
+                popup->setObjectName(QStringLiteral("UrlMenu"));
+                if (bMain)
+                    m_pUrlMenu = popup;
+            }
+            break;
         }
-        QAction* a = pMenu->addAction(QString::fromUtf8(item.text));
-        const UINT id = item.nID;
-        a->setData(id);
-        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        case MI_END:
+            open.pop_back();
+            break;
+        case MI_SEPARATOR:
+            open.back()->addSeparator();
+            break;
+        case MI_ITEM: {
+            QAction* a = open.back()->addAction(text);
+            const UINT id = item.nID;
+            a->setData(id);
+            connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+            break;
+        }
+        }
     }
-    // The update handlers run whenever the popup opens.
-    connect(pMenu, &QMenu::aboutToShow, this, [this, pMenu] { UpdateMenuItems(pMenu); });
+}
+
+void CVeloraView::AddAccelerators()
+{
+    for (const AccelItem& item : kAccelerators) {
+        auto* a = new QAction(this);
+        a->setShortcut(QKeySequence(QString::fromLatin1(item.key)));
+        a->setShortcutContext(Qt::WindowShortcut);
+        const UINT id = item.nID;
+        // A key runs its command only while the command is enabled, as a menu item would.
+        connect(a, &QAction::triggered, this, [this, id] {
+            if (IsCommandEnabled(id))
+                OnCommand(id);
+        });
+        addAction(a);
+    }
 }
 
 void CVeloraView::UpdateMenuItems(QMenu* pMenu)
 {
-    for (QAction* a : pMenu->actions())
-        if (a->data().isValid())
-            a->setEnabled(IsCommandEnabled(a->data().toUInt()));
+    for (QAction* a : pMenu->actions()) {
+        if (!a->data().isValid() || a->menu())
+            continue;
+        const UINT id = a->data().toUInt();
+        a->setEnabled(IsCommandEnabled(id));
+        if (bool checked = false; IsMenuCommandChecked(id, checked)) {
+            a->setCheckable(true);
+            a->setChecked(checked);
+        }
+        if (const std::string text = GetMenuCommandText(id); !text.empty())
+            a->setText(SjisToQString(text));
+    }
 }
 
 bool CVeloraView::IsCommandEnabled(UINT nID) const
@@ -349,6 +559,8 @@ bool CVeloraView::IsCommandEnabled(UINT nID) const
     case ID_DCC_RAW_SEND:
         return m_pCmdView && m_pCmdView->IsDccOptionEnabled(nID);
     default:
+        if (bool on = true; IsMenuCommandEnabled(nID, on))
+            return on;
         return true;
     }
 }
@@ -564,6 +776,8 @@ BOOL CVeloraView::OnCommand(UINT nID)
             m_pCmdView->OnChannelMenu();
         return TRUE;
     default:
+        if (OnMenuCommand(nID))
+            return TRUE;
         // The rest go to the application's map.
         return m_pHost ? m_pHost->OnCommand(nID) : FALSE;
     }

@@ -20,6 +20,9 @@ class CChannelView;
 class CMemberView;
 class COtherView;
 class CFrameHost;
+class CPrefSheet;
+class CPrefSheetHost;
+enum class EPrefSheet;
 class CFrameStatusBar;
 class CIrcEvent;
 class CLayoutSplitterWnd;
@@ -59,6 +62,53 @@ inline constexpr UINT ID_OPEN_SERVER_LIST = 32798;
 inline constexpr UINT ID_CONNECT = 32799;
 inline constexpr UINT ID_SHOW_MENU = 32899;
 inline constexpr UINT ID_FILE_NEW = 57600;
+
+// The menu commands: IRC command lines, settings dialogs, scripts, help pages.
+inline constexpr UINT ID_JOIN_CHANNEL = 32772;
+inline constexpr UINT ID_PART_CHANNEL = 32773;
+inline constexpr UINT ID_POPUP_SETTINGS = 32775;
+inline constexpr UINT ID_KEYWORD_SETTINGS = 32776;
+inline constexpr UINT ID_MODE_HERE = 32790;
+inline constexpr UINT ID_TOPIC_HERE = 32791;
+inline constexpr UINT ID_CHOOSE_FONT = 32800;
+inline constexpr UINT ID_PART_HERE = 32806;
+inline constexpr UINT ID_INVITE_HERE = 32807;
+inline constexpr UINT ID_TALK_PRIVATE = 32808;
+inline constexpr UINT ID_CHANGE_NICK = 32809;
+inline constexpr UINT ID_CHANNEL_LIST = 32810;
+inline constexpr UINT ID_KICK_HERE = 32811;
+inline constexpr UINT ID_WHOIS = 32812;
+inline constexpr UINT ID_QUIT_IRC = 32813;
+inline constexpr UINT ID_AUTO_OPEN_URL = 32814;
+inline constexpr UINT ID_SET_AWAY = 32815;
+inline constexpr UINT ID_CLEAR_AWAY = 32816;
+inline constexpr UINT ID_ACTION_HERE = 32817;
+inline constexpr UINT ID_UPDATE_NAMES = 32818;
+inline constexpr UINT ID_CHANNEL_ALIAS_SETTINGS = 32820;
+inline constexpr UINT ID_SET_CHANNEL_ALIAS = 32821;
+inline constexpr UINT ID_IGNORE_NICK = 32822;
+inline constexpr UINT ID_IGNORE_LIST = 32823;
+inline constexpr UINT ID_OPEN_HOME_PAGE = 32844;
+inline constexpr UINT ID_CTCP_VERSION = 32846;
+inline constexpr UINT ID_CTCP_PING = 32847;
+inline constexpr UINT ID_DCC_IPHONE = 32848;
+inline constexpr UINT ID_CTCP_USERINFO = 32849;
+inline constexpr UINT ID_CTCP_CLIENTINFO = 32850;
+inline constexpr UINT ID_CTCP_TIME = 32851;
+inline constexpr UINT ID_CTCP_OTHER = 32852;
+inline constexpr UINT ID_OPEN_MANUAL = 32863;
+inline constexpr UINT ID_EVENT_SWITCH_SETTINGS = 32864;
+inline constexpr UINT ID_SCRIPT_SETTINGS = 32865;
+inline constexpr UINT ID_CHANNEL_DIALOG = 32866;
+inline constexpr UINT ID_IRC_SETTINGS = 32867;
+inline constexpr UINT ID_DISPLAY_SETTINGS = 32868;
+inline constexpr UINT ID_CHANNEL_NUMBER_SETTINGS = 32873;
+inline constexpr UINT ID_ADVANCED_SETTINGS = 32877;
+inline constexpr UINT ID_SEND_MAIL = 32901;
+inline constexpr UINT ID_SCRIPT_DETAIL_SETTINGS = 32904;
+inline constexpr UINT ID_DCC_NETMEETING = 32905;
+inline constexpr UINT ID_RESERVE_CHANNEL_NUMBER = 32906;
+inline constexpr UINT ID_INSTALL_SCRIPT = 32908;
 
 // The frame's other application messages.
 inline constexpr UINT WM_IPHONE_NOTIFY = WM_APP + 3;
@@ -155,6 +205,52 @@ public:
     // Whether the command is enabled now (the menus' update handlers).
     bool IsCommandEnabled(UINT nID) const;
 
+    // The menu commands (framemenucmds.cpp): FALSE for an id that is not one of them.
+    BOOL OnMenuCommand(UINT nID);
+    // FALSE for an id that is not one of them; else its state now.
+    bool IsMenuCommandEnabled(UINT nID, bool& enabled) const;
+    // A check mark (FALSE: the item has none) and a text of its own (empty: the table's).
+    bool IsMenuCommandChecked(UINT nID, bool& checked) const;
+    std::string GetMenuCommandText(UINT nID) const;
+    bool OnUpdateNeedConnection() const;
+    bool OnUpdateNeedSetting() const;
+    // Runs the command line of the string resource, as typed; with $0 for the ex form.
+    void RunMenuCommandLine(UINT nStringID);
+    void OnJoinChannel();
+    void OnShowChannelList();
+    void OnUpdateNames();
+    void OnOpenHomePage();
+    void OnOpenManual();
+    void OnSendMail();
+    void OnGeneralSettings();
+    void OnPopupSettings();
+    void OnKeywordSettings();
+    void OnChannelAliasSettings();
+    void OnIgnoreList();
+    void OnEventSwitchSettings();
+    void OnIrcSettings();
+    void OnDisplaySettings();
+    bool OnUpdateDisplaySettings() const { return OnUpdateNeedSetting(); }
+    void OnAdvancedSettings();
+    void OnScriptSettings();
+    void OnScriptDetailSettings();
+    void OnInstallScript();
+    bool EditScriptList(CSetting* pSetting);
+    int EditScriptDetail(CSetting* pSetting);
+    void InstallScriptFor(CSetting* pSetting);
+    void OnChooseFont();
+    void OnToggleAutoOpenUrl();
+    void OnSetChannelAlias();
+    void OnChannelNumberSettings();
+    void OnReserveChannelNumber();
+    // The preference sheets of the settings dialogs; null until one is installed.
+    CPrefSheetHost* GetPrefSheetHost() const;
+    // The popups that the window commands fill at run time; the hidden menu has copies of its own.
+    QPointer<QMenu> m_pChannelMenu;
+    QPointer<QMenu> m_pUrlMenu;
+    // The modeless channel-list dialog once the first LIST reply made it.
+    QPointer<QWidget> m_pChannelListDlg;
+
     // What the document asks of its frame.
     CSetting* GetFrameSetting() const override { return m_pSetting; }
     CMessageTarget* GetEventTarget() override;
@@ -225,6 +321,15 @@ private:
     void OnCreateClient();
     void BuildMainMenu(QMenuBar* pBar);
     void FillMainMenu(QMenu* pMenu);
+    void AddMenuItems(QWidget* pBar, QMenu* pMenu, bool bMain);
+    void AddAccelerators();
+    // How a settings dialog's apply-to-all spreads: into "Default" and every other setting, each
+    // marked changed, or into the listed settings only, none of them marked.
+    enum class EApplyAll { WithDefault, ListUnmarked };
+    // The settings dialogs' common steps up to storing; the result, IDCANCEL when nothing ran.
+    int RunSettingsSheet(CPrefSheet& sheet, UINT nTitleID, EApplyAll applyAll = EApplyAll::WithDefault);
+    std::unique_ptr<CPrefSheet> CreatePrefSheet(EPrefSheet kind);
+    void SaveAllSettings();
     void UpdateMenuItems(QMenu* pMenu);
     void CheckIconic();
     void FlashCaption();

@@ -333,6 +333,10 @@ TEST_F(FrameTest, HiddenMenuOpensFromTheKeyboardAndTheStatusBar)
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(showMenu, nullptr);
     EXPECT_EQ(showMenu->text(), QString::fromUtf8("メニューを表示する(&O)"));
+    // The copy holds the main menu's popups; the connection items are in the first.
+    ASSERT_FALSE(copy->actions().isEmpty());
+    copy = copy->actions().front()->menu();
+    ASSERT_NE(copy, nullptr);
     copy->popup(system->geometry().topRight());
     ASSERT_TRUE(PumpUntil([&] { return copy->isVisible(); }));
     QAction* connectItem = nullptr;
