@@ -6,6 +6,7 @@
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/sjis.h"
 #include "prefs/prefpage.h"
@@ -46,6 +47,29 @@ void CPropertySheet::AddPage(CPrefPage* page)
     m_bSwitching = true;
     m_pTabs->addTab(page, SjisToQString(page->GetCaption()));
     m_bSwitching = false;
+}
+
+CPropertySheet::~CPropertySheet()
+{
+    for (CPrefPage* page : m_pages)
+        page->SetParentSheet(nullptr);
+}
+
+void CPropertySheet::RemovePage(CPrefPage* page)
+{
+    const auto it = std::find(m_pages.begin(), m_pages.end(), page);
+    if (it == m_pages.end())
+        return;
+    const int index = static_cast<int>(it - m_pages.begin());
+    m_pages.erase(it);
+    page->SetParentSheet(nullptr);
+    m_bSwitching = true;
+    m_pTabs->removeTab(m_pTabs->indexOf(page));
+    m_bSwitching = false;
+    if (m_nCurrent == index)
+        m_nCurrent = -1;
+    else if (m_nCurrent > index)
+        --m_nCurrent;
 }
 
 CPrefPage* CPropertySheet::GetPage(int index) const
