@@ -177,6 +177,49 @@ TEST(PrefWizard, StoresThePagesAndLeavesNoAliasesOrReservedChannels)
         EXPECT_TRUE(slot.empty());
 }
 
+class CScriptSet : public CScriptSetInfoSource
+{
+public:
+    BOOL GetScriptSetInfo(const CSetting&, CScriptSetInfo& info) override
+    {
+        info.Name = "set";
+        info.Author = "author";
+        info.Message = "what it does";
+        info.Files = {"a.vsf", "b.vsf"};
+        return TRUE;
+    }
+};
+
+TEST(PrefWizard, TheScriptPageShowsTheSetAndItsInstallCheck)
+{
+    CSettingList list;
+    CScriptSet scripts;
+    CSetting s;
+    CPrefWizardSheetScript wizard(AFX_IDS_APP_TITLE, TRUE, &list, nullptr, 0, &scripts);
+    wizard.LoadFrom(&s);
+    QString name, author, files, buttons;
+    bool checked = false;
+    CDialogWatcher<CPrefWizardSheetScript> watcher([&](CPrefWizardSheetScript* w) {
+        FillAll(w, "net", "irc.example", 6667);
+        name = FindControl<QLineEdit>(w, 1191)->text();
+        author = FindControl<QLineEdit>(w, 1211)->text();
+        files = FindControl<QPlainTextEdit>(w, 1237)->toPlainText();
+        checked = FindControl<QCheckBox>(w, 1236)->isChecked();
+        buttons = QString::fromStdString(Buttons(w));
+        FindControl<QCheckBox>(w, 1236)->click();
+        Next(w);
+        QTest::mouseClick(Button(w, ID_WIZFINISH), Qt::LeftButton);
+    });
+    ASSERT_EQ(wizard.DoModal(), ID_WIZFINISH);
+    EXPECT_EQ(wizard.GetPageCount(), 8);
+    EXPECT_EQ(name, QStringLiteral("set"));
+    EXPECT_EQ(author, QStringLiteral("author"));
+    EXPECT_EQ(files, QStringLiteral("a.vsf\nb.vsf"));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(buttons, QStringLiteral("BN"));
+    EXPECT_FALSE(wizard.IsScriptInstallChecked());
+}
+
 TEST(PrefWizard, FirstStartWithoutASettingCreatesOneThatConnects)
 {
     REQUIRE_PROGRAM("ngircd", "ngircd");
