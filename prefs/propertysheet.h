@@ -60,6 +60,8 @@ protected:
 
 private:
     void OnTabChanged(int index);
+    void FitPages();
+    void ActivateStartPage();
 
     QTabWidget* m_pTabs = nullptr;
     QPushButton* m_pOK = nullptr;
@@ -69,6 +71,7 @@ private:
     int m_nCurrent = -1;
     int m_nResult = IDCANCEL;
     bool m_bInitDone = false;
+    bool m_bDialogInitDone = false;
     bool m_bSwitching = false;
     bool m_bEnding = false;
 };
