@@ -45,6 +45,9 @@ E* AddEdit(QWidget* page, int id, const char* label)
     QVBoxLayout* box = PageLayout(page);
     box->addWidget(l);
     box->addWidget(edit);
+    // The page's first edit takes the focus when the page shows.
+    if (!page->focusProxy())
+        page->setFocusProxy(edit);
     return edit;
 }
 
@@ -505,6 +508,8 @@ void CPrefWizardSheetScript::ShowPage(int index)
     m_pStack->setCurrentWidget(page);
     m_pHeader->setText(SjisToQString(page->GetCaption()));
     page->OnSetActive();
+    if (page->focusProxy())
+        page->setFocus();
 }
 
 void CPrefWizardSheetScript::OnBack()
