@@ -5,11 +5,15 @@
 #include "ui/prefsheets.h"
 #include "ui/script/scriptinstallui.h"
 
+class CSettingList;
+
 class CAppPrefSheetHost : public CPrefSheetHost
 {
 public:
-    CAppPrefSheetHost();
-    // No sheet is there yet: the frame says so.
+    // The list the connection dialog checks new names against.
+    explicit CAppPrefSheetHost(CSettingList* pList = nullptr);
+
+    // Null for a sheet that has no pages yet: the frame says so.
     std::unique_ptr<CPrefSheet> CreateSheet(EPrefSheet kind, QWidget* parent) override;
     // The setting's installer starts on the file with the document and both switches 0.
     BOOL StartScriptInstall(const std::string& path, CSetting* pSetting, CVeloraDoc* pDoc) override;
@@ -19,4 +23,5 @@ public:
 
 private:
     CScriptInstallUi m_installUi;
+    CSettingList* m_pSettingList;
 };

@@ -102,7 +102,8 @@ void ParseVeloraCommandLine(const CStringList& args, CCommandLineInfo& info)
 }
 
 CVeloraApp::CVeloraApp()
-    : m_pAutomationReport(std::make_unique<CAutomationReport>(this)), m_pSheetHost(std::make_unique<CAppPrefSheetHost>())
+    : m_pAutomationReport(std::make_unique<CAutomationReport>(this)),
+      m_pSheetHost(std::make_unique<CAppPrefSheetHost>(&m_settingList))
 {
     g_pApp = this;
 }
@@ -251,8 +252,12 @@ BOOL CVeloraApp::InitInstance(const QStringList& args)
     m_bAutomation = 0;
     if (nOpened == 0 && m_pMainWnd) {
         m_pMainWnd->ShowWindow(nCmdShow);
-        if (!m_bNoWizard)
-            m_pMainWnd->PostMessage(WM_COMMAND, ID_SERVER_LIST, 0);
+        if (!m_bNoWizard) {
+            if (m_settingList.IsEmpty())
+                QTimer::singleShot(0, this, &CVeloraApp::RunFirstStartWizard);
+            else
+                m_pMainWnd->PostMessage(WM_COMMAND, ID_SERVER_LIST, 0);
+        }
     }
     m_nCmdShow = nCmdShow;
     RegisterTypeLibrary();
