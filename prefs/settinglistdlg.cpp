@@ -19,6 +19,7 @@
 #include <iterator>
 
 #include "platform/profile.h"
+#include "prefs/prefmessagesink.h"
 #include "prefs/settinglistwatcher.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
@@ -32,7 +33,6 @@ std::string g_strLastSettingFolder;
 
 namespace {
 
-constexpr UINT IDS_APP_TITLE = 0xE000;
 constexpr UINT IDS_CANNOT_DELETE = 61544;
 constexpr UINT IDS_ASK_DELETE = 61568;
 constexpr UINT IDS_AUTO_CONNECT = 61589;
@@ -45,24 +45,6 @@ constexpr UINT IDS_ASK_NEW_NAME = 61699;
 constexpr UINT IDS_BAD_NAME = 61700;
 
 constexpr const char* kSettingFileFilter = "Velora Setting File(*.vel) (*.vel)";
-
-QString AppTitle()
-{
-    return DlgQ(LoadString(IDS_APP_TITLE));
-}
-
-// A question with Yes and No and the exclamation icon: IDYES or IDNO.
-int AskYesNo(QWidget* parent, const std::string& text)
-{
-    QMessageBox box(QMessageBox::Warning, AppTitle(), DlgQ(text), QMessageBox::Yes | QMessageBox::No, parent);
-    return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
-}
-
-void Tell(QWidget* parent, const std::string& text)
-{
-    QMessageBox box(QMessageBox::Warning, AppTitle(), DlgQ(text), QMessageBox::Ok, parent);
-    box.exec();
-}
 
 // The folder of a chosen file, as the next file dialog starts in it.
 std::string FolderOf(const QString& path)
@@ -329,12 +311,13 @@ void CSettingListDlg::OnDelete()
     if (!s)
         return;
     QPointer<CSettingListDlg> self(this);
-    const int answer = AskYesNo(this, FormatText(LoadString(IDS_ASK_DELETE), {DlgS(m_pList->item(row)->text())}));
+    const int answer = PrefMessageBox(m_pMessages, this, IDS_ASK_DELETE, {DlgS(m_pList->item(row)->text())},
+                                      MB_YESNO | MB_ICONEXCLAMATION);
     // The list may have changed while the question was up: the setting is looked for again.
     if (!self || answer != IDYES || !m_pSettingList->Contains(s))
         return;
     if (s->Connected) {
-        Tell(this, LoadString(IDS_CANNOT_DELETE));
+        PrefMessageBox(m_pMessages, this, IDS_CANNOT_DELETE);
         return;
     }
     if (m_pFrameHost)
@@ -447,11 +430,11 @@ void CSettingListDlg::OnImport()
     const std::string path = DlgS(chosen);
     std::string name = GetPrivateProfileString("IRC", "Name", "", path);
     if (name.empty()) {
-        Tell(this, LoadString(IDS_BAD_NAME));
+        PrefMessageBox(m_pMessages, this, IDS_BAD_NAME);
         return;
     }
     while (m_pSettingList->FindByName(name)) {
-        const int answer = AskYesNo(this, LoadString(IDS_ASK_RENAME));
+        const int answer = PrefMessageBox(m_pMessages, this, IDS_ASK_RENAME, {}, MB_YESNO | MB_ICONEXCLAMATION);
         if (!self || answer != IDYES)
             return;
         std::string answerText;
@@ -464,7 +447,7 @@ void CSettingListDlg::OnImport()
     auto* s = new CSetting;
     if (!IsValidSettingName(name) || !s->ReadFile(path, name) || !m_pSettingList->Add(s)) {
         delete s;
-        Tell(this, LoadString(IDS_BAD_NAME));
+        PrefMessageBox(m_pMessages, this, IDS_BAD_NAME);
         return;
     }
     AddAtEnd(s, true);

@@ -8,6 +8,7 @@
 #include "platform/wintypes.h"
 
 class CFrameHost;
+class CPrefMessageSink;
 class CSetting;
 class CSettingList;
 class CSettingListWatcher;
@@ -61,6 +62,8 @@ public:
     CSettingListWatcher* m_pWatcher = nullptr;
     // The frames and their documents; may be null.
     CFrameHost* m_pFrameHost = nullptr;
+    // Where the dialog's message boxes go (null: real boxes).
+    CPrefMessageSink* m_pMessages = nullptr;
 
 protected:
     void showEvent(QShowEvent* e) override;
