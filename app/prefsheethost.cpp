@@ -1,8 +1,81 @@
 #include "app/prefsheethost.h"
 
-std::unique_ptr<CPrefSheet> CAppPrefSheetHost::CreateSheet(EPrefSheet, QWidget*)
+#include <type_traits>
+
+#include "prefs/ircsettingdlg.h"
+#include "prefs/prefmessagesink.h"
+#include "prefs/prefpropsheets.h"
+#include "prefs/prefsheetadapter.h"
+
+namespace {
+
+template <class Sheet>
+class CPagesSheet : public CPrefSheetAdapter<Sheet>
 {
-    return nullptr;
+public:
+    CPagesSheet() : CPrefSheetAdapter<Sheet>(AFX_IDS_APP_TITLE, nullptr, 0) {}
+    unsigned GetChangedPages() const override
+    {
+        if constexpr (std::is_same_v<Sheet, CPrefDisplayPropSheet>)
+            return this->m_sheet.GetChangedPages();
+        return 0;
+    }
+};
+
+template <class Sheet>
+std::unique_ptr<CPrefSheet> MakePagesSheet()
+{
+    auto sheet = std::make_unique<CPagesSheet<Sheet>>();
+    if (sheet->GetSheet().GetPageCount() == 0)
+        return nullptr;
+    return sheet;
+}
+
+// The connection dialog: OK counts only once its checks accepted the values.
+class CIrcSheet : public CPrefSheet
+{
+public:
+    explicit CIrcSheet(CSettingList* pList) : m_dlg(pList) {}
+    void LoadFrom(const CSetting& setting) override
+    {
+        m_pSetting = &setting;
+        m_dlg.LoadFrom(&setting);
+    }
+    int DoModal(const std::string&) override
+    {
+        if (m_dlg.DoModal() == IDCANCEL || !m_dlg.Validate(m_pSetting))
+            return IDCANCEL;
+        return IDOK;
+    }
+    void StoreInto(CSetting& setting) const override { m_dlg.SaveTo(&setting); }
+
+private:
+    CIrcSettingDlg m_dlg;
+    const CSetting* m_pSetting = nullptr;
+};
+
+} // namespace
+
+// The sheets run without a parent: the frame that asked may go while one runs, and must not take
+// the sheet with it.
+std::unique_ptr<CPrefSheet> CAppPrefSheetHost::CreateSheet(EPrefSheet kind, QWidget*)
+{
+    switch (kind) {
+    case EPrefSheet::General:
+        return MakePagesSheet<CPrefGeneralPropSheet>();
+    case EPrefSheet::Popup:
+        return MakePagesSheet<CPrefPopupPropSheet>();
+    case EPrefSheet::EventSwitch:
+        return MakePagesSheet<CPrefEventSwitchPropSheet>();
+    case EPrefSheet::Display:
+        return MakePagesSheet<CPrefDisplayPropSheet>();
+    case EPrefSheet::Detail:
+        return MakePagesSheet<CPrefDetailPropSheet>();
+    case EPrefSheet::Irc:
+        return std::make_unique<CIrcSheet>(m_pSettingList);
+    default:
+        return nullptr;
+    }
 }
 
 BOOL CAppPrefSheetHost::StartScriptInstall(const std::string&, CSetting*, CVeloraDoc*)

@@ -98,7 +98,7 @@ void ParseVeloraCommandLine(const CStringList& args, CCommandLineInfo& info)
         info.bAutomation = TRUE;
 }
 
-CVeloraApp::CVeloraApp() : m_pSheetHost(std::make_unique<CAppPrefSheetHost>())
+CVeloraApp::CVeloraApp() : m_pSheetHost(std::make_unique<CAppPrefSheetHost>(&m_settingList))
 {
     g_pApp = this;
 }

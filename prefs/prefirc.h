@@ -1,0 +1,35 @@
+// The IRC page of the setting list's Modify sheet; also used without a window to check a copied
+// setting (LoadFrom and Validate only).
+#pragma once
+
+#include "prefs/ircsettingfields.h"
+#include "prefs/prefpage.h"
+
+class CSettingList;
+
+class CPrefIRC : public CPrefPage
+{
+    Q_OBJECT
+public:
+    explicit CPrefIRC(CSettingList* pList = nullptr, QWidget* parent = nullptr);
+
+    void LoadFrom(const CSetting* pSetting) override;
+    void SaveTo(CSetting* pSetting) const override;
+    BOOL OnSetActive() override;
+    BOOL OnKillActive() override;
+    void OnOK() override;
+    BOOL Validate();
+
+    CIrcSettingFields m_fields;
+    int m_nIndex = -1;
+    BOOL m_bEditing = 0;
+    const CSetting* m_pSetting = nullptr;
+    std::string m_strResolvedChannels;
+
+protected:
+    void OnInitDialog() override;
+    void DoDataExchange(bool bSave) override;
+
+private:
+    CSettingList* m_pSettingList;
+};
