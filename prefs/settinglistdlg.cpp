@@ -17,16 +17,22 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <iterator>
+#include <memory>
 
 #include "platform/profile.h"
+#include "prefs/prefirc.h"
 #include "prefs/prefmessagesink.h"
+#include "prefs/preftree.h"
+#include "prefs/prefwizard.h"
+#include "prefs/propertysheet.h"
 #include "prefs/settinglistwatcher.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
 #include "settings/strutil.h"
-#include "ui/dialogs/dialogutil.h"
+#include "platform/sjis.h"
+#include "ui/inputboxdlg.h"
 #include "ui/framehost.h"
 
 std::string g_strLastSettingFolder;
@@ -34,6 +40,7 @@ std::string g_strLastSettingFolder;
 namespace {
 
 constexpr UINT IDS_CANNOT_DELETE = 61544;
+constexpr UINT IDS_NAME_IN_USE = 61566;
 constexpr UINT IDS_ASK_DELETE = 61568;
 constexpr UINT IDS_AUTO_CONNECT = 61589;
 constexpr UINT IDS_NO_AUTO_CONNECT = 61590;
@@ -45,6 +52,33 @@ constexpr UINT IDS_ASK_NEW_NAME = 61699;
 constexpr UINT IDS_BAD_NAME = 61700;
 
 constexpr const char* kSettingFileFilter = "Velora Setting File(*.vel) (*.vel)";
+
+QString DlgQ(const std::string& sjis)
+{
+    return SjisToQString(sjis);
+}
+
+std::string DlgS(const QString& text)
+{
+    return QStringToSjis(text);
+}
+
+// A control named by its control id.
+template <class W>
+W* MakeControl(QWidget* parent, int id)
+{
+    auto* w = new W(parent);
+    w->setObjectName(QString::number(id));
+    return w;
+}
+
+template <class W>
+W* MakeControl(QWidget* parent, int id, const char* utf8Label)
+{
+    auto* w = new W(QString::fromUtf8(utf8Label), parent);
+    w->setObjectName(QString::number(id));
+    return w;
+}
 
 // The folder of a chosen file, as the next file dialog starts in it.
 std::string FolderOf(const QString& path)
@@ -296,12 +330,74 @@ void CSettingListDlg::AddAtEnd(CSetting* pSetting, bool bSave)
 
 void CSettingListDlg::OnNew()
 {
+    if (!m_pSettingList)
+        return;
+    CPrefWizardSheetScript wizard(AFX_IDS_APP_TITLE, FALSE, m_pSettingList, this);
+    wizard.SetMessageSink(m_pMessages);
+    auto s = std::make_unique<CSetting>();
+    if (!m_pSettingList->IsEmpty())
+        s->CopyAsNew(m_pSettingList->GetAt(0));
+    wizard.LoadFrom(s.get());
+    QPointer<CSettingListDlg> self(this);
+    const int result = wizard.DoModal();
+    if (!self)
+        return;
+    if (result == ID_WIZFINISH) {
+        wizard.SaveTo(s.get());
+        s->Changed = 1;
+        CSetting* added = s.get();
+        // The wizard checked the name; something may have taken it while the wizard ran.
+        if (!m_pSettingList->Add(added)) {
+            PrefMessageBox(m_pMessages, this, IDS_NAME_IN_USE, {added->Name});
+            if (self)
+                FocusList();
+            return;
+        }
+        s.release();
+        AddAtEnd(added, false);
+        if (wizard.IsConnectNowChecked()) {
+            OnConnect();
+            return;
+        }
+    }
     FocusList();
 }
 
 void CSettingListDlg::OnModify()
 {
-    FocusList();
+    m_nSelected = CurrentRow();
+    CSetting* s = m_pSettingList ? m_pSettingList->GetAt(m_nSelected) : nullptr;
+    if (!s)
+        return;
+    CPropertySheet sheet(AFX_IDS_APP_TITLE, this);
+    CPrefIRC irc(m_pSettingList);
+    CPrefOthers others;
+    irc.m_nIndex = others.m_nIndex = m_nSelected;
+    irc.m_bEditing = TRUE;
+    others.m_pSettingList = m_pSettingList;
+    others.m_pFrameHost = m_pFrameHost;
+    sheet.AddPage(&irc);
+    sheet.AddPage(&others);
+    sheet.SetMessageSink(m_pMessages);
+    sheet.SetTitle(s->Name);
+    irc.LoadFrom(s);
+    QPointer<CSettingListDlg> self(this);
+    const int result = sheet.DoModal();
+    // What the tree's editors stored is in the setting already, whatever the result.
+    if (!self || !m_pSettingList->Contains(s))
+        return;
+    irc.m_nIndex = m_pSettingList->IndexOf(s);
+    if (result == IDOK && irc.Validate() && self && m_pSettingList->Contains(s)) {
+        irc.SaveTo(s);
+        s->Changed = 1;
+        RefillList();
+        m_pSettingList->SaveAll();
+        irc.m_bEditing = FALSE;
+        SelectRow(m_pSettingList->IndexOf(s));
+        OnSelchangeList();
+    }
+    if (self)
+        FocusList();
 }
 
 void CSettingListDlg::OnDelete()
@@ -334,6 +430,23 @@ void CSettingListDlg::OnDelete()
 
 void CSettingListDlg::OnCopy()
 {
+    const CSetting* source = m_pSettingList ? m_pSettingList->GetAt(CurrentRow()) : nullptr;
+    if (!source)
+        return;
+    auto copy = std::make_unique<CSetting>();
+    copy->CopyFrom(source);
+    copy->Server().CopyFrom(&source->Server());
+    copy->Name = MakeCopyName(*m_pSettingList, source->Name);
+    // The checks of the IRC page, as for a new setting.
+    CPrefIRC check(m_pSettingList);
+    check.SetMessageSink(m_pMessages);
+    check.LoadFrom(copy.get());
+    QPointer<CSettingListDlg> self(this);
+    const BOOL valid = check.Validate();
+    if (!self)
+        return;
+    if (valid && m_pSettingList->Add(copy.get()))
+        AddAtEnd(copy.release(), true);
     FocusList();
 }
 
@@ -437,11 +550,12 @@ void CSettingListDlg::OnImport()
         const int answer = PrefMessageBox(m_pMessages, this, IDS_ASK_RENAME, {}, MB_YESNO | MB_ICONEXCLAMATION);
         if (!self || answer != IDYES)
             return;
-        std::string answerText;
-        const bool ok = AskTextLine(this, LoadString(IDS_ASK_NEW_NAME), answerText);
-        if (!self || !ok || answerText.empty())
+        CInputBoxDlg box(this);
+        box.m_strPrompt = LoadString(IDS_ASK_NEW_NAME);
+        const int result = box.DoModal();
+        if (!self || result != IDOK || box.m_strText.empty())
             return;
-        name = answerText;
+        name = box.m_strText;
     }
     // A name that cannot be a setting's own key ("Default", a "\") is refused, not stored.
     auto* s = new CSetting;
