@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <iterator>
@@ -378,6 +379,12 @@ void CSettingListDlg::OnModify()
     others.m_pFrameHost = m_pFrameHost;
     sheet.AddPage(&irc);
     sheet.AddPage(&others);
+    // The pages go before the sheet: its tabs must not ask a page that is being destroyed.
+    struct CQuietTabs
+    {
+        QTabWidget* tabs;
+        ~CQuietTabs() { tabs->blockSignals(true); }
+    } quiet{sheet.GetTabControl()};
     sheet.SetMessageSink(m_pMessages);
     sheet.SetTitle(s->Name);
     irc.LoadFrom(s);
