@@ -18,6 +18,7 @@
 #include "prefs/settinglistdlg.h"
 #include "prefs/settinglistwatcher.h"
 #include "res/stringtable.h"
+#include "settings/eventswitch.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
 #include "ui/inputboxdlg.h"
@@ -208,6 +209,25 @@ TEST_F(ModifySheet, TheIgnoreListFromTheTreeStaysEvenWhenTheSheetIsCancelled)
     EXPECT_EQ(title, QString::fromUtf8("無視リストの編集"));
     EXPECT_FALSE(applyAll);
     EXPECT_EQ(app.m_settingList.GetAt(1)->IgnoreMasks, (CStringList{"troll!*@*"}));
+}
+
+TEST_F(ModifySheet, TheEventSwitchesAreWrittenAtOnce)
+{
+    CSetting* s = app.m_settingList.GetAt(0);
+    s->EventSwitch.bPRIVBeep = 1;
+    s->EventSwitch.bINVITEAutoJoin = 1;
+    CEventSwitch stored;
+    CDialogWatcher<CPrefEventSwitchPropSheet> sheet([](CPrefEventSwitchPropSheet* e) { e->GetOKButton()->click(); });
+    Modify(0, [&](CPropertySheet* m) {
+        ShowTreeItem(m, "Invite");
+        Control<QPushButton>(m, 1177)->click();
+        // Before the Modify sheet ends: the registry has them already.
+        stored.Load(s->Name);
+        m->GetCancelButton()->click();
+    });
+    EXPECT_EQ(sheet.Count(), 1);
+    EXPECT_EQ(stored.bPRIVBeep, 1);
+    EXPECT_EQ(stored.bINVITEAutoJoin, 1);
 }
 
 TEST(SettingListWizard, WithNoSettingTheWizardStartsAndItsSettingIsChosen)
