@@ -339,6 +339,9 @@ void CSettingListDlg::OnNew()
     if (!m_pSettingList->IsEmpty())
         s->CopyAsNew(m_pSettingList->GetAt(0));
     wizard.LoadFrom(s.get());
+    // Controls made while the wizard is being shown would stay hidden: the first page makes its
+    // own now.
+    wizard.m_name.EnsureInitialized();
     QPointer<CSettingListDlg> self(this);
     const int result = wizard.DoModal();
     if (!self)
@@ -388,6 +391,9 @@ void CSettingListDlg::OnModify()
     sheet.SetMessageSink(m_pMessages);
     sheet.SetTitle(s->Name);
     irc.LoadFrom(s);
+    // Controls made while the sheet is being shown would stay hidden: the pages make theirs now.
+    irc.EnsureInitialized();
+    others.EnsureInitialized();
     QPointer<CSettingListDlg> self(this);
     const int result = sheet.DoModal();
     // What the tree's editors stored is in the setting already, whatever the result.

@@ -137,6 +137,7 @@ TEST_F(ModifySheet, RenameIsCheckedAgainstTheOtherSettings)
         SCOPED_TRACE(name);
         Modify(0, [&](CPropertySheet* s) {
             EXPECT_EQ(s->windowTitle(), app.m_settingList.GetAt(0)->Name.c_str());
+            EXPECT_TRUE(Control<QLineEdit>(s, 1015)->isVisible());
             Control<QLineEdit>(s, 1015)->setText(QString::fromUtf8(name));
             s->GetOKButton()->click();
         });
@@ -251,8 +252,10 @@ TEST(SettingListWizard, WithNoSettingTheWizardStartsAndItsSettingIsChosen)
         };
         for (const auto& fields : pages) {
             for (const auto& [id, text] : fields)
-                if (auto* e = Control<QLineEdit>(w->GetActivePage(), id))
+                if (auto* e = Control<QLineEdit>(w->GetActivePage(), id)) {
+                    EXPECT_TRUE(e->isVisible()) << id;
                     e->setText(QString::fromUtf8(text));
+                }
             // The buttons follow the texts by a posted message, as a person sees them change.
             QPushButton* next = Control<QPushButton>(w, ID_WIZNEXT);
             if (!PumpUntil([&] { return next->isEnabled() && next->isVisible(); }, 3000))
