@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <csignal>
 #include <cstdlib>
 #include <sys/socket.h>
@@ -239,8 +240,12 @@ BOOL CVeloraApp::InitInstance(const QStringList& args)
     m_bAutomation = 0;
     if (nOpened == 0 && m_pMainWnd) {
         m_pMainWnd->ShowWindow(nCmdShow);
-        if (!m_bNoWizard)
-            m_pMainWnd->PostMessage(WM_COMMAND, ID_SERVER_LIST, 0);
+        if (!m_bNoWizard) {
+            if (m_settingList.IsEmpty())
+                QTimer::singleShot(0, this, &CVeloraApp::RunFirstStartWizard);
+            else
+                m_pMainWnd->PostMessage(WM_COMMAND, ID_SERVER_LIST, 0);
+        }
     }
     m_nCmdShow = nCmdShow;
     RegisterTypeLibrary();

@@ -8,11 +8,19 @@
 #include <cstdio>
 
 #include "platform/sjis.h"
+#include "prefs/propertysheet.h"
 
 CPrefPage::CPrefPage(UINT nIDTemplate, const std::string& caption, QWidget* parent)
     : QWidget(parent), m_nIDTemplate(nIDTemplate), m_strCaption(caption)
 {
     setObjectName(QString::number(nIDTemplate));
+}
+
+CPrefPage::~CPrefPage()
+{
+    // Pages are often members of their sheet and go before it.
+    if (m_pSheet)
+        m_pSheet->RemovePage(this);
 }
 
 void CPrefPage::LoadFrom(const CSetting*)

@@ -23,6 +23,7 @@ class CPrefPage : public QWidget
 public:
     // nIDTemplate is the page's dialog id (its objectName); the caption is its tab text.
     CPrefPage(UINT nIDTemplate, const std::string& caption, QWidget* parent = nullptr);
+    ~CPrefPage() override;
 
     UINT GetTemplateID() const { return m_nIDTemplate; }
     const std::string& GetCaption() const { return m_strCaption; }

@@ -23,6 +23,11 @@
 
 namespace {
 
+std::string Utf8Caption(const char* utf8)
+{
+    return QStringToSjis(QString::fromUtf8(utf8));
+}
+
 QVBoxLayout* PageLayout(QWidget* page)
 {
     if (auto* box = qobject_cast<QVBoxLayout*>(page->layout()))
@@ -40,6 +45,9 @@ E* AddEdit(QWidget* page, int id, const char* label)
     QVBoxLayout* box = PageLayout(page);
     box->addWidget(l);
     box->addWidget(edit);
+    // The page's first edit takes the focus when the page shows.
+    if (!page->focusProxy())
+        page->setFocusProxy(edit);
     return edit;
 }
 
@@ -61,15 +69,14 @@ void CWizardPage::AddInstruction(const char* utf8)
 // Name.
 
 CPropWizPrefName::CPropWizPrefName(CSettingList* pList)
-    : CWizardPage(257, "設定名を指定してください"), m_pSettingList(pList)
+    : CWizardPage(257, Utf8Caption("設定名を指定してください")), m_pSettingList(pList)
 {
 }
 
 void CPropWizPrefName::OnInitDialog()
 {
     AddInstruction("この接続設定を区別するための名前を入力してください。（例 Veloraネットワーク）");
-    m_pEdit = AddEdit<CDropEdit>(this, 1233, "設定名(&P)");
-    m_pEdit->m_bImeOff = 0;
+    m_pEdit = AddEdit<QLineEdit>(this, 1233, "設定名(&P)");
     PageLayout(this)->addStretch(1);
     connect(m_pEdit, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
 }
@@ -116,7 +123,7 @@ BOOL CPropWizPrefName::OnKillActive()
 
 // User.
 
-CPropWizUser::CPropWizUser() : CWizardPage(247, "ユーザー名とメールアドレスを入力します")
+CPropWizUser::CPropWizUser() : CWizardPage(247, Utf8Caption("ユーザー名とメールアドレスを入力します"))
 {
 }
 
@@ -152,7 +159,7 @@ BOOL CPropWizUser::OnSetActive()
 
 // Server.
 
-CPropWizServer::CPropWizServer() : CWizardPage(255, "サーバー設定を入力します")
+CPropWizServer::CPropWizServer() : CWizardPage(255, Utf8Caption("サーバー設定を入力します"))
 {
 }
 
@@ -187,7 +194,7 @@ BOOL CPropWizServer::OnSetActive()
 
 // Nick.
 
-CPropWizNickname::CPropWizNickname() : CWizardPage(259, "ニックネームを入力します")
+CPropWizNickname::CPropWizNickname() : CWizardPage(259, Utf8Caption("ニックネームを入力します"))
 {
 }
 
@@ -219,7 +226,7 @@ BOOL CPropWizNickname::OnSetActive()
 
 // Password.
 
-CPropWizPassword::CPropWizPassword() : CWizardPage(256, "サーバーパスワードを入力します")
+CPropWizPassword::CPropWizPassword() : CWizardPage(256, Utf8Caption("サーバーパスワードを入力します"))
 {
 }
 
@@ -245,7 +252,7 @@ BOOL CPropWizPassword::OnSetActive()
 
 // Channels: the buttons stay as the page before left them.
 
-CPropWizChannel::CPropWizChannel() : CWizardPage(263, "自動JOINするチャンネル")
+CPropWizChannel::CPropWizChannel() : CWizardPage(263, Utf8Caption("自動JOINするチャンネル"))
 {
 }
 
@@ -274,7 +281,7 @@ bool CPropWizChannel::eventFilter(QObject* obj, QEvent* e)
 
 // Script set.
 
-CPropWizPrefService::CPropWizPrefService() : CWizardPage(261, "スクリプトインストール")
+CPropWizPrefService::CPropWizPrefService() : CWizardPage(261, Utf8Caption("スクリプトインストール"))
 {
 }
 
@@ -321,7 +328,7 @@ BOOL CPropWizPrefService::OnSetActive()
 
 // Finish.
 
-CPropWizFinish::CPropWizFinish() : CWizardPage(258, "設定を登録します")
+CPropWizFinish::CPropWizFinish() : CWizardPage(258, Utf8Caption("設定を登録します"))
 {
 }
 
@@ -395,6 +402,9 @@ CPrefWizardSheetScript::CPrefWizardSheetScript(UINT nIDCaption, BOOL bWithScript
     if (m_bWithScriptPage)
         AddPage(&m_service);
     AddPage(&m_finish);
+    // Every page's controls now, so that the wizard is as large as its largest page.
+    for (CWizardPage* page : m_pages)
+        page->EnsureInitialized();
     SetWizardButtons(0);
 }
 
@@ -498,6 +508,8 @@ void CPrefWizardSheetScript::ShowPage(int index)
     m_pStack->setCurrentWidget(page);
     m_pHeader->setText(SjisToQString(page->GetCaption()));
     page->OnSetActive();
+    if (page->focusProxy())
+        page->setFocus();
 }
 
 void CPrefWizardSheetScript::OnBack()

@@ -51,7 +51,7 @@ public:
     BOOL OnSetActive() override;
     BOOL OnKillActive() override;
     std::string m_strName;
-    CDropEdit* m_pEdit = nullptr;
+    QLineEdit* m_pEdit = nullptr;
 
 protected:
     void OnInitDialog() override;

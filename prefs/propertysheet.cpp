@@ -6,6 +6,7 @@
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/sjis.h"
 #include "prefs/prefpage.h"
@@ -46,6 +47,29 @@ void CPropertySheet::AddPage(CPrefPage* page)
     m_bSwitching = true;
     m_pTabs->addTab(page, SjisToQString(page->GetCaption()));
     m_bSwitching = false;
+}
+
+CPropertySheet::~CPropertySheet()
+{
+    for (CPrefPage* page : m_pages)
+        page->SetParentSheet(nullptr);
+}
+
+void CPropertySheet::RemovePage(CPrefPage* page)
+{
+    const auto it = std::find(m_pages.begin(), m_pages.end(), page);
+    if (it == m_pages.end())
+        return;
+    const int index = static_cast<int>(it - m_pages.begin());
+    m_pages.erase(it);
+    page->SetParentSheet(nullptr);
+    m_bSwitching = true;
+    m_pTabs->removeTab(m_pTabs->indexOf(page));
+    m_bSwitching = false;
+    if (m_nCurrent == index)
+        m_nCurrent = -1;
+    else if (m_nCurrent > index)
+        --m_nCurrent;
 }
 
 CPrefPage* CPropertySheet::GetPage(int index) const
@@ -113,20 +137,42 @@ void CPropertySheet::OnTabChanged(int index)
     m_nCurrent = index;
     if (CPrefPage* page = GetActivePage())
         page->OnSetActive();
+    FitPages();
+}
+
+void CPropertySheet::FitPages()
+{
+    // A page makes its controls when first shown: grow to hold them.
+    if (CPrefPage* page = GetActivePage(); page && page->layout())
+        page->layout()->activate();
+    m_pTabs->updateGeometry();
+    if (layout()) {
+        layout()->invalidate();
+        layout()->activate();
+    }
+    resize(size().expandedTo(sizeHint()));
+}
+
+void CPropertySheet::ActivateStartPage()
+{
+    m_bInitDone = true;
+    const int start = m_nStartPage >= 0 && m_nStartPage < GetPageCount() ? m_nStartPage : 0;
+    m_bSwitching = true;
+    m_pTabs->setCurrentIndex(start);
+    m_bSwitching = false;
+    m_nCurrent = GetPageCount() > 0 ? start : -1;
+    if (CPrefPage* page = GetActivePage())
+        page->OnSetActive();
 }
 
 void CPropertySheet::showEvent(QShowEvent* e)
 {
-    if (!m_bInitDone && !e->spontaneous()) {
-        m_bInitDone = true;
-        int start = m_nStartPage >= 0 && m_nStartPage < GetPageCount() ? m_nStartPage : 0;
-        m_bSwitching = true;
-        m_pTabs->setCurrentIndex(start);
-        m_bSwitching = false;
-        m_nCurrent = GetPageCount() > 0 ? start : -1;
-        if (CPrefPage* page = GetActivePage())
-            page->OnSetActive();
+    if (!m_bInitDone && !e->spontaneous())
+        ActivateStartPage();
+    if (!m_bDialogInitDone && !e->spontaneous()) {
+        m_bDialogInitDone = true;
         OnInitDialog();
+        FitPages();
     }
     QDialog::showEvent(e);
 }
@@ -180,7 +226,11 @@ int CPropertySheet::DoModal()
 {
     m_nResult = IDCANCEL;
     m_bInitDone = false;
+    m_bDialogInitDone = false;
     m_nCurrent = -1;
+    // The first page makes its controls before the sheet takes its size.
+    ActivateStartPage();
+    adjustSize();
     exec();
     return m_nResult;
 }

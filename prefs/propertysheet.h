@@ -20,10 +20,13 @@ class CPropertySheet : public QDialog
 public:
     // nIDCaption: the string resource of the caption (0: none); iSelectPage: the page shown first.
     explicit CPropertySheet(UINT nIDCaption = 0, QWidget* parent = nullptr, UINT iSelectPage = 0);
+    ~CPropertySheet() override;
 
     // The sheet does not own the pages' lifetime order: pages are usually members of the derived
     // sheet; they become children of the tab widget.
     void AddPage(CPrefPage* page);
+    // Takes the page off the sheet without asking it anything.
+    void RemovePage(CPrefPage* page);
     int GetPageCount() const { return static_cast<int>(m_pages.size()); }
     CPrefPage* GetPage(int index) const;
     CPrefPage* GetActivePage() const;
@@ -57,6 +60,8 @@ protected:
 
 private:
     void OnTabChanged(int index);
+    void FitPages();
+    void ActivateStartPage();
 
     QTabWidget* m_pTabs = nullptr;
     QPushButton* m_pOK = nullptr;
@@ -66,6 +71,7 @@ private:
     int m_nCurrent = -1;
     int m_nResult = IDCANCEL;
     bool m_bInitDone = false;
+    bool m_bDialogInitDone = false;
     bool m_bSwitching = false;
     bool m_bEnding = false;
 };

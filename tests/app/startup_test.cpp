@@ -10,6 +10,7 @@
 #include "settings/setting.h"
 #include "app/veloraapp.h"
 #include "document/veloradoc.h"
+#include "prefs/prefwizard.h"
 #include "prefs/settinglistdlg.h"
 #include "tests/app/apptestutil.h"
 #include "tests/document/hintrecorder.h"
@@ -44,6 +45,8 @@ protected:
 
 TEST_F(StartupTest, NoSettingsOpensDefaultUnconnectedAndPostsTheSettingList)
 {
+    // The first start offers the new-setting wizard before the list.
+    CDialogWatcher<CPrefWizardSheetScript> wizard([](CPrefWizardSheetScript* w) { w->reject(); });
     int rows = -1;
     int openFlag = -1;
     CDialogWatcher<CSettingListDlg> watcher([&](CSettingListDlg* d) {
@@ -60,6 +63,7 @@ TEST_F(StartupTest, NoSettingsOpensDefaultUnconnectedAndPostsTheSettingList)
     EXPECT_EQ(frame->m_pSetting->Connected, 0);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Default"));
     ASSERT_TRUE(PumpUntil([&] { return watcher.Count() == 1 && app->m_bSettingListOpen == 0; }));
+    EXPECT_EQ(wizard.Count(), 1);
     EXPECT_EQ(rows, 0);
     EXPECT_EQ(openFlag, 1);
     EXPECT_EQ(app->m_nCmdShow, SW_SHOWNORMAL);

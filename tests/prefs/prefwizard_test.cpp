@@ -1,0 +1,253 @@
+// The new-setting wizard driven as a person would: its buttons page by page, the name check, what
+// it stores, and the first start that creates a setting and connects with it.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/veloraapp.h"
+#include "prefs/prefwizard.h"
+#include "settings/setting.h"
+#include "settings/settinglist.h"
+#include "tests/app/apptestutil.h"
+#include "tests/peers/ircpeers.h"
+#include "tests/peers/peers.h"
+#include "tests/prefs/prefstestutil.h"
+#include "tests/testutil.h"
+#include "ui/veloraview.h"
+
+namespace {
+
+QPushButton* Button(QWidget* w, int id)
+{
+    return FindControl<QPushButton>(w, id);
+}
+
+// Which of Back, Next and Finish a person can press.
+std::string Buttons(QWidget* w)
+{
+    std::string out;
+    if (Button(w, ID_WIZBACK)->isEnabled())
+        out += "B";
+    if (Button(w, ID_WIZNEXT)->isVisible() && Button(w, ID_WIZNEXT)->isEnabled())
+        out += "N";
+    if (Button(w, ID_WIZFINISH)->isVisible() && Button(w, ID_WIZFINISH)->isEnabled())
+        out += "F";
+    return out;
+}
+
+void Type(QWidget* w, int id, const char* text)
+{
+    auto* edit = FindControl<QLineEdit>(w, id);
+    ASSERT_NE(edit, nullptr) << id;
+    edit->selectAll();
+    edit->del();
+    QTest::keyClicks(edit, QString::fromUtf8(text));
+}
+
+void Next(QWidget* w)
+{
+    QTest::mouseClick(Button(w, ID_WIZNEXT), Qt::LeftButton);
+}
+
+// Fills every page of the wizard from the name page to the finish page.
+void FillAll(CPrefWizardSheetScript* w, const char* name, const char* server, int port)
+{
+    Type(w, 1233, name);
+    Next(w);
+    Type(w, 1231, "Test User");
+    Type(w, 1232, "user@example.jp");
+    Next(w);
+    Type(w, 1094, server);
+    Type(w, 1196, std::to_string(port).c_str());
+    Next(w);
+    Type(w, 1096, "wizard");
+    Next(w);
+    Next(w); // no password
+    QTest::keyClicks(FindControl<QPlainTextEdit>(w, 1241), QStringLiteral("#one"));
+    Next(w);
+}
+
+TEST(PrefWizard, ButtonsFollowThePagesTheirTextsAndTheWayBack)
+{
+    CSettingList list;
+    CPrefWizardSheetScript wizard(AFX_IDS_APP_TITLE, FALSE, &list);
+    std::vector<std::string> seen;
+    bool connectChecked = false;
+    CDialogWatcher<CPrefWizardSheetScript> watcher([&](CPrefWizardSheetScript* w) {
+        seen.push_back(Buttons(w)); // name, empty
+        Type(w, 1233, "n");
+        seen.push_back(Buttons(w));
+        Next(w);
+        seen.push_back(Buttons(w)); // user, empty
+        Type(w, 1231, "u");
+        seen.push_back(Buttons(w));
+        Type(w, 1232, "m");
+        seen.push_back(Buttons(w));
+        Next(w);
+        Type(w, 1094, "s");
+        seen.push_back(Buttons(w)); // server without port
+        Type(w, 1196, "1");
+        seen.push_back(Buttons(w));
+        Next(w);
+        seen.push_back(Buttons(w)); // nick, empty
+        Type(w, 1096, "k");
+        Next(w);
+        seen.push_back(Buttons(w)); // password
+        Next(w);
+        seen.push_back(Buttons(w)); // channels keep the password page's buttons
+        Next(w);
+        seen.push_back(Buttons(w)); // finish
+        connectChecked = FindControl<QCheckBox>(w, 1235)->isChecked();
+        QTest::mouseClick(Button(w, ID_WIZBACK), Qt::LeftButton);
+        seen.push_back(Buttons(w)); // back on the channels: still Back and Finish
+        QTest::mouseClick(Button(w, ID_WIZFINISH), Qt::LeftButton);
+    });
+    EXPECT_EQ(wizard.DoModal(), ID_WIZFINISH);
+    EXPECT_EQ(seen, (std::vector<std::string>{"", "N", "B", "B", "BN", "B", "BN", "B", "BN", "BN", "BF", "BF"}));
+    EXPECT_TRUE(connectChecked);
+    EXPECT_TRUE(wizard.IsConnectNowChecked());
+}
+
+TEST(PrefWizard, TheNamePageRefusesTakenNamesAndDefault)
+{
+    CSettingList list;
+    auto* abc = new CSetting;
+    abc->Name = "abc";
+    ASSERT_TRUE(list.Add(abc));
+    struct Case
+    {
+        const char* name;
+        UINT message;
+    };
+    const Case cases[] = {{"ABC", 61566}, {"DEFAULT", 61569}, {"abcd", 0}};
+    for (const Case& c : cases) {
+        CRecordingSink sink;
+        CPrefWizardSheetScript wizard(AFX_IDS_APP_TITLE, FALSE, &list);
+        wizard.SetMessageSink(&sink);
+        int page = -1;
+        QString selected;
+        CDialogWatcher<CPrefWizardSheetScript> watcher([&](CPrefWizardSheetScript* w) {
+            Type(w, 1233, c.name);
+            Next(w);
+            page = w->GetActiveIndex();
+            selected = FindControl<QLineEdit>(w, 1233)->selectedText();
+            QTest::mouseClick(Button(w, IDCANCEL), Qt::LeftButton);
+        });
+        EXPECT_EQ(wizard.DoModal(), IDCANCEL);
+        if (c.message) {
+            EXPECT_EQ(page, 0) << c.name;
+            EXPECT_EQ(selected, QString::fromUtf8(c.name));
+            EXPECT_EQ(sink.Texts(), std::vector<std::string>{CRecordingSink::Expected(c.message, {c.name})});
+        } else {
+            EXPECT_EQ(page, 1) << c.name;
+            EXPECT_TRUE(sink.m_texts.empty());
+        }
+    }
+}
+
+TEST(PrefWizard, StoresThePagesAndLeavesNoAliasesOrReservedChannels)
+{
+    CSettingList list;
+    CSetting s;
+    s.RealName = "old";
+    s.HostChannel.push_back("alias");
+    s.NetworkChannel.push_back("#net");
+    s.RegisteredChannels[3] = "#three";
+    CPrefWizardSheetScript wizard(AFX_IDS_APP_TITLE, FALSE, &list);
+    wizard.LoadFrom(&s);
+    CDialogWatcher<CPrefWizardSheetScript> watcher([&](CPrefWizardSheetScript* w) {
+        FillAll(w, "net", "irc.example", 6667);
+        QTest::mouseClick(Button(w, ID_WIZFINISH), Qt::LeftButton);
+    });
+    ASSERT_EQ(wizard.DoModal(), ID_WIZFINISH);
+    wizard.SaveTo(&s);
+    EXPECT_EQ(s.Name, "net");
+    EXPECT_EQ(s.RealName, "Test User");
+    EXPECT_EQ(s.UID, "user@example.jp");
+    EXPECT_EQ(s.HostName, "irc.example");
+    EXPECT_EQ(s.Port, 6667);
+    EXPECT_EQ(s.Nick, "wizard");
+    EXPECT_EQ(s.AutoJoinChannel, "#one");
+    EXPECT_TRUE(s.HostChannel.empty());
+    EXPECT_TRUE(s.NetworkChannel.empty());
+    for (const std::string& slot : s.RegisteredChannels)
+        EXPECT_TRUE(slot.empty());
+}
+
+class CScriptSet : public CScriptSetInfoSource
+{
+public:
+    BOOL GetScriptSetInfo(const CSetting&, CScriptSetInfo& info) override
+    {
+        info.Name = "set";
+        info.Author = "author";
+        info.Message = "what it does";
+        info.Files = {"a.vsf", "b.vsf"};
+        return TRUE;
+    }
+};
+
+TEST(PrefWizard, TheScriptPageShowsTheSetAndItsInstallCheck)
+{
+    CSettingList list;
+    CScriptSet scripts;
+    CSetting s;
+    CPrefWizardSheetScript wizard(AFX_IDS_APP_TITLE, TRUE, &list, nullptr, 0, &scripts);
+    wizard.LoadFrom(&s);
+    QString name, author, files, buttons;
+    bool checked = false;
+    CDialogWatcher<CPrefWizardSheetScript> watcher([&](CPrefWizardSheetScript* w) {
+        FillAll(w, "net", "irc.example", 6667);
+        name = FindControl<QLineEdit>(w, 1191)->text();
+        author = FindControl<QLineEdit>(w, 1211)->text();
+        files = FindControl<QPlainTextEdit>(w, 1237)->toPlainText();
+        checked = FindControl<QCheckBox>(w, 1236)->isChecked();
+        buttons = QString::fromStdString(Buttons(w));
+        FindControl<QCheckBox>(w, 1236)->click();
+        Next(w);
+        QTest::mouseClick(Button(w, ID_WIZFINISH), Qt::LeftButton);
+    });
+    ASSERT_EQ(wizard.DoModal(), ID_WIZFINISH);
+    EXPECT_EQ(wizard.GetPageCount(), 8);
+    EXPECT_EQ(name, QStringLiteral("set"));
+    EXPECT_EQ(author, QStringLiteral("author"));
+    EXPECT_EQ(files, QStringLiteral("a.vsf\nb.vsf"));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(buttons, QStringLiteral("BN"));
+    EXPECT_FALSE(wizard.IsScriptInstallChecked());
+}
+
+TEST(PrefWizard, FirstStartWithoutASettingCreatesOneThatConnects)
+{
+    REQUIRE_PROGRAM("ngircd", "ngircd");
+    ScopedVeloraHome home;
+    CNgircdPeer server;
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    CLineIrcClient watcher(server.Port(), "watcher");
+    ASSERT_TRUE(watcher.WaitRegistered());
+    {
+        CVeloraApp app;
+        CDialogWatcher<CPrefWizardSheetScript> wizard([&](CPrefWizardSheetScript* w) {
+            FillAll(w, "local", "127.0.0.1", server.Port());
+            QTest::mouseClick(Button(w, ID_WIZFINISH), Qt::LeftButton);
+        });
+        ASSERT_TRUE(app.InitInstance({}));
+        ASSERT_TRUE(PumpUntil([&] { return wizard.Count() == 1 && app.m_settingList.GetCount() == 1; }));
+        CSetting* s = app.m_settingList.GetAt(0);
+        EXPECT_EQ(s->Name, "local");
+        ASSERT_TRUE(PumpUntil(
+            [&] { return watcher.Ask("ISON wizard", " 303 ", 1000).find(":wizard") != std::string::npos; }, 10000));
+        EXPECT_EQ(s->Connected, 1);
+        app.ExitInstance();
+    }
+    // Kept at once: the next start finds it.
+    CSettingList stored;
+    stored.Load();
+    ASSERT_EQ(stored.GetCount(), 1);
+    EXPECT_EQ(stored.GetAt(0)->HostName, "127.0.0.1");
+}
+
+} // namespace
