@@ -406,6 +406,7 @@ void CVeloraApp::OnServerSelect()
     if (!m_pMainWnd || !m_pMainWnd->GetActiveDocument())
         return;
     CSettingListDlg* dlg = GetSettingListDlg();
+    dlg->m_pFrameHost = this;
     if (m_bSettingListOpen) {
         dlg->show();
         dlg->raise();
@@ -520,6 +521,13 @@ void CVeloraApp::ReplaceSettingInFrames(CSetting* pSetting)
     }
     if (m_settingList.m_pNextFrameSetting == pSetting)
         m_settingList.m_pNextFrameSetting = nullptr;
+}
+
+void CVeloraApp::ApplyFontOfSetting(CSetting* pSetting)
+{
+    for (CVeloraView* f : std::vector<CVeloraView*>(m_frameList.begin(), m_frameList.end()))
+        if (pSetting && f->m_pSetting == pSetting)
+            f->ApplyFont();
 }
 
 void CVeloraApp::OnAppAbout()

@@ -74,15 +74,16 @@ public:
     CPrefSheetHost* GetPrefSheetHost() override { return m_pSheetHost.get(); }
     // Tests put a sheet host of their own in place.
     void SetPrefSheetHost(std::unique_ptr<CPrefSheetHost> pHost);
-    CVeloraDoc* FindDocumentBySetting(CSetting* pSetting) const;
-    void ReplaceSettingInFrames(CSetting* pSetting);
+    CVeloraDoc* FindDocumentBySetting(CSetting* pSetting) const override;
+    void ReplaceSettingInFrames(CSetting* pSetting) override;
+    void ApplyFontOfSetting(CSetting* pSetting) override;
     void OnAppAbout();
     void OnFileAssociate();
     // The application's command map; FALSE for an id it does not handle.
     BOOL OnCommand(UINT nID) override;
 
     // The current frame: made current when constructed and when activated.
-    CVeloraView* GetCurrentFrame() const { return m_pMainWnd; }
+    CVeloraView* GetCurrentFrame() const override { return m_pMainWnd; }
     void SetCurrentFrame(CVeloraView* pFrame) override;
     // A closing frame hands "current" to the first other frame.
     void OnFrameClosing(CVeloraView* pFrame) override;

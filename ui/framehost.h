@@ -16,6 +16,7 @@ class CDccDialogHost;
 class CPrefSheetHost;
 class CSetting;
 class CSettingList;
+class CVeloraDoc;
 class CVeloraView;
 
 class CFrameHost
@@ -61,4 +62,12 @@ public:
     virtual void UpdateAllDocuments(int nHint, void* pObject) {}
     // The setting list is written to the registry.
     virtual void SaveAllSettings() {}
+    // The frame the application's commands address (its main window); null when there is none.
+    virtual CVeloraView* GetCurrentFrame() const { return nullptr; }
+    // The document of a frame that shows the setting, or null.
+    virtual CVeloraDoc* FindDocumentBySetting(CSetting* pSetting) const { return nullptr; }
+    // The frames that show the setting take the "Default" setting instead.
+    virtual void ReplaceSettingInFrames(CSetting* pSetting) {}
+    // The frames that show the setting take its font again.
+    virtual void ApplyFontOfSetting(CSetting* pSetting) {}
 };

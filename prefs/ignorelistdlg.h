@@ -1,0 +1,59 @@
+// The ignore-list editor: a copy of a setting's ignore masks, edited and handed back.
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+#include "platform/wintypes.h"
+#include "ui/prefsheets.h"
+
+class QListWidget;
+class QPushButton;
+
+
+// A typed mask as it is stored: blanks trimmed, and a bare nick (no "!") widened to "!*@*".
+std::string NormalizeIgnoreMask(const std::string& text);
+
+class CIgnoreListDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CIgnoreListDlg(QWidget* parent = nullptr);
+
+    // IDOK, IDCANCEL or ID_SHEET_APPLY_ALL.
+    int DoModal();
+    int exec() override { return DoModal(); }
+    void reject() override { done(IDCANCEL); }
+
+    void OnAdd();
+    void OnEdit();
+    void OnDelete();
+    void OnApplyAll();
+
+    int m_bShowApplyAll = 1;
+    CStringList m_list;     // filled by the caller before DoModal, read after it
+    std::string m_strTitle; // Shift-JIS
+
+private:
+    void OnInitDialog();
+    void UpdateButtons();
+    int CurrentRow() const;
+
+    QListWidget* m_pList;
+    QPushButton* m_pEdit;
+    QPushButton* m_pDelete;
+    QPushButton* m_pApplyAll;
+};
+
+// The editor as the frame's ignore-list command runs it: the setting's masks in, and back out
+// into each setting the frame stores them into.
+class CIgnoreListSheet : public CPrefSheet
+{
+public:
+    explicit CIgnoreListSheet(QWidget* parent) : m_dlg(parent) {}
+    void LoadFrom(const CSetting& setting) override;
+    int DoModal(const std::string& title) override;
+    void StoreInto(CSetting& setting) const override;
+
+    CIgnoreListDlg m_dlg;
+};

@@ -1,0 +1,295 @@
+// The setting list dialog's commands, driven through its buttons: copy, delete, reorder,
+// connect, export and import, with the application's real frames behind it.
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QPushButton>
+#include <deque>
+#include <gtest/gtest.h>
+
+#include "platform/profile.h"
+#include "platform/sjis.h"
+#include "prefs/prefmessagesink.h"
+#include "prefs/settinglistdlg.h"
+#include "prefs/settinglistwatcher.h"
+#include "res/stringtable.h"
+#include "settings/setting.h"
+#include "tests/app/apptestutil.h"
+#include "ui/inputboxdlg.h"
+#include "ui/veloraview.h"
+
+namespace {
+
+// Answers the dialog's boxes in turn and keeps the texts it was shown.
+class CAnswerSink : public CPrefMessageSink
+{
+public:
+    int MessageBox(QWidget*, const std::string& text, UINT type) override
+    {
+        shown.push_back(SjisToQString(text));
+        if (answers.empty())
+            return (type & 0xF) == MB_YESNO ? IDNO : IDOK;
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::deque<int> answers;
+    QStringList shown;
+};
+
+class CRecordingWatcher : public CSettingListWatcher
+{
+public:
+    void OnSettingAdded(CSetting* s) override { added.push_back(s->Name); }
+    void OnSettingRemoved(CSetting* s) override { removed.push_back(s->Name); }
+    std::vector<std::string> added, removed;
+};
+
+QString Text(UINT id)
+{
+    return SjisToQString(LoadString(id));
+}
+
+class SettingListOps : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* n : {"abc", "net/b", "third"})
+            app.AddSetting(n, false);
+        ASSERT_TRUE(app.InitInstance({QStringLiteral("-nowizard")}));
+        dlg = std::make_unique<CSettingListDlg>(&app.m_settingList, &app.m_bSettingListOpen);
+        dlg->m_pFrameHost = &app;
+        dlg->m_pWatcher = &watcher;
+        dlg->m_pMessages = &sink;
+    }
+
+    QPushButton* Button(int id) { return dlg->findChild<QPushButton*>(QString::number(id)); }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const CSetting* s : app.m_settingList)
+            names.push_back(s->Name);
+        return names;
+    }
+    QStringList Rows() const
+    {
+        QStringList rows;
+        for (int i = 0; i < dlg->m_pList->count(); ++i)
+            rows << dlg->m_pList->item(i)->text();
+        return rows;
+    }
+    // Runs the dialog; act works in it while it is up, then it is closed unless act ended it.
+    int Run(const std::function<void()>& act)
+    {
+        CDialogWatcher<CSettingListDlg> w([&](CSettingListDlg* d) {
+            act();
+            if (d->isVisible())
+                Button(IDCANCEL)->click();
+        });
+        return dlg->DoModal();
+    }
+    void Select(int row) { dlg->m_pList->setCurrentRow(row); }
+
+    ScopedVeloraHome home;
+    CTestApp app;
+    CAnswerSink sink;
+    CRecordingWatcher watcher;
+    std::unique_ptr<CSettingListDlg> dlg;
+};
+
+TEST_F(SettingListOps, CopiesTakeTheFirstFreeCopyName)
+{
+    Run([&] {
+        for (int i = 0; i < 3; ++i) {
+            Select(0);
+            Button(1191)->click();
+        }
+    });
+    EXPECT_EQ(Names(), (std::vector<std::string>{"abc", "net/b", "third", "abc_copy", "abc_copy2", "abc_copy3"}));
+    EXPECT_EQ(watcher.added, (std::vector<std::string>{"abc_copy", "abc_copy2", "abc_copy3"}));
+    EXPECT_EQ(app.m_settingList.GetAt(5)->HostName, app.m_settingList.GetAt(0)->HostName);
+    EXPECT_TRUE(sink.shown.isEmpty());
+}
+
+TEST_F(SettingListOps, CopyOfAnIncompleteSettingIsRefused)
+{
+    app.m_settingList.GetAt(2)->Nick = "  ";
+    Run([&] {
+        Select(2);
+        Button(1191)->click();
+    });
+    EXPECT_EQ(Names(), (std::vector<std::string>{"abc", "net/b", "third"}));
+    EXPECT_EQ(sink.shown, QStringList{Text(61567)});
+    EXPECT_TRUE(watcher.added.empty());
+}
+
+TEST_F(SettingListOps, DeleteAsksThenLeavesTheFramesOnTheDefault)
+{
+    CSetting* b = app.m_settingList.GetAt(1);
+    ASSERT_TRUE(app.OpenConnection(b));
+    CVeloraView* frame = app.m_frameList.back();
+    ASSERT_EQ(frame->m_pSetting, b);
+    sink.answers = {IDNO, IDYES};
+    std::vector<int> changed;
+    bool deleteEnabled = true;
+    Run([&] {
+        Select(1);
+        Button(1098)->click(); // No: nothing happens
+        Button(1098)->click();
+        for (const CSetting* s : app.m_settingList)
+            changed.push_back(s->Changed);
+        deleteEnabled = Button(1098)->isEnabled();
+    });
+    EXPECT_EQ(sink.shown, (QStringList{QString::fromUtf8("net/bを削除します。よろしいですか？"),
+                                       QString::fromUtf8("net/bを削除します。よろしいですか？")}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"abc", "third"}));
+    EXPECT_EQ(changed, (std::vector<int>{1, 1}));
+    EXPECT_FALSE(deleteEnabled) << "nothing is selected after a delete";
+    EXPECT_EQ(watcher.removed, (std::vector<std::string>{"net/b"}));
+    EXPECT_EQ(frame->m_pSetting, app.m_settingList.DefaultSetting);
+}
+
+TEST_F(SettingListOps, AConnectedSettingCannotBeDeletedOrChosen)
+{
+    app.m_settingList.GetAt(0)->Connected = 1;
+    bool del = true, conn = true;
+    const int result = Run([&] {
+        Select(0);
+        del = Button(1098)->isEnabled();
+        conn = Button(IDOK)->isEnabled();
+        emit dlg->m_pList->itemDoubleClicked(dlg->m_pList->item(0)); // ignored
+        dlg->OnOK();                                                 // Enter: ignored
+        // Pressed anyway (the button was enabled when it was pressed): refused.
+        sink.answers = {IDYES};
+        dlg->OnDelete();
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_FALSE(del);
+    EXPECT_FALSE(conn);
+    EXPECT_EQ(sink.shown.last(), Text(61544));
+    EXPECT_EQ(Names().size(), 3u);
+}
+
+TEST_F(SettingListOps, DoubleClickChoosesASettingAndConnectWithoutOneGivesZero)
+{
+    EXPECT_EQ(Run([&] {
+                  Select(2);
+                  emit dlg->m_pList->itemDoubleClicked(dlg->m_pList->item(2));
+              }),
+              1);
+    EXPECT_EQ(dlg->m_nSelected, 2);
+    EXPECT_EQ(Run([&] { dlg->OnConnect(); }), 0);
+    EXPECT_EQ(dlg->m_nSelected, -1);
+}
+
+TEST_F(SettingListOps, UpAndDownMoveTheSettingAndFollowTheEnds)
+{
+    std::vector<std::pair<bool, bool>> ends;
+    Run([&] {
+        Select(2);
+        Button(1177)->click();
+        ends.emplace_back(Button(1177)->isEnabled(), Button(1178)->isEnabled());
+        Button(1177)->click();
+        ends.emplace_back(Button(1177)->isEnabled(), Button(1178)->isEnabled());
+        Button(1178)->click();
+        Button(1178)->click();
+        ends.emplace_back(Button(1177)->isEnabled(), Button(1178)->isEnabled());
+    });
+    EXPECT_EQ(ends, (std::vector<std::pair<bool, bool>>{{true, true}, {false, true}, {true, false}}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"abc", "net/b", "third"}));
+    EXPECT_EQ(Rows(), (QStringList{"abc", "net/b", "third"}));
+}
+
+TEST_F(SettingListOps, ExportOffersTheEscapedNameAndImportStartsInItsFolder)
+{
+    QTemporaryDir out;
+    const QString target = out.path() + QStringLiteral("/saved.vel");
+    QString offered, importFolder;
+    int dialogs = 0;
+    CDialogWatcher<QFileDialog> files([&](QFileDialog* d) {
+        if (++dialogs == 1) {
+            offered = d->selectedFiles().value(0);
+            d->selectFile(target);
+            static_cast<QDialog*>(d)->accept();
+        } else {
+            importFolder = d->directory().absolutePath();
+            d->reject();
+        }
+    });
+    Run([&] {
+        Select(1);
+        Button(3)->click();
+        Button(5)->click();
+    });
+    EXPECT_EQ(QFileInfo(offered).fileName(), QStringLiteral("net%2fb.vel"));
+    EXPECT_EQ(GetPrivateProfileString("IRC", "Name", "", QStringToSjis(target)), "net/b");
+    EXPECT_EQ(importFolder, QFileInfo(out.path()).absoluteFilePath());
+    EXPECT_EQ(Names().size(), 3u);
+}
+
+struct ImportCase
+{
+    const char* what;
+    const char* name;           // [IRC] Name of the file; null: no such key
+    std::deque<int> answers;    // to the boxes, in turn
+    std::vector<const char*> typed; // into the new-name box, in turn
+    const char* added;          // the new setting, or null
+    std::vector<UINT> boxes;    // the texts shown
+};
+
+TEST_F(SettingListOps, ImportRenamesWhenTheNameIsTaken)
+{
+    const ImportCase cases[] = {
+        {"a free name is taken as it is", "fresh", {}, {}, "fresh", {}},
+        {"no name in the file", nullptr, {}, {}, nullptr, {61700}},
+        {"a taken name in another case, not renamed", "ABC", {IDNO}, {}, nullptr, {61698}},
+        {"renamed twice until free", "ABC", {IDYES, IDYES}, {"Third", "mine"}, "mine", {61698, 61698}},
+        {"an empty new name gives up", "abc", {IDYES}, {""}, nullptr, {61698}},
+        {"the default setting's name is not a setting's", "Default", {}, {}, nullptr, {61700}},
+    };
+    QTemporaryDir dir;
+    for (const ImportCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = QStringToSjis(dir.path() + QStringLiteral("/in.vel"));
+        QFile::remove(SjisToQString(path));
+        WritePrivateProfileString("Server", "ServerName", "irc.example.net", path);
+        if (c.name)
+            WritePrivateProfileString("IRC", "Name", c.name, path);
+        sink.answers = c.answers;
+        sink.shown.clear();
+        watcher.added.clear();
+        std::deque<const char*> typed(c.typed.begin(), c.typed.end());
+        CDialogWatcher<QFileDialog> files([&](QFileDialog* d) {
+            d->selectFile(SjisToQString(path));
+            static_cast<QDialog*>(d)->accept();
+        });
+        CDialogWatcher<CInputBoxDlg> box([&](CInputBoxDlg* b) {
+            b->m_edit.setText(QString::fromUtf8(typed.empty() ? "" : typed.front()));
+            if (!typed.empty())
+                typed.pop_front();
+            b->OkButton()->click();
+        });
+        const auto before = Names();
+        QStringList rows;
+        Run([&] {
+            Button(5)->click();
+            rows = Rows();
+        });
+        QStringList expected;
+        for (UINT id : c.boxes)
+            expected << Text(id);
+        EXPECT_EQ(sink.shown, expected);
+        auto after = before;
+        if (c.added) {
+            after.push_back(c.added);
+            EXPECT_EQ(watcher.added, std::vector<std::string>{c.added});
+            EXPECT_EQ(app.m_settingList.FindByName(c.added)->HostName, "irc.example.net");
+            EXPECT_EQ(rows.last(), QString::fromUtf8(c.added));
+        }
+        EXPECT_EQ(Names(), after);
+    }
+}
+
+} // namespace
