@@ -4,6 +4,7 @@
 
 #include "app/veloraapp.h"
 #include "document/veloradoc.h"
+#include "prefs/ignorelistdlg.h"
 #include "prefs/ircsettingdlg.h"
 #include "prefs/prefmessagesink.h"
 #include "prefs/prefpropsheets.h"
@@ -79,7 +80,7 @@ CAppPrefSheetHost::CAppPrefSheetHost(CSettingList* pList) : m_pSettingList(pList
 
 // The sheets run without a parent: the frame that asked may go while one runs, and must not take
 // the sheet with it.
-std::unique_ptr<CPrefSheet> CAppPrefSheetHost::CreateSheet(EPrefSheet kind, QWidget*)
+std::unique_ptr<CPrefSheet> CAppPrefSheetHost::CreateSheet(EPrefSheet kind, QWidget* parent)
 {
     switch (kind) {
     case EPrefSheet::General:
@@ -94,6 +95,8 @@ std::unique_ptr<CPrefSheet> CAppPrefSheetHost::CreateSheet(EPrefSheet kind, QWid
         return MakePagesSheet<CPrefDetailPropSheet>();
     case EPrefSheet::Irc:
         return std::make_unique<CIrcSheet>(m_pSettingList);
+    case EPrefSheet::IgnoreList:
+        return std::make_unique<CIgnoreListSheet>(parent);
     default:
         return nullptr;
     }

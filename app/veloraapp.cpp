@@ -252,12 +252,9 @@ BOOL CVeloraApp::InitInstance(const QStringList& args)
     m_bAutomation = 0;
     if (nOpened == 0 && m_pMainWnd) {
         m_pMainWnd->ShowWindow(nCmdShow);
-        if (!m_bNoWizard) {
-            if (m_settingList.IsEmpty())
-                QTimer::singleShot(0, this, &CVeloraApp::RunFirstStartWizard);
-            else
-                m_pMainWnd->PostMessage(WM_COMMAND, ID_SERVER_LIST, 0);
-        }
+        // The list starts the new-setting wizard itself when it has no setting.
+        if (!m_bNoWizard)
+            m_pMainWnd->PostMessage(WM_COMMAND, ID_SERVER_LIST, 0);
     }
     m_nCmdShow = nCmdShow;
     RegisterTypeLibrary();

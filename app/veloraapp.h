@@ -65,8 +65,6 @@ public:
     BOOL OpenConnection(CSetting* pSetting);
     void ConnectWithSetting(CSetting* pSetting);
     void OnServerSelect();
-    // First start without any setting: the new-setting wizard, then the list or the connection.
-    void RunFirstStartWizard();
     void ActivateFrameByOffset(int nCount, CVeloraView* pFrame);
     void OnAppExit();
     void UpdateAllDocuments(int nHint, void* pObject) override;
