@@ -24,7 +24,7 @@ inline constexpr UINT IDS_FILTER_BROWSER = 61708;
 inline constexpr UINT IDS_FILTER_IPHONE = 61470;
 inline constexpr UINT IDS_FILTER_NETMEETING = 61571;
 // The data exchange's own message for a number field that is not an unsigned integer.
-inline constexpr UINT AFX_IDP_PARSE_UINT = 0xF113;
+inline constexpr UINT AFX_IDP_PARSE_UINT = 0xF117;
 
 // Where a program path without a folder starts its dialog: the folder of the system's programs.
 const char* const kSystemProgramFolder = "/usr/bin";
@@ -87,7 +87,7 @@ bool ChooseProgramFile(QWidget* parent, UINT nFilterID, const char* title, std::
     QFileDialog dlg(parent, QString::fromUtf8(title), folder);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setFileMode(QFileDialog::ExistingFile);
-    dlg.setDefaultSuffix(QStringLiteral("exe"));
+    // No default ".exe": programs here have no extension, and one added would name no file.
     dlg.setNameFilters(NameFiltersOf(filter));
     if (!file.isEmpty())
         dlg.selectFile(file);

@@ -3,6 +3,11 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -238,7 +243,7 @@ TEST(PrefPages, SystemNumberThatIsNotUnsignedKeepsThePage)
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_TRUE(stayed);
-    EXPECT_EQ(sink.m_texts, std::vector<std::string>{SjisToUtf8(FormatString(0xF113, {}))});
+    EXPECT_EQ(sink.m_texts, std::vector<std::string>{SjisToUtf8(FormatString(0xF117, {}))});
     sheet.SaveTo(&s);
     EXPECT_EQ(static_cast<DWORD>(s.MaxHistory), 4294967295u);
 }
@@ -372,6 +377,75 @@ TEST(PrefPages, MainMenuTextDropsBlankLinesAndTheCaretComesBack)
     EXPECT_EQ(caretBack, 0);
     EXPECT_EQ(s.pm, "A:/a\r\nB:/b");
     EXPECT_EQ(s.pmu, "U:/u\r\n\r\nV:/v");
+}
+
+struct Browse
+{
+    int page;
+    int button;
+    int edit;
+    const char* start;   // the field's text before; "%1" is the test's folder
+    const char* folder;  // where the dialog must open
+    const char* chosen;  // what is picked in it
+};
+
+const Browse kBrowses[] = {
+    {1, 1000, 1001, "", "/usr/bin", "%1/prog/browser"},
+    {2, 1132, 1131, "%1/old/iphone.exe", "%1/old", "%1/prog/iphone4.exe"},
+    {2, 1134, 1133, "%1/old/conf.exe", "%1/old", "%1/prog/Conf.exe"},
+    {4, 1060, 1059, "%1/old", "%1/old", "%1/prog"},
+    {4, 1062, 1061, "%1/old", "%1/old", "%1/prog"},
+    {4, 1064, 1063, "%1/old", "%1/old", "%1/prog"},
+};
+
+TEST(PrefPages, BrowseButtonsOpenAtTheFieldAndTakeTheChoiceAsItIs)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(QDir(tmp.path()).mkpath(QStringLiteral("old")) && QDir(tmp.path()).mkpath(QStringLiteral("prog")));
+    for (const char* name : {"browser", "iphone4.exe", "Conf.exe"}) {
+        QFile program(tmp.path() + QStringLiteral("/prog/") + QLatin1String(name));
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    }
+    const QString root = QDir(tmp.path()).canonicalPath();
+    for (const Browse& b : kBrowses) {
+        SCOPED_TRACE(b.button);
+        const QString start = QString::fromUtf8(b.start).replace(QStringLiteral("%1"), root);
+        const QString chosen = QString::fromUtf8(b.chosen).replace(QStringLiteral("%1"), root);
+        QString openedAt, shown;
+        CDialogWatcher<QFileDialog> pick([&](QFileDialog* d) {
+            openedAt = d->directory().absolutePath();
+            const QFileInfo target(chosen);
+            // "All Files" shows a program of any name.
+            if (!d->nameFilters().isEmpty())
+                d->selectNameFilter(d->nameFilters().last());
+            d->setDirectory(target.absolutePath());
+            d->selectFile(target.fileName());
+            // The dialog lists the folder in the background; Open waits for the name to show there.
+            if (auto* box = d->findChild<QDialogButtonBox*>()) {
+                QPushButton* open = box->button(QDialogButtonBox::Open);
+                PumpUntil([&] { return open->isEnabled(); });
+                QTest::mouseClick(open, Qt::LeftButton);
+            }
+            if (d->isVisible()) {
+                ADD_FAILURE() << "dialog stayed: " << d->selectedFiles().join(',').toStdString();
+                d->reject();
+            }
+        });
+        CSetting s;
+        CPrefGeneralPropSheet sheet;
+        sheet.LoadFrom(&s);
+        RunSheet(sheet, [&](CPropertySheet* sh) {
+            ClickTab(sh, b.page);
+            auto* edit = FindControl<QLineEdit>(sh->GetPage(b.page), b.edit);
+            edit->clear();
+            TypeAtEnd(edit, start);
+            QTest::mouseClick(FindControl<QPushButton>(sh->GetPage(b.page), b.button), Qt::LeftButton);
+            shown = edit->text();
+        });
+        EXPECT_EQ(pick.Count(), 1);
+        EXPECT_EQ(openedAt.toStdString(), QString::fromUtf8(b.folder).replace(QStringLiteral("%1"), root).toStdString());
+        EXPECT_EQ(shown.toStdString(), chosen.toStdString());
+    }
 }
 
 } // namespace
