@@ -85,9 +85,10 @@ CPrefDisplayColor::CPrefDisplayColor(QWidget* parent) : CPrefPage(180, Utf8ToSji
 {
     for (int i = 0; i < kKinds; ++i)
         m_kinds[i] = {kKindPlaces[i].name, 0, 0};
+    CreateControls();
 }
 
-void CPrefDisplayColor::OnInitDialog()
+void CPrefDisplayColor::CreateControls()
 {
     auto* top = new QVBoxLayout(this);
     auto colorRow = [this](QGridLayout* grid, int row, QWidget* lead, int id, const char* label) {
@@ -255,9 +256,12 @@ void CPrefDisplayColor::SaveTo(CSetting* p) const
 
 // --- style ---
 
-CPrefDisplayStyle::CPrefDisplayStyle(QWidget* parent) : CPrefPage(181, Utf8ToSjis("スタイル"), parent) {}
+CPrefDisplayStyle::CPrefDisplayStyle(QWidget* parent) : CPrefPage(181, Utf8ToSjis("スタイル"), parent)
+{
+    CreateControls();
+}
 
-void CPrefDisplayStyle::OnInitDialog()
+void CPrefDisplayStyle::CreateControls()
 {
     auto* top = new QVBoxLayout(this);
     for (const StyleCheck& c : kStyleChecks)

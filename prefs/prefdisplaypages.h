@@ -38,10 +38,10 @@ public:
     int m_bKindUse = 0;  // check 1182
 
 protected:
-    void OnInitDialog() override;
     void DoDataExchange(bool bSave) override;
 
 private:
+    void CreateControls();
     void ApplyEnabling();
 
     CColorButton* m_pText = nullptr;
@@ -65,6 +65,8 @@ public:
     std::array<int, kChecks> m_values{};
 
 protected:
-    void OnInitDialog() override;
     void DoDataExchange(bool bSave) override;
+
+private:
+    void CreateControls();
 };

@@ -99,9 +99,12 @@ bool ChooseProgramFile(QWidget* parent, UINT nFilterID, const char* title, std::
 
 // --- user ---
 
-CPrefUser::CPrefUser(QWidget* parent) : CPrefPage(133, Utf8ToSjis("ユーザ"), parent) {}
+CPrefUser::CPrefUser(QWidget* parent) : CPrefPage(133, Utf8ToSjis("ユーザ"), parent)
+{
+    CreateControls();
+}
 
-void CPrefUser::OnInitDialog()
+void CPrefUser::CreateControls()
 {
     auto* grid = new QGridLayout(this);
     const struct { int id; const char* label; } rows[] = {
@@ -147,9 +150,12 @@ void CPrefUser::SaveTo(CSetting* p) const
 
 // --- browser ---
 
-CPrefBrowser::CPrefBrowser(QWidget* parent) : CPrefPage(130, Utf8ToSjis("ブラウザ"), parent) {}
+CPrefBrowser::CPrefBrowser(QWidget* parent) : CPrefPage(130, Utf8ToSjis("ブラウザ"), parent)
+{
+    CreateControls();
+}
 
-void CPrefBrowser::OnInitDialog()
+void CPrefBrowser::CreateControls()
 {
     auto* top = new QVBoxLayout(this);
     QBoxLayout* box = nullptr;
@@ -178,6 +184,10 @@ void CPrefBrowser::OnInitDialog()
     connect(m_pAutoOpen, &QCheckBox::clicked, this, [this] { OnAutoOpen(); });
     for (QRadioButton* r : m_pMode)
         connect(r, &QRadioButton::clicked, this, [this] { OnOpenModeChanged(); });
+}
+
+void CPrefBrowser::OnInitDialog()
+{
     DoDataExchange(false);
     ApplyEnabling();
 }
@@ -256,9 +266,12 @@ void CPrefBrowser::SaveTo(CSetting* p) const
 
 // --- telephony ---
 
-CPrefTelephony::CPrefTelephony(QWidget* parent) : CPrefPage(205, Utf8ToSjis("Telephony"), parent) {}
+CPrefTelephony::CPrefTelephony(QWidget* parent) : CPrefPage(205, Utf8ToSjis("Telephony"), parent)
+{
+    CreateControls();
+}
 
-void CPrefTelephony::OnInitDialog()
+void CPrefTelephony::CreateControls()
 {
     auto* top = new QVBoxLayout(this);
     m_pKind[0] = MakePrefRadio(this, 1188, "&Internet Phoneの実行形式");
@@ -327,9 +340,12 @@ void CPrefTelephony::SaveTo(CSetting* p) const
 
 // --- system ---
 
-CPrefSystem::CPrefSystem(QWidget* parent) : CPrefPage(142, Utf8ToSjis("システム"), parent) {}
+CPrefSystem::CPrefSystem(QWidget* parent) : CPrefPage(142, Utf8ToSjis("システム"), parent)
+{
+    CreateControls();
+}
 
-void CPrefSystem::OnInitDialog()
+void CPrefSystem::CreateControls()
 {
     auto* top = new QVBoxLayout(this);
     QBoxLayout* box = nullptr;
@@ -411,9 +427,12 @@ int CFolderBrowser::Browse()
     return 1;
 }
 
-CPrefLogs::CPrefLogs(QWidget* parent) : CPrefPage(148, Utf8ToSjis("ディレクトリ設定"), parent) {}
+CPrefLogs::CPrefLogs(QWidget* parent) : CPrefPage(148, Utf8ToSjis("ディレクトリ設定"), parent)
+{
+    CreateControls();
+}
 
-void CPrefLogs::OnInitDialog()
+void CPrefLogs::CreateControls()
 {
     auto* top = new QVBoxLayout(this);
     QBoxLayout* box = nullptr;

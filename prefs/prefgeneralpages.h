@@ -22,8 +22,10 @@ public:
     std::string m_strRealName, m_strUID, m_strUserInfo, m_strQuitMessage;
 
 protected:
-    void OnInitDialog() override;
     void DoDataExchange(bool bSave) override;
+
+private:
+    void CreateControls();
 };
 
 class CPrefBrowser : public CPrefPage
@@ -48,6 +50,7 @@ protected:
     void DoDataExchange(bool bSave) override;
 
 private:
+    void CreateControls();
     void ApplyEnabling();
 
     QRadioButton* m_pBrowser[3] = {};
@@ -74,10 +77,10 @@ public:
     std::string m_strIPhonePath, m_strNMeetingPath;
 
 protected:
-    void OnInitDialog() override;
     void DoDataExchange(bool bSave) override;
 
 private:
+    void CreateControls();
     QRadioButton* m_pKind[2] = {};
     QLineEdit* m_pIPhone = nullptr;
     QLineEdit* m_pNMeeting = nullptr;
@@ -97,10 +100,10 @@ public:
     int m_bPasteConfirm = 0;
 
 protected:
-    void OnInitDialog() override;
     void DoDataExchange(bool bSave) override;
 
 private:
+    void CreateControls();
     QLineEdit* m_pNumbers[3] = {};
     QLineEdit* m_pBadNumber = nullptr;
 };
@@ -135,10 +138,10 @@ public:
     std::string m_strChannelDir, m_strURLDir, m_strDCCDir;
 
 protected:
-    void OnInitDialog() override;
     void DoDataExchange(bool bSave) override;
 
 private:
+    void CreateControls();
     void BrowseInto(std::string& folder);
 };
 

@@ -17,6 +17,7 @@
 CSetupListItemPage::CSetupListItemPage(UINT nIDTemplate, const char* caption, bool bUser, QWidget* parent)
     : CPrefPage(nIDTemplate, Utf8ToSjis(caption), parent), m_bUser(bUser), m_nRows(bUser ? 6 : 5)
 {
+    CreateControls();
 }
 
 CSetupListItemUserWindow::CSetupListItemUserWindow(QWidget* parent)
@@ -36,7 +37,7 @@ int& CSetupListItemPage::ViewModeOf(CSetting& s) const
     return m_bUser ? s.MemberListViewModeStartPos : s.ChannelListViewModeStartPos;
 }
 
-void CSetupListItemPage::OnInitDialog()
+void CSetupListItemPage::CreateControls()
 {
     auto* top = new QVBoxLayout(this);
     QBoxLayout* box = nullptr;
@@ -64,11 +65,15 @@ void CSetupListItemPage::OnInitDialog()
     row->addLayout(buttons);
     top->addLayout(row, 1);
 
-    FillList();
     m_pList->installEventFilter(this);
     connect(m_pList, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
     connect(m_pUp, &QPushButton::clicked, this, [this] { OnUp(); });
     connect(m_pDown, &QPushButton::clicked, this, [this] { OnDown(); });
+}
+
+void CSetupListItemPage::OnInitDialog()
+{
+    FillList();
     EnsureSelection();
 }
 
@@ -192,7 +197,7 @@ void CSetupListItemPage::LoadFrom(const CSetting* p)
         m_bAutoSort = s.UserListAutoSort;
     CopyColumnList(m_items, ListOf(s));
     UpdateData(FALSE);
-    if (m_pList) {
+    if (IsInitialized()) {
         FillList();
         EnsureSelection();
     }

@@ -40,6 +40,7 @@ protected:
     bool eventFilter(QObject* obj, QEvent* e) override;
 
 private:
+    void CreateControls();
     void FillList();
     void ChecksIntoItems();
     void MoveRow(int from, int to);

@@ -17,9 +17,10 @@
 CPrefPopupPage::CPrefPopupPage(UINT nIDTemplate, const char* caption, const char* doubleClickLabel, QWidget* parent)
     : CPrefPage(nIDTemplate, Utf8ToSjis(caption), parent), m_pszDoubleClickLabel(doubleClickLabel)
 {
+    CreateControls();
 }
 
-void CPrefPopupPage::OnInitDialog()
+void CPrefPopupPage::CreateControls()
 {
     auto* top = new QVBoxLayout(this);
     if (m_pszDoubleClickLabel) {

@@ -25,11 +25,11 @@ public:
 protected:
     // doubleClickLabel: the label of edit 1112, null for a page without it.
     CPrefPopupPage(UINT nIDTemplate, const char* caption, const char* doubleClickLabel, QWidget* parent);
-    void OnInitDialog() override;
     void DoDataExchange(bool bSave) override;
     bool eventFilter(QObject* obj, QEvent* e) override;
 
 private:
+    void CreateControls();
     const char* m_pszDoubleClickLabel;
     QPlainTextEdit* m_pText = nullptr;
     QLineEdit* m_pDoubleClick = nullptr;
