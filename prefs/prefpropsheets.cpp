@@ -1,24 +1,52 @@
 #include "prefs/prefpropsheets.h"
 
-// The pages come with their own files; until then the sheets are empty.
+#include "prefs/prefdisplaypages.h"
+#include "prefs/prefgeneralpages.h"
+#include "prefs/preflistitems.h"
+#include "prefs/prefpopuppages.h"
 
 CPrefGeneralPropSheet::CPrefGeneralPropSheet(UINT nIDCaption, QWidget* parent, UINT iSelectPage)
     : CPrefSheetBase(nIDCaption, parent, iSelectPage)
 {
+    AddPage(new CPrefUser);
+    AddPage(new CPrefBrowser);
+    AddPage(new CPrefTelephony);
+    AddPage(new CPrefSystem);
+    AddPage(new CPrefLogs);
 }
 
 CPrefPopupPropSheet::CPrefPopupPropSheet(UINT nIDCaption, QWidget* parent, UINT iSelectPage)
     : CPrefSheetBase(nIDCaption, parent, iSelectPage)
 {
+    AddPage(new CPrefPopup);
+    AddPage(new CPrefPopupsUser);
+    AddPage(new CPrefPopupsChannel);
 }
 
 CPrefDisplayPropSheet::CPrefDisplayPropSheet(UINT nIDCaption, QWidget* parent, UINT iSelectPage)
     : CPrefSheetBase(nIDCaption, parent, iSelectPage)
 {
+    AddPage(new CPrefDisplayColor);
+    AddPage(new CPrefDisplayStyle);
+    AddPage(new CSetupListItemUserWindow);
+    AddPage(new CSetupListItemChannelWindow);
 }
 
-BOOL CPrefDisplayPropSheet::IsViewChanged(int) const
+BOOL CPrefDisplayPropSheet::IsViewChanged(int nHint) const
 {
+    for (int i = 0; i < GetPageCount(); ++i) {
+        if (auto* user = dynamic_cast<const CSetupListItemUserWindow*>(GetPage(i))) {
+            if (nHint == 35)
+                return user->m_bOptionsChanged;
+            if (nHint == 34)
+                return user->m_bItemsChanged;
+        } else if (auto* channel = dynamic_cast<const CSetupListItemChannelWindow*>(GetPage(i))) {
+            if (nHint == 36)
+                return channel->m_bOptionsChanged;
+            if (nHint == 32)
+                return channel->m_bItemsChanged;
+        }
+    }
     return FALSE;
 }
 
