@@ -1,14 +1,17 @@
 // What a document needs of the frame that shows it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/wintypes.h"
+#include "script/scripthost.h"
 
 class CDccDialogHost;
 class CMessageTarget;
 class CSetting;
 class CSettingList;
+class CSoundSink;
 class CVeloraDoc;
 class CUserPopupMenu;
 struct CPopupChoice;
@@ -76,10 +79,53 @@ public:
     virtual std::string GetDdeServiceName() const { return {}; }
     // The channel properties dialog (mode, key, limit, topic) for the channel.
     virtual void EditChannelProperties(const std::string& /*channel*/) {}
+    // Where the notification sounds go; a frame without one is silent.
+    virtual CSoundSink* GetSoundSink() { return nullptr; }
+    // The save dialog of the URL log (an existing file is confirmed); true with the chosen path.
+    virtual bool AskUrlLogPath(std::string& /*path*/) { return false; }
+    // A message box with only OK and no caption.
+    virtual void ShowMessage(const std::string& /*text*/) {}
+    // The dialogs of $filedlg, $dirdlg and $msgbox (see CScriptHost); answered as closed here.
+    virtual std::string AskScriptFile(const std::string& /*title*/) { return "cancel"; }
+    virtual std::string AskScriptFolder() { return "cancel"; }
+    virtual std::string AskScriptMessage(const std::string& /*text*/, int type)
+    {
+        return ClosedMessageBoxAnswer(type);
+    }
+    // A Yes/No question that does not wait: answer is called once, when the user has chosen
+    // (No here).
+    virtual void AskYesNoLater(const std::string& /*text*/, std::function<void(bool)> answer) { answer(false); }
     // The modal input box (CInputBoxDlg); true on OK with the typed text.
     virtual bool AskScriptText(const std::string& /*prompt*/, const std::string& /*initial*/, bool /*imeOff*/,
                                std::string& /*text*/)
     {
         return false;
     }
+
+    // What the window and sound commands of scripts ask of the frame; a frame without the
+    // window in question does nothing (and answers false or 0).
+    virtual void StartFlashingAlways() {}
+    virtual void StopFlashing() {}
+    // The keyboard focus to the frame (after BringToFront).
+    virtual void SetFrameFocus() {}
+    virtual bool SetInputText(const std::string& /*text*/) { return false; }
+    // Background pictures (an empty path removes one): every channel window, the sub window,
+    // the window of one channel (false when it has none).
+    virtual void ApplyToAllChannelWindows(const std::string& /*path*/) {}
+    virtual void SetSubWindowBackground(const std::string& /*path*/) {}
+    virtual bool SetChannelWindowBackground(const std::string& /*channel*/, const std::string& /*path*/)
+    {
+        return false;
+    }
+    // The icons of the member and channel lists; 1 when something changed.
+    virtual int SetUserIcon(const std::string& /*nick*/, const std::string& /*file*/) { return 0; }
+    virtual int SetChannelIcon(const std::string& /*channel*/, const std::string& /*file*/) { return 0; }
+    virtual int ResetUserIcon(const std::string& /*nick*/) { return 0; }
+    virtual int ResetChannelIcon(const std::string& /*channel*/) { return 0; }
+    // Plays the sound file without waiting; silence without an audio device.
+    virtual void PlaySoundFile(const std::string& /*file*/) {}
+    // The menu bar hidden into the window menu or shown, by the setting.
+    virtual void UpdateMenuVisibility() {}
+    // The program-wide DCC resume switch; false without a setting list.
+    virtual bool SetUseDccResume(int /*on*/) { return false; }
 };

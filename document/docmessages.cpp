@@ -5,6 +5,7 @@
 #include "document/externalreport.h"
 #include "irc/ircevent.h"
 #include "irc/ircsession.h"
+#include "platform/sound.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "script/scripttext.h"
@@ -127,9 +128,22 @@ void CVeloraDoc::OnMessage(CIrcMessageEvent* pEvent, CSetting* pSetting)
         header = shortHeader = FormatString(IDS_HEADER_OWN_PRIVATE, {pEvent->GetTarget()});
     }
     const bool action = pEvent->IsAction();
-    if (!action && !pEvent->IsNotice() && pSetting && pSetting->EventSwitch.bPRIVBeep && fromSomeone &&
-        !pEvent->IsToChannel() && m_pCurrentChannel && IrcCompareNoCase(m_pCurrentChannel->GetName(), nick) != 0)
-        WarningBeep();
+    bool hit = false;
+    if (!action && !pEvent->IsNotice()) {
+        if (fromSomeone && !pEvent->GetText().empty())
+            hit = CheckKeywords(pEvent, pSetting);
+        if (!pEvent->GetText().empty())
+            CatchUrls(pEvent, pSetting);
+        if (pSetting && pSetting->EventSwitch.bPRIVBeep && fromSomeone && !pEvent->IsToChannel() &&
+            m_pCurrentChannel && IrcCompareNoCase(m_pCurrentChannel->GetName(), nick) != 0) {
+            if (CSoundSink* pSound = GetSoundSink()) {
+                if (pSetting->EventSwitch.bPRIVBeepUseWave)
+                    pSound->PlaySoundFile(pSetting->EventSwitch.PRIVBeepWaveFilePath, SND_NOTIFY);
+                else
+                    pSound->MessageBeep(MB_BEEP_DEFAULT);
+            }
+        }
+    }
     if (pChannel && !m_channels.Contains(pChannel))
         pChannel = nullptr;
     CChannel* pWindow = pChannel ? pChannel : GetConsoleChannel();
@@ -143,7 +157,8 @@ void CVeloraDoc::OnMessage(CIrcMessageEvent* pEvent, CSetting* pSetting)
     }
     if (m_pReport->IsItemAdvised("MSGALL"))
         NotifyDdeMessage(pEvent);
-    CDisplayLine line(pWindow, pEvent->IsNotice() ? DL_NOTICE : DL_PRIVMSG, pEvent->GetText(), DL_ORDINARY);
+    CDisplayLine line(pWindow, pEvent->IsNotice() ? DL_NOTICE : DL_PRIVMSG, pEvent->GetText(),
+                      hit ? DL_BOLD : DL_ORDINARY);
     line.m_strHeader = header;
     line.m_strShortHeader = shortHeader;
     AddLine(line);

@@ -1,5 +1,6 @@
 // The script list of a connection, its files, and the raising of script events.
 #include "document/veloradoc.h"
+#include "script/commandcontext.h"
 #include "script/scriptpopup.h"
 #include "script/scripttimer.h"
 
@@ -154,7 +155,8 @@ void CVeloraDoc::RaiseInputEvent(const std::string& line)
     const std::string channel = GetCurrentChannelName();
     m_vars.ClearEventVariables();
     m_vars.SetGlobal("$chan", channel);
-    m_vars.SetGlobal("$msg", line);
+    // The event is the scripts': a typed password never reaches them.
+    m_vars.SetGlobal("$msg", MaskSecretArguments(line));
     FireScriptEvent("INPUT", std::string(), std::string(), std::string(), channel);
 }
 

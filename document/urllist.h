@@ -9,6 +9,11 @@
 
 #include "document/hitlist.h"
 
+class CSetting;
+
+// The local time in the strftime format (Shift-JIS bytes outside the conversions are kept).
+std::string FormatLocalTime(const char* format, std::time_t t);
+
 class CUrlEntry
 {
 public:
@@ -21,6 +26,11 @@ public:
         m_strUrl = url;
         m_time = std::time(nullptr);
     }
+
+    // The entry's part of the HTML URL log, appended to file.
+    void WriteHtml(std::string& file, const CSetting* pSetting) const;
+    // The text with "&", "<", ">" and '"' written as character references, appended to out.
+    static void AppendEscaped(const std::string& text, std::string& out);
 
     std::time_t m_time = 0;
     std::string m_strUrl;
@@ -38,6 +48,8 @@ public:
     std::string GetUrlAt(int i) const;
     // Takes the entry out of the list and hands it over; null when it is not in the list.
     std::unique_ptr<CUrlEntry> Take(const CUrlEntry* pEntry);
+    // The whole HTML URL log (Shift-JIS, lines ending in CR LF) dated now, appended to file.
+    void WriteHtml(std::string& file, const CSetting* pSetting, std::time_t now) const;
 
 private:
     std::vector<std::unique_ptr<CUrlEntry>> m_entries;

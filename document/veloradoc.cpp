@@ -55,7 +55,19 @@ CVeloraDoc::~CVeloraDoc()
     for (int i = 0; i < m_hits.GetCount(); ++i)
         delete m_hits.GetAt(i);
     m_hits.RemoveAll();
+    // The fetches end before the tables their callbacks would run in.
+    if (m_pHttpRequestWnd)
+        m_pHttpRequestWnd->Shutdown();
+    m_pHttpRequestWnd.reset();
     m_pCurrentChannel = nullptr;
+}
+
+void CVeloraDoc::AskYesNo(const std::string& text, std::function<void(bool)> answer)
+{
+    if (m_pFrame)
+        m_pFrame->AskYesNoLater(text, std::move(answer));
+    else
+        answer(false);
 }
 
 BOOL CVeloraDoc::OnNewDocument()
@@ -63,6 +75,10 @@ BOOL CVeloraDoc::OnNewDocument()
     UpdateTitle();
     m_random.Seed(static_cast<unsigned>(std::time(nullptr)));
     CreateScriptTimerWnd();
+    if (!m_pHttpRequestWnd) {
+        m_pHttpRequestWnd = std::make_unique<CHttpRequestWnd>(this);
+        m_pHttpRequestWnd->SetQuestions(this);
+    }
     if (!m_pSession) {
         m_pSession = new CIrcSession(m_pFrame ? m_pFrame->GetEventTarget() : nullptr, WM_IRC_EVENT);
         m_pSession->SetSettingsSource([this] { return GetSettings(); });
@@ -189,10 +205,11 @@ std::vector<CDocView*> CVeloraDoc::GetViews() const
     return views;
 }
 
-void CVeloraDoc::NotifyTextPositionChanged(CChannel* pChannel)
+CChannel* CVeloraDoc::NotifyTextPositionChanged(CChannel* pChannel)
 {
     if (pChannel && pChannel == m_pCurrentChannel)
         UpdateAllViews(VH_FREEZE_STATE);
+    return m_pCurrentChannel;
 }
 
 void CVeloraDoc::AddConsoleLine(const std::string& text)
@@ -400,7 +417,8 @@ void CVeloraDoc::SwitchToChannel(const std::string& name)
         SetCurrentChannel(pChannel);
         return;
     }
-    JoinChannels(name, std::string());
+    if (m_pSession)
+        m_pSession->Join(name, std::string());
 }
 
 void CVeloraDoc::JoinConsole()

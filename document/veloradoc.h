@@ -23,6 +23,7 @@
 #include "script/scriptevent.h"
 #include "script/scripthost.h"
 #include "script/scriptfunction.h"
+#include "script/httpfetch.h"
 #include "script/scriptpopup.h"
 #include "script/scriptrandom.h"
 #include "script/scripttimer.h"
@@ -48,16 +49,41 @@ class CIrcReplyTextEvent;
 class CIrcSession;
 class CIrcTopicEvent;
 class CSetting;
+class CSoundSink;
 
 inline constexpr int DOCSTATE_DISCONNECTED = 0;
 inline constexpr int DOCSTATE_CONNECTING = 1;
 inline constexpr int DOCSTATE_CONNECTED = 2;     // TCP link up, registration sent
 inline constexpr int DOCSTATE_RECONNECT_WAIT = 3;
 
+// Commands the document handles: the URL menu entries, the window numbers (Ctrl+0...9 for
+// 0-9, Ctrl+Alt+0...9 for 10-19).
+inline constexpr UINT ID_URL_MENU_FIRST = 32778;
+inline constexpr UINT ID_URL_MENU_LAST = 32787;
+inline constexpr UINT ID_CHANNEL_FIRST = 32824;
+inline constexpr UINT ID_CHANNEL_LAST = 32843;
+// How a command reaches OnCmdMsg: carried out, or asked whether it is enabled.
+inline constexpr int CN_COMMAND = 0;
+inline constexpr int CN_UPDATE_COMMAND_UI = -1;
+
+// The answer to an update of a menu command: enabled or not and, when given, its new text.
+struct CCommandState
+{
+    void Enable(BOOL bOn = TRUE) { bEnabled = bOn; }
+    void SetText(const std::string& text)
+    {
+        strText = text;
+        bHasText = TRUE;
+    }
+    BOOL bEnabled = FALSE;
+    BOOL bHasText = FALSE;
+    std::string strText;
+};
+
 // The longest title kept, in bytes, before "..." is appended.
 inline constexpr std::size_t kMaxTitleBytes = 400;
 
-class CVeloraDoc : public QObject, public CScriptHost
+class CVeloraDoc : public QObject, public CScriptHost, private CHttpQuestions
 {
     Q_OBJECT
 public:
@@ -89,7 +115,7 @@ public:
     void AddConsoleLine(const std::string& text) override;
     void AddLineToTarget(const std::string& target, const std::string& text, int nEmphasis);
     // With the target's channel alias resolved.
-    void EchoToTarget(const std::string& target, const std::string& text);
+    void EchoToTarget(const std::string& target, const std::string& text) override;
 
     // Asked before the frame closes: TRUE lets it close.
     BOOL SaveModified();
@@ -102,8 +128,9 @@ public:
     void RefreshAllViews() { UpdateAllViews(VH_REFRESH); }
     // The registered views, in broadcast order.
     std::vector<CDocView*> GetViews() const;
-    // A text window scrolled: the input view mirrors the current window's freeze state.
-    void NotifyTextPositionChanged(CChannel* pChannel);
+    // A text window scrolled: the input view mirrors the current window's freeze state. The
+    // current window.
+    CChannel* NotifyTextPositionChanged(CChannel* pChannel);
 
     // DDE and automation; a do-nothing report until one is installed (null restores it).
     CExternalReport& GetExternalReport() const { return *m_pReport; }
@@ -122,6 +149,17 @@ public:
     // The window of that name becomes current; without one the session joins the name.
     void SwitchToChannel(const std::string& name);
     void JoinConsole();
+    // The spin control beside the input line: 0 or less goes back, more goes on; always 0.
+    LRESULT OnChannelSpin(int iDelta);
+    // Ctrl+digit: the active window of that number becomes current.
+    void OnChannelCommand(UINT nID);
+    // The URL menu commands are the document's (TRUE, handled); FALSE for every other command.
+    // A probe for a handler (pHandlerInfo not null) is passed on.
+    BOOL OnCmdMsg(UINT nID, int nCode, CCommandState* pState, void* pHandlerInfo);
+    // The send dialog asks for the nick and the file.
+    void OnSendFile();
+    void ToggleAutoJoin();
+    void UpdateAutoJoinUI(CCommandState& state);
     void ResolveChannelAlias(std::string& name) const;
     void GetDisplayName(std::string& name) const;
     bool SetChannelIconIndex(const std::string& name, int index);
@@ -166,6 +204,15 @@ public:
     CUrlEntry* AddUrl(const std::string& url);
     // 1: a new hit arrived; 0: the hits were seen.
     void UpdateHitViews(int nValue) { UpdateAllViews(VH_HITS_CHANGED, HintValue(nValue)); }
+    // A message from someone else that holds a keyword is reported and kept; true on a hit.
+    bool CheckKeywords(CIrcMessageEvent* pEvent, CSetting* pSetting);
+    // Keeps (and may open) the URLs of the message; always false.
+    bool CatchUrls(CIrcMessageEvent* pEvent, CSetting* pSetting);
+    // The URL list as an HTML file: a path asked for, or the automatic one in the URL log
+    // folder (a name already there gets "-2", "-3" ...). Nothing for an empty list.
+    void SaveUrlLog(BOOL bAsk);
+    // Where the notification sounds go; null: silent.
+    CSoundSink* GetSoundSink() const { return m_pFrame ? m_pFrame->GetSoundSink() : nullptr; }
 
     // Running command lines: each entry point builds a context of its own for the current
     // window, sets the jump counter to 0 and runs the line; the interpreter's status.
@@ -190,6 +237,7 @@ public:
     int GetScriptErrorSwitch() const override { return m_bScriptErrors; }
     void SetScriptErrorSwitch(int on) override { m_bScriptErrors = on; }
     CScriptTimerWnd* GetScriptTimerWnd() override { return m_pTimerWnd.get(); }
+    CHttpRequestWnd* GetHttpRequestWnd() override { return m_pHttpRequestWnd.get(); }
     CScriptPopupTable* GetPopupTable(int kind) override;
     CScriptRandom& GetRandom() override { return m_random; }
     BOOL TrackPopupMenu(const CUserPopupMenu& menu, int x, int y, void* owner, CPopupChoice& choice) override;
@@ -277,10 +325,10 @@ public:
     // The script list of the connection and its files.
     BOOL AddScript(const std::string& path) override;
     BOOL EnableScript(const std::string& name) override;
-    BOOL DisableScript(const std::string& name);
-    BOOL UnloadScript(const std::string& name);
+    BOOL DisableScript(const std::string& name) override;
+    BOOL UnloadScript(const std::string& name) override;
     BOOL IsScriptEnabled(const std::string& name) const;
-    BOOL RemoveScript(const std::string& name);
+    BOOL RemoveScript(const std::string& name) override;
     BOOL ClearScriptTables();
     BOOL ReadScriptNames();
     BOOL LoadAllScripts();
@@ -309,7 +357,26 @@ public:
     std::string GetDdeServiceName() override;
     const CSettingList* GetSettingList() override;
     bool AskText(const std::string& prompt, const std::string& initial, bool imeOff, std::string& text) override;
+    std::string ScriptFileDlg(const std::string& title) override;
+    std::string ScriptDirDlg() override;
+    std::string ScriptMsgBox(const std::string& text, int type) override;
     CScriptHostLookUp& GetHostLookUp() override { return m_hostLookUp; }
+    // The window, sound and setting calls of the script commands (docdollar.cpp).
+    bool SetInputText(const std::string& text) override;
+    void IconifyFrame() override;
+    void RestoreFrame() override;
+    void ActivateFrame() override;
+    void StartFlashingAlways() override;
+    void StopFlashing() override;
+    void SetBackgroundPicture(int where, const std::string& channel, const std::string& file) override;
+    int SetUserIcon(const std::string& nick, const std::string& file) override;
+    int SetChannelIcon(const std::string& channel, const std::string& file) override;
+    int ResetUserIcon(const std::string& nick) override;
+    int ResetChannelIcon(const std::string& channel) override;
+    void PlaySoundFile(const std::string& file) override;
+    void SendSettingHint(int hint) override;
+    bool UpdateMenuVisibility() override;
+    bool SetUseDccResume(int on) override;
     CScriptHostLookUp m_hostLookUp;
 
     CIrcSession* m_pSession = nullptr;
@@ -336,6 +403,7 @@ public:
     CScriptPopupTable m_popups[3]; // main, user, channel
     CScriptRandom m_random;
     std::unique_ptr<CScriptTimerWnd> m_pTimerWnd;
+    std::unique_ptr<CHttpRequestWnd> m_pHttpRequestWnd;
     CIrcUserTable m_users;
     CUrlList m_urls;
     CHitList m_hits; // the document deletes the records
@@ -353,6 +421,8 @@ public:
     std::function<std::time_t()> m_clock;
 
 private:
+    // The fetches' questions go to the frame.
+    void AskYesNo(const std::string& text, std::function<void(bool)> answer) override;
     // One declaration of a script's type-library section: the object gets its members.
     void LoadTypeLibraryLine(const std::string& service, const std::string& scriptPath, const CStringArray& fields);
     std::string GetStateText() const;

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
 
@@ -10,6 +11,14 @@
 #include "platform/userdirs.h"
 
 namespace {
+
+// A local path: relative ones against the data folder.
+QString LocalPath(const std::string& sjisPath)
+{
+    return SjisPathToQString(ResolveProgramPath(sjisPath));
+}
+
+} // namespace
 
 bool HasUrlScheme(const std::string& text)
 {
@@ -22,14 +31,6 @@ bool HasUrlScheme(const std::string& text)
         ++i;
     return i >= 2 && i < text.size() && text[i] == ':';
 }
-
-// A local path: relative ones against the data folder.
-QString LocalPath(const std::string& sjisPath)
-{
-    return SjisPathToQString(ResolveProgramPath(sjisPath));
-}
-
-} // namespace
 
 BOOL ShellOpenUrl(const std::string& url)
 {
@@ -76,4 +77,74 @@ BOOL StartProgram(const std::string& program, const CStringArray& arguments, con
     if (pid)
         *pid = started;
     return TRUE;
+}
+
+void SplitWindowsCommandLine(const std::string& commandLine, CStringArray& arguments)
+{
+    arguments.clear();
+    const std::size_t n = commandLine.size();
+    std::size_t i = 0;
+    for (;;) {
+        while (i < n && (commandLine[i] == ' ' || commandLine[i] == '\t'))
+            ++i;
+        if (i >= n)
+            return;
+        std::string arg;
+        bool quoted = false;
+        while (i < n) {
+            const char c = commandLine[i];
+            if (!quoted && (c == ' ' || c == '\t'))
+                break;
+            if (IsLeadByte(c) && i + 1 < n && IsTrailByte(commandLine[i + 1])) {
+                arg.append(commandLine, i, 2);
+                i += 2;
+                continue;
+            }
+            if (c == '\\') {
+                std::size_t run = 0;
+                while (i < n && commandLine[i] == '\\') {
+                    ++run;
+                    ++i;
+                }
+                if (i < n && commandLine[i] == '"') {
+                    arg.append(run / 2, '\\');
+                    if (run % 2) {
+                        arg += '"';
+                        ++i;
+                    }
+                    // An even run leaves the quote to group.
+                } else {
+                    arg.append(run, '\\');
+                }
+                continue;
+            }
+            if (c == '"') {
+                if (quoted && i + 1 < n && commandLine[i + 1] == '"') {
+                    arg += '"';
+                    i += 2;
+                    continue;
+                }
+                quoted = !quoted;
+                ++i;
+                continue;
+            }
+            arg += c;
+            ++i;
+        }
+        arguments.push_back(std::move(arg));
+    }
+}
+
+BOOL ShellExecuteOpen(const std::string& target)
+{
+    if (target.empty())
+        return FALSE;
+    // A file goes as an absolute path, so no name can pass for an option of the opener.
+    const QString item = HasUrlScheme(target) ? SjisToQString(target) : LocalPath(target);
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        const QUrl url = HasUrlScheme(target) ? QUrl(item, QUrl::TolerantMode) : QUrl::fromLocalFile(item);
+        return url.isValid() && QDesktopServices::openUrl(url) ? TRUE : FALSE;
+    }
+    return QProcess::startDetached(opener, QStringList{item}) ? TRUE : FALSE;
 }

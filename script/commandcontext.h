@@ -17,6 +17,7 @@ class CExprProgram;
 class CScriptHost;
 class CScriptObjectMap;
 class CInterface;
+class CScriptPopupMenu;
 struct CStatementForm;
 
 // Callers deeper than this stop with 257: a function calling itself without end, or runs
@@ -31,6 +32,10 @@ inline constexpr int kMaxJumps = 500;
 int GetScriptCommandCode(const std::string& word);
 // Whether the word is in the command table (its code is one of 258-355).
 bool IsScriptCommandCode(int code);
+
+// A typed line as the input event and the input history keep it: the password of /server
+// and the value of "/setenv password" are masked.
+std::string MaskSecretArguments(const std::string& line);
 
 class CCommandContext
 {
@@ -83,6 +88,7 @@ public:
     int CmdWho(CStringArray& list);
     int CmdNames(CStringArray& list);
     int CmdChannel(CStringArray& list);
+    int CmdUrlGet(CStringArray& list);
     int CmdCopy(CStringArray& list);
     int CmdCopyAll(CStringArray& list);
     int CmdPaste(CStringArray& list);
@@ -120,6 +126,49 @@ public:
     int CmdSave(CStringArray& list);
     int CmdTimer(CStringArray& list);
     int CmdTimerOffAll(CStringArray& list);
+    // Line files: /readl, /readk, /write, /writeln.
+    int CmdReadLine(CStringArray& list);
+    int CmdReadKey(CStringArray& list);
+    int CmdWrite(CStringArray& list);
+    int CmdWriteLine(CStringArray& list);
+    // Window, display, sound and program commands.
+    int CmdEcho(CStringArray& list);
+    int CmdAppendChan(CStringArray& list);
+    int CmdAppend(CStringArray& list);
+    int CmdMinimize(CStringArray& list);
+    int CmdRestore(CStringArray& list);
+    int CmdActivate(CStringArray& list);
+    int CmdStartFlash(CStringArray& list);
+    int CmdStopFlash(CStringArray& list);
+    int CmdSetBack(CStringArray& list);
+    int CmdResetBack(CStringArray& list);
+    int CmdSetUserIcon(CStringArray& list);
+    int CmdSetChannelIcon(CStringArray& list);
+    int CmdResetUserIcon(CStringArray& list);
+    int CmdResetChannelIcon(CStringArray& list);
+    int CmdPlaySound(CStringArray& list);
+    int CmdRun(CStringArray& list);
+    int CmdShellExec(CStringArray& list);
+    // Services, the running service's popup menus, the setting by name, keywords and
+    // registered channels.
+    int CmdDelService(CStringArray& list);
+    int CmdActivateService(CStringArray& list);
+    int CmdDeactivateService(CStringArray& list);
+    int CmdUpdateService(CStringArray& list);
+    int CmdAddHeadMenu(CStringArray& list);
+    int CmdAddTailMenu(CStringArray& list);
+    int CmdRemoveHeadMenu(CStringArray& list);
+    int CmdRemoveTailMenu(CStringArray& list);
+    int CmdRemoveAtMenu(CStringArray& list);
+    int CmdInsertMenu(CStringArray& list);
+    int CmdSetAtMenu(CStringArray& list);
+    int CmdSetEnv(CStringArray& list);
+    int CmdAddKey(CStringArray& list);
+    int CmdDelKey(CStringArray& list);
+    int CmdSetChanRegister(CStringArray& list);
+    int CmdResetChanRegister(CStringArray& list);
+    // A channel name as the document's setting makes it (the alias resolved); kept without one.
+    void ResolveChannelAlias(std::string& name);
     // A command word whose handler is not part of this program yet: 257 and a console line.
     int CmdUnavailable(CStringArray& list);
 
@@ -168,6 +217,12 @@ private:
     int ReadComArguments(const std::string& text, CStringArray& args, std::vector<bool>* own);
     void ComDropPlaceholder(const std::string& token);
     void ComErrorLine(const CInterface& object, bool method);
+    int SetBackground(CStringArray& list, bool set);
+    // kind: 0 delete, 1 activate, 2 deactivate, 3 update.
+    int ServiceCommand(CStringArray& list, int kind);
+    // kind: 0 add head, 1 add tail, 2 remove head, 3 remove tail, 4 remove at, 5 insert, 6 set at.
+    int MenuCommand(CStringArray& list, int kind);
+    CScriptPopupMenu* FindServicePopup(const std::string& kind);
     int ForeachLoop(CStringArray& list, bool sorted);
     // Pops callers until one has a line after its call; false when the stack ran empty.
     bool ResumeCaller();

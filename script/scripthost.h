@@ -26,6 +26,12 @@ class CScriptTimerWnd;
 class CUserPopupMenu;
 struct CPopupChoice;
 
+// Where /setback and /resetback put a picture.
+inline constexpr int SCRIPT_BACK_ALL = 0;     // every channel window and the sub window
+inline constexpr int SCRIPT_BACK_CHANNELS = 1; // every channel window
+inline constexpr int SCRIPT_BACK_SUB = 2;      // the sub window
+inline constexpr int SCRIPT_BACK_CHANNEL = 3;  // the window of one channel
+
 // One window of the document as the $-functions see it (a copy: a dialog or a nested run may
 // change the list meanwhile).
 struct CScriptWindowInfo
@@ -48,6 +54,11 @@ struct CScriptHostLookUp
     DWORD cachedAddress = 0;
     std::string cachedHost;
 };
+
+// What a script's message box of the type answers when it is closed without a button.
+inline std::string ClosedMessageBoxAnswer(int type) { return type == 2 ? "no" : type == 3 || type == 4 ? "cancel" : "ok"; }
+
+class CHttpRequestWnd;
 
 class CScriptHost : public CScriptEvalHost
 {
@@ -170,6 +181,50 @@ public:
     // the field has the focus; true on OK with the field's text.
     virtual bool AskText(const std::string& prompt, const std::string& initial, bool imeOff, std::string& text) = 0;
     virtual CScriptHostLookUp& GetHostLookUp() = 0;
+    // The owner of the scripts' HTTP fetches; none where nothing may be fetched.
+    virtual CHttpRequestWnd* GetHttpRequestWnd() { return nullptr; }
+    // The modal dialogs of $filedlg, $dirdlg and $msgbox: the chosen path, "null" for an empty
+    // choice or "cancel"; the message box's answer ("ok", "yes", "no", "cancel") for type 1 to 4.
+    // Without a frame they answer as a closed dialog.
+    virtual std::string ScriptFileDlg(const std::string& /*title*/) { return "cancel"; }
+    virtual std::string ScriptDirDlg() { return "cancel"; }
+    virtual std::string ScriptMsgBox(const std::string& /*text*/, int type)
+    {
+        return ClosedMessageBoxAnswer(type);
+    }
+
+    // The window, sound and service commands. A host without a frame (or one that has none of
+    // these) does nothing and answers false or 0.
+    // The text (with its CR LF) in the window of the channel or nick, its alias resolved.
+    virtual void EchoToTarget(const std::string& target, const std::string& text) {}
+    virtual bool SetInputText(const std::string& text) { return false; }
+    // Minimised unless it is; shown again without activation when minimised; brought to the
+    // front with the focus and the views redrawn.
+    virtual void IconifyFrame() {}
+    virtual void RestoreFrame() {}
+    virtual void ActivateFrame() {}
+    virtual void StartFlashingAlways() {}
+    virtual void StopFlashing() {}
+    // The background picture (an empty file removes it) of SCRIPT_BACK_* windows; channel
+    // names the one window of SCRIPT_BACK_CHANNEL (alias resolved).
+    virtual void SetBackgroundPicture(int where, const std::string& channel, const std::string& file) {}
+    // 1 when the shown icon changed.
+    virtual int SetUserIcon(const std::string& nick, const std::string& file) { return 0; }
+    virtual int SetChannelIcon(const std::string& channel, const std::string& file) { return 0; }
+    virtual int ResetUserIcon(const std::string& nick) { return 0; }
+    virtual int ResetChannelIcon(const std::string& channel) { return 0; }
+    // Plays the sound file without waiting; silence without an audio device.
+    virtual void PlaySoundFile(const std::string& file) {}
+    // The script list operations of the service commands.
+    virtual BOOL DisableScript(const std::string& service) { return FALSE; }
+    virtual BOOL UnloadScript(const std::string& service) { return FALSE; }
+    virtual BOOL RemoveScript(const std::string& service) { return FALSE; }
+    // The view-update hint to every view, with the setting as its object.
+    virtual void SendSettingHint(int hint) {}
+    // The frame shows or hides its menu bar by the setting; false without a frame.
+    virtual bool UpdateMenuVisibility() { return false; }
+    // The program-wide DCC resume switch; false without a setting list.
+    virtual bool SetUseDccResume(int on) { return false; }
 };
 
 // An entry point's run counts its /goto jumps from 0; when it ends, a run it was nested in gets

@@ -18,7 +18,7 @@ velora_install() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
   # Some peers start as system services on install; the tests start their own.
-  for svc in ngircd inspircd danted; do
+  for svc in ngircd inspircd danted lighttpd; do
     $sudo systemctl stop "$svc" >/dev/null 2>&1 || $sudo service "$svc" stop >/dev/null 2>&1 || true
   done
 }

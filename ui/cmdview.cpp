@@ -20,6 +20,7 @@
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
+#include "script/commandcontext.h"
 #include "settings/setting.h"
 #include "ui/channeltext.h"
 #include "ui/dropedit.h"
@@ -155,6 +156,8 @@ void CCmdView::OnUpdate(int nHint, void* pObject)
         break;
     }
     case VH_CURRENT_CHANNEL:
+        if (CVeloraView* frame = GetFrame())
+            frame->BuildChannelMenu(static_cast<CChannel*>(pObject));
         SetCurrentWindow(static_cast<CChannel*>(pObject));
         break;
     case VH_REFRESH:
@@ -363,11 +366,12 @@ void CCmdView::OnOK()
     m_pEdit->clear();
 }
 
-void CCmdView::AddHistory(const std::string& text)
+void CCmdView::AddHistory(const std::string& line)
 {
     CSetting* s = GetFrameSetting();
     if (!s)
         return;
+    const std::string text = MaskSecretArguments(line); // no password stays in the history
     m_history.remove(text);
     m_history.push_front(text);
     m_nHistoryCursor = -1;

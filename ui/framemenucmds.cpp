@@ -26,6 +26,7 @@
 #include "ui/framehost.h"
 #include "ui/inputboxdlg.h"
 #include "ui/prefsheets.h"
+#include "ui/script/servicelistdlg.h"
 #include "ui/veloraview.h"
 
 namespace {
@@ -415,10 +416,37 @@ void CVeloraView::OnSendMail()
 
 // Preference sheets and settings dialogs.
 
+namespace {
+
+// The script list is the frame's own dialog, shaped as the sheets are.
+class CServiceListSheet : public CPrefSheet
+{
+public:
+    CServiceListSheet(CVeloraDoc* pDoc, QWidget* parent) : m_dlg(pDoc, parent) {}
+    void LoadFrom(const CSetting& setting) override
+    {
+        m_dlg.m_files = setting.ServiceFiles;
+        m_dlg.m_states = setting.ActiveServices;
+    }
+    int DoModal(const std::string&) override { return m_dlg.DoModal(); }
+    void StoreInto(CSetting& setting) const override
+    {
+        setting.ServiceFiles = m_dlg.m_files;
+        setting.ActiveServices = m_dlg.m_states;
+    }
+
+private:
+    CServiceListDlg m_dlg;
+};
+
+} // namespace
+
 std::unique_ptr<CPrefSheet> CVeloraView::CreatePrefSheet(EPrefSheet kind)
 {
     CPrefSheetHost* host = GetPrefSheetHost();
     std::unique_ptr<CPrefSheet> sheet = host ? host->CreateSheet(kind, this) : nullptr;
+    if (!sheet && kind == EPrefSheet::ServiceList)
+        return std::make_unique<CServiceListSheet>(m_pDoc.get(), this);
     if (!sheet)
         ShowDialogMessage(this, LoadString(IDS_SHEET_MISSING));
     return sheet;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
@@ -28,19 +29,19 @@
 #include "ui/cmdedit.h"
 #include "ui/channeltext.h"
 #include "ui/framestatusbar.h"
+#include "ui/framewindowcmds.h"
 #include "ui/inputboxdlg.h"
 #include "ui/dialogs/dialogutil.h"
 #include "ui/dialogs/exitconfirmdlg.h"
 #include "ui/dialogs/modetopicdlg.h"
 #include "ui/layoutsplitter.h"
+#include "ui/script/scriptdialogs.h"
 #include "ui/script/scriptpopupmenu.h"
 #include "ui/views/channelview.h"
 #include "ui/views/memberview.h"
 
 namespace {
 constexpr UINT IDS_SHOW_MENU = 61655;
-// The URL menu offers the newest distinct URLs, at most this many.
-constexpr std::size_t kUrlMenuEntries = 10;
 // The main menu as a table, in menu-bar order. A popup opens a level and its end closes it;
 // the Channel and URL popups are filled at run time.
 enum MenuKind : unsigned char { MI_ITEM, MI_SEPARATOR, MI_POPUP, MI_END, MI_CHANNEL, MI_URL };
@@ -185,6 +186,28 @@ struct AccelItem
     const char* key; // QKeySequence's portable text
 };
 constexpr AccelItem kAccelerators[] = {
+    {ID_NEXT_WINDOW, "Ctrl+Tab"},
+    {ID_PREV_WINDOW, "Ctrl+Shift+Tab"},
+    {ID_CHANNEL_FIRST + 0, "Ctrl+0"},
+    {ID_CHANNEL_FIRST + 1, "Ctrl+1"},
+    {ID_CHANNEL_FIRST + 2, "Ctrl+2"},
+    {ID_CHANNEL_FIRST + 3, "Ctrl+3"},
+    {ID_CHANNEL_FIRST + 4, "Ctrl+4"},
+    {ID_CHANNEL_FIRST + 5, "Ctrl+5"},
+    {ID_CHANNEL_FIRST + 6, "Ctrl+6"},
+    {ID_CHANNEL_FIRST + 7, "Ctrl+7"},
+    {ID_CHANNEL_FIRST + 8, "Ctrl+8"},
+    {ID_CHANNEL_FIRST + 9, "Ctrl+9"},
+    {ID_CHANNEL_FIRST + 10, "Ctrl+Alt+0"},
+    {ID_CHANNEL_FIRST + 11, "Ctrl+Alt+1"},
+    {ID_CHANNEL_FIRST + 12, "Ctrl+Alt+2"},
+    {ID_CHANNEL_FIRST + 13, "Ctrl+Alt+3"},
+    {ID_CHANNEL_FIRST + 14, "Ctrl+Alt+4"},
+    {ID_CHANNEL_FIRST + 15, "Ctrl+Alt+5"},
+    {ID_CHANNEL_FIRST + 16, "Ctrl+Alt+6"},
+    {ID_CHANNEL_FIRST + 17, "Ctrl+Alt+7"},
+    {ID_CHANNEL_FIRST + 18, "Ctrl+Alt+8"},
+    {ID_CHANNEL_FIRST + 19, "Ctrl+Alt+9"},
     {ID_JOIN_CHANNEL, "Ctrl+J"},
     {ID_PART_CHANNEL, "Ctrl+P"},
     {ID_CHANGE_NICK, "Ctrl+N"},
@@ -198,6 +221,24 @@ constexpr AccelItem kAccelerators[] = {
     {ID_ACTION_HERE, "Ctrl+Alt+A"},
     {ID_DCC_IPHONE, "Ctrl+Alt+V"},
     {ID_DCC_NETMEETING, "Ctrl+Alt+N"},
+    {ID_EDIT_COPY, "Ctrl+C"},
+    {ID_EDIT_COPY, "Ctrl+Ins"},
+    {ID_EDIT_CUT, "Ctrl+X"},
+    {ID_EDIT_CUT, "Shift+Del"},
+    {ID_EDIT_PASTE, "Ctrl+V"},
+    {ID_EDIT_PASTE, "Shift+Ins"},
+    {ID_EDIT_FIND, "Ctrl+Alt+S"},
+    {ID_SAVE_LOG_AS, "Ctrl+S"},
+    {ID_URL_DETAIL, "Ctrl+U"},
+    {ID_SHOW_KEYWORD_HITS, "Ctrl+Y"},
+    {ID_NEXT_PANE, "Ctrl+F6"},
+    {ID_PREV_PANE, "Ctrl+Shift+F6"},
+    {ID_CHANNEL_MENU, "Alt+Up"},
+    {ID_MEMBER_POPUP, "Alt+Down"},
+    {ID_REFRESH_VIEWS, "Alt+Left"},
+    {ID_ACTIVATE_MEMBER_VIEW, "Alt+Right"},
+    {ID_NEXT_FRAME, "Ctrl+Left"},
+    {ID_PREV_FRAME, "Ctrl+Right"},
 };
 } // namespace
 
@@ -234,6 +275,7 @@ CVeloraView::CVeloraView(CFrameHost* pHost, QWidget* parent)
     });
     connect(m_pStatusBar, &CFrameStatusBar::contextMenuAt, this, [this](const QPoint& at) { OpenSystemMenu(at); });
     OnCreateClient();
+    InstallWindowCommands();
     m_pStatusBar->Refresh();
     UpdateCaption();
 }
@@ -539,14 +581,25 @@ void CVeloraView::UpdateMenuItems(QMenu* pMenu)
         if (bool checked = false; IsMenuCommandChecked(id, checked)) {
             a->setCheckable(true);
             a->setChecked(checked);
+        } else if (const int shown = IsWindowCommandChecked(id); shown >= 0) {
+            a->setCheckable(true);
+            a->setChecked(shown != 0);
         }
         if (const std::string text = GetMenuCommandText(id); !text.empty())
             a->setText(SjisToQString(text));
+        if (id == ID_AUTO_JOIN_HERE && m_pDoc) {
+            CCommandState state;
+            m_pDoc->UpdateAutoJoinUI(state);
+            if (state.bHasText)
+                a->setText(SjisToQString(state.strText));
+        }
     }
 }
 
 bool CVeloraView::IsCommandEnabled(UINT nID) const
 {
+    if (const int enabled = IsWindowCommandEnabled(nID); enabled >= 0)
+        return enabled != 0;
     switch (nID) {
     case ID_CONNECT:
         return OnUpdateConnect();
@@ -561,7 +614,39 @@ bool CVeloraView::IsCommandEnabled(UINT nID) const
     default:
         if (bool on = true; IsMenuCommandEnabled(nID, on))
             return on;
+        if (nID == ID_AUTO_JOIN_HERE) {
+            CCommandState state;
+            if (m_pDoc)
+                m_pDoc->UpdateAutoJoinUI(state);
+            return state.bEnabled != FALSE;
+        }
         return true;
+    }
+}
+
+bool CVeloraView::OnDocumentCommand(UINT nID)
+{
+    if (!m_pDoc)
+        return false;
+    switch (nID) {
+    case ID_NEXT_WINDOW:
+        m_pDoc->NextChannel();
+        return true;
+    case ID_PREV_WINDOW:
+        m_pDoc->PrevChannel();
+        return true;
+    case ID_SEND_FILE:
+        m_pDoc->OnSendFile();
+        return true;
+    case ID_AUTO_JOIN_HERE:
+        m_pDoc->ToggleAutoJoin();
+        return true;
+    default:
+        if (nID >= ID_CHANNEL_FIRST && nID <= ID_CHANNEL_LAST) {
+            m_pDoc->OnChannelCommand(nID);
+            return true;
+        }
+        return false;
     }
 }
 
@@ -589,7 +674,9 @@ void CVeloraView::UpdateMenuVisibility()
         m_pHiddenMenu = nullptr;
         menuBar()->show();
     }
-    // The channel and URL menus are rebuilt here once the frame has them.
+    if (m_pDoc)
+        BuildChannelMenu(m_pDoc->GetCurrentChannel());
+    UpdateUrlMenu();
 }
 
 void CVeloraView::OpenSystemMenu(const QPoint& globalPos)
@@ -746,6 +833,8 @@ LRESULT CVeloraView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 
 BOOL CVeloraView::OnCommand(UINT nID)
 {
+    if (OnWindowCommand(nID))
+        return TRUE;
     switch (nID) {
     case ID_CONNECT:
         if (OnUpdateConnect())
@@ -759,11 +848,6 @@ BOOL CVeloraView::OnCommand(UINT nID)
         if (OnUpdateStartSession())
             OnStartSession();
         return TRUE;
-    case ID_SHOW_MENU:
-        if (m_pSetting)
-            m_pSetting->UseSystemMenu = 0;
-        UpdateMenuVisibility();
-        return TRUE;
     // The input view's own commands.
     case ID_DCC_LINE_FEED:
     case ID_DCC_RAW_RECEIVE:
@@ -771,12 +855,8 @@ BOOL CVeloraView::OnCommand(UINT nID)
         if (m_pCmdView)
             m_pCmdView->OnDccOption(nID);
         return TRUE;
-    case ID_CHANNEL_MENU:
-        if (m_pCmdView)
-            m_pCmdView->OnChannelMenu();
-        return TRUE;
     default:
-        if (OnMenuCommand(nID))
+        if (OnMenuCommand(nID) || OnDocumentCommand(nID))
             return TRUE;
         // The rest go to the application's map.
         return m_pHost ? m_pHost->OnCommand(nID) : FALSE;
@@ -835,9 +915,11 @@ void CVeloraView::OnDestroy()
         m_pHiddenMenu->deleteLater();
         m_pHiddenMenu = nullptr;
     }
-    // Saving the URL log under its automatic name joins here with the URL log.
-    if (m_pSetting)
+    if (m_pSetting) {
+        if (m_pSetting->AutoURLLogSave && m_pDoc)
+            m_pDoc->SaveUrlLog(FALSE);
         m_pSetting->Connected = 0;
+    }
     m_pTarget->KillAllTimers();
 }
 
@@ -960,23 +1042,19 @@ bool CVeloraView::GetScriptInputText(std::string& text)
 {
     if (!m_pCmdView || !m_pCmdView->GetInputEdit())
         return false;
-    text = QStringToSjis(m_pCmdView->GetInputEdit()->text());
+    GetInputText(text);
     return true;
 }
 
 bool CVeloraView::GetScriptSelection(bool main, std::string& text)
 {
     text.clear();
-    if (main) {
-        CChannelText* current = m_pCmdView ? m_pCmdView->GetCurrentWindow() : nullptr;
-        if (!current)
-            return false;
-        text = current->GetSelText();
-        return true;
-    }
-    if (!m_pOtherView)
+    if (main ? !(m_pCmdView && m_pCmdView->GetCurrentWindow()) : !m_pOtherView)
         return false;
-    text = m_pOtherView->GetText().GetSelText();
+    if (main)
+        GetMainSelection(text);
+    else
+        GetSubSelection(text);
     return true;
 }
 
@@ -1020,6 +1098,39 @@ bool CVeloraView::AskScriptText(const std::string& prompt, const std::string& in
     return true;
 }
 
+bool CVeloraView::AskUrlLogPath(std::string& path)
+{
+    const QString file = QFileDialog::getSaveFileName(this, QString(), QString(),
+                                                      QStringLiteral("Log files (*.htm);;All Files (*)"));
+    if (file.isEmpty())
+        return false;
+    path = LocalPathToSjis(file.toStdString());
+    return true;
+}
+
+void CVeloraView::ShowMessage(const std::string& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString(), SjisToQString(text), QMessageBox::Ok, this);
+    box.exec();
+}
+std::string CVeloraView::AskScriptFile(const std::string& title) { return ScriptFileDlg(this, title); }
+
+std::string CVeloraView::AskScriptFolder() { return ScriptDirDlg(this); }
+
+std::string CVeloraView::AskScriptMessage(const std::string& text, int type) { return ScriptMsgBox(this, text, type); }
+
+void CVeloraView::AskYesNoLater(const std::string& text, std::function<void(bool)> answer)
+{
+    // Not modal in the event loop's sense: the frame goes on while the question waits.
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("VELORA"), SjisToQString(text),
+                                QMessageBox::Yes | QMessageBox::No, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, box, [box, answer = std::move(answer)](int) {
+        answer(box->clickedButton() == box->button(QMessageBox::Yes));
+    });
+    box->open();
+}
+
 int CVeloraView::AskExitConfirm(const std::string& name)
 {
     CExitConfirmDlg dlg(this);
@@ -1032,23 +1143,134 @@ CMessageTarget* CVeloraView::GetEventTarget()
     return m_pTarget.get();
 }
 
-void CVeloraView::UpdateUrlMenu()
+// ---------------------------------------------------------------------------------------------
+// What the script commands ask of the frame
+
+void CVeloraView::SetFrameFocus()
 {
-    // The menu items come with the frame's menus; the document's list behind them is kept here.
-    if (!m_pDoc)
-        return;
-    CStringList& menu = m_pDoc->m_urlMenu;
-    menu.clear();
-    for (int i = m_pDoc->GetUrlCount() - 1; i >= 0 && menu.size() < kUrlMenuEntries; --i) {
-        const std::string url = m_pDoc->GetUrlText(i);
-        if (url.empty())
-            break;
-        if (std::find(menu.begin(), menu.end(), url) == menu.end())
-            menu.push_back(url);
-    }
+    activateWindow();
+    if (m_pCmdView && m_pCmdView->GetInputEdit())
+        m_pCmdView->GetInputEdit()->setFocus();
 }
 
-void CVeloraView::ShowKeywordHits()
+bool CVeloraView::SetInputText(const std::string& text)
 {
-    // The keyword-hit dialog opens here once it exists.
+    if (!m_pCmdView || !m_pCmdView->GetInputEdit())
+        return false;
+    // A text set from outside is no hint text: the next key must not take it away.
+    m_pCmdView->GetInputEdit()->ClearPlaceholder();
+    m_pCmdView->GetInputEdit()->setText(SjisToQString(text));
+    return true;
+}
+
+void CVeloraView::ApplyToAllChannelWindows(const std::string& path)
+{
+    if (m_pCmdView)
+        m_pCmdView->SetBackgroundImageAll(path);
+}
+
+void CVeloraView::SetSubWindowBackground(const std::string& path)
+{
+    if (m_pOtherView)
+        m_pOtherView->GetText().SetBackgroundImage(path.empty() ? nullptr : path.c_str(), FALSE);
+}
+
+CChannelText* CVeloraView::FindChannelWindow(const std::string& channel) const
+{
+    if (!m_pCmdView)
+        return nullptr;
+    if (CChannelText* w = m_pCmdView->FindChannelWindow(channel))
+        return w;
+    std::string resolved = channel;
+    if (m_pSetting)
+        m_pSetting->ResolveChannelAlias(resolved);
+    return resolved == channel ? nullptr : m_pCmdView->FindChannelWindow(resolved);
+}
+
+bool CVeloraView::SetChannelWindowBackground(const std::string& channel, const std::string& path)
+{
+    CChannelText* w = FindChannelWindow(channel);
+    if (!w)
+        return false;
+    w->SetBackgroundImage(path.empty() ? nullptr : path.c_str(), FALSE);
+    return true;
+}
+
+namespace {
+const char kNoIconPath[] = "-";
+} // namespace
+
+int CVeloraView::SetUserIcon(const std::string& nick, const std::string& file)
+{
+    if (!m_pMemberView || !m_pDoc)
+        return 0;
+    const QIcon icon = LoadIconFileIfIco(file);
+    if (icon.isNull())
+        return 0;
+    m_pDoc->SetUserIconIndex(nick, m_pMemberView->AddUserIcon(icon, file));
+    if (!m_pDoc->SetUserIconPath(nick, file))
+        return 0;
+    if (CChannel* current = m_pDoc->GetCurrentChannel()) {
+        CMemberHint hint(nick, current, MEMBER_INFO);
+        m_pDoc->UpdateAllViews(VH_MEMBER, &hint);
+    }
+    return 1;
+}
+
+int CVeloraView::ResetUserIcon(const std::string& nick)
+{
+    if (!m_pDoc)
+        return 0;
+    m_pDoc->SetUserIconIndex(nick, 0);
+    if (!m_pDoc->SetUserIconPath(nick, kNoIconPath))
+        return 0;
+    if (CChannel* current = m_pDoc->GetCurrentChannel()) {
+        CMemberHint hint(nick, current, MEMBER_INFO);
+        m_pDoc->UpdateAllViews(VH_MEMBER, &hint);
+    }
+    return 1;
+}
+
+int CVeloraView::SetChannelIcon(const std::string& channel, const std::string& file)
+{
+    if (!m_pChannelView || !m_pDoc)
+        return 0;
+    const QIcon icon = LoadIconFileIfIco(file);
+    if (icon.isNull())
+        return 0;
+    m_pDoc->SetChannelIconIndex(channel, m_pChannelView->AddIcon(icon, file));
+    if (!m_pDoc->SetChannelIconPath(channel, file))
+        return 0;
+    CDisplayLine line(m_pDoc->m_channels.Find(channel), 14, std::string(), 0);
+    m_pDoc->UpdateAllViews(VH_CHANNEL_SET, &line);
+    return 1;
+}
+
+int CVeloraView::ResetChannelIcon(const std::string& channel)
+{
+    if (!m_pDoc)
+        return 0;
+    m_pDoc->SetChannelIconIndex(channel, 0);
+    if (!m_pDoc->SetChannelIconPath(channel, kNoIconPath))
+        return 0;
+    CDisplayLine line(m_pDoc->m_channels.Find(channel), 14, std::string(), 0);
+    m_pDoc->UpdateAllViews(VH_CHANNEL_SET, &line);
+    return 1;
+}
+
+void CVeloraView::PlaySoundFile(const std::string& file)
+{
+    // A script's sound takes the place of one still playing.
+    if (m_pSoundSink)
+        m_pSoundSink->PlaySoundFile(file, SND_FILENAME | SND_ASYNC);
+}
+
+bool CVeloraView::SetUseDccResume(int on)
+{
+    // The host lends the list for reading; this one program-wide switch is what scripts change.
+    CSettingList* list = m_pHost ? const_cast<CSettingList*>(m_pHost->GetSettingList()) : nullptr;
+    if (!list)
+        return false;
+    list->UseDCCRESUME = on;
+    return true;
 }

@@ -13,8 +13,10 @@
 
 #include "document/docframe.h"
 #include "platform/msgtarget.h"
+#include "platform/sound.h"
 #include "platform/wintypes.h"
 
+class CChannelText;
 class CCmdView;
 class CChannelView;
 class CMemberView;
@@ -26,6 +28,10 @@ enum class EPrefSheet;
 class CFrameStatusBar;
 class CIrcEvent;
 class CLayoutSplitterWnd;
+class CChannel;
+class CChannelText;
+class CFindReplaceDialog;
+class CRichVelora;
 class CSetting;
 class CVeloraDoc;
 class QMenu;
@@ -65,6 +71,11 @@ inline constexpr UINT ID_FILE_NEW = 57600;
 
 // The menu commands: IRC command lines, settings dialogs, scripts, help pages.
 inline constexpr UINT ID_JOIN_CHANNEL = 32772;
+// The commands the document handles itself (and 32824-32843, the windows by number).
+inline constexpr UINT ID_NEXT_WINDOW = 32795;
+inline constexpr UINT ID_PREV_WINDOW = 32796;
+inline constexpr UINT ID_SEND_FILE = 32797;
+inline constexpr UINT ID_AUTO_JOIN_HERE = 32819;
 inline constexpr UINT ID_PART_CHANNEL = 32773;
 inline constexpr UINT ID_POPUP_SETTINGS = 32775;
 inline constexpr UINT ID_KEYWORD_SETTINGS = 32776;
@@ -207,6 +218,8 @@ public:
 
     // The menu commands (framemenucmds.cpp): FALSE for an id that is not one of them.
     BOOL OnMenuCommand(UINT nID);
+    // The document's own commands; false for the others.
+    bool OnDocumentCommand(UINT nID);
     // FALSE for an id that is not one of them; else its state now.
     bool IsMenuCommandEnabled(UINT nID, bool& enabled) const;
     // A check mark (FALSE: the item has none) and a text of its own (empty: the table's).
@@ -271,9 +284,94 @@ public:
     void GetScriptLogFile(std::string& text) override;
     std::string GetDdeServiceName() const override;
     bool AskScriptText(const std::string& prompt, const std::string& initial, bool imeOff, std::string& text) override;
+    std::string AskScriptFile(const std::string& title) override;
+    std::string AskScriptFolder() override;
+    std::string AskScriptMessage(const std::string& text, int type) override;
+    void AskYesNoLater(const std::string& text, std::function<void(bool)> answer) override;
     BOOL ForceDisconnect() override;
     BOOL TrackPopupMenu(const CUserPopupMenu& menu, int x, int y, void* owner, CPopupChoice& choice) override;
+    CSoundSink* GetSoundSink() override { return m_pSoundSink; }
+    bool AskUrlLogPath(std::string& path) override;
+    void ShowMessage(const std::string& text) override;
+    // What the script commands ask of the frame.
+    void SetFrameFocus() override;
+    bool SetInputText(const std::string& text) override;
+    void ApplyToAllChannelWindows(const std::string& path) override;
+    void SetSubWindowBackground(const std::string& path) override;
+    bool SetChannelWindowBackground(const std::string& channel, const std::string& path) override;
+    int SetUserIcon(const std::string& nick, const std::string& file) override;
+    int SetChannelIcon(const std::string& channel, const std::string& file) override;
+    int ResetUserIcon(const std::string& nick) override;
+    int ResetChannelIcon(const std::string& channel) override;
+    void PlaySoundFile(const std::string& file) override;
+    bool SetUseDccResume(int on) override;
+    // The channel's text window, also found through its alias; null when it has none.
+    CChannelText* FindChannelWindow(const std::string& channel) const;
 
+    // Window, edit and view commands (framewindowcmds.cpp). FALSE when the id is not one of them.
+    BOOL OnWindowCommand(UINT nID);
+    // The fixed first items of the Channel and URL menus; the frame's keys before the input line's.
+    void InstallWindowCommands();
+    // -1 when the id is not one of them, else whether it is enabled now.
+    int IsWindowCommandEnabled(UINT nID) const;
+    // -1 when the item shows no check mark, else whether it is checked now.
+    int IsWindowCommandChecked(UINT nID) const;
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+    void OnEditFind();
+    // A message of the find dialog: find next, or its closing.
+    void OnFindMessage();
+    void OnSaveLogAs();
+    void OnUrlDetail();
+    void OnCheckKeywordHits();
+    void OnToggleChannelLog();
+    void OnTidyChannelBuffers();
+    void OnToggleStatusBar();
+    void OnToggleMenu();
+    void OnMemberViewList();
+    void OnMemberViewDetail();
+    void OnChannelViewList();
+    void OnChannelViewDetail();
+    void OnMemberViewIcons();
+    void OnChannelViewIcons();
+    void OnMemberSort(UINT nID);
+    void OnChannelSort(UINT nID);
+    void OnMoveSplitterMainSub();
+    void OnMoveSplitterUserChannel();
+    void OnMoveSplitterMainUser();
+    void OnNextPane();
+    void OnPrevPane();
+    void OnMemberPopup();
+    void OnRefreshViews();
+    void OnActivateMemberView();
+    void OnNextFrame();
+    void OnPrevFrame();
+    void OnFileClose();
+    // The pane that holds the focus: 0 command view, 1 member view, 2 channel view, 3 sub
+    // window; -1 for none.
+    int GetActivePane() const;
+    void ActivatePane(int nPane);
+    // The Channel menu for the window (nothing for none).
+    void BuildChannelMenu(const CChannel* pChannel);
+    // The last top-level popup (of the hidden menu while the menu bar is hidden) whose first
+    // item is nID, with its items after the first nKeep deleted; null when there is none.
+    QMenu* FindMenu(UINT nID, int nKeep);
+    // The input line's text (emptied first); the text windows' selections, empty for none.
+    void GetInputText(std::string& text) const;
+    CRichVelora* GetSubTextWindow() const;
+    void GetMainSelection(std::string& text) const;
+    void GetSubSelection(std::string& text) const;
+
+    QPointer<CFindReplaceDialog> m_pFindDialog;
+    std::string m_strFindText;
+    int m_bFindWholeWord = 0;
+    int m_bFindMatchCase = 0;
+    int m_bFindDown = 1;
+
+    // Notification sounds; a test puts its own sink here.
+    CSystemSound m_systemSound;
+    CSoundSink* m_pSoundSink = &m_systemSound;
     CLayoutSplitterWnd* m_pOuterSplitter = nullptr;
     CLayoutSplitterWnd* m_pLeftSplitter = nullptr;
     CLayoutSplitterWnd* m_pRightSplitter = nullptr;

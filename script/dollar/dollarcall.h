@@ -56,3 +56,5 @@ const std::vector<DollarEntry>& DollarTextFunctions();
 const std::vector<DollarEntry>& DollarResultFunctions();
 const std::vector<DollarEntry>& DollarWindowFunctions();
 const std::vector<DollarEntry>& DollarServiceFunctions();
+const std::vector<DollarEntry>& DollarFileFunctions();
+const std::vector<DollarEntry>& DollarConvertFunctions();

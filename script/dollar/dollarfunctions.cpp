@@ -71,7 +71,8 @@ const FunctionTable& Functions()
     static const FunctionTable table = [] {
         FunctionTable t;
         for (const auto* family :
-             {&DollarTextFunctions(), &DollarResultFunctions(), &DollarWindowFunctions(), &DollarServiceFunctions()})
+             {&DollarTextFunctions(), &DollarResultFunctions(), &DollarWindowFunctions(), &DollarServiceFunctions(),
+              &DollarFileFunctions(), &DollarConvertFunctions()})
             for (const DollarEntry& e : *family)
                 t.emplace(e.first, e.second); // the first of a name wins
         return t;

@@ -11,6 +11,7 @@
 #include "script/scriptnumber.h"
 #include "script/scriptstatus.h"
 #include "script/scripttext.h"
+#include "script/scripturl.h"
 #include "script/scriptvartable.h"
 #include "settings/strutil.h"
 
@@ -51,16 +52,7 @@ void StoreArray(CDollarCall& c, const std::string& name, const CStringList& entr
 CStringList SplitKeepingEmpty(const std::string& text, const std::string& separator)
 {
     CStringList pieces;
-    if (separator.empty()) {
-        if (!text.empty())
-            pieces.push_back(text);
-        return pieces;
-    }
-    std::size_t from = 0;
-    for (std::size_t at; (at = MbFind(text, separator, from)) != std::string::npos; from = at + separator.size())
-        pieces.push_back(text.substr(from, at - from));
-    if (from < text.size())
-        pieces.push_back(text.substr(from));
+    SplitStringKeepEmpty(text, pieces, separator);
     return pieces;
 }
 
@@ -224,6 +216,29 @@ int FindGroupInto(CDollarCall& c, bool array)
     c.out = std::to_string(groups.size());
     return 1;
 }
+// $url and $urlex: the URLs the finder sees in the text, as a numbered list or an array.
+int UrlInto(CDollarCall& c, bool array)
+{
+    if (c.Count() != 2 || !c.Host())
+        return 0;
+    const std::string name = c.Trimmed(1);
+    if (Holds(name, array ? '@' : '%'))
+        return 0;
+    CStringList urls;
+    if (!ScriptUrl(c.Trimmed(0), urls)) {
+        c.out = "0";
+        return 1;
+    }
+    if (array)
+        StoreArray(c, name, urls);
+    else
+        StoreNumbered(c, name, urls);
+    c.out = std::to_string(urls.size());
+    return 1;
+}
+int Url(CDollarCall& c) { return UrlInto(c, false); }
+int UrlEx(CDollarCall& c) { return UrlInto(c, true); }
+
 int FindGroup(CDollarCall& c) { return FindGroupInto(c, false); }
 int FindGroupEx(CDollarCall& c) { return FindGroupInto(c, true); }
 
@@ -358,6 +373,8 @@ const std::vector<DollarEntry>& DollarResultFunctions()
         {"$getheaditem", GetHeadItem},
         {"$findgroup", FindGroup},
         {"$findgroupex", FindGroupEx},
+        {"$url", Url},
+        {"$urlex", UrlEx},
         {"$getmainstr", GetMainStrArray},
         {"$selecteduser", SelectedUser},
         {"$selectedchan", SelectedChan},

@@ -327,6 +327,7 @@ const VariableMap& VariableTable()
                     o = Number(timers ? timers->GetTimeUnit(c.m_strServiceName) : kDefaultTimeUnit);
                 }),
         CTX_VAR("$service", o = c.m_strServiceName),
+        CTX_VAR("$dirdlg", o = c.m_pDocument ? TrimScriptText(c.m_pDocument->ScriptDirDlg()) : std::string("cancel")),
         CTX_VAR("$null", o = "$null"),
         CTX_VAR("$cancel", o = "$cancel"),
     };
@@ -335,7 +336,7 @@ const VariableMap& VariableTable()
 
 } // namespace
 
-// Names the variable table does not serve yet: the folder dialog and the two list views.
+// Names the variable table does not serve yet: the two list views.
 // They stay as written, as an unknown name does.
 
 bool CCommandContext::EvalBuiltinVariable(const std::string& name, std::string& value)

@@ -6,7 +6,24 @@
 
 #include "document/docframe.h"
 #include "platform/msgtarget.h"
+#include "platform/sound.h"
 #include "platform/wintypes.h"
+
+// Records the sounds instead of playing them.
+class CTestSound : public CSoundSink
+{
+public:
+    BOOL PlaySoundFile(const std::string& path, UINT flags) override
+    {
+        played.push_back(path);
+        playFlags.push_back(flags);
+        return TRUE;
+    }
+    void MessageBeep(UINT type) override { beeps.push_back(type); }
+    std::vector<std::string> played;
+    std::vector<UINT> playFlags;
+    std::vector<UINT> beeps;
+};
 
 class CTestFrame : public CDocFrame
 {
@@ -19,10 +36,14 @@ public:
         return TRUE;
     }
     void UpdateUrlMenu() override { ++urlMenuUpdates; }
-    void BringToFront() override {}
-    void StartFlashing() override {}
-    bool IsIconic() const override { return false; }
-    void ShowWindow(int) override {}
+    void BringToFront() override { ++raised; }
+    void StartFlashing() override { ++flashed; }
+    bool IsIconic() const override { return iconic; }
+    void ShowWindow(int nCmdShow) override
+    {
+        shown.push_back(nCmdShow);
+        iconic = false;
+    }
     void Iconify() override { ++iconified; }
     void ShowKeywordHits() override { ++hitDialogs; }
     int AskExitConfirm(const std::string& name) override
@@ -37,6 +58,20 @@ public:
     void OpenUrl(const std::string& url) override { openedUrls.push_back(url); }
     CVeloraDoc* OpenNewConnection() override { return nullptr; }
     BOOL ForceDisconnect() override { return FALSE; }
+    CSoundSink* GetSoundSink() override { return &sound; }
+    bool AskUrlLogPath(std::string& path) override
+    {
+        path = askPath;
+        return !askPath.empty();
+    }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    CTestSound sound;
+    int raised = 0;
+    int flashed = 0;
+    bool iconic = false;
+    std::vector<int> shown;
+    std::string askPath; // empty: the save dialog is cancelled
+    std::vector<std::string> messages;
     std::vector<std::string> openedUrls;
     std::vector<UINT> timers; // every start of the document timer
 

@@ -67,7 +67,7 @@ TEST(DollarVars, SettingValues)
         {"$ip", ""},
         {"$host", ""},
         {"$nosuchvar", "$nosuchvar"},
-        {"$dirdlg", "$dirdlg"},
+        {"$dirdlg", "cancel"}, // no frame: as a cancelled dialog
     };
     for (const auto& c : cases)
         EXPECT_EQ(Expand(host, c.name), c.value) << c.name;

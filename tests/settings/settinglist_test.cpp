@@ -306,8 +306,12 @@ VELORA_TEST_CHILD(SaveSettingsRepeatedly)
     const int most = qEnvironmentVariableIntValue("VELORA_SETTINGLIST_WRITER");
     CSettingList list;
     list.Load();
+    // A busy machine slows the reader more than the writer: the writer's end is a time, so a
+    // slow reader still sees enough generations.
+    QElapsedTimer running;
+    running.start();
     int g = 1;
-    for (; g <= most; ++g) {
+    for (; g <= most && running.elapsed() < 180000; ++g) {
         const int count = 2 + g % 2;
         while (list.GetCount() > count)
             list.Delete(list.GetAt(list.GetCount() - 1));
@@ -342,7 +346,7 @@ TEST_F(SettingListTest, ReaderNeverSeesAHalfWrittenSetting)
     constexpr int kLoadsWanted = 40;
     QProcess writer;
     QProcessEnvironment env;
-    env.insert("VELORA_SETTINGLIST_WRITER", "2000");
+    env.insert("VELORA_SETTINGLIST_WRITER", "100000000");
     StartTestChild(writer, "SaveSettingsRepeatedly", env);
     ASSERT_TRUE(writer.waitForStarted(10000));
     int loads = 0;

@@ -214,7 +214,7 @@ bool CModeTopicDlg::BuildKeyChange(const std::string& currentKey, std::string& k
 
 bool RunChannelProperties(CVeloraDoc& doc, const std::string& channel, QWidget* parent)
 {
-    const auto connected = [&doc] { return doc.m_pSession && doc.m_pSession->IsConnected(); };
+    const auto connected = [&doc] { return doc.m_pSession && doc.m_pSession->IsRegistered(); };
     if (!connected())
         return false;
     std::string name = channel;

@@ -200,5 +200,6 @@ void CUrlListDlg::OnEdit()
 
 void CUrlListDlg::OnSave()
 {
-    // The HTML URL log is written by the document once it offers SaveUrlLog.
+    if (m_pDoc)
+        m_pDoc->SaveUrlLog(TRUE);
 }

@@ -96,8 +96,8 @@ TEST_F(DispatchTest, CopyActsOnTheTextControlOfAPopupCommand)
 
 TEST_F(DispatchTest, WordsOfCommandsNotBuiltYetFailNamingTheWord)
 {
-    EXPECT_EQ(host.Run("/echo hello"), SCRIPT_ERROR);
-    EXPECT_EQ(host.console, std::vector<std::string>{"ERROR! in /echo\r\n"});
+    EXPECT_EQ(host.Run("/comresult x"), SCRIPT_ERROR);
+    EXPECT_EQ(host.console, std::vector<std::string>{"ERROR! in /comresult\r\n"});
 }
 
 TEST_F(DispatchTest, ServerLinesOfTheInterpreter)

@@ -1,0 +1,32 @@
+#include "tests/peers/httppeer.h"
+
+#include <QDir>
+
+bool CLighttpdPeer::Start(const QString& rules)
+{
+    QDir().mkpath(Root());
+    // The port is free when picked but may be taken before the server binds it: try again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int port = FindFreePort();
+        QString conf = QStringLiteral("server.document-root = \"%1\"\n"
+                                      "server.bind = \"127.0.0.1\"\n"
+                                      "server.port = %2\n"
+                                      "server.errorlog = \"%3\"\n"
+                                      "server.modules += (\"mod_redirect\", \"mod_auth\", \"mod_authn_file\")\n"
+                                      "mimetype.assign = (\".txt\" => \"text/plain\", \"\" => \"application/octet-stream\")\n")
+                           .arg(Root(), QString::number(port), FilePath(QStringLiteral("error.log")));
+        conf += QString(rules).replace(QStringLiteral("%PORT%"), QString::number(port));
+        if (!WriteFile(QStringLiteral("lighttpd.conf"), conf.toUtf8()))
+            return false;
+        if (CPeerProcess::Start(QStringLiteral("/usr/sbin/lighttpd"),
+                                {QStringLiteral("-D"), QStringLiteral("-f"), FilePath(QStringLiteral("lighttpd.conf"))},
+                                port))
+            return true;
+    }
+    return false;
+}
+
+bool CLighttpdPeer::WriteDoc(const QString& name, const QByteArray& content)
+{
+    return QDir().mkpath(Root()) && WriteFile(QStringLiteral("www/") + name, content);
+}

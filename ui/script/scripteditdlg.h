@@ -1,0 +1,45 @@
+// The script edit dialog (one script file as path, service name, body and variable lines) and
+// the script install dialog (a script set's description before it is downloaded).
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+class QLineEdit;
+class QPlainTextEdit;
+
+class CScriptEditDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CScriptEditDlg(QWidget* parent = nullptr);
+
+    void SetTexts(const std::string& path, const std::string& name, const std::string& body,
+                  const std::string& vars);
+    // The same with the path and the name shown but not editable.
+    void SetTextsReadOnly(const std::string& path, const std::string& name, const std::string& body,
+                          const std::string& vars);
+    // IDOK with the texts read back, IDCANCEL.
+    int DoModal();
+    void OnAlignBraces();
+
+    // Shift-JIS, as every text here.
+    std::string m_strPath, m_strName, m_strBody, m_strVars;
+    int m_bFixed = 0;
+
+private:
+    QLineEdit* m_pName;
+    QLineEdit* m_pPath;
+    QPlainTextEdit* m_pBody;
+    QPlainTextEdit* m_pVars;
+};
+
+class CScriptInstallDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CScriptInstallDlg(QWidget* parent = nullptr);
+    int DoModal();
+
+    std::string m_strSetName, m_strAuthor, m_strFiles, m_strMail, m_strVersion, m_strDate, m_strDescription;
+};
