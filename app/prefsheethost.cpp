@@ -5,6 +5,7 @@
 #include "prefs/ircsettingdlg.h"
 #include "prefs/prefmessagesink.h"
 #include "prefs/prefpropsheets.h"
+#include "prefs/prefscriptdetail.h"
 #include "prefs/prefsheetadapter.h"
 
 namespace {
@@ -73,6 +74,8 @@ std::unique_ptr<CPrefSheet> CAppPrefSheetHost::CreateSheet(EPrefSheet kind, QWid
         return MakePagesSheet<CPrefDetailPropSheet>();
     case EPrefSheet::Irc:
         return std::make_unique<CIrcSheet>(m_pSettingList);
+    case EPrefSheet::ScriptDetail:
+        return MakePagesSheet<CPrefScriptDetailPropSheet>();
     default:
         return nullptr;
     }
