@@ -1,5 +1,6 @@
 // The event switch, notify, detail and script detail pages as a person uses them.
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -578,6 +579,61 @@ TEST(EventDetailPages, ReceivedFilesListAddsOnTopRefusesDuplicatesAndDeletes)
     EXPECT_GT(rangeLong, 0);
     EXPECT_EQ(extentAfterDelete, extentLong);
     EXPECT_EQ(s.WritableFiles, (CStringList{QStringToSjis(d), "/x/A.txt", "/x/C.txt"}));
+}
+
+TEST(EventDetailPages, WaveBrowseStartsInThePathsFolderAndFillsTheField)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString chosen = dir.filePath(QStringLiteral("ring.wav"));
+    {
+        QFile f(chosen);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    CSetting s;
+    s.EventSwitch.bPRIVBeepUseWave = 1;
+    s.EventSwitch.PRIVBeepWaveFilePath = QStringToSjis(dir.filePath(QStringLiteral("old.wav")));
+    CPrefEventSwitchPropSheet sheet;
+    sheet.LoadFrom(&s);
+    QString startedIn, shown;
+    RunSheet(sheet, [&](CPropertySheet* sh) {
+        ClickTab(sh, 1);
+        QWidget* page = sh->GetPage(1);
+        CDialogWatcher<QFileDialog> files([&](QFileDialog* dlg) {
+            startedIn = dlg->directory().absolutePath();
+            ChooseFile(dlg, chosen);
+        });
+        Click(FindControl<QWidget>(page, 1161));
+        shown = FindControl<QLineEdit>(page, 1160)->text();
+    });
+    sheet.SaveTo(&s);
+    EXPECT_EQ(startedIn, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(shown, chosen);
+    EXPECT_EQ(s.EventSwitch.PRIVBeepWaveFilePath, QStringToSjis(chosen));
+}
+
+TEST(EventDetailPages, ApplyToAllWaitsForAValidInterval)
+{
+    CSetting s;
+    CPrefEventSwitchPropSheet sheet;
+    CBoxTexts boxes;
+    sheet.SetMessageSink(&boxes);
+    sheet.LoadFrom(&s);
+    bool stayed = false;
+    const int result = RunSheet(sheet, [&](CPropertySheet* sh) {
+        ClickTab(sh, 5);
+        auto* interval = FindControl<QLineEdit>(sh->GetPage(5), 1169);
+        Retype(interval, QStringLiteral("0"));
+        QTest::mouseClick(sheet.m_btnApplyAll, Qt::LeftButton);
+        stayed = sh->isVisible();
+        Retype(interval, QStringLiteral("90"));
+        QTest::mouseClick(sheet.m_btnApplyAll, Qt::LeftButton);
+    });
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(boxes.m_texts, std::vector<std::string>{Box(IDS_ENTER_POSITIVE)});
+    EXPECT_EQ(result, IDC_APPLYALL);
+    sheet.SaveTo(&s);
+    EXPECT_EQ(s.NotifyList.nFrequency, 90000);
 }
 
 TEST(EventDetailPages, HostHandsOutTheScriptDetailSheet)
