@@ -8,6 +8,7 @@
 #include "prefs/ircsettingdlg.h"
 #include "prefs/prefmessagesink.h"
 #include "prefs/prefpropsheets.h"
+#include "prefs/prefscriptdetail.h"
 #include "prefs/prefsheetadapter.h"
 #include "script/scriptsetinstaller.h"
 #include "ui/veloraview.h"
@@ -97,6 +98,8 @@ std::unique_ptr<CPrefSheet> CAppPrefSheetHost::CreateSheet(EPrefSheet kind, QWid
         return std::make_unique<CIrcSheet>(m_pSettingList);
     case EPrefSheet::IgnoreList:
         return std::make_unique<CIgnoreListSheet>(parent);
+    case EPrefSheet::ScriptDetail:
+        return MakePagesSheet<CPrefScriptDetailPropSheet>();
     default:
         return nullptr;
     }

@@ -1,3 +1,6 @@
+#include "prefs/prefdetail.h"
+#include "prefs/prefeventswitch.h"
+#include "prefs/prefnotifyswitch.h"
 #include "prefs/prefpropsheets.h"
 
 #include "prefs/prefdisplaypages.h"
@@ -67,9 +70,20 @@ unsigned CPrefDisplayPropSheet::GetChangedPages() const
 CPrefEventSwitchPropSheet::CPrefEventSwitchPropSheet(UINT nIDCaption, QWidget* parent, UINT iSelectPage)
     : CPrefSheetBase(nIDCaption, parent, iSelectPage)
 {
+    AddPage(new CPrefJoinSwitch);
+    AddPage(new CPrefPrivmsgSwitch);
+    AddPage(new CPrefInviteSwitch);
+    AddPage(new CPrefModeSwitch);
+    AddPage(new CPrefConnectSwitch);
+    AddPage(new CPrefNotifySwitch);
+    AddPage(new CPrefExitSwitch);
+    AddPage(new CPrefDCCSwitch);
 }
 
 CPrefDetailPropSheet::CPrefDetailPropSheet(UINT nIDCaption, QWidget* parent, UINT iSelectPage)
     : CPrefSheetBase(nIDCaption, parent, iSelectPage)
 {
+    AddPage(new CPrefSocks);
+    AddPage(new CPrefSJIS);
+    AddPage(new CPrefNat);
 }

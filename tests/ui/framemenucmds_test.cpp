@@ -111,6 +111,15 @@ public:
     EPrefSheet lastKind = EPrefSheet::General;
 };
 
+// A host that has no sheet to hand out.
+class CNoSheetHost : public CPrefSheetHost
+{
+public:
+    std::unique_ptr<CPrefSheet> CreateSheet(EPrefSheet, QWidget*) override { return nullptr; }
+    BOOL StartScriptInstall(const std::string&, CSetting*, CVeloraDoc*) override { return FALSE; }
+    void SetInternetPhonePath(const std::string&) override {}
+};
+
 class MenuCmdTest : public ::testing::Test
 {
 protected:
@@ -410,6 +419,7 @@ TEST_F(MenuCmdTest, SheetsStoreIntoTheSettingOrIntoAll)
 TEST_F(MenuCmdTest, MissingSheetSaysSoAndChangesNothing)
 {
     CSetting* own = AddSetting("net");
+    app.SetPrefSheetHost(std::make_unique<CNoSheetHost>());
     ASSERT_TRUE(Start());
     QString said;
     CDialogWatcher<QMessageBox> box([&](QMessageBox* b) {
