@@ -45,11 +45,12 @@ protected:
 
 TEST_F(StartupTest, NoSettingsOpensDefaultUnconnectedAndPostsTheSettingList)
 {
-    // The first start offers the new-setting wizard before the list.
+    // The empty list offers the new-setting wizard once it is shown.
     CDialogWatcher<CPrefWizardSheetScript> wizard([](CPrefWizardSheetScript* w) { w->reject(); });
     int rows = -1;
     int openFlag = -1;
     CDialogWatcher<CSettingListDlg> watcher([&](CSettingListDlg* d) {
+        PumpUntil([&] { return wizard.Count() == 1; });
         rows = d->m_pList->count();
         openFlag = app->m_bSettingListOpen;
         d->reject();
