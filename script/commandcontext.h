@@ -89,6 +89,14 @@ public:
     int CmdNames(CStringArray& list);
     int CmdChannel(CStringArray& list);
     int CmdUrlGet(CStringArray& list);
+    // The DDE client commands and the results for the programs that drive this one.
+    int CmdDde(CStringArray& list);
+    int CmdDdeAdvStart(CStringArray& list);
+    int CmdDdeAdvStop(CStringArray& list);
+    int CmdDdeSrvName(CStringArray& list);
+    int CmdDdeAdvResult(CStringArray& list);
+    int CmdDdeReqResult(CStringArray& list);
+    int CmdComResult(CStringArray& list);
     int CmdCopy(CStringArray& list);
     int CmdCopyAll(CStringArray& list);
     int CmdPaste(CStringArray& list);

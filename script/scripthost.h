@@ -59,6 +59,7 @@ struct CScriptHostLookUp
 inline std::string ClosedMessageBoxAnswer(int type) { return type == 2 ? "no" : type == 3 || type == 4 ? "cancel" : "ok"; }
 
 class CHttpRequestWnd;
+class CScriptDdeClient;
 
 class CScriptHost : public CScriptEvalHost
 {
@@ -185,6 +186,13 @@ public:
     virtual CScriptHostLookUp& GetHostLookUp() = 0;
     // The owner of the scripts' HTTP fetches; none where nothing may be fetched.
     virtual CHttpRequestWnd* GetHttpRequestWnd() { return nullptr; }
+    // The scripts' DDE client; none where no other program can be reached.
+    virtual CScriptDdeClient* GetDdeClient() { return nullptr; }
+    // /comresult: the automation clients' ScriptEvent with the setting, service, function and value.
+    virtual void FireComResult(const std::string& /*setting*/, const std::string& /*service*/,
+                               const std::string& /*function*/, const std::string& /*value*/)
+    {
+    }
     // The modal dialogs of $filedlg, $dirdlg and $msgbox: the chosen path, "null" for an empty
     // choice or "cancel"; the message box's answer ("ok", "yes", "no", "cancel") for type 1 to 4.
     // Without a frame they answer as a closed dialog.

@@ -1,0 +1,188 @@
+// The scripts' DDE client commands and the results handed back to the programs that drive this
+// one (report and query scripts, automation calls).
+#include "script/commandcontext.h"
+#include "script/scriptddeclient.h"
+#include "script/scripthost.h"
+#include "script/scripttext.h"
+#include "settings/strutil.h"
+
+namespace {
+
+constexpr DWORD kRequestTimeoutMs = 1000;
+constexpr DWORD kTransactionTimeoutMs = 5000;
+
+CStringArray Words(const CStringArray& list)
+{
+    CStringArray words;
+    for (const std::string& a : list)
+        if (!a.empty() && a != " ")
+            words.push_back(a);
+    return words;
+}
+
+std::string Joined(const CStringArray& list, std::size_t from)
+{
+    std::string s;
+    for (std::size_t i = from; i < list.size(); ++i) {
+        if (i > from)
+            s += ' ';
+        s += list[i];
+    }
+    return s;
+}
+
+// The words of a callback part: a quoted part is one text of blank-separated words.
+CStringArray CallbackParts(const CStringArray& words, std::size_t from)
+{
+    CStringArray out;
+    for (std::size_t i = from; i < words.size(); ++i) {
+        std::string w = words[i];
+        if (w.size() >= 2 && w.front() == '"' && w.back() == '"')
+            w = w.substr(1, w.size() - 2);
+        std::size_t p = 0;
+        while (p < w.size()) {
+            const std::size_t b = w.find(' ', p);
+            if (b != p)
+                out.push_back(w.substr(p, b == std::string::npos ? std::string::npos : b - p));
+            if (b == std::string::npos)
+                break;
+            p = b + 1;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+int CCommandContext::CmdDde(CStringArray& list)
+{
+    CollectArguments(list);
+    const CStringArray w = Words(list);
+    CScriptDdeClient* dde = m_pDocument ? m_pDocument->GetDdeClient() : nullptr;
+    if (w.empty())
+        return SCRIPT_ERROR;
+    const std::string kind = w[0];
+    if (EqualNoCase(kind, "REQUEST")) {
+        if (w.size() < 4 || !dde || !dde->ConnectEx(w[1], w[2]))
+            return SCRIPT_ERROR;
+        std::string answer;
+        if (dde->Request(w[1], w[2], w[3], kRequestTimeoutMs, answer))
+            m_pDocument->SendTextToTargets(m_strCurrentChannel, answer, FALSE);
+        dde->Disconnect(w[1], w[2]);
+        return SCRIPT_OK;
+    }
+    if (EqualNoCase(kind, "POKE")) {
+        if (w.size() < 5 || !dde || !dde->ConnectEx(w[1], w[2]))
+            return SCRIPT_ERROR;
+        dde->Poke(w[1], w[2], w[3], w[4], kTransactionTimeoutMs);
+        dde->Disconnect(w[1], w[2]);
+        return SCRIPT_OK;
+    }
+    if (EqualNoCase(kind, "EXECUTE")) {
+        if (w.size() < 4 || !dde || !dde->ConnectEx(w[1], w[2]))
+            return SCRIPT_ERROR;
+        dde->Execute(w[1], w[2], w[3], kTransactionTimeoutMs);
+        dde->Disconnect(w[1], w[2]);
+        return SCRIPT_OK;
+    }
+    if (!EqualNoCase(kind, "REQUESTEX") || w.size() < 5)
+        return SCRIPT_ERROR;
+    const CStringArray parts = CallbackParts(w, 5);
+    if (parts.empty())
+        return SCRIPT_ERROR;
+    const std::string& name = w[4];
+    if (name[0] == '%' || parts[0][0] == '/')
+        return SCRIPT_ERROR;
+    CDdeLaterRequest later;
+    later.variable = "%" + name;
+    later.command = "/" + parts[0];
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        later.command += " \"$" + std::to_string(i - 1) + "\"";
+        later.args.push_back(parts[i]);
+    }
+    later.service = m_strServiceName;
+    EvalBuiltinVariable("$serversettingname", later.setting);
+    later.host = m_pDocument;
+    if (!dde || !dde->ConnectEx(w[1], w[2]))
+        return SCRIPT_ERROR;
+    if (!m_pDocument->HasMainFrame() || !dde->RequestLater(w[1], w[2], w[3], later)) {
+        dde->Disconnect(w[1], w[2]);
+        return SCRIPT_ERROR;
+    }
+    return SCRIPT_OK;
+}
+
+int CCommandContext::CmdDdeAdvStart(CStringArray& list)
+{
+    CollectArguments(list);
+    CStringArray w = Words(list);
+    w.resize(std::max<std::size_t>(w.size(), 3));
+    CScriptDdeClient* dde = m_pDocument ? m_pDocument->GetDdeClient() : nullptr;
+    if (!dde)
+        return SCRIPT_ERROR;
+    return dde->StartAdvise(w[0], w[1], w[2], m_pDocument);
+}
+
+int CCommandContext::CmdDdeAdvStop(CStringArray& list)
+{
+    CollectArguments(list);
+    CStringArray w = Words(list);
+    w.resize(std::max<std::size_t>(w.size(), 3));
+    CScriptDdeClient* dde = m_pDocument ? m_pDocument->GetDdeClient() : nullptr;
+    if (!dde)
+        return SCRIPT_ERROR;
+    if (w[1].empty() && w[2].empty()) {
+        dde->StopAdvise(w[0], std::string(), std::string());
+        return 1;
+    }
+    return dde->StopAdvise(w[0], w[1], w[2]) ? 1 : SCRIPT_ERROR;
+}
+
+int CCommandContext::CmdDdeSrvName(CStringArray& list)
+{
+    CollectArguments(list);
+    const CStringArray w = Words(list);
+    CScriptDdeClient* dde = m_pDocument ? m_pDocument->GetDdeClient() : nullptr;
+    if (w.empty() || !dde)
+        return SCRIPT_ERROR;
+    return dde->RenameServer(w[0]) ? 1 : SCRIPT_ERROR;
+}
+
+int CCommandContext::CmdDdeAdvResult(CStringArray& list)
+{
+    CollectArguments(list);
+    if (CScriptDdeClient* dde = m_pDocument ? m_pDocument->GetDdeClient() : nullptr)
+        dde->SetReportResult(Joined(Words(list), 0));
+    return 1;
+}
+
+int CCommandContext::CmdDdeReqResult(CStringArray& list)
+{
+    CollectArguments(list);
+    std::string setting;
+    EvalBuiltinVariable("$serversettingname", setting);
+    if (CScriptDdeClient* dde = m_pDocument ? m_pDocument->GetDdeClient() : nullptr)
+        dde->SetQueryResult(setting + "," + Joined(Words(list), 0));
+    return 1;
+}
+
+int CCommandContext::CmdComResult(CStringArray& list)
+{
+    CollectArguments(list);
+    const CStringArray w = Words(list);
+    if (w.size() > 1)
+        return SCRIPT_ERROR;
+    m_strResult = w.empty() ? "0" : w[0];
+    std::string function;
+    if (m_pFunction) {
+        const std::string& name = m_pFunction->name;
+        const std::size_t dot = name.find('.');
+        function = !m_pFunction->service.empty() && dot != std::string::npos ? name.substr(dot + 1)
+                                                                            : (name.empty() ? name : name.substr(1));
+    }
+    std::string setting;
+    EvalBuiltinVariable("$serversettingname", setting);
+    if (m_pDocument)
+        m_pDocument->FireComResult(setting, m_strServiceName, function, m_strResult);
+    return 1;
+}
