@@ -1,0 +1,149 @@
+#include "control/scriptddebridge.h"
+
+#include "control/ddeserver.h"
+#include "script/scripthost.h"
+#include "script/scriptvartable.h"
+
+namespace {
+
+constexpr UINT kTextFormat = 1; // CF_TEXT
+constexpr DWORD kAsync = 0xFFFFFFFF;
+
+// A document as the client sees it.
+class CHostAdapter : public CDdeClientDocument
+{
+public:
+    explicit CHostAdapter(CScriptHost* host) : m_pHost(host) {}
+    void SendToCurrentTarget(const std::string& text) override
+    {
+        m_pHost->SendTextToTargets(m_pHost->GetCurrentChannelName(), text, FALSE);
+    }
+    void SetGlobalVariable(const std::string& name, const std::string& value) override
+    {
+        m_pHost->GetVarTable().SetGlobal(name, value);
+    }
+    void RunCommandLine(const std::string& service, const std::string& line, const CStringList& args) override
+    {
+        if (args.empty())
+            m_pHost->ExecuteCommand(line, service);
+        else
+            m_pHost->ExecuteCommandEx(line, CStringArray(args.begin(), args.end()), service);
+    }
+
+private:
+    CScriptHost* m_pHost;
+};
+
+} // namespace
+
+CScriptDdeBridge::CScriptDdeBridge(std::function<CDDEServer*()> server) : m_server(std::move(server)) {}
+
+CScriptDdeBridge::~CScriptDdeBridge() = default;
+
+CDdeClientDocument* CScriptDdeBridge::Adapter(CScriptHost* host)
+{
+    if (!host)
+        return nullptr;
+    std::unique_ptr<CDdeClientDocument>& a = m_hosts[host];
+    if (!a)
+        a = std::make_unique<CHostAdapter>(host);
+    return a.get();
+}
+
+void CScriptDdeBridge::ForgetHost(CScriptHost* host)
+{
+    const auto it = m_hosts.find(host);
+    if (it == m_hosts.end())
+        return;
+    m_client.ForgetDocument(it->second.get());
+    m_hosts.erase(it);
+}
+
+BOOL CScriptDdeBridge::ConnectEx(const std::string& service, const std::string& topic)
+{
+    return m_client.ConnectEx(service, topic);
+}
+
+BOOL CScriptDdeBridge::Request(const std::string& service, const std::string& topic, const std::string& item,
+                               DWORD timeoutMs, std::string& answer)
+{
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    const BOOL ok = m_client.Request(kTextFormat, service, topic, item, &data, &size, timeoutMs);
+    answer.clear();
+    if (data) {
+        // The text up to its terminating zero.
+        answer.assign(reinterpret_cast<const char*>(data), size);
+        const std::size_t nul = answer.find('\0');
+        if (nul != std::string::npos)
+            answer.erase(nul);
+        delete[] data;
+    }
+    return ok;
+}
+
+BOOL CScriptDdeBridge::Poke(const std::string& service, const std::string& topic, const std::string& item,
+                            const std::string& data, DWORD timeoutMs)
+{
+    return m_client.Poke(kTextFormat, service, topic, item, data.data(), static_cast<DWORD>(data.size()), timeoutMs);
+}
+
+BOOL CScriptDdeBridge::Execute(const std::string& service, const std::string& topic, const std::string& command,
+                               DWORD timeoutMs)
+{
+    return m_client.Execute(service, topic, command.data(), static_cast<DWORD>(command.size()), timeoutMs);
+}
+
+BOOL CScriptDdeBridge::Disconnect(const std::string& service, const std::string& topic)
+{
+    return m_client.Disconnect(service, topic);
+}
+
+BOOL CScriptDdeBridge::RequestLater(const std::string& service, const std::string& topic, const std::string& item,
+                                    const CDdeLaterRequest& later)
+{
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    if (!m_client.Request(kTextFormat, service, topic, item, &data, &size, kAsync)) {
+        delete[] data;
+        return FALSE;
+    }
+    delete[] data;
+    auto report = std::make_unique<CDdeScriptReport>();
+    report->m_strDdeService = service;
+    report->m_strDdeTopic = topic;
+    report->m_strDdeItem = item;
+    report->m_hConv = m_client.IsConnected(topic);
+    report->m_strService = later.service;
+    report->m_strCommand = later.command;
+    report->m_strVariable = later.variable;
+    report->m_Arguments = later.args;
+    report->m_strSetting = later.setting;
+    report->m_pDocument = Adapter(later.host);
+    m_client.m_PendingRequests.push_back(std::move(report));
+    return TRUE;
+}
+
+int CScriptDdeBridge::StartAdvise(const std::string& service, const std::string& topic, const std::string& item,
+                                  CScriptHost* receiver)
+{
+    m_client.m_pAdviseDocument = Adapter(receiver);
+    if (!m_client.m_bInitialized && !m_client.Initialize())
+        return 257;
+    if (!m_client.Connect(service, topic, TRUE))
+        return 0;
+    return m_client.StartAdvise(kTextFormat, service, topic, item, 5000) ? 1 : 257;
+}
+
+BOOL CScriptDdeBridge::StopAdvise(const std::string& service, const std::string& topic, const std::string& item)
+{
+    return m_client.StopAdvise(service, topic, item);
+}
+
+BOOL CScriptDdeBridge::RenameServer(const std::string& name)
+{
+    CDDEServer* server = m_server ? m_server() : nullptr;
+    if (name.empty() || !server)
+        return FALSE;
+    return server->Rename(name, TRUE);
+}
