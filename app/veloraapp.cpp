@@ -26,6 +26,7 @@
 #include "control/automationreport.h"
 #include "control/browserddewnd.h"
 #include "control/ddeserver.h"
+#include "control/scriptddebridge.h"
 #include "control/netscapethread.h"
 #include "control/vproxyfactory.h"
 #include "document/veloradoc.h"
@@ -103,7 +104,8 @@ void ParseVeloraCommandLine(const CStringList& args, CCommandLineInfo& info)
 
 CVeloraApp::CVeloraApp()
     : m_pAutomationReport(std::make_unique<CAutomationReport>(this)),
-      m_pSheetHost(std::make_unique<CAppPrefSheetHost>(&m_settingList))
+      m_pSheetHost(std::make_unique<CAppPrefSheetHost>(&m_settingList)),
+      m_pDdeBridge(std::make_unique<CScriptDdeBridge>([] { return g_pDdeServer.get(); }))
 {
     g_pApp = this;
 }
@@ -350,8 +352,10 @@ CVeloraView* CVeloraApp::OpenConnectionFrame(CSetting* pSetting)
         m_pMainWnd = previous;
         return nullptr;
     }
-    if (CVeloraDoc* doc = frame->GetActiveDocument())
+    if (CVeloraDoc* doc = frame->GetActiveDocument()) {
         doc->SetExternalReport(m_pAutomationReport.get());
+        doc->SetDdeClient(m_pDdeBridge.get());
+    }
     if (m_nCmdShow != SW_HIDE)
         frame->ShowWindow(m_nCmdShow);
     m_pMainWnd = frame;

@@ -16,6 +16,7 @@
 #include "ui/prefsheets.h"
 
 class CAutomationReport;
+class CScriptDdeBridge;
 class CDccDialogs;
 class CSetting;
 class CSettingListDlg;
@@ -152,6 +153,8 @@ private:
     std::unique_ptr<CAutomationReport> m_pAutomationReport;
     std::unique_ptr<CVProxyFactory> m_pAutomation;
     std::unique_ptr<CPrefSheetHost> m_pSheetHost;
+    // The scripts' DDE client, shared by every document.
+    std::unique_ptr<CScriptDdeBridge> m_pDdeBridge;
     bool m_bDestroying = false;
 };
 

@@ -70,6 +70,13 @@ void CAutomationReport::FireIrcEvent(const std::string& setting, int nCode, cons
         Fire(VPEVENT_IRC, {Q(setting), QVariant(nCode), Q(line)});
 }
 
+void CAutomationReport::FireScriptEvent(const std::string& setting, const std::string& service,
+                                        const std::string& function, const std::string& value)
+{
+    if (IsEventWanted(VPEVENT_SCRIPT))
+        Fire(VPEVENT_SCRIPT, {Q(setting), QVariant::fromValue(static_cast<short>(0)), Q(service), Q(function), Q(value)});
+}
+
 void CAutomationReport::FireNumericMessageEvent(const std::string& setting, int nNumeric, const std::string& text)
 {
     if (IsEventWanted(VPEVENT_NUMERICMESSAGE))

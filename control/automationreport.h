@@ -23,6 +23,8 @@ public:
     void FireNumericMessageEvent(const std::string& setting, int nNumeric, const std::string& text) override;
     void FireVeloraEvent(const std::string& setting, const std::string& word, const CStringArray& values) override;
     void FireVeloraEvent(const std::string& setting, const std::string& word, const std::vector<int>& values) override;
+    void FireScriptEvent(const std::string& setting, const std::string& service, const std::string& function,
+                         const std::string& value) override;
 
 private:
     void Fire(int nKind, const QVariantList& args) const;

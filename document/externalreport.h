@@ -42,6 +42,11 @@ public:
     // integers (the window events "SIZE", "MOVE", "ACTIVEWINDOW").
     virtual void FireVeloraEvent(const std::string& setting, const std::string& word, const CStringArray& values) = 0;
     virtual void FireVeloraEvent(const std::string& setting, const std::string& word, const std::vector<int>& values) = 0;
+    // ScriptEvent of /comresult: the setting, a 16-bit 0, the service, the function, the value.
+    virtual void FireScriptEvent(const std::string& /*setting*/, const std::string& /*service*/,
+                                 const std::string& /*function*/, const std::string& /*value*/)
+    {
+    }
 };
 
 // Nobody listens: no item is advised and every event goes nowhere.

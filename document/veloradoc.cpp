@@ -8,6 +8,7 @@
 
 #include "document/externalreport.h"
 #include "irc/ircparse.h"
+#include "script/scriptddeclient.h"
 #include "irc/ircevent.h"
 #include "irc/ircsession.h"
 #include "platform/sjis.h"
@@ -55,11 +56,19 @@ CVeloraDoc::~CVeloraDoc()
     for (int i = 0; i < m_hits.GetCount(); ++i)
         delete m_hits.GetAt(i);
     m_hits.RemoveAll();
+    if (m_pDdeClient)
+        m_pDdeClient->ForgetHost(this);
     // The fetches end before the tables their callbacks would run in.
     if (m_pHttpRequestWnd)
         m_pHttpRequestWnd->Shutdown();
     m_pHttpRequestWnd.reset();
     m_pCurrentChannel = nullptr;
+}
+
+void CVeloraDoc::FireComResult(const std::string& setting, const std::string& service, const std::string& function,
+                               const std::string& value)
+{
+    m_pReport->FireScriptEvent(setting, service, function, value);
 }
 
 void CVeloraDoc::AskYesNo(const std::string& text, std::function<void(bool)> answer)

@@ -238,6 +238,11 @@ public:
     void SetScriptErrorSwitch(int on) override { m_bScriptErrors = on; }
     CScriptTimerWnd* GetScriptTimerWnd() override { return m_pTimerWnd.get(); }
     CHttpRequestWnd* GetHttpRequestWnd() override { return m_pHttpRequestWnd.get(); }
+    CScriptDdeClient* GetDdeClient() override { return m_pDdeClient; }
+    // The program's DDE client for the scripts; null leaves them without one.
+    void SetDdeClient(CScriptDdeClient* pClient) { m_pDdeClient = pClient; }
+    void FireComResult(const std::string& setting, const std::string& service, const std::string& function,
+                       const std::string& value) override;
     CScriptPopupTable* GetPopupTable(int kind) override;
     CScriptRandom& GetRandom() override { return m_random; }
     BOOL TrackPopupMenu(const CUserPopupMenu& menu, int x, int y, void* owner, CPopupChoice& choice) override;
@@ -404,6 +409,7 @@ public:
     CScriptRandom m_random;
     std::unique_ptr<CScriptTimerWnd> m_pTimerWnd;
     std::unique_ptr<CHttpRequestWnd> m_pHttpRequestWnd;
+    CScriptDdeClient* m_pDdeClient = nullptr;
     CIrcUserTable m_users;
     CUrlList m_urls;
     CHitList m_hits; // the document deletes the records
