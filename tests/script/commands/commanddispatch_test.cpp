@@ -94,12 +94,6 @@ TEST_F(DispatchTest, CopyActsOnTheTextControlOfAPopupCommand)
     EXPECT_TRUE(host.calls.empty());
 }
 
-TEST_F(DispatchTest, WordsOfCommandsNotBuiltYetFailNamingTheWord)
-{
-    EXPECT_EQ(host.Run("/comresult x"), SCRIPT_ERROR);
-    EXPECT_EQ(host.console, std::vector<std::string>{"ERROR! in /comresult\r\n"});
-}
-
 TEST_F(DispatchTest, ServerLinesOfTheInterpreter)
 {
     ASSERT_TRUE(host.ConnectSession());
