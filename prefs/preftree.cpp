@@ -27,6 +27,7 @@
 // From the ui dialogs' helpers, whose header cannot meet the page header in one file (both name
 // a FindControl).
 QFont FontFromLogFont(const LOGFONT& lf);
+bool LogFontFromFont(const QFont& font, LOGFONT& lf);
 
 namespace {
 
@@ -72,23 +73,6 @@ EPrefTreeEditor EditorOfGroup(UINT nID)
         if (g.nID == nID)
             return g.editor;
     return EPrefTreeEditor::None;
-}
-
-// The LOGFONT of a chosen font as the setting keeps it; false when none can be made of it.
-bool LogFontOf(const QFont& font, LOGFONT& lf)
-{
-    const std::string face = QStringToSjis(font.family());
-    if (face.empty())
-        return false;
-    lf = LOGFONT{};
-    lf.lfHeight = -QFontInfo(font).pixelSize();
-    lf.lfWeight = font.weight();
-    lf.lfItalic = font.italic() ? 1 : 0;
-    lf.lfUnderline = font.underline() ? 1 : 0;
-    lf.lfStrikeOut = font.strikeOut() ? 1 : 0;
-    lf.lfCharSet = SHIFTJIS_CHARSET;
-    SetFaceName(lf, face);
-    return true;
 }
 
 // A sheet opened from the tree: the group's title alone, no apply-to-all, the chosen page.
@@ -297,7 +281,7 @@ void CPrefOthers::OnOpen()
         const QFont chosen = QFontDialog::getFont(&ok, FontFromLogFont(s->Font), this, QString(),
                                                   QFontDialog::DontUseNativeDialog);
         LOGFONT lf;
-        if (ok && alive() && LogFontOf(chosen, lf)) {
+        if (ok && alive() && LogFontFromFont(chosen, lf)) {
             s->Changed = 1;
             s->Font = lf;
             host->ApplyFontOfSetting(s);

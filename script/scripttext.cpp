@@ -81,3 +81,23 @@ BOOL EqualNoCase(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && SjisCompareNoCase(a, b) == 0 ? TRUE : FALSE;
 }
+
+CStringArray SplitCallbackWords(const CStringArray& words, std::size_t from)
+{
+    CStringArray out;
+    for (std::size_t i = from; i < words.size(); ++i) {
+        std::string w = words[i];
+        if (w.size() >= 2 && w.front() == '"' && w.back() == '"')
+            w = w.substr(1, w.size() - 2);
+        std::size_t p = 0;
+        while (p < w.size()) {
+            const std::size_t b = w.find(' ', p);
+            if (b != p)
+                out.push_back(w.substr(p, b == std::string::npos ? std::string::npos : b - p));
+            if (b == std::string::npos)
+                break;
+            p = b + 1;
+        }
+    }
+    return out;
+}

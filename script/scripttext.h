@@ -30,3 +30,7 @@ std::string TrimScriptText(const std::string& text);
 BOOL EqualNoCase(const std::string& a, const std::string& b);
 // The lines of a text cut at CR LF, each trimmed, empty ones dropped.
 CStringList SplitTrimmedLines(const std::string& text);
+
+// The words of a command's callback part from words[from] on: a part written in double quotes
+// is one text of blank-separated words (a blank is never a trail byte).
+CStringArray SplitCallbackWords(const CStringArray& words, std::size_t from);

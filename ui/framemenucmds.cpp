@@ -143,24 +143,6 @@ private:
     CChannelAliasDlg m_dlg;
 };
 
-// The LOGFONT of a chosen font, as the setting keeps it: height in pixels, negative for the
-// character height.
-bool LogFontFromFont(const QFont& font, LOGFONT& lf)
-{
-    const std::string face = QStringToSjis(font.family());
-    if (face.empty())
-        return false;
-    lf = LOGFONT{};
-    lf.lfHeight = -QFontInfo(font).pixelSize();
-    lf.lfWeight = font.weight();
-    lf.lfItalic = font.italic() ? 1 : 0;
-    lf.lfUnderline = font.underline() ? 1 : 0;
-    lf.lfStrikeOut = font.strikeOut() ? 1 : 0;
-    lf.lfCharSet = SHIFTJIS_CHARSET;
-    SetFaceName(lf, face);
-    return true;
-}
-
 // The pair of the channel's network name (IRC case mapping): its index, or -1.
 int FindAliasPair(const CSetting& s, const std::string& channel, std::string& alias)
 {

@@ -31,27 +31,6 @@ std::string Joined(const CStringArray& list, std::size_t from)
     return s;
 }
 
-// The words of a callback part: a quoted part is one text of blank-separated words.
-CStringArray CallbackParts(const CStringArray& words, std::size_t from)
-{
-    CStringArray out;
-    for (std::size_t i = from; i < words.size(); ++i) {
-        std::string w = words[i];
-        if (w.size() >= 2 && w.front() == '"' && w.back() == '"')
-            w = w.substr(1, w.size() - 2);
-        std::size_t p = 0;
-        while (p < w.size()) {
-            const std::size_t b = w.find(' ', p);
-            if (b != p)
-                out.push_back(w.substr(p, b == std::string::npos ? std::string::npos : b - p));
-            if (b == std::string::npos)
-                break;
-            p = b + 1;
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 int CCommandContext::CmdDde(CStringArray& list)
@@ -87,7 +66,7 @@ int CCommandContext::CmdDde(CStringArray& list)
     }
     if (!EqualNoCase(kind, "REQUESTEX") || w.size() < 5)
         return SCRIPT_ERROR;
-    const CStringArray parts = CallbackParts(w, 5);
+    const CStringArray parts = SplitCallbackWords(w, 5);
     if (parts.empty())
         return SCRIPT_ERROR;
     const std::string& name = w[4];

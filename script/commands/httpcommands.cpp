@@ -3,6 +3,7 @@
 #include "script/httpfetch.h"
 #include "script/linefile.h"
 #include "script/scripthost.h"
+#include "script/scripttext.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
 
@@ -19,30 +20,6 @@ bool IsInteger(const std::string& s)
     return true;
 }
 
-// The callback's words: a quoted callback part is one text of blank-separated words.
-CStringArray CallbackWords(const CStringArray& args, std::size_t from)
-{
-    CStringArray words;
-    for (std::size_t i = from; i < args.size(); ++i) {
-        std::string a = args[i];
-        if (a.size() >= 2 && a.front() == '"' && a.back() == '"') {
-            a = a.substr(1, a.size() - 2);
-            std::size_t p = 0;
-            while (p < a.size()) {
-                const std::size_t b = a.find(' ', p);
-                if (b != p)
-                    words.push_back(a.substr(p, b == std::string::npos ? std::string::npos : b - p));
-                if (b == std::string::npos)
-                    break;
-                p = b + 1;
-            }
-        } else if (!a.empty() && a != " ") {
-            words.push_back(a);
-        }
-    }
-    return words;
-}
-
 } // namespace
 
 int CCommandContext::CmdUrlGet(CStringArray&)
@@ -55,7 +32,7 @@ int CCommandContext::CmdUrlGet(CStringArray&)
             plain.push_back(a);
     if (plain.size() < 4 || !IsInteger(plain[2]))
         return SCRIPT_ERROR;
-    const CStringArray callback = CallbackWords(plain, 3);
+    const CStringArray callback = SplitCallbackWords(plain, 3);
     if (callback.empty())
         return SCRIPT_ERROR;
     int flags = 0;

@@ -1,10 +1,12 @@
 #include "ui/dialogs/dialogutil.h"
 
 #include <QFont>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <algorithm>
 
 #include "settings/logfont.h"
+#include "settings/setting.h"
 #include "ui/inputboxdlg.h"
 
 bool AskTextLine(QWidget* parent, const std::string& prompt, std::string& text)
@@ -50,4 +52,20 @@ std::string FormatTimeC(std::time_t t)
     // strftime follows LC_TIME, which the program leaves at "C".
     const std::size_t n = std::strftime(buffer, sizeof buffer, "%c", &tm);
     return std::string(buffer, n);
+}
+
+bool LogFontFromFont(const QFont& font, LOGFONT& lf)
+{
+    const std::string face = QStringToSjis(font.family());
+    if (face.empty())
+        return false;
+    lf = LOGFONT{};
+    lf.lfHeight = -QFontInfo(font).pixelSize();
+    lf.lfWeight = font.weight();
+    lf.lfItalic = font.italic() ? 1 : 0;
+    lf.lfUnderline = font.underline() ? 1 : 0;
+    lf.lfStrikeOut = font.strikeOut() ? 1 : 0;
+    lf.lfCharSet = SHIFTJIS_CHARSET;
+    SetFaceName(lf, face);
+    return true;
 }

@@ -43,5 +43,8 @@ struct LOGFONT;
 class QFont;
 // The font a LOGFONT names (face, pixel height, weight, italic, underline, strike-out).
 QFont FontFromLogFont(const LOGFONT& lf);
+// The LOGFONT of a chosen font as the setting keeps it (height in pixels, negative for the
+// character height); false when none can be made of it.
+bool LogFontFromFont(const QFont& font, LOGFONT& lf);
 // A time as "%c" writes it in the C locale.
 std::string FormatTimeC(std::time_t t);
