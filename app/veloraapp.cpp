@@ -47,7 +47,7 @@ CVeloraApp* g_pApp = nullptr;
 
 // The process has one DDE server for its life: the first application object starts it, and it
 // ends with the application (a later application object of the same process goes without).
-std::unique_ptr<CDDEServer> g_pDdeServer;
+std::unique_ptr<CMyServer> g_pDdeServer;
 std::unique_ptr<QMessageBox> g_pDdeFailedBox;
 bool g_bDdeStartTried = false;
 
@@ -118,6 +118,9 @@ void CVeloraApp::SetPrefSheetHost(std::unique_ptr<CPrefSheetHost> pHost)
 CVeloraApp::~CVeloraApp()
 {
     m_bDestroying = true;
+    // The server asks its application for frames and settings: it cannot outlive it.
+    if (g_pDdeServer && g_pDdeServer->m_pHost == this)
+        g_pDdeServer.reset();
     // The objects' temporary scripts live in the documents: they go first.
     m_pAutomation.reset();
     m_settingListDlg.reset();
@@ -283,7 +286,7 @@ void CVeloraApp::StartDdeServer()
         return;
     g_bDdeStartTried = true;
     qAddPostRoutine(&EndDdeServer);
-    auto server = std::make_unique<CDDEServer>();
+    auto server = std::make_unique<CMyServer>(this);
     if (server->Create(QStringToSjis(AppTitle()))) {
         g_pDdeServer = std::move(server);
         return;
@@ -293,6 +296,17 @@ void CVeloraApp::StartDdeServer()
         FormatText("Service failed to start. Error: %d", {std::to_string(server->GetLastError())});
     g_pDdeFailedBox = std::make_unique<QMessageBox>(QMessageBox::Warning, AppTitle(), SjisToQString(text));
     g_pDdeFailedBox->show();
+}
+
+CMyServer* CVeloraApp::GetDdeServer()
+{
+    return g_pDdeServer.get();
+}
+
+void CVeloraApp::AnnounceDdeSetting(CSetting* pSetting)
+{
+    if (m_pAutomation)
+        m_pAutomation->OnSettingAdded(pSetting);
 }
 
 void CVeloraApp::RegisterTypeLibrary()

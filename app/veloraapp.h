@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "control/myserver.h"
 #include "control/vproxy.h"
 #include "settings/settinglist.h"
 #include "platform/msgtarget.h"
@@ -43,7 +44,7 @@ struct CCommandLineInfo
 // Reads the program's arguments (the program name not among them).
 void ParseVeloraCommandLine(const CStringList& args, CCommandLineInfo& info);
 
-class CVeloraApp : public QObject, public CFrameHost, public CAutomationHost
+class CVeloraApp : public QObject, public CFrameHost, public CAutomationHost, public CDdeServerHost
 {
     Q_OBJECT
 public:
@@ -110,6 +111,16 @@ public:
     int& GetTempNameCounter() override { return m_nTempNameCounter; }
     // Started for automation and never taken over by the user (no frame shown): the program ends.
     void OnLastObjectReleased() override;
+    // The DDE server's view of the application.
+    CSettingList& GetDdeSettingList() override { return m_settingList; }
+    std::vector<CVeloraView*> GetDdeFrames() const override { return GetConnectionFrames(); }
+    CVeloraView* GetDdeCurrentFrame() const override { return m_pMainWnd; }
+    CVeloraView* OpenDdeConnection(CSetting* pSetting) override { return OpenConnectionFrame(pSetting); }
+    void ConnectDdeWithSetting(CSetting* pSetting) override { ConnectWithSetting(pSetting); }
+    void AnnounceDdeSetting(CSetting* pSetting) override;
+    // The program's DDE server; null when it did not start.
+    static CMyServer* GetDdeServer();
+
     // The automation server; null before start-up registered it or when that failed.
     CVProxyFactory* GetAutomationServer() const { return m_pAutomation.get(); }
 

@@ -1,0 +1,117 @@
+#include "control/myserver.h"
+
+#include "document/veloradoc.h"
+#include "settings/setting.h"
+#include "ui/veloraview.h"
+
+CMyServer::CMyServer(CDdeServerHost* pHost) : m_pHost(pHost) {}
+
+CMyServer::~CMyServer()
+{
+    m_lstScriptReports.clear();
+    // The topics are members: the service goes before they do.
+    Shutdown();
+}
+
+BOOL CMyServer::OnCreate()
+{
+    struct TopicEntry
+    {
+        CDDETopic* topic;
+        const char* name;
+        std::vector<std::pair<CDDEItem*, const char*>> items;
+    };
+    const TopicEntry table[] = {
+        {&m_topicData, "Data", {}},
+        {&m_topicJoin, "SCRIPTEXEC_JOIN", {}},
+        {&m_topicOpenVel, "SCRIPTEXEC_OPENVEL", {}},
+        {&m_topicOpenVsl, "SCRIPTEXEC_OPENVSL", {}},
+        {&m_topicOpenVsf, "SCRIPTEXEC_OPENVSF", {}},
+        {&m_topicConnect, "SCRIPTEXEC_CONNECT", {}},
+        {&m_topicSet, "SCRIPTEXEC_SET", {}},
+        {&m_topicOpenFile, "SCRIPTEXEC_OPENFILE", {}},
+        {&m_topicSend, "SCRIPTEXEC_SEND", {}},
+        {&m_topicConnect2, "SCRIPTEXEC_CONNECT2", {}},
+        {&m_topicDisconnect, "SCRIPTEXEC_DISCONNECT", {}},
+        {&m_topicSetServData, "POKE_SETSERVDATA", {{&m_itemSet, "SET"}}},
+        {&m_topicSetServDataPass, "POKE_SETSERVDATAPASS", {{&m_itemPassword, "PASSWORD"}}},
+        {&m_topicSettingList, "QUERY_SETTINGLIST", {{&m_itemSettingList, "LIST"}}},
+        {&m_topicVeloraInfo, "QUERY_VELORAINFO", {{&m_itemVersion, "VERSION"}}},
+        {&m_topicServerList, "QUERY_SERVERLIST", {{&m_itemServerList, "LIST"}}},
+        {&m_topicUserInfo, "QUERY_USERINFO", {{&m_itemUser, "USER"}}},
+        {&m_topicIrcInfo, "QUERY_IRCINFO", {{&m_itemChannel, "CHANNEL"}, {&m_itemUsr, "USR"}, {&m_itemChanUsr, "CHANUSR"}}},
+        {&m_topicGetInfo, "QUERY_GETINFO", {{&m_itemGet, "GET"}}},
+        {&m_topicScript, "QUERY_SCRIPT", {}},
+        {&m_topicIrcEvent,
+         "REPORT_IRCEVENT",
+         {{&m_itemEventJoin, "EVENT_JOIN"},
+          {&m_itemEventPart, "EVENT_PART"},
+          {&m_itemEventNick, "EVENT_NICK"},
+          {&m_itemEventWhois, "EVENT_WHOIS"},
+          {&m_itemEventWho, "EVENT_WHO"},
+          {&m_itemEventTopic, "EVENT_TOPIC"},
+          {&m_itemEventQuit, "EVENT_QUIT"},
+          {&m_itemEventMode, "EVENT_MODE"},
+          {&m_itemEventKick, "EVENT_KICK"}}},
+        {&m_topicEvent, "REPORT_EVENT", {{&m_itemEventMove, "EVENT_MOVE"}, {&m_itemEventSize, "EVENT_SIZE"}, {&m_itemEventKey, "EVENT_KEY"}}},
+        {&m_topicMessage, "REPORT_MESSAGE", {{&m_itemMsgAll, "MSGALL"}}},
+        {&m_topicReportScript, "REPORT_SCRIPT", {}},
+    };
+    for (const TopicEntry& e : table) {
+        e.topic->SetName(e.name);
+        AddTopic(e.topic);
+        for (const auto& [item, name] : e.items) {
+            item->SetName(name);
+            e.topic->AddItem(item);
+        }
+    }
+    m_itemVersion.SetData("1.0f5");
+    return TRUE;
+}
+
+BOOL CMyServer::FindFrame(const std::string& setting, CVeloraView*& pFrame, BOOL bAny)
+{
+    pFrame = nullptr;
+    if (!m_pHost)
+        return FALSE;
+    for (CVeloraView* f : m_pHost->GetDdeFrames()) {
+        // A frame without its document ends the walk, as a document without a view does.
+        if (!f || !f->GetActiveDocument())
+            return FALSE;
+        if (bAny || (f->GetFrameSetting() && f->GetFrameSetting()->Name == setting)) {
+            pFrame = f;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL CMyServer::FindFrameEx(const std::string& host, CVeloraView*& pFrame, BOOL bAny)
+{
+    pFrame = nullptr;
+    if (!m_pHost)
+        return FALSE;
+    for (CVeloraView* f : m_pHost->GetDdeFrames()) {
+        if (!f || !f->GetActiveDocument())
+            return FALSE;
+        if (bAny || f->IsSameServer(host)) {
+            pFrame = f;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+std::vector<CVeloraView*> CMyServer::FramesOfSetting(const std::string& setting)
+{
+    std::vector<CVeloraView*> out;
+    if (!m_pHost)
+        return out;
+    for (CVeloraView* f : m_pHost->GetDdeFrames()) {
+        if (!f || !f->GetActiveDocument())
+            break;
+        if (f->GetFrameSetting() && f->GetFrameSetting()->Name == setting)
+            out.push_back(f);
+    }
+    return out;
+}
