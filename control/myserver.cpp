@@ -1,6 +1,8 @@
 #include "control/myserver.h"
 
 #include "document/veloradoc.h"
+#include "res/textformat.h"
+#include "script/scriptfunction.h"
 #include "settings/setting.h"
 #include "ui/veloraview.h"
 
@@ -114,4 +116,25 @@ std::vector<CVeloraView*> CMyServer::FramesOfSetting(const std::string& setting)
             out.push_back(f);
     }
     return out;
+}
+
+BOOL CMyServer::RegisterScriptFunc(const std::string& setting, std::string& service, const std::string& script)
+{
+    const std::vector<CVeloraView*> frames = FramesOfSetting(setting);
+    if (frames.empty())
+        return FALSE;
+    CScriptFunctionTable& table = frames.front()->GetActiveDocument()->GetFunctionTable();
+    // A service the document already has keeps its functions: the newcomer gets a name of its own.
+    if (table.HasService(service))
+        service = FormatText("%s_%d", {service, std::to_string(m_nServiceCounter)});
+    const BOOL parsed = table.ParseFunctionBlock(script, service);
+    ++m_nServiceCounter;
+    return parsed;
+}
+
+void CMyServer::RemoveScriptFunc(const std::string& setting, const std::string& service)
+{
+    const std::vector<CVeloraView*> frames = FramesOfSetting(setting);
+    if (!frames.empty())
+        frames.front()->GetActiveDocument()->GetFunctionTable().RemoveService(service);
 }
