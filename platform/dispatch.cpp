@@ -208,8 +208,8 @@ CMemberDesc DescribeMethod(const CBusMember& m)
         bool byRef = false;
         for (const CBusArg& o : m.out)
             byRef = byRef || (!a.name.isEmpty() && o.name == a.name);
-        d.params.push_back(byRef ? VT_PTR : KindOfSignature(a.type));
-        d.pointees.push_back(byRef ? KindOfSignature(a.type) : VT_EMPTY);
+        d.params.push_back(byRef ? VARTYPE(VT_PTR) : KindOfSignature(a.type));
+        d.pointees.push_back(byRef ? KindOfSignature(a.type) : VARTYPE(VT_EMPTY));
     }
     for (const CBusArg& o : m.out) {
         bool named = false;
