@@ -141,6 +141,31 @@ TEST_F(ScriptDdeTest, DollarRequestExRunsTheQuotedCommandsWordsOrTheJoinedOne)
     EXPECT_EQ(host.Var("%w"), "hello");
 }
 
+// A server that never answers: the record waits as it was made.
+TEST_F(ScriptDdeTest, DollarRequestExRecordsTheCallbackAsWritten)
+{
+    CDdePeer silent;
+    ASSERT_TRUE(silent.StartServer(QStringLiteral("PySilent"), QStringLiteral("Data"), {QStringLiteral("--silent")}));
+    host.setting.Name = "Net1";
+    host.vars.SetGlobal("%c", "p q");
+    EXPECT_EQ(host.Expand("$dderequestex(PySilent,Data,a b,v,\"show a b\")", "svc"), "1");
+    // A blank that comes out of a value does not split the command.
+    EXPECT_EQ(host.Expand("$dderequestex(PySilent,Data,Value,w,%c)", "svc"), "1");
+    const auto& pending = host.bridge.GetClient().m_PendingRequests;
+    ASSERT_EQ(pending.size(), 2u);
+    const CDdeScriptReport& quoted = *pending.front();
+    EXPECT_EQ(quoted.m_strCommand, "/show \"$0\" \"$1\"");
+    EXPECT_EQ(quoted.m_Arguments, (CStringList{"a", "b"}));
+    EXPECT_EQ(quoted.m_strVariable, "%v");
+    EXPECT_EQ(quoted.m_strService, "svc");
+    EXPECT_EQ(quoted.m_strSetting, "Net1");
+    EXPECT_EQ(quoted.m_strDdeItem, "ab");
+    const CDdeScriptReport& fromValue = *pending.back();
+    EXPECT_EQ(fromValue.m_strCommand, "/p q");
+    EXPECT_TRUE(fromValue.m_Arguments.empty());
+    EXPECT_TRUE(silent.WaitForCall(QStringLiteral("Request")));
+}
+
 TEST_F(ScriptDdeTest, DollarRequestExRefusalsRequestNothing)
 {
     host.bridge.GetClient().m_nRetryCount = 0;
