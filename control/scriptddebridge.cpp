@@ -99,6 +99,18 @@ BOOL CScriptDdeBridge::Disconnect(const std::string& service, const std::string&
     return m_client.Disconnect(service, topic);
 }
 
+BOOL CScriptDdeBridge::Probe(const std::string& service, const std::string& topic)
+{
+    // The later connects keep their retries: only the probe goes without them.
+    const int retries = m_client.m_nRetryCount;
+    m_client.m_nRetryCount = 0;
+    const BOOL open = m_client.ConnectEx(service, topic);
+    m_client.m_nRetryCount = retries;
+    if (open)
+        m_client.Disconnect(service, topic);
+    return open;
+}
+
 BOOL CScriptDdeBridge::RequestLater(const std::string& service, const std::string& topic, const std::string& item,
                                     const CDdeLaterRequest& later)
 {

@@ -26,6 +26,7 @@ public:
     BOOL Execute(const std::string& service, const std::string& topic, const std::string& command,
                  DWORD timeoutMs) override;
     BOOL Disconnect(const std::string& service, const std::string& topic) override;
+    BOOL Probe(const std::string& service, const std::string& topic) override;
     BOOL RequestLater(const std::string& service, const std::string& topic, const std::string& item,
                       const CDdeLaterRequest& later) override;
     int StartAdvise(const std::string& service, const std::string& topic, const std::string& item,

@@ -96,6 +96,12 @@ public:
     int CmdDdeSrvName(CStringArray& list);
     int CmdDdeAdvResult(CStringArray& list);
     int CmdDdeReqResult(CStringArray& list);
+    // An asynchronous DDE request whose answer goes into the global "%" + name and then runs the
+    // callback words (the first the command, the rest its $0 $1 ...): -1 refused (a name that
+    // starts with "%", no words, a command that starts with "/", no conversation, no main frame),
+    // 0 when the request was not accepted (the conversation is closed again), 1 under way.
+    int RequestDdeLater(const std::string& service, const std::string& topic, const std::string& item,
+                        const std::string& name, const CStringArray& words);
     int CmdComResult(CStringArray& list);
     int CmdCopy(CStringArray& list);
     int CmdCopyAll(CStringArray& list);

@@ -32,6 +32,12 @@ public:
     virtual BOOL Execute(const std::string& service, const std::string& topic, const std::string& command,
                          DWORD timeoutMs) = 0;
     virtual BOOL Disconnect(const std::string& service, const std::string& topic) = 0;
+    // Whether a conversation with the service and topic opens, in one attempt that does not wait;
+    // the conversations with them are closed again.
+    virtual BOOL Probe(const std::string& service, const std::string& topic)
+    {
+        return ConnectEx(service, topic) && Disconnect(service, topic);
+    }
     // An asynchronous request on the topic's open conversation; FALSE when it was refused.
     virtual BOOL RequestLater(const std::string& service, const std::string& topic, const std::string& item,
                               const CDdeLaterRequest& later) = 0;

@@ -66,29 +66,36 @@ int CCommandContext::CmdDde(CStringArray& list)
     }
     if (!EqualNoCase(kind, "REQUESTEX") || w.size() < 5)
         return SCRIPT_ERROR;
-    const CStringArray parts = SplitCallbackWords(w, 5);
-    if (parts.empty())
-        return SCRIPT_ERROR;
-    const std::string& name = w[4];
-    if (name[0] == '%' || parts[0][0] == '/')
-        return SCRIPT_ERROR;
+    return RequestDdeLater(w[1], w[2], w[3], w[4], SplitCallbackWords(w, 5)) == 1 ? SCRIPT_OK : SCRIPT_ERROR;
+}
+
+int CCommandContext::RequestDdeLater(const std::string& service, const std::string& topic, const std::string& item,
+                                     const std::string& name, const CStringArray& words)
+{
+    if ((!name.empty() && name[0] == '%') || words.empty() || words[0].empty() || words[0][0] == '/')
+        return -1;
     CDdeLaterRequest later;
     later.variable = "%" + name;
-    later.command = "/" + parts[0];
-    for (std::size_t i = 1; i < parts.size(); ++i) {
+    later.command = "/" + words[0];
+    for (std::size_t i = 1; i < words.size(); ++i) {
         later.command += " \"$" + std::to_string(i - 1) + "\"";
-        later.args.push_back(parts[i]);
+        later.args.push_back(words[i]);
     }
     later.service = m_strServiceName;
     EvalBuiltinVariable("$serversettingname", later.setting);
     later.host = m_pDocument;
-    if (!dde || !dde->ConnectEx(w[1], w[2]))
-        return SCRIPT_ERROR;
-    if (!m_pDocument->HasMainFrame() || !dde->RequestLater(w[1], w[2], w[3], later)) {
-        dde->Disconnect(w[1], w[2]);
-        return SCRIPT_ERROR;
+    CScriptDdeClient* dde = m_pDocument ? m_pDocument->GetDdeClient() : nullptr;
+    if (!dde || !dde->ConnectEx(service, topic))
+        return -1;
+    if (!m_pDocument->HasMainFrame()) {
+        dde->Disconnect(service, topic);
+        return -1;
     }
-    return SCRIPT_OK;
+    if (!dde->RequestLater(service, topic, item, later)) {
+        dde->Disconnect(service, topic);
+        return 0;
+    }
+    return 1;
 }
 
 int CCommandContext::CmdDdeAdvStart(CStringArray& list)

@@ -17,8 +17,11 @@ struct CDollarCall
     CCommandContext& context;
     CStringArray args;   // the values, one per argument
     std::string& out;
+    // The arguments as written, before expansion; empty when the text had nothing to expand.
+    CStringArray raw;
 
     std::size_t Count() const { return args.size(); }
+    const std::string& Raw(std::size_t i) const { return raw.empty() ? args[i] : raw[i]; }
     // The argument trimmed of blanks, tabs and line ends.
     std::string Trimmed(std::size_t i) const;
     CScriptHost* Host() const;

@@ -150,7 +150,7 @@ int EvalDollarFunction(CCommandContext& context, const std::string& token, std::
     const std::string_view name(token.data(), open);
 
     std::string result;
-    CDollarCall call{context, {}, result};
+    CDollarCall call{context, {}, result, {}};
     const std::string_view argumentText(token.data() + open + 1, token.size() - open - 2);
     std::string expanded;
     CRawTokens rawTokens;
@@ -170,6 +170,7 @@ int EvalDollarFunction(CCommandContext& context, const std::string& token, std::
         if (reader.SplitCommaList(raw, values) != SCRIPT_OK)
             return 0;
         call.args = std::move(static_cast<CStringArray&>(values));
+        call.raw = std::move(static_cast<CStringArray&>(raw));
     }
 
     const auto& table = Functions();

@@ -1,16 +1,19 @@
 // $-functions about the document's windows and members, the known users, the setting's
-// registered channels and keywords, access groups, host names, and the loaded services, their
-// popup entries and timers.
+// registered channels and keywords, access groups, host names, the loaded services, their
+// popup entries and timers, and requests to other programs over DDE.
 #include <algorithm>
 
 #include "platform/sjis.h"
+#include "script/commandargs.h"
 #include "script/commandcontext.h"
 #include "script/dollar/dollarcall.h"
 #include "script/scriptaccesstable.h"
+#include "script/scriptddeclient.h"
 #include "script/scriptfile.h"
 #include "script/scripthost.h"
 #include "script/scriptnumber.h"
 #include "script/scriptpopup.h"
+#include "script/scriptstatus.h"
 #include "script/scripttext.h"
 #include "script/scripttimer.h"
 #include "settings/setting.h"
@@ -398,6 +401,72 @@ int TimeSpan(CDollarCall& c)
     return 1;
 }
 
+// DDE requests to other programs.
+
+constexpr DWORD kDdeRequestTimeoutMs = 1000;
+constexpr std::size_t kDdeAnswerBytes = 1024;
+
+CScriptDdeClient* DdeClient(CDollarCall& c) { return c.Host() ? c.Host()->GetDdeClient() : nullptr; }
+
+int DdeRequest(CDollarCall& c)
+{
+    CScriptDdeClient* dde = DdeClient(c);
+    if (!dde)
+        return 0;
+    const std::string& service = c.args[0];
+    const std::string topic = c.Count() > 1 ? c.args[1] : std::string();
+    // An item name with commas needs no quotes.
+    std::string item;
+    for (std::size_t i = 2; i < c.Count(); ++i)
+        item += (i > 2 ? "," : "") + c.args[i];
+    if (!dde->ConnectEx(service, topic))
+        return 0;
+    std::string answer;
+    if (dde->Request(service, topic, item, kDdeRequestTimeoutMs, answer))
+        c.out = answer.substr(0, SjisCutLength(answer, kDdeAnswerBytes));
+    else
+        c.out.clear();
+    return 1;
+}
+
+int DdeRequestEx(CDollarCall& c)
+{
+    if (c.Count() != 5 || !DdeClient(c))
+        return 0;
+    // The command is read again from its text as written, so that a quoted one keeps its words.
+    std::string expanded;
+    CRawTokens raw;
+    CTokenValues values;
+    const int status = c.context.ExpandArguments(c.Raw(4), expanded, raw, values);
+    if (status != SCRIPT_OK)
+        return status == SCRIPT_LOOP_LIMIT || status == SCRIPT_HALT || status == SCRIPT_END ? status : 0;
+    if (raw.size() > 1 && raw.front() == "\"" && raw.back() == "\"") {
+        raw.erase(raw.begin());
+        raw.pop_back();
+        values.erase(values.begin());
+        values.pop_back();
+    }
+    CCommandArgs reader;
+    reader.SetTokens(raw, values);
+    CStringArray words;
+    if (reader.SplitArguments(words) != SCRIPT_OK)
+        return 0;
+    const int started = c.context.RequestDdeLater(c.args[0], c.args[1], c.args[2], c.args[3], words);
+    if (started < 0)
+        return 0;
+    c.out = Truth(started == 1);
+    return 1;
+}
+
+int IsDdeActive(CDollarCall& c)
+{
+    CScriptDdeClient* dde = DdeClient(c);
+    if (c.Count() != 2 || !dde || c.args[0].empty() || c.args[1].empty())
+        return 0;
+    c.out = Truth(dde->Probe(c.args[0], c.args[1]));
+    return 1;
+}
+
 } // namespace
 
 const std::vector<DollarEntry>& DollarWindowFunctions()
@@ -431,6 +500,9 @@ const std::vector<DollarEntry>& DollarWindowFunctions()
 const std::vector<DollarEntry>& DollarServiceFunctions()
 {
     static const std::vector<DollarEntry> family = {
+        {"$dderequest", DdeRequest},
+        {"$dderequestex", DdeRequestEx},
+        {"$isddeactive", IsDdeActive},
         {"$checkservice", CheckService},
         {"$checkscriptfile", CheckScriptFile},
         {"$addservicelist", AddServiceList},

@@ -242,7 +242,7 @@ TEST_F(Dollar, EveryNameAndItsRefusedForms)
         {"$msgbox(x,1)", "ok"},
         {"$msgbox(x,5)", nullptr},
         {"$msgbox(x)", nullptr},
-        // Served elsewhere: refused as an unknown name is.
+        // Without a DDE client the document reaches no other program.
         {"$dderequest(a,b,c)", nullptr},
         {"$dderequestex(a,b,c,d,e)", nullptr},
         {"$isddeactive(a,b)", nullptr},
