@@ -140,8 +140,6 @@ public:
     void SetScriptResult(const std::string& text);
     // The QUERY_SCRIPT request's run of the client's script in the frames of its setting.
     void RunScriptRequest(const std::string& item);
-    // A computed item's new text: posted to its advise loops, except while one of them asks.
-    void SetComputedText(CMyStringItem& item, const std::string& text);
 
     // Report topics.
     BOOL DispatchScriptReport(int nIndex);

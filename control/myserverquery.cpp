@@ -183,14 +183,6 @@ BOOL CMyServer::Poke(UINT wFmt, const std::string& topic, const std::string& ite
     return CDDEServer::Poke(wFmt, topic, item, pData, dwSize);
 }
 
-void CMyServer::SetComputedText(CMyStringItem& item, const std::string& text)
-{
-    if (m_wRequestType == XTYP_ADVREQ)
-        item.SetText(text);
-    else
-        item.SetData(text);
-}
-
 void CMyServer::SetScriptResult(const std::string& text)
 {
     m_itemScript.SetData(text);
@@ -250,6 +242,11 @@ void CMyServer::RunScriptRequest(const std::string& item)
 BOOL CMyServer::Request(UINT wFmt, const std::string& topic, const std::string& item, const void** ppData,
                         DWORD* pdwSize)
 {
+    // An advise loop gets the text the last request computed (or the last run set): its item
+    // name is the answer's ("USER", "CHANNEL"), not what to compute, and computing again would
+    // post again without end.
+    if (m_wRequestType == XTYP_ADVREQ)
+        return CDDEServer::Request(wFmt, topic, item, ppData, pdwSize);
     std::string answerItem = item;
     if (topic == "QUERY_SERVERLIST" && item == "LIST") {
         std::string names;
@@ -261,9 +258,9 @@ BOOL CMyServer::Request(UINT wFmt, const std::string& topic, const std::string& 
             }
             AppendField(names, f->GetFrameSetting() ? f->GetFrameSetting()->Name : std::string());
         }
-        SetComputedText(m_itemServerList, whole ? names : std::string());
+        m_itemServerList.SetData(whole ? names : std::string());
     } else if (topic == "QUERY_USERINFO") {
-        SetComputedText(m_itemUser, m_pHost ? FieldsOfSetting(m_pHost->GetDdeSettingList(), item, UserFields) : "");
+        m_itemUser.SetData(m_pHost ? FieldsOfSetting(m_pHost->GetDdeSettingList(), item, UserFields) : "");
         answerItem = "USER";
     } else if (topic == "QUERY_IRCINFO") {
         for (CMyStringItem* i : {&m_itemChannel, &m_itemUsr, &m_itemChanUsr})
@@ -280,15 +277,13 @@ BOOL CMyServer::Request(UINT wFmt, const std::string& topic, const std::string& 
         std::string text;
         for (CVeloraView* f : frames)
             IrcInfoText(*f->GetActiveDocument(), kind, text);
-        SetComputedText(*target, text);
+        target->SetData(text);
         answerItem = kind;
     } else if (topic == "QUERY_GETINFO") {
-        SetComputedText(m_itemGet, m_pHost ? FieldsOfSetting(m_pHost->GetDdeSettingList(), item, OptionFields) : "");
+        m_itemGet.SetData(m_pHost ? FieldsOfSetting(m_pHost->GetDdeSettingList(), item, OptionFields) : "");
         answerItem = "GET";
     } else if (topic == "QUERY_SCRIPT") {
-        // An advise loop on the result gets the text the run set; only a request runs the script.
-        if (m_wRequestType != XTYP_ADVREQ)
-            RunScriptRequest(item);
+        RunScriptRequest(item);
     } else if (MbCompareNoCase(topic, "QUERY_SETTINGLIST") == 0 && m_pHost) {
         std::string names;
         for (CSetting* s : m_pHost->GetDdeSettingList().Settings) {
@@ -296,7 +291,7 @@ BOOL CMyServer::Request(UINT wFmt, const std::string& topic, const std::string& 
                 names += ' ';
             names += s->Name;
         }
-        SetComputedText(m_itemSettingList, names);
+        m_itemSettingList.SetData(names);
     }
     return CDDEServer::Request(wFmt, topic, answerItem, ppData, pdwSize);
 }

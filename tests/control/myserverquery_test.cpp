@@ -163,12 +163,39 @@ TEST_F(DdeQuery, ListsVersionUsersAndOptions)
     EXPECT_EQ(Ask(QStringLiteral("QUERY_GETINFO"), QStringLiteral("Net1")).split(QLatin1Char(',')).size(), 12);
 }
 
-TEST_F(DdeQuery, IrcInfoOfAnUnconnectedFrameShowsItsConsole)
+// A frame without a window answers, with nothing.
+TEST_F(DdeQuery, IrcInfoOfAnUnconnectedFrameIsEmpty)
 {
-    const std::string console = Doc(0)->GetCurrentChannelName();
-    EXPECT_EQ(Ask(QStringLiteral("QUERY_IRCINFO"), QStringLiteral("Net1,CHANNEL")).toStdString(), console);
+    EXPECT_EQ(Ask(QStringLiteral("QUERY_IRCINFO"), QStringLiteral("Net1,CHANNEL")).toStdString(), "");
     EXPECT_EQ(Ask(QStringLiteral("QUERY_IRCINFO"), QStringLiteral("Net1,USR")).toStdString(), "");
     EXPECT_EQ(Ask(QStringLiteral("QUERY_IRCINFO"), QStringLiteral("Net1,CHANUSR")).toStdString(), "");
+}
+
+// The loop's item is the answer's name ("USER", "CHANNEL"): it gets the text the request
+// computed.
+TEST_F(DdeQuery, AdviseLoopsOnComputedItemsGetTheLastText)
+{
+    struct Case
+    {
+        const char* topic;
+        const char* advised;
+        const char* request;
+    };
+    const Case cases[] = {
+        {"QUERY_USERINFO", "USER", "Net2"},
+        {"QUERY_GETINFO", "GET", "Net1"},
+    };
+    for (const Case& c : cases) {
+        const std::string answer = Ask(QLatin1String(c.topic), QLatin1String(c.request)).toStdString();
+        ASSERT_FALSE(answer.empty()) << c.topic;
+        const QList<QJsonObject> out =
+            Talk(QLatin1String(c.topic), {QStringLiteral("advise:") + QLatin1String(c.advised),
+                                          QStringLiteral("request:") + QLatin1String(c.request), QStringLiteral("until:1")});
+        ASSERT_EQ(out.size(), 3) << c.topic;
+        const QJsonArray advised = out[2].value(QStringLiteral("advised")).toArray();
+        ASSERT_GE(advised.size(), 1) << c.topic;
+        EXPECT_EQ(advised[0].toObject().value(QStringLiteral("data")).toString().toStdString(), answer) << c.topic;
+    }
 }
 
 TEST_F(DdeQuery, SetPokeAddsASettingOnceAndKeepsItsText)
@@ -308,11 +335,11 @@ TEST_F(DdeQuery, AdviseLoopOnTheScriptItemGetsTheTextWithoutAnotherRun)
                                                QStringLiteral("request:") + item, QStringLiteral("until:1"),
                                                QStringLiteral("disconnect")});
     ASSERT_EQ(out.size(), 5);
-    EXPECT_EQ(out[0].value(QStringLiteral("data")).toString(), QStringLiteral("Net1,1"));
-    EXPECT_EQ(out[2].value(QStringLiteral("data")).toString(), QStringLiteral("Net1,2"));
+    EXPECT_EQ(out[0].value(QStringLiteral("data")).toString().toStdString(), "Net1,1");
+    EXPECT_EQ(out[2].value(QStringLiteral("data")).toString().toStdString(), "Net1,2");
     const QJsonArray advised = out[3].value(QStringLiteral("advised")).toArray();
     ASSERT_GE(advised.size(), 1);
-    EXPECT_EQ(advised[0].toObject().value(QStringLiteral("data")).toString(), QStringLiteral("Net1,2"));
+    EXPECT_EQ(advised[0].toObject().value(QStringLiteral("data")).toString().toStdString(), "Net1,2");
     std::string runs;
     doc->GetVarTable().GetGlobal("%runs", runs);
     EXPECT_EQ(runs, "2");
@@ -386,6 +413,15 @@ TEST_F(DdeQueryIrc, ChannelsAndMembersOfTheConnection)
               Sorted({"@velo", "other", "@velo", "other", "@velo"}));
     EXPECT_EQ(Sorted(Ask(QStringLiteral("QUERY_IRCINFO"), QStringLiteral("Net1,CHANUSR")).split(QLatin1Char(','))),
               Sorted({"@velo", "other"}));
+    // An advise loop on a kind gets what the last request of it computed.
+    const QList<QJsonObject> out = Talk(QStringLiteral("QUERY_IRCINFO"),
+                                        {QStringLiteral("advise:CHANUSR"), QStringLiteral("request:Net1,CHANUSR"),
+                                         QStringLiteral("until:1")});
+    ASSERT_EQ(out.size(), 3);
+    const QJsonArray advised = out[2].value(QStringLiteral("advised")).toArray();
+    ASSERT_GE(advised.size(), 1);
+    EXPECT_EQ(advised[0].toObject().value(QStringLiteral("data")).toString(), out[1].value(QStringLiteral("data")).toString());
+    EXPECT_TRUE(out[1].value(QStringLiteral("data")).toString().contains(QStringLiteral("other")));
     // A parted channel's window stays in the list but is no longer visited.
     doc->ExecuteLine("/part #a");
     ASSERT_TRUE(PumpUntil([&] { return !Channel("#a") || !Channel("#a")->IsActive(); }));
