@@ -249,16 +249,19 @@ BOOL CMyServer::Request(UINT wFmt, const std::string& topic, const std::string& 
         return CDDEServer::Request(wFmt, topic, item, ppData, pdwSize);
     std::string answerItem = item;
     if (topic == "QUERY_SERVERLIST" && item == "LIST") {
-        std::string names;
+        CStringList names;
         bool whole = true;
         for (CVeloraView* f : m_pHost ? m_pHost->GetDdeFrames() : std::vector<CVeloraView*>()) {
             if (!f || !f->GetActiveDocument()) {
                 whole = false;
                 break;
             }
-            AppendField(names, f->GetFrameSetting() ? f->GetFrameSetting()->Name : std::string());
+            names.push_back(f->GetFrameSetting() ? f->GetFrameSetting()->Name : std::string());
         }
-        m_itemServerList.SetData(whole ? names : std::string());
+        std::string text;
+        if (whole)
+            JoinStringList(names, text, ",");
+        m_itemServerList.SetData(text);
     } else if (topic == "QUERY_USERINFO") {
         m_itemUser.SetData(m_pHost ? FieldsOfSetting(m_pHost->GetDdeSettingList(), item, UserFields) : "");
         answerItem = "USER";
@@ -285,13 +288,12 @@ BOOL CMyServer::Request(UINT wFmt, const std::string& topic, const std::string& 
     } else if (topic == "QUERY_SCRIPT") {
         RunScriptRequest(item);
     } else if (MbCompareNoCase(topic, "QUERY_SETTINGLIST") == 0 && m_pHost) {
-        std::string names;
-        for (CSetting* s : m_pHost->GetDdeSettingList().Settings) {
-            if (!names.empty())
-                names += ' ';
-            names += s->Name;
-        }
-        m_itemSettingList.SetData(names);
+        CStringList names;
+        for (const CSetting* s : m_pHost->GetDdeSettingList().Settings)
+            names.push_back(s->Name);
+        std::string text;
+        JoinStringList(names, text, " ");
+        m_itemSettingList.SetData(text);
     }
     return CDDEServer::Request(wFmt, topic, answerItem, ppData, pdwSize);
 }
