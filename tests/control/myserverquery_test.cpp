@@ -15,6 +15,7 @@
 #include "settings/setting.h"
 #include "settings/settinglist.h"
 #include "tests/app/apptestutil.h"
+#include "tests/peers/autopeer.h"
 #include "tests/peers/ddepeer.h"
 #include "tests/peers/ircpeers.h"
 #include "tests/peers/peers.h"
@@ -200,6 +201,10 @@ TEST_F(DdeQuery, AdviseLoopsOnComputedItemsGetTheLastText)
 
 TEST_F(DdeQuery, SetPokeAddsASettingOnceAndKeepsItsText)
 {
+    // An automation object made before the pokes learns of the settings they add.
+    CAutoPeer automation;
+    ASSERT_TRUE(automation.Start());
+    ASSERT_FALSE(automation.Create().value(QStringLiteral("path")).toString().isEmpty());
     struct Case
     {
         const char* text;
@@ -235,6 +240,9 @@ TEST_F(DdeQuery, SetPokeAddsASettingOnceAndKeepsItsText)
     // Unknown items are refused, and the handler still ran on the text.
     EXPECT_FALSE(Poke(QStringLiteral("POKE_SETSERVDATA"), QStringLiteral("NOSUCH"), QStringLiteral("Net6 h 1 n u F")));
     EXPECT_NE(app->m_settingList.FindByName("Net6"), nullptr);
+    EXPECT_EQ(automation.Call(QStringLiteral("GetSettingCount"), QString()), (QJsonArray{5}));
+    EXPECT_EQ(automation.Call(QStringLiteral("FindServ"), QStringLiteral("s"), {"Net5"}), (QJsonArray{4}));
+    automation.Close();
 
     // Exit saves the new settings with the list.
     Exit();
