@@ -327,6 +327,8 @@ TEST_F(DdeQuery, FunctionScriptRunsEachFunctionOnceAndGoes)
         Ask(QStringLiteral("QUERY_SCRIPT"), QLatin1String(text));
         EXPECT_FALSE(doc->GetFunctionTable().HasService("qsvc2")) << text;
     }
+    // A run that sets no result answers the last one: nothing above ran.
+    EXPECT_EQ(Ask(QStringLiteral("QUERY_SCRIPT"), QStringLiteral("S,Net1,/echo x")).toStdString(), "Net1,gof1f2");
     EXPECT_EQ(Ask(QStringLiteral("QUERY_SCRIPT"), item).toStdString(), "Net1,gof1f2f1f2");
 }
 
