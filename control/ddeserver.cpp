@@ -562,7 +562,11 @@ BOOL CDDEServer::DoCallback(UINT wType, UINT wFmt, HCONV hConv, HSZ hszTopic, HS
         Status("Request %s|%s", topic.c_str(), item.c_str());
         const void* pData = nullptr;
         DWORD size = 0;
-        if (!Request(wFmt, topic, item, &pData, &size)) {
+        const UINT outerType = m_wRequestType;
+        m_wRequestType = wType;
+        const BOOL answered = Request(wFmt, topic, item, &pData, &size);
+        m_wRequestType = outerType;
+        if (!answered) {
             Status("Request %s|%s failed", topic.c_str(), item.c_str());
             return FALSE;
         }

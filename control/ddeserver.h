@@ -230,6 +230,9 @@ public:
     // The topic of the request being answered: the system items that every topic shares
     // answer for it.
     CDDETopic* m_pRequestTopic = nullptr;
+    // XTYP_REQUEST or XTYP_ADVREQ while a request is answered, else 0: an advise request wants
+    // the item's text as it is, not a new run of what computes it.
+    UINT m_wRequestType = 0;
 
 private:
     BOOL DoCallback(UINT wType, UINT wFmt, HCONV hConv, HSZ hszTopic, HSZ hszItem, HDDEDATA hData, HDDEDATA* phReturn);

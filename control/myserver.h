@@ -44,6 +44,9 @@ public:
 
 class CMyStringItem : public CDDEStringItem
 {
+public:
+    // Keeps the text without an advise post (the answer being made carries it).
+    void SetText(const std::string& text) { m_strData = text; }
 };
 
 class CReportItem : public CDDEStringItem
@@ -135,6 +138,8 @@ public:
     void RemoveScriptFunc(const std::string& setting, const std::string& service);
     // /ddereqresult: the query topic's script item takes the text.
     void SetScriptResult(const std::string& text);
+    // The QUERY_SCRIPT request's run of the client's script in the frames of its setting.
+    void RunScriptRequest(const std::string& item);
 
     // Report topics.
     BOOL DispatchScriptReport(int nIndex);

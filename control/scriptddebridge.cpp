@@ -1,6 +1,7 @@
 #include "control/scriptddebridge.h"
 
 #include "control/ddeserver.h"
+#include "control/myserver.h"
 #include "script/scripthost.h"
 #include "script/scriptvartable.h"
 
@@ -57,6 +58,13 @@ void CScriptDdeBridge::ForgetHost(CScriptHost* host)
         return;
     m_client.ForgetDocument(it->second.get());
     m_hosts.erase(it);
+}
+
+void CScriptDdeBridge::SetQueryResult(const std::string& text)
+{
+    m_strQueryResult = text;
+    if (auto* server = dynamic_cast<CMyServer*>(m_server ? m_server() : nullptr))
+        server->SetScriptResult(text);
 }
 
 BOOL CScriptDdeBridge::ConnectEx(const std::string& service, const std::string& topic)

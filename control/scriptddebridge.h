@@ -34,7 +34,8 @@ public:
     BOOL StopAdvise(const std::string& service, const std::string& topic, const std::string& item) override;
     BOOL RenameServer(const std::string& name) override;
     void SetReportResult(const std::string& text) override { m_strReportResult = text; }
-    void SetQueryResult(const std::string& text) override { m_strQueryResult = text; }
+    // The program's DDE server answers the text to the query that ran the script.
+    void SetQueryResult(const std::string& text) override;
     void ForgetHost(CScriptHost* host) override;
 
     const std::string& GetReportResult() const { return m_strReportResult; }

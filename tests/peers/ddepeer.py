@@ -3,7 +3,8 @@
 
   ddepeer.py client SERVICE OP...   runs the operations in order, one JSON line per answer:
       connect:TOPIC  wild:TOPIC  request:ITEM  poke:ITEM=TEXT  exec:TEXT  advise:ITEM
-      wait:SECONDS (collects AdviseData meanwhile)  disconnect
+      wait:SECONDS (collects AdviseData meanwhile)  until:N (collects AdviseData until N
+      have come, at most ten seconds)  disconnect
   ddepeer.py server SERVICE TOPIC [--silent] [--refuse] [--item=NAME=VALUE]...
       serves TOPIC with string items ("Value" is "hello"); prints "ready" once it owns the
       name, then one JSON line per call. --silent never answers requests, --refuse refuses
@@ -43,9 +44,12 @@ def run_client(service, ops):
     name = bus_name(service)
     conv = None
     advised = []
+    wanted = [None]
 
     def on_advise(c, item, fmt, data, sender=None):
         advised.append({"item": str(item), "data": text(data), "raw": list(bytes(data))})
+        if wanted[0] is not None and len(advised) >= wanted[0]:
+            loop.quit()
 
     bus.add_signal_receiver(on_advise, "AdviseData", IFACE, None, PATH, sender_keyword="sender")
     loop = GLib.MainLoop()
@@ -79,6 +83,16 @@ def run_client(service, ops):
             elif verb == "wait":
                 GLib.timeout_add(int(float(arg) * 1000), loop.quit)
                 loop.run()
+                say(op=verb, advised=advised)
+            elif verb == "until":
+                wanted[0] = int(arg)
+                if len(advised) < wanted[0]:
+                    expired = []
+                    timer = GLib.timeout_add(10000, lambda: expired.append(True) or loop.quit() or False)
+                    loop.run()
+                    if not expired:
+                        GLib.source_remove(timer)
+                wanted[0] = None
                 say(op=verb, advised=advised)
             elif verb == "disconnect":
                 dde.Disconnect(conv)
