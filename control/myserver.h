@@ -71,6 +71,13 @@ public:
     BOOL CanAdvise(UINT wFmt, const std::string& item) override;
 };
 
+// An item of REPORT_SCRIPT's own list, made by the advise start of one conversation.
+class CReportScriptItem : public CDDEStringItem
+{
+public:
+    HCONV m_hConv = nullptr;
+};
+
 class CReportScriptTopic : public CDDETopic
 {
 public:
@@ -142,6 +149,10 @@ public:
     CReportItem* FindReportItem(const std::string& name);
     // /ddeadvresult: the result of the registration being dispatched.
     void SetAdviseResult(const std::string& text) { m_strAdviseResult = text; }
+    // The frame's walk after an event: every registration of the code and the exact setting name.
+    void DispatchScriptReports(int nCode, const std::string& setting);
+    // A client's registrations, their functions and the items it made go when it leaves.
+    void DropConversationReports(HCONV hConv);
 
     CDdeServerHost* m_pHost;
     int m_nServiceCounter = 0;
@@ -154,6 +165,10 @@ public:
     std::string m_strPendingCommand;
     std::list<std::unique_ptr<CDdeScriptReport>> m_lstScriptReports;
     std::string m_strAdviseResult;
+    // Kind M registrations whose functions a document took (to be removed with them).
+    std::vector<const CDdeScriptReport*> m_FunctionReports;
+    // The registrations being dispatched: a nested event of the same one does not run it again.
+    std::vector<const CDdeScriptReport*> m_DispatchingReports;
 
     // The topics, in the order of the topic list after System.
     CMyTopic m_topicData;

@@ -1,6 +1,7 @@
 #include "control/scriptddebridge.h"
 
 #include "control/ddeserver.h"
+#include "control/myserver.h"
 #include "script/scripthost.h"
 #include "script/scriptvartable.h"
 
@@ -138,6 +139,13 @@ int CScriptDdeBridge::StartAdvise(const std::string& service, const std::string&
 BOOL CScriptDdeBridge::StopAdvise(const std::string& service, const std::string& topic, const std::string& item)
 {
     return m_client.StopAdvise(service, topic, item);
+}
+
+void CScriptDdeBridge::SetReportResult(const std::string& text)
+{
+    m_strReportResult = text;
+    if (auto* server = dynamic_cast<CMyServer*>(m_server ? m_server() : nullptr))
+        server->SetAdviseResult(text);
 }
 
 BOOL CScriptDdeBridge::RenameServer(const std::string& name)

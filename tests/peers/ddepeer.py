@@ -4,6 +4,7 @@
   ddepeer.py client SERVICE OP...   runs the operations in order, one JSON line per answer:
       connect:TOPIC  wild:TOPIC  request:ITEM  poke:ITEM=TEXT  exec:TEXT  advise:ITEM
       wait:SECONDS (collects AdviseData meanwhile)  disconnect
+      until:COUNT,SECONDS (collects AdviseData until COUNT in all have come, at most SECONDS)
   ddepeer.py server SERVICE TOPIC [--silent] [--refuse] [--item=NAME=VALUE]...
       serves TOPIC with string items ("Value" is "hello"); prints "ready" once it owns the
       name, then one JSON line per call. --silent never answers requests, --refuse refuses
@@ -43,9 +44,12 @@ def run_client(service, ops):
     name = bus_name(service)
     conv = None
     advised = []
+    wanted = [None]
 
     def on_advise(c, item, fmt, data, sender=None):
         advised.append({"item": str(item), "data": text(data), "raw": list(bytes(data))})
+        if wanted[0] is not None and len(advised) >= wanted[0]:
+            loop.quit()
 
     bus.add_signal_receiver(on_advise, "AdviseData", IFACE, None, PATH, sender_keyword="sender")
     loop = GLib.MainLoop()
@@ -79,6 +83,16 @@ def run_client(service, ops):
             elif verb == "wait":
                 GLib.timeout_add(int(float(arg) * 1000), loop.quit)
                 loop.run()
+                say(op=verb, advised=advised)
+            elif verb == "until":
+                count, _, seconds = arg.partition(",")
+                if len(advised) < int(count):
+                    wanted[0] = int(count)
+                    timer = GLib.timeout_add(int(float(seconds) * 1000), loop.quit)
+                    loop.run()
+                    if len(advised) >= int(count):
+                        GLib.source_remove(timer)
+                    wanted[0] = None
                 say(op=verb, advised=advised)
             elif verb == "disconnect":
                 dde.Disconnect(conv)
