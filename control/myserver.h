@@ -3,6 +3,7 @@
 // hot links tell them what happens in every connection.
 #pragma once
 
+#include <deque>
 #include <list>
 #include <memory>
 #include <string>
@@ -46,10 +47,26 @@ class CMyStringItem : public CDDEStringItem
 {
 };
 
+// The advise of a report item fetches the item's text only when it runs (posts are queued): a
+// text set while the advise of the one before is still waiting waits behind it, so that none
+// is lost.
+class CAdviseTextQueue
+{
+public:
+    void Set(CDDEStringItem& item, std::string& data, const std::string& text);
+
+private:
+    void SendFront(CDDEStringItem& item, std::string& data);
+
+    std::deque<std::string> m_texts;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
 class CReportItem : public CDDEStringItem
 {
 public:
     BOOL CanAdvise(UINT wFmt) override;
+    void SetData(const std::string& text) override { m_queue.Set(*this, m_strData, text); }
     void ReportMessage(const std::string& setting, const std::string& ownNick, const CIrcMessageEvent& message);
 
     int m_bAdvised = 0;
@@ -63,6 +80,9 @@ public:
     std::string m_strValue2;
     std::string m_strValue3;
     std::string m_strValue4;
+
+private:
+    CAdviseTextQueue m_queue;
 };
 
 class CReportMsgTopic : public CDDETopic
@@ -75,7 +95,12 @@ public:
 class CReportScriptItem : public CDDEStringItem
 {
 public:
+    void SetData(const std::string& text) override { m_queue.Set(*this, m_strData, text); }
+
     HCONV m_hConv = nullptr;
+
+private:
+    CAdviseTextQueue m_queue;
 };
 
 class CReportScriptTopic : public CDDETopic

@@ -1,5 +1,7 @@
 // The report topics: hot links on IRC events, window events, keyword hits and messages, and the
 // scripts other programs register to run on an event.
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <algorithm>
 
 #include "control/myserver.h"
@@ -53,6 +55,36 @@ bool Contains(const std::vector<const CDdeScriptReport*>& list, const CDdeScript
 }
 
 } // namespace
+
+void CAdviseTextQueue::Set(CDDEStringItem& item, std::string& data, const std::string& text)
+{
+    m_texts.push_back(text);
+    if (m_texts.size() == 1)
+        SendFront(item, data);
+}
+
+void CAdviseTextQueue::SendFront(CDDEStringItem& item, std::string& data)
+{
+    data = m_texts.front();
+    item.PostAdvise();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        m_texts.clear();
+        return;
+    }
+    // Queued behind the advise just posted, so it runs once that advise has fetched its text.
+    std::weak_ptr<bool> alive = m_alive;
+    QMetaObject::invokeMethod(
+        app,
+        [this, alive, &item, &data] {
+            if (alive.expired())
+                return;
+            m_texts.pop_front();
+            if (!m_texts.empty())
+                SendFront(item, data);
+        },
+        Qt::QueuedConnection);
+}
 
 int EventCodeFromName(const std::string& name)
 {
