@@ -203,7 +203,10 @@ BOOL CMyServer::AdvStart(HCONV hConv, UINT wFmt, const std::string& topic, const
                 if (std::find(report->m_FunctionNames.begin(), report->m_FunctionNames.end(), n) ==
                     report->m_FunctionNames.end())
                     report->m_FunctionNames.push_back(n);
-            functionsTaken = RegisterScriptFunc(report->m_strSetting, report->m_strService, rest);
+            // With a frame the service name was free when its functions went in, even when some of
+            // them did not parse: removing it later touches no one else's.
+            functionsTaken = !FramesOfSetting(report->m_strSetting).empty();
+            RegisterScriptFunc(report->m_strSetting, report->m_strService, rest);
         }
         if (functionsTaken)
             m_FunctionReports.push_back(report.get());

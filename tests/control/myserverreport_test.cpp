@@ -326,16 +326,17 @@ TEST_F(LiveReports, AMoveReportsSixFields)
                                           QString::number(r.top() + r.height()), QString::number(r.left() + r.width())}));
 }
 
-// What another program advises to a script's loop goes to the channel as it came.
+// What another program advises to a script's loop goes to the channel as it came: neither
+// expanded nor run as a command.
 TEST_F(LiveReports, AdvisedTextReachesTheChannelAsText)
 {
     CDdePeer peer;
     ASSERT_TRUE(peer.StartServer(QStringLiteral("PyServer"), QStringLiteral("Data"),
-                                 {QStringLiteral("--item=Value=$nick /quit %x")}));
+                                 {QStringLiteral("--item=Value=/quit $nick %x")}));
     ASSERT_EQ(Doc()->GetCurrentChannelName(), "#c");
     Doc()->ExecuteLine("/ddeadvstart PyServer Data Value");
-    EXPECT_FALSE(watcher->WaitForLine("PRIVMSG #c :$nick /quit %x").empty());
-    EXPECT_TRUE(Doc()->GetSession() && Doc()->GetSession()->IsRegistered());
+    EXPECT_FALSE(watcher->WaitForLine("PRIVMSG #c :/quit $nick %x").empty());
+    EXPECT_EQ(Count("QUIT"), 0);
 }
 
 } // namespace
