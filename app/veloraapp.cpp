@@ -103,7 +103,7 @@ void ParseVeloraCommandLine(const CStringList& args, CCommandLineInfo& info)
 }
 
 CVeloraApp::CVeloraApp()
-    : m_pAutomationReport(std::make_unique<CAutomationReport>(this)),
+    : m_pAutomationReport(std::make_unique<CAutomationReport>(this, [] { return g_pDdeServer.get(); })),
       m_pSheetHost(std::make_unique<CAppPrefSheetHost>(&m_settingList)),
       m_pDdeBridge(std::make_unique<CScriptDdeBridge>([] { return g_pDdeServer.get(); }))
 {

@@ -1,6 +1,6 @@
 #include "control/automationreport.h"
 
-
+#include "control/myserver.h"
 #include "control/vproxy.h"
 #include "platform/sjis.h"
 
@@ -29,6 +29,33 @@ bool StillLive(CAutomationHost* host, const CVProxy* p)
 }
 
 } // namespace
+
+BOOL CAutomationReport::IsItemAdvised(const std::string& item) const
+{
+    CMyServer* server = GetDdeServer();
+    return server && server->FindReportItem(item) ? TRUE : FALSE;
+}
+
+void CAutomationReport::SetItemData(const std::string& item, const std::string& text)
+{
+    if (CMyServer* server = GetDdeServer())
+        if (CReportItem* p = server->FindReportItem(item))
+            p->SetData(text);
+}
+
+void CAutomationReport::ReportMessage(const std::string& setting, const std::string& ownNick,
+                                      const CIrcMessageEvent& message)
+{
+    if (CMyServer* server = GetDdeServer())
+        if (CReportItem* p = server->FindReportItem("MSGALL"))
+            p->ReportMessage(setting, ownNick, message);
+}
+
+void CAutomationReport::DispatchScriptReports(int nCode, const std::string& setting)
+{
+    if (CMyServer* server = GetDdeServer())
+        server->DispatchScriptReports(nCode, setting);
+}
 
 BOOL CAutomationReport::IsEventWanted(int nKind) const
 {

@@ -3,6 +3,7 @@
 // hot links tell them what happens in every connection.
 #pragma once
 
+#include <deque>
 #include <list>
 #include <memory>
 #include <string>
@@ -49,10 +50,26 @@ public:
     void SetText(const std::string& text) { m_strData = text; }
 };
 
+// The advise of a report item fetches the item's text only when it runs (posts are queued): a
+// text set while the advise of the one before is still waiting waits behind it, so that none
+// is lost.
+class CAdviseTextQueue
+{
+public:
+    void Set(CDDEStringItem& item, std::string& data, const std::string& text);
+
+private:
+    void SendFront(CDDEStringItem& item, std::string& data);
+
+    std::deque<std::string> m_texts;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
 class CReportItem : public CDDEStringItem
 {
 public:
     BOOL CanAdvise(UINT wFmt) override;
+    void SetData(const std::string& text) override { m_queue.Set(*this, m_strData, text); }
     void ReportMessage(const std::string& setting, const std::string& ownNick, const CIrcMessageEvent& message);
 
     int m_bAdvised = 0;
@@ -66,12 +83,27 @@ public:
     std::string m_strValue2;
     std::string m_strValue3;
     std::string m_strValue4;
+
+private:
+    CAdviseTextQueue m_queue;
 };
 
 class CReportMsgTopic : public CDDETopic
 {
 public:
     BOOL CanAdvise(UINT wFmt, const std::string& item) override;
+};
+
+// An item of REPORT_SCRIPT's own list, made by the advise start of one conversation.
+class CReportScriptItem : public CDDEStringItem
+{
+public:
+    void SetData(const std::string& text) override { m_queue.Set(*this, m_strData, text); }
+
+    HCONV m_hConv = nullptr;
+
+private:
+    CAdviseTextQueue m_queue;
 };
 
 class CReportScriptTopic : public CDDETopic
@@ -147,6 +179,10 @@ public:
     CReportItem* FindReportItem(const std::string& name);
     // /ddeadvresult: the result of the registration being dispatched.
     void SetAdviseResult(const std::string& text) { m_strAdviseResult = text; }
+    // The frame's walk after an event: every registration of the code and the exact setting name.
+    void DispatchScriptReports(int nCode, const std::string& setting);
+    // A client's registrations, their functions and the items it made go when it leaves.
+    void DropConversationReports(HCONV hConv);
 
     CDdeServerHost* m_pHost;
     int m_nServiceCounter = 0;
@@ -159,6 +195,10 @@ public:
     std::string m_strPendingCommand;
     std::list<std::unique_ptr<CDdeScriptReport>> m_lstScriptReports;
     std::string m_strAdviseResult;
+    // Kind M registrations whose functions a document took (to be removed with them).
+    std::vector<const CDdeScriptReport*> m_FunctionReports;
+    // The registrations being dispatched: a nested event of the same one does not run it again.
+    std::vector<const CDdeScriptReport*> m_DispatchingReports;
 
     // The topics, in the order of the topic list after System.
     CMyTopic m_topicData;

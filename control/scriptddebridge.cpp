@@ -160,6 +160,13 @@ BOOL CScriptDdeBridge::StopAdvise(const std::string& service, const std::string&
     return m_client.StopAdvise(service, topic, item);
 }
 
+void CScriptDdeBridge::SetReportResult(const std::string& text)
+{
+    m_strReportResult = text;
+    if (auto* server = dynamic_cast<CMyServer*>(m_server ? m_server() : nullptr))
+        server->SetAdviseResult(text);
+}
+
 BOOL CScriptDdeBridge::RenameServer(const std::string& name)
 {
     CDDEServer* server = m_server ? m_server() : nullptr;

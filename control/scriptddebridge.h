@@ -33,7 +33,8 @@ public:
                     CScriptHost* receiver) override;
     BOOL StopAdvise(const std::string& service, const std::string& topic, const std::string& item) override;
     BOOL RenameServer(const std::string& name) override;
-    void SetReportResult(const std::string& text) override { m_strReportResult = text; }
+    // Kept here, and the program's server advises it as the running report script's result.
+    void SetReportResult(const std::string& text) override;
     // The program's DDE server answers the text to the query that ran the script.
     void SetQueryResult(const std::string& text) override;
     void ForgetHost(CScriptHost* host) override;

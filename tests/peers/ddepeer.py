@@ -3,8 +3,9 @@
 
   ddepeer.py client SERVICE OP...   runs the operations in order, one JSON line per answer:
       connect:TOPIC  wild:TOPIC  request:ITEM  poke:ITEM=TEXT  exec:TEXT  advise:ITEM
-      wait:SECONDS (collects AdviseData meanwhile)  until:N (collects AdviseData until N
-      have come, at most ten seconds)  disconnect
+      wait:SECONDS (collects AdviseData meanwhile)  disconnect
+      until:COUNT[,SECONDS] (collects AdviseData until COUNT in all have come, at most SECONDS,
+      ten when not given)
   ddepeer.py server SERVICE TOPIC [--silent] [--refuse] [--item=NAME=VALUE]...
       serves TOPIC with string items ("Value" is "hello"); prints "ready" once it owns the
       name, then one JSON line per call. --silent never answers requests, --refuse refuses
@@ -85,14 +86,14 @@ def run_client(service, ops):
                 loop.run()
                 say(op=verb, advised=advised)
             elif verb == "until":
-                wanted[0] = int(arg)
-                if len(advised) < wanted[0]:
-                    expired = []
-                    timer = GLib.timeout_add(10000, lambda: expired.append(True) or loop.quit() or False)
+                count, _, seconds = arg.partition(",")
+                if len(advised) < int(count):
+                    wanted[0] = int(count)
+                    timer = GLib.timeout_add(int(float(seconds or "10") * 1000), loop.quit)
                     loop.run()
-                    if not expired:
+                    if len(advised) >= int(count):
                         GLib.source_remove(timer)
-                wanted[0] = None
+                    wanted[0] = None
                 say(op=verb, advised=advised)
             elif verb == "disconnect":
                 dde.Disconnect(conv)
