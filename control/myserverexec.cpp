@@ -115,7 +115,8 @@ void SetKeywordList(CSetting& s, const std::string& value)
     }
 }
 
-void ApplySetValue(CSetting& s, int position, const std::string& value)
+// From a settings file an empty keyword value stands for "Default", which keeps the list.
+void ApplySetValue(CSetting& s, int position, const std::string& value, bool bFromFile)
 {
     if (position >= 11) {
         if (!value.empty())
@@ -123,7 +124,8 @@ void ApplySetValue(CSetting& s, int position, const std::string& value)
         return;
     }
     if (position == 10) {
-        SetKeywordList(s, value);
+        if (!value.empty() || !bFromFile)
+            SetKeywordList(s, value);
         return;
     }
     if (value.empty())
@@ -248,9 +250,9 @@ BOOL CMyServer::ReadServerFile(const std::string& path)
 BOOL CMyServer::ReadSetFile(const std::string& path, std::string& text)
 {
     text.clear();
+    // A file that cannot be read gives every default, as the profile reader does.
     CProfileFile file;
-    if (path.empty() || !file.Load(path))
-        return FALSE;
+    file.Load(path);
     const auto value = [&](const char* key) {
         return CutValue(file.GetValue("VELORA", key).value_or(std::string("Default")));
     };
@@ -379,7 +381,8 @@ void CMyServer::ExecOpenFile(const std::string& text)
 void CMyServer::ExecSet(const std::string& text)
 {
     std::string body = text;
-    if (body.find(',') == std::string::npos) {
+    const bool bFromFile = body.find(',') == std::string::npos;
+    if (bFromFile) {
         if (!Contains(body, "filename=") || !ReadSetFile(PathAfterEquals(body), body))
             return;
     }
@@ -401,7 +404,7 @@ void CMyServer::ExecSet(const std::string& text)
         if (s->Name != name)
             continue;
         for (std::size_t i = 0; i < values.size(); ++i)
-            ApplySetValue(*s, static_cast<int>(i), values[i]);
+            ApplySetValue(*s, static_cast<int>(i), values[i], bFromFile);
         s->Changed = 1;
         // Stored where the whole list would store it, so no other setting's slot is overwritten.
         const int index = StoredIndex(list, s);
