@@ -19,6 +19,10 @@
 #include "tests/peers/ircpeers.h"
 #include "tests/peers/peers.h"
 #include "tests/prefs/prefstestutil.h"
+#include "prefs/prefwizard.h"
+#include "prefs/settinglistdlg.h"
+#include <QCheckBox>
+#include <QPushButton>
 #include "ui/veloraview.h"
 
 namespace {
@@ -197,6 +201,18 @@ StoredSetting ReadStored(const std::string& name)
     return out;
 }
 
+// Records the boxes and gives each the answer the test set.
+class CAnsweringSink : public CRecordingSink
+{
+public:
+    int MessageBox(QWidget* parent, const std::string& text, UINT type) override
+    {
+        CRecordingSink::MessageBox(parent, text, type);
+        return m_nAnswer;
+    }
+    int m_nAnswer = IDOK;
+};
+
 BOOL Execute(const char* topic, const std::string& text)
 {
     return CVeloraApp::GetDdeServer()->Exec(topic, text.c_str(), static_cast<DWORD>(text.size() + 1));
@@ -225,7 +241,7 @@ protected:
 
     ScopedVeloraHome home;
     std::unique_ptr<CTestApp> app;
-    CRecordingSink sink;
+    CAnsweringSink sink;
 };
 
 TEST_F(ExecApp, SetChangesTheNamedSettingByPositionAndStoresIt)
@@ -356,6 +372,80 @@ TEST_F(ExecApp, ScriptFileOnAnUnconnectedSettingFailsWithoutAsking)
     EXPECT_TRUE(sink.m_texts.empty());
 }
 
+// Finishes the wizard as a person would: Next through the pages the file filled until Finish
+// can be pressed, the connect check cleared.
+void FinishWizard(CPrefWizardSheetScript* w)
+{
+    auto* finish = FindControl<QPushButton>(w, ID_WIZFINISH);
+    for (int i = 0; i < 10 && !(finish->isVisible() && finish->isEnabled()); ++i)
+        FindControl<QPushButton>(w, ID_WIZNEXT)->click();
+    if (auto* connect = FindControl<QCheckBox>(w, 1235); connect && connect->isChecked())
+        connect->click();
+    finish->click();
+    // A page that would not let the person on: the test fails on what was made, not by waiting.
+    if (w->isVisible())
+        FindControl<QPushButton>(w, IDCANCEL)->click();
+}
+
+TEST_F(ExecApp, SettingFileMakesANewSettingThroughTheWizard)
+{
+    REQUIRE_DDE_PEER();
+    StartApp([&] { app->AddSetting("Net1", false)->BrowserPath = "/usr/bin/first"; });
+    QTemporaryDir dir;
+    const std::string path = QStringToSjis(dir.filePath(QStringLiteral("new.vel")));
+    WritePrivateProfileString("IRC", "Name", "fromvel", path);
+    WritePrivateProfileString("IRC", "Nick", "velnick", path);
+    WritePrivateProfileString("IRC", "RealName", "Vel User", path);
+    WritePrivateProfileString("IRC", "Mail", "vel@example.jp", path);
+    WritePrivateProfileString("Server", "ServerName", "irc.vel.example", path);
+    WritePrivateProfileString("Server", "Port", "6697", path);
+    WritePrivateProfileString("Browser", "BrowserPath", "/tmp/other-browser", path);
+    struct Case
+    {
+        const char* what;
+        bool finish;
+        int confirm;          // the answer to the program-path question
+        const char* browser;  // of the new setting; null: none made
+    };
+    const Case cases[] = {
+        {"cancelled: nothing is added", false, IDOK, nullptr},
+        {"the browser refused: the first setting's stays", true, IDCANCEL, "/usr/bin/first"},
+        {"the browser accepted", true, IDOK, "/tmp/other-browser"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (CSetting* old = Setting("fromvel"))
+            app->m_settingList.Delete(old);
+        sink.m_texts.clear();
+        sink.m_nAnswer = c.confirm;
+        CDialogWatcher<CPrefWizardSheetScript> wizard([&](CPrefWizardSheetScript* w) {
+            if (c.finish)
+                FinishWizard(w);
+            else
+                FindControl<QPushButton>(w, IDCANCEL)->click();
+        });
+        // Without connecting, the setting list opens for the new setting.
+        CDialogWatcher<CSettingListDlg> list([](CSettingListDlg* d) { d->reject(); });
+        EXPECT_TRUE(Execute("SCRIPTEXEC_OPENVEL", path));
+        EXPECT_EQ(wizard.Count(), 1);
+        ASSERT_EQ(sink.m_texts.size(), 1u);
+        EXPECT_NE(sink.m_texts.front().find("/tmp/other-browser"), std::string::npos);
+        const CSetting* made = Setting("fromvel");
+        if (!c.browser) {
+            EXPECT_EQ(made, nullptr);
+            continue;
+        }
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->HostName, "irc.vel.example");
+        EXPECT_EQ(made->Port, 6697);
+        EXPECT_EQ(made->Nick, "velnick");
+        EXPECT_EQ(made->BrowserPath, c.browser);
+        EXPECT_EQ(made->Changed, 1);
+        EXPECT_TRUE(PumpUntil([&] { return list.Count() == 1; }));
+    }
+    EXPECT_EQ(Setting("Net1")->BrowserPath, "/usr/bin/first");
+}
+
 // Connected to a real server: joins, relabelled connections and command lines.
 class ExecLive : public ExecApp
 {
@@ -480,6 +570,113 @@ TEST_F(ExecLive, ConnectRelabelsTheFrameAndLeavesTheStoredSettingAlone)
     app->ExitInstance();
     app.reset();
     EXPECT_EQ(DumpStore(), before);
+}
+
+TEST_F(ExecLive, ServerFileJoinsTheChannelsOfAFrameOnThatServer)
+{
+    StartLive(true);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("server.txt"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("title here\r\nserver 127.0.0.1\r\nport " + QByteArray::number(m_irc.Port()) + "\r\nchannel #f1, #f2");
+    }
+    EXPECT_TRUE(Send("SCRIPTEXEC_OPENFILE", QStringLiteral("filename=") + path).value(1).value(QStringLiteral("ok")).toBool());
+    EXPECT_TRUE(PumpUntil([&] { return HasChannel("#f1") && HasChannel("#f2"); }));
+    // Joined on the frame that was there: nothing relabelled.
+    EXPECT_EQ(frame->GetFrameSetting()->Name, "Net1");
+    // A file that cannot be read ends the execute.
+    CVeloraApp::GetDdeServer()->m_strPendingServer = "kept";
+    EXPECT_TRUE(Execute("SCRIPTEXEC_OPENFILE", QStringToSjis(dir.filePath(QStringLiteral("none.txt")))));
+    EXPECT_EQ(CVeloraApp::GetDdeServer()->m_strPendingServer, "kept");
+    EXPECT_EQ(frame->GetFrameSetting()->Name, "Net1");
+}
+
+TEST_F(ExecLive, ScriptFileOnAConnectedSettingIsAddedAndEnabledWhenTheUserSaysSo)
+{
+    StartLive(true);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hello.vsf"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("/Service Hello\r\n{\r\n/Event\r\n{\r\non * : JOIN : # : /set %joined $nick\r\n}\r\n}\r\n");
+    }
+    const std::string file = QStringToSjis(path);
+    sink.m_nAnswer = IDCANCEL;
+    EXPECT_TRUE(Execute("SCRIPTEXEC_OPENVSF", file));
+    EXPECT_EQ(sink.Texts(), std::vector<std::string>{CRecordingSink::Expected(61690, {file})});
+    EXPECT_TRUE(Setting("Net1")->ServiceFiles.empty());
+
+    sink.m_texts.clear();
+    sink.m_nAnswer = IDOK;
+    EXPECT_TRUE(Execute("SCRIPTEXEC_OPENVSF", file));
+    EXPECT_EQ(sink.Texts(), (std::vector<std::string>{CRecordingSink::Expected(61690, {file}),
+                                                      CRecordingSink::Expected(61692, {"Hello"}),
+                                                      CRecordingSink::Expected(61686, {"Hello"})}));
+    EXPECT_TRUE(frame->GetActiveDocument()->IsScriptEnabled("Hello"));
+
+    // Added already: the document refuses it again.
+    sink.m_texts.clear();
+    EXPECT_TRUE(Execute("SCRIPTEXEC_OPENVSF", file));
+    EXPECT_EQ(sink.Texts(), (std::vector<std::string>{CRecordingSink::Expected(61690, {file}),
+                                                      CRecordingSink::Expected(61689, {file})}));
+}
+
+TEST_F(ExecLive, ConnectByNameOpensAFrameAndDisconnectClosesItWithoutAsking)
+{
+    StartLive(true);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    CSetting* second = new CSetting;
+    second->Name = "Net2";
+    second->HostName = "127.0.0.1";
+    second->Port = m_irc.Port();
+    second->Nick = "velo2";
+    second->RealName = "Second";
+    second->EventSwitch.bCONNECTUseFloodProtection = 0;
+    ASSERT_TRUE(app->m_settingList.Add(second));
+    CLineIrcClient other(m_irc.Port(), "other");
+    ASSERT_TRUE(other.WaitRegistered());
+
+    // The name is found ignoring case; the connected current frame is kept, a new one connects.
+    EXPECT_TRUE(Send("SCRIPTEXEC_CONNECT2", QStringLiteral("NET2")).value(1).value(QStringLiteral("ok")).toBool());
+    ASSERT_EQ(app->GetConnectionFrames().size(), 2u);
+    QPointer<CVeloraView> opened = app->GetConnectionFrames().back();
+    EXPECT_EQ(opened->GetFrameSetting(), second);
+    EXPECT_EQ(frame->GetFrameSetting()->Name, "Net1");
+    ASSERT_TRUE(PumpUntil([&] {
+        CVeloraDoc* doc = opened ? opened->GetActiveDocument() : nullptr;
+        return doc && doc->GetSession() && doc->GetSession()->IsRegistered();
+    }, 10000));
+    // Connected already: nothing more.
+    Execute("SCRIPTEXEC_CONNECT2", "Net2");
+    EXPECT_EQ(app->GetConnectionFrames().size(), 2u);
+
+    // No exit question: the QUIT goes out and the frame closes.
+    other.SendLine("WHOIS velo2");
+    ASSERT_FALSE(other.WaitForLine(" 311 ").empty());
+    int asked = 0;
+    CDialogWatcher<QDialog> dialogs([&](QDialog* d) {
+        ++asked;
+        d->reject();
+    });
+    EXPECT_TRUE(Send("SCRIPTEXEC_DISCONNECT", QStringLiteral("Net2")).value(1).value(QStringLiteral("ok")).toBool());
+    EXPECT_TRUE(PumpUntil([&] { return !opened; }, 10000));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(second->EventSwitch.bEXITHideConfirmExitDialog, 1);
+    EXPECT_TRUE(frame);
+    // A name compared case included reaches no frame (a close would be posted before the
+    // second execute is handled).
+    Send("SCRIPTEXEC_DISCONNECT", QStringLiteral("net1"));
+    Send("Data", QStringLiteral("x"));
+    EXPECT_TRUE(frame);
+    EXPECT_EQ(app->GetConnectionFrames().size(), 1u);
 }
 
 } // namespace
