@@ -12,6 +12,7 @@
 #include "irc/ircsession.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
+#include "platform/userdirs.h"
 #include "platform/wholefile.h"
 #include "res/textformat.h"
 #include "settings/setting.h"
@@ -212,7 +213,8 @@ void CMyServer::ParseServerData(const std::string& text, BOOL bServerCommand)
 BOOL CMyServer::ReadServerFile(const std::string& path)
 {
     std::string data;
-    if (path.empty() || !ReadWholeFile(SjisPathToLocal(path), data))
+    // A relative path means the data folder, as for every file of the program.
+    if (path.empty() || !ReadWholeFile(SjisPathToLocal(ResolveProgramPath(path)), data))
         return FALSE;
     struct Field
     {
@@ -252,7 +254,7 @@ BOOL CMyServer::ReadSetFile(const std::string& path, std::string& text)
     text.clear();
     // A file that cannot be read gives every default, as the profile reader does.
     CProfileFile file;
-    file.Load(path);
+    file.Load(ResolveProgramPath(path));
     const auto value = [&](const char* key) {
         return CutValue(file.GetValue("VELORA", key).value_or(std::string("Default")));
     };

@@ -112,6 +112,15 @@ TEST(ServerDescription, ServerFilesReadTheirFirstFourLines)
         EXPECT_EQ(server.ReadServerFile(QStringToSjis(path)), c.result);
         ExpectPending(server, c.want);
     }
+    // A relative path is the data folder's, never the process's working folder.
+    ScopedVeloraHome home;
+    QFile f(home.path() + QStringLiteral("/rel.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("server irc.rel\n");
+    f.close();
+    CMyServer server(nullptr);
+    EXPECT_TRUE(server.ReadServerFile("rel.txt"));
+    EXPECT_EQ(server.m_strPendingServer, "irc.rel");
 }
 
 TEST(ServerDescription, SettingsFilesGiveTheSetTextWithDefaultsLeftEmpty)
