@@ -303,6 +303,12 @@ CMyServer* CVeloraApp::GetDdeServer()
     return g_pDdeServer.get();
 }
 
+CScriptInstallHost* CVeloraApp::GetDdeInstallHost()
+{
+    auto* host = dynamic_cast<CAppPrefSheetHost*>(m_pSheetHost.get());
+    return host ? &host->GetInstallUi() : nullptr;
+}
+
 void CVeloraApp::AnnounceDdeSetting(CSetting* pSetting)
 {
     if (m_pAutomation)

@@ -118,6 +118,7 @@ public:
     CVeloraView* OpenDdeConnection(CSetting* pSetting) override { return OpenConnectionFrame(pSetting); }
     void ConnectDdeWithSetting(CSetting* pSetting) override { ConnectWithSetting(pSetting); }
     void AnnounceDdeSetting(CSetting* pSetting) override;
+    CScriptInstallHost* GetDdeInstallHost() override;
     // The program's DDE server; null when it did not start.
     static CMyServer* GetDdeServer();
 

@@ -14,6 +14,8 @@
 #include "platform/wintypes.h"
 
 class CIrcMessageEvent;
+class CPrefMessageSink;
+class CScriptInstallHost;
 class CSetting;
 class CSettingList;
 class CVeloraDoc;
@@ -34,6 +36,8 @@ public:
     virtual void ConnectDdeWithSetting(CSetting* pSetting) = 0;
     // Every automation object learns of a setting appended to the list.
     virtual void AnnounceDdeSetting(CSetting* pSetting) = 0;
+    // Where script-set installs started by another program show their dialogs; null: none.
+    virtual CScriptInstallHost* GetDdeInstallHost() { return nullptr; }
 };
 
 class CMyTopic : public CDDETopic
@@ -161,6 +165,8 @@ public:
     // The frame is known as "DDE_CONNECTED" with the server, port and (when given) channel text,
     // through a temporary copy of its setting: the stored one keeps its name and values.
     void RelabelFrame(CVeloraView* pFrame, const std::string& server, int nPort, const std::string* pChannel);
+    // The message boxes of the execute topics (null: real ones); tests answer them.
+    CPrefMessageSink* m_pMessageSink = nullptr;
 
     // Poke and query topics.
     static BOOL SplitFields(const std::string& text, CStringList& fields);

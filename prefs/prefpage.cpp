@@ -33,9 +33,13 @@ void CPrefPage::SaveTo(CSetting*) const
 
 BOOL CPrefPage::UpdateData(BOOL bSaveAndValidate)
 {
-    if (!m_bInitialized)
+    // A change signal of a control being filled would read the half-filled page back (the user
+    // page lost its mail address to its name's signal).
+    if (!m_bInitialized || m_bExchanging)
         return TRUE;
+    m_bExchanging = true;
     DoDataExchange(bSaveAndValidate != FALSE);
+    m_bExchanging = false;
     return TRUE;
 }
 
@@ -45,7 +49,9 @@ void CPrefPage::EnsureInitialized()
         return;
     OnInitDialog();
     m_bInitialized = true;
+    m_bExchanging = true;
     DoDataExchange(false);
+    m_bExchanging = false;
 }
 
 BOOL CPrefPage::OnSetActive()

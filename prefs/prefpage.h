@@ -67,6 +67,8 @@ private:
     UINT m_nIDTemplate;
     std::string m_strCaption;
     bool m_bInitialized = false;
+    // Set while the page exchanges its data: a control's change signal then reads nothing back.
+    bool m_bExchanging = false;
     CPrefMessageSink* m_pMessages = nullptr;
     CPropertySheet* m_pSheet = nullptr;
 };

@@ -23,6 +23,7 @@
 #include "platform/profile.h"
 #include "prefs/prefirc.h"
 #include "prefs/prefmessagesink.h"
+#include "prefs/velconfirm.h"
 #include "prefs/preftree.h"
 #include "prefs/prefwizard.h"
 #include "prefs/propertysheet.h"
@@ -572,9 +573,18 @@ void CSettingListDlg::OnImport()
     }
     // A name that cannot be a setting's own key ("Default", a "\") is refused, not stored.
     auto* s = new CSetting;
-    if (!IsValidSettingName(name) || !s->ReadFile(path, name) || !m_pSettingList->Add(s)) {
+    const CVelGuardedValues before = TakeGuardedValues(*s);
+    if (!IsValidSettingName(name) || !s->ReadFile(path, name)) {
         delete s;
         PrefMessageBox(m_pMessages, this, IDS_BAD_NAME);
+        return;
+    }
+    ConfirmSettingFileValues(before, *s, this, m_pMessages);
+    // The box ran its own event loop: the name may have been taken, or the dialog closed.
+    if (!self || !m_pSettingList->Add(s)) {
+        delete s;
+        if (self)
+            PrefMessageBox(m_pMessages, this, IDS_BAD_NAME);
         return;
     }
     AddAtEnd(s, true);

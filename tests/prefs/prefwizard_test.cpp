@@ -177,6 +177,45 @@ TEST(PrefWizard, StoresThePagesAndLeavesNoAliasesOrReservedChannels)
         EXPECT_TRUE(slot.empty());
 }
 
+// A loaded setting's values show on their pages as they were, each field of a page kept while
+// the page fills its others, and the wizard can be finished with Next alone.
+TEST(PrefWizard, ALoadedSettingShowsOnEveryPageAndFinishesUnchanged)
+{
+    CSettingList list;
+    CSetting s;
+    s.Name = "loaded";
+    s.RealName = "Loaded User";
+    s.UID = "loaded@example.jp";
+    s.HostName = "irc.loaded";
+    s.Port = 6697;
+    s.Nick = "loadnick";
+    CPrefWizardSheetScript wizard(AFX_IDS_APP_TITLE, FALSE, &list);
+    wizard.LoadFrom(&s);
+    std::vector<std::pair<int, QString>> shown;
+    CDialogWatcher<CPrefWizardSheetScript> watcher([&](CPrefWizardSheetScript* w) {
+        for (int i = 0; i < 8 && Buttons(w).find('F') == std::string::npos; ++i) {
+            for (int id : {1233, 1231, 1232, 1094, 1196, 1096})
+                if (auto* e = FindControl<QLineEdit>(w, id); e && e->isVisible())
+                    shown.emplace_back(id, e->text());
+            Next(w);
+        }
+        QTest::mouseClick(Button(w, ID_WIZFINISH), Qt::LeftButton);
+        if (w->isVisible())
+            QTest::mouseClick(Button(w, IDCANCEL), Qt::LeftButton);
+    });
+    ASSERT_EQ(wizard.DoModal(), ID_WIZFINISH);
+    EXPECT_EQ(shown, (std::vector<std::pair<int, QString>>{{1233, "loaded"},
+                                                          {1231, "Loaded User"},
+                                                          {1232, "loaded@example.jp"},
+                                                          {1094, "irc.loaded"},
+                                                          {1196, "6697"},
+                                                          {1096, "loadnick"}}));
+    CSetting out;
+    wizard.SaveTo(&out);
+    EXPECT_EQ(out.UID, "loaded@example.jp");
+    EXPECT_EQ(out.Port, 6697);
+}
+
 class CScriptSet : public CScriptSetInfoSource
 {
 public:

@@ -292,4 +292,32 @@ TEST_F(SettingListOps, ImportRenamesWhenTheNameIsTaken)
     }
 }
 
+// A file that names its own browser asks first; refused, the new setting keeps the usual one.
+TEST_F(SettingListOps, ImportAsksBeforeTakingAProgramPath)
+{
+    QTemporaryDir dir;
+    const std::string path = QStringToSjis(dir.path() + QStringLiteral("/www.vel"));
+    WritePrivateProfileString("IRC", "Name", "www", path);
+    WritePrivateProfileString("Server", "ServerName", "irc.example.net", path);
+    WritePrivateProfileString("Browser", "BrowserPath", "/tmp/not-a-browser", path);
+    for (int answer : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(answer);
+        if (CSetting* old = app.m_settingList.FindByName("www"))
+            app.m_settingList.Delete(old);
+        sink.answers = {answer};
+        sink.shown.clear();
+        CDialogWatcher<QFileDialog> files([&](QFileDialog* d) {
+            d->selectFile(SjisToQString(path));
+            static_cast<QDialog*>(d)->accept();
+        });
+        Run([&] { Button(5)->click(); });
+        ASSERT_EQ(sink.shown.size(), 1);
+        EXPECT_TRUE(sink.shown.front().contains(QStringLiteral("/tmp/not-a-browser")));
+        const CSetting* s = app.m_settingList.FindByName("www");
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->HostName, "irc.example.net");
+        EXPECT_EQ(s->BrowserPath, answer == IDOK ? std::string("/tmp/not-a-browser") : DefaultBrowserPath());
+    }
+}
+
 } // namespace
