@@ -35,37 +35,53 @@ struct PostedMessage
 // may run a nested loop that delivers more.
 thread_local std::vector<CMessageRecord*> t_delivering;
 
+class CThreadQueue;
+
+// Handles are looked up under a lock so that a worker thread never posts to a freed target. The
+// same lock guards every thread's queue: a post then takes one lock, and so does a delivery,
+// which finds its target as it takes the message.
+std::mutex& HandleLock()
+{
+    static std::mutex m;
+    return m;
+}
+struct HandleEntry
+{
+    CMessageTarget* target;
+    CThreadQueue* queue;
+};
+std::unordered_map<HWND, HandleEntry>& Handles()
+{
+    static std::unordered_map<HWND, HandleEntry> h;
+    return h;
+}
+
 // The message queue of one thread, in posting order across all its targets, as a Windows
 // thread queue is. One wake-up event stands for a whole run of messages, so a burst of posts
 // costs one wake of the event loop instead of one per message.
 class CThreadQueue : public QObject
 {
 public:
-    void Post(PostedMessage m)
+    // Under HandleLock(); true when the caller is to wake the loop (Wake, after the lock).
+    bool PostLocked(PostedMessage&& m)
     {
-        bool wake;
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_queue.push_back(std::move(m));
-            // A post from inside a run of this queue needs no wake-up: the run goes on with it,
-            // or posts one when its slice ends, and a nested loop posts one as it iterates.
-            wake = !m_wakePending && !(m_nRunning > 0 && std::this_thread::get_id() == m_owner);
-            m_wakePending = m_wakePending || wake;
-        }
-        if (wake)
-            QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
+        m_queue.push_back(std::move(m));
+        // A post from inside a run of this queue needs no wake-up: the run goes on with it, or
+        // posts one when its slice ends, and a nested loop posts one as it iterates.
+        const bool wake = !m_wakePending && !(m_nRunning > 0 && std::this_thread::get_id() == m_owner);
+        m_wakePending = m_wakePending || wake;
+        return wake;
     }
 
-    void Remove(HWND hWnd)
+    void Wake() { QCoreApplication::postEvent(this, new QEvent(kWakeEvent)); }
+
+    // Under HandleLock(); the caller frees the dropped messages' records after the lock.
+    void RemoveLocked(HWND hWnd, std::deque<PostedMessage>& dropped)
     {
-        std::deque<PostedMessage> dropped; // their records are freed outside the lock
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            std::deque<PostedMessage> kept;
-            for (PostedMessage& m : m_queue)
-                (m.hWnd == hWnd ? dropped : kept).push_back(std::move(m));
-            m_queue.swap(kept);
-        }
+        std::deque<PostedMessage> kept;
+        for (PostedMessage& m : m_queue)
+            (m.hWnd == hWnd ? dropped : kept).push_back(std::move(m));
+        m_queue.swap(kept);
     }
 
 protected:
@@ -80,7 +96,7 @@ protected:
         // starve sockets, timers and input for longer than a slice.
         std::size_t count;
         {
-            std::lock_guard<std::mutex> lock(m_lock);
+            std::lock_guard<std::mutex> lock(HandleLock());
             m_wakePending = false;
             count = m_queue.size();
             ++m_nRunning;
@@ -92,14 +108,14 @@ protected:
             {
                 bool wake;
                 {
-                    std::lock_guard<std::mutex> lock(q->m_lock);
+                    std::lock_guard<std::mutex> lock(HandleLock());
                     --q->m_nRunning;
                     // The slice ended with messages left: the loop comes back for them.
                     wake = !q->m_queue.empty() && !q->m_wakePending;
                     q->m_wakePending = q->m_wakePending || wake;
                 }
                 if (wake)
-                    QCoreApplication::postEvent(q, new QEvent(kWakeEvent));
+                    q->Wake();
             }
         } running{this};
         const auto end = std::chrono::steady_clock::now() + kSlice;
@@ -109,14 +125,18 @@ protected:
             if (count == 0 && (extra++ & 7) == 0 && std::chrono::steady_clock::now() >= end)
                 break;
             PostedMessage m;
+            CMessageTarget* t = nullptr;
             {
-                std::lock_guard<std::mutex> lock(m_lock);
+                std::lock_guard<std::mutex> lock(HandleLock());
                 if (m_queue.empty())
                     break;
                 m = std::move(m_queue.front());
                 m_queue.pop_front();
+                auto it = Handles().find(m.hWnd);
+                if (it != Handles().end())
+                    t = it->second.target;
             }
-            if (CMessageTarget* t = CMessageTarget::FromHandle(m.hWnd)) {
+            if (t) {
                 t_delivering.push_back(&m.record);
                 struct Pop
                 {
@@ -140,18 +160,18 @@ private:
         const auto ask = [this] {
             bool wake;
             {
-                std::lock_guard<std::mutex> lock(m_lock);
+                std::lock_guard<std::mutex> lock(HandleLock());
                 wake = !m_queue.empty() && !m_wakePending;
                 m_wakePending = m_wakePending || wake;
             }
             if (wake)
-                QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
+                Wake();
         };
         connect(d, &QAbstractEventDispatcher::aboutToBlock, this, ask, Qt::DirectConnection);
         connect(d, &QAbstractEventDispatcher::awake, this, ask, Qt::DirectConnection);
     }
 
-    std::mutex m_lock;
+    // All under HandleLock().
     std::deque<PostedMessage> m_queue;
     bool m_wakePending = false;
     int m_nRunning = 0; // runs of event() in progress on the owning thread (nested ones too)
@@ -159,22 +179,6 @@ private:
     const std::thread::id m_owner = std::this_thread::get_id();
 };
 
-// Handles are looked up under a lock so that a worker thread never posts to a freed target.
-std::mutex& HandleLock()
-{
-    static std::mutex m;
-    return m;
-}
-struct HandleEntry
-{
-    CMessageTarget* target;
-    CThreadQueue* queue;
-};
-std::unordered_map<HWND, HandleEntry>& Handles()
-{
-    static std::unordered_map<HWND, HandleEntry> h;
-    return h;
-}
 std::atomic<std::uintptr_t> g_nextHandle{0x1000};
 
 const std::thread::id g_mainThread = std::this_thread::get_id();
@@ -211,7 +215,9 @@ BOOL Post(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, CMessageRecord reco
     auto it = Handles().find(hWnd);
     if (it == Handles().end())
         return FALSE;
-    it->second.queue->Post({hWnd, msg, wParam, lParam, std::move(record)});
+    // Woken under the lock, while the target (and so its queue) is known to live.
+    if (it->second.queue->PostLocked({hWnd, msg, wParam, lParam, std::move(record)}))
+        it->second.queue->Wake();
     return TRUE;
 }
 
@@ -227,17 +233,13 @@ CMessageTarget::CMessageTarget(QObject* parent)
 
 CMessageTarget::~CMessageTarget()
 {
-    CThreadQueue* queue = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(HandleLock());
-        auto it = Handles().find(m_hWnd);
-        if (it != Handles().end()) {
-            queue = it->second.queue;
-            Handles().erase(it);
-        }
+    std::deque<PostedMessage> dropped; // their records are freed outside the lock
+    std::lock_guard<std::mutex> lock(HandleLock());
+    auto it = Handles().find(m_hWnd);
+    if (it != Handles().end()) {
+        it->second.queue->RemoveLocked(m_hWnd, dropped);
+        Handles().erase(it);
     }
-    if (queue)
-        queue->Remove(m_hWnd);
 }
 
 BOOL CMessageTarget::PostMessage(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -253,15 +255,11 @@ BOOL CMessageTarget::PostMessage(UINT msg, WPARAM wParam, CMessageRecord record)
 
 void CMessageTarget::RemovePostedMessages()
 {
-    CThreadQueue* queue = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(HandleLock());
-        auto it = Handles().find(m_hWnd);
-        if (it != Handles().end())
-            queue = it->second.queue;
-    }
-    if (queue)
-        queue->Remove(m_hWnd);
+    std::deque<PostedMessage> dropped; // their records are freed outside the lock
+    std::lock_guard<std::mutex> lock(HandleLock());
+    auto it = Handles().find(m_hWnd);
+    if (it != Handles().end())
+        it->second.queue->RemoveLocked(m_hWnd, dropped);
 }
 
 void CMessageTarget::Deliver(UINT msg, WPARAM wParam, LPARAM lParam)
