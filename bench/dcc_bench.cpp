@@ -554,13 +554,20 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // dcc_bench --vs-peers MIB ROUNDS: the side-by-side run; --receive FILE: our receiver takes
     // the file once from a plain sender (on a thread of its own: its calls are not this one's);
-    // --send FILE: our sender gives it once to a plain receiver.
+    // --send FILE: our sender gives it once to a plain receiver; --floor FILE: the bare floor
+    // receiver takes it once from a plain sender.
     if (argc >= 3 && std::strcmp(argv[1], "--vs-peers") == 0)
         return VsPeers(std::stoull(argv[2]), argc >= 4 ? std::atoi(argv[3]) : 3);
     if (argc >= 3 && std::strcmp(argv[1], "--receive") == 0) {
         const std::uint64_t size = static_cast<std::uint64_t>(QFileInfo(QString::fromLocal8Bit(argv[2])).size());
         QTemporaryDir in;
         const double t = OursReceive(argv[2], size, in.path());
+        std::printf("chunks %llu seconds %.3f\n", static_cast<unsigned long long>((size + 4095) / 4096), t);
+        return t > 0 ? 0 : 1;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "--floor") == 0) {
+        const std::uint64_t size = static_cast<std::uint64_t>(QFileInfo(QString::fromLocal8Bit(argv[2])).size());
+        const double t = Floor(argv[2], size);
         std::printf("chunks %llu seconds %.3f\n", static_cast<unsigned long long>((size + 4095) / 4096), t);
         return t > 0 ? 0 : 1;
     }
