@@ -154,6 +154,17 @@ void EnableInq(int fd)
     ::setsockopt(fd, SOL_TCP, TCP_INQ, &one, sizeof one);
 }
 
+// A fixed receive buffer larger than a bulk sender's send buffer (the kernel doubles the value
+// and caps it): the sender then never waits on this side's window, so the acknowledgements sent
+// while reading 4 KiB at a time only wake it, instead of making this thread push the sender's
+// queued data through loopback within its own recv. Set before connect or listen, so that the
+// window scale covers it and accepted sockets inherit it.
+void EnlargeReceiveBuffer(int fd)
+{
+    const int bytes = 4 * 1024 * 1024;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
 bool IsConnectOutcome(int e)
 {
     return e == ECONNREFUSED || e == ETIMEDOUT || e == ENETUNREACH || e == EHOSTUNREACH || e == ECONNRESET;
@@ -358,6 +369,7 @@ SOCKET WSASocket()
         return INVALID_SOCKET;
     }
     EnableInq(fd);
+    EnlargeReceiveBuffer(fd);
     auto st = std::make_unique<SocketState>();
     st->s = fd;
     Sockets()[fd] = std::move(st);
