@@ -6,7 +6,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <random>
+#include <sys/resource.h>
 
 #include "irc/dcc/dccwnd.h"
 #include "irc/ircevent.h"
@@ -347,6 +350,93 @@ TEST(DccReceive, EveryChunkIsAcknowledged)
         last = ack;
     }
     EXPECT_GE(acks.size() / 4, size / 4096);
+}
+
+} // namespace
+
+namespace {
+
+// Our receiver taking an offer from a peer that the test drives.
+class DccReceiveFromRaw : public ::testing::Test
+{
+protected:
+    QTcpSocket* Connect(const std::string& name, qint64 size)
+    {
+        bob.options.strDccFolder = LocalPathToSjis(in.path().toStdString());
+        bob.frame.onOffer = [this](CDccWnd* p) {
+            offer = p;
+            p->ShowReceiveDialog(bob.options.strDccFolder);
+            ReceiveDlg(p)->ReceiveButton()->click();
+        };
+        if (!server.listen(QHostAddress::LocalHost))
+            return nullptr;
+        bob.list.OnDccRequest("alice", "bob",
+                              "SEND " + name + " 2130706433 " + std::to_string(server.serverPort()) + " " +
+                                  std::to_string(size),
+                              "a@h");
+        if (!PumpUntil([&] { return server.hasPendingConnections(); }, 3000))
+            return nullptr;
+        return server.nextPendingConnection();
+    }
+
+    QTemporaryDir in;
+    CTestDccHost bob{"bob"};
+    CDccWnd* offer = nullptr;
+    QTcpServer server;
+};
+
+// Writes are gathered: when the end is reported the file must be on disk whole, with its length
+// even when it ends in a run of zero bytes.
+TEST_F(DccReceiveFromRaw, FileIsWholeWhenTheEndIsReported)
+{
+    QByteArray content(3 * 1024 * 1024 + 17, '\0');
+    std::mt19937 rng(11);
+    for (int i = 0; i < 1024 * 1024; ++i)
+        content[i] = static_cast<char>(rng());
+    QTcpSocket* peer = Connect("tail.bin", content.size());
+    ASSERT_NE(peer, nullptr);
+    peer->write(content);
+    ASSERT_TRUE(PumpUntil([&] { return bob.frame.Count(IRCEV_DCC_RECEIVE_END) == 1; }, 20000));
+    QFile f(in.filePath(QStringLiteral("tail.bin")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.size(), content.size());
+    EXPECT_TRUE(f.readAll() == content);
+    EXPECT_TRUE(offer->IsConnected()); // the sender has not closed yet
+}
+
+// A write that fails stops the transfer: the error names the file, the connection is closed
+// before the whole file was acknowledged, and no end is reported.
+TEST_F(DccReceiveFromRaw, FailedWriteStopsTheTransfer)
+{
+    const qint64 size = 8 * 1024 * 1024;
+    QTcpSocket* peer = Connect("big.bin", size);
+    ASSERT_NE(peer, nullptr);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1024 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QByteArray content(static_cast<int>(size), '\0');
+    std::mt19937 rng(12);
+    for (char& c : content)
+        c = static_cast<char>(rng() | 1);
+    peer->write(content);
+    QByteArray acks;
+    const bool closed = PumpUntil([&] {
+        acks += peer->readAll();
+        return peer->state() == QAbstractSocket::UnconnectedState || !offer->IsConnected();
+    }, 20000);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(SjisToQString(ReceiveDlg(offer)->GetCaption()), QStringLiteral("ERROR: big.bin: File too large"));
+    EXPECT_FALSE(offer->IsConnected());
+    ASSERT_GE(acks.size(), 4);
+    const auto* b = reinterpret_cast<const unsigned char*>(acks.constData() + acks.size() / 4 * 4 - 4);
+    EXPECT_LT((quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | b[3], quint32(size));
+    EXPECT_EQ(bob.frame.Count(IRCEV_DCC_RECEIVE_END), 0);
+    EXPECT_LE(QFileInfo(in.filePath(QStringLiteral("big.bin"))).size(), 1024 * 1024);
 }
 
 } // namespace
