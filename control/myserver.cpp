@@ -71,16 +71,20 @@ BOOL CMyServer::OnCreate()
     return TRUE;
 }
 
-BOOL CMyServer::FindFrame(const std::string& setting, CVeloraView*& pFrame, BOOL bAny)
+namespace {
+
+// The application's frames in order, up to the first that passes; a frame without its document
+// ends the walk, as a document without a view does.
+template <class Test>
+BOOL WalkFrames(CDdeServerHost* pHost, CVeloraView*& pFrame, Test test)
 {
     pFrame = nullptr;
-    if (!m_pHost)
+    if (!pHost)
         return FALSE;
-    for (CVeloraView* f : m_pHost->GetDdeFrames()) {
-        // A frame without its document ends the walk, as a document without a view does.
+    for (CVeloraView* f : pHost->GetDdeFrames()) {
         if (!f || !f->GetActiveDocument())
             return FALSE;
-        if (bAny || (f->GetFrameSetting() && f->GetFrameSetting()->Name == setting)) {
+        if (test(f)) {
             pFrame = f;
             return TRUE;
         }
@@ -88,20 +92,18 @@ BOOL CMyServer::FindFrame(const std::string& setting, CVeloraView*& pFrame, BOOL
     return FALSE;
 }
 
+} // namespace
+
+BOOL CMyServer::FindFrame(const std::string& setting, CVeloraView*& pFrame, BOOL bAny)
+{
+    return WalkFrames(m_pHost, pFrame, [&](CVeloraView* f) {
+        return bAny || (f->GetFrameSetting() && f->GetFrameSetting()->Name == setting);
+    });
+}
+
 BOOL CMyServer::FindFrameEx(const std::string& host, CVeloraView*& pFrame, BOOL bAny)
 {
-    pFrame = nullptr;
-    if (!m_pHost)
-        return FALSE;
-    for (CVeloraView* f : m_pHost->GetDdeFrames()) {
-        if (!f || !f->GetActiveDocument())
-            return FALSE;
-        if (bAny || f->IsSameServer(host)) {
-            pFrame = f;
-            return TRUE;
-        }
-    }
-    return FALSE;
+    return WalkFrames(m_pHost, pFrame, [&](CVeloraView* f) { return bAny || f->IsSameServer(host); });
 }
 
 std::vector<CVeloraView*> CMyServer::FramesOfSetting(const std::string& setting)

@@ -9,6 +9,7 @@
 
 #include "platform/wintypes.h"
 #include "prefs/prefmessagesink.h"
+#include "ui/dialogs/dialogutil.h"
 
 class CSetting;
 class QAbstractButton;
@@ -79,13 +80,6 @@ void DDX_Text(bool bSave, QLineEdit* edit, std::string& value);
 void DDX_Text(bool bSave, QPlainTextEdit* edit, std::string& value);
 void DDX_Text(bool bSave, QComboBox* combo, std::string& value);
 void DDX_Check(bool bSave, QAbstractButton* check, int& value);
-
-// The control of a page or dialog by its control id (its objectName).
-template <class W>
-W* FindControl(const QWidget* parent, int nID)
-{
-    return parent->findChild<W*>(QString::number(nID));
-}
 
 // Trims blanks (white space) from both ends.
 std::string TrimBlanks(const std::string& text);

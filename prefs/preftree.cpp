@@ -20,14 +20,10 @@
 #include "settings/settinglist.h"
 #include "ui/dialogs/channelaliasdlg.h"
 #include "ui/dialogs/channelnumberdlg.h"
+#include "ui/dialogs/dialogutil.h"
 #include "ui/dialogs/keyworddlg.h"
 #include "ui/framehost.h"
 #include "ui/veloraview.h"
-
-// From the ui dialogs' helpers, whose header cannot meet the page header in one file (both name
-// a FindControl).
-QFont FontFromLogFont(const LOGFONT& lf);
-bool LogFontFromFont(const QFont& font, LOGFONT& lf);
 
 namespace {
 

@@ -34,6 +34,7 @@
 #include "settings/settinglist.h"
 #include "settings/strutil.h"
 #include "platform/sjis.h"
+#include "ui/dialogs/dialogutil.h"
 #include "ui/inputboxdlg.h"
 #include "ui/framehost.h"
 
@@ -54,33 +55,6 @@ constexpr UINT IDS_ASK_NEW_NAME = 61699;
 constexpr UINT IDS_BAD_NAME = 61700;
 
 constexpr const char* kSettingFileFilter = "Velora Setting File(*.vel) (*.vel)";
-
-QString DlgQ(const std::string& sjis)
-{
-    return SjisToQString(sjis);
-}
-
-std::string DlgS(const QString& text)
-{
-    return QStringToSjis(text);
-}
-
-// A control named by its control id.
-template <class W>
-W* MakeControl(QWidget* parent, int id)
-{
-    auto* w = new W(parent);
-    w->setObjectName(QString::number(id));
-    return w;
-}
-
-template <class W>
-W* MakeControl(QWidget* parent, int id, const char* utf8Label)
-{
-    auto* w = new W(QString::fromUtf8(utf8Label), parent);
-    w->setObjectName(QString::number(id));
-    return w;
-}
 
 // The folder of a chosen file, as the next file dialog starts in it.
 std::string FolderOf(const QString& path)

@@ -119,6 +119,8 @@ TEST_F(ScriptDdeTest, DollarRequestAnswersTheDataOrStaysWhenNoConversationOpens)
     for (const Case& c : cases)
         EXPECT_EQ(host.Expand(c.expression), c.result ? c.result : c.expression) << c.expression;
     // The conversation stays open for the next request.
+    // The peer's report of a connect it refused may come after our answer.
+    EXPECT_TRUE(PumpUntil([&] { return Calls("Connect") >= 3; }));
     EXPECT_EQ(Calls("Connect"), 3); // Data once, then Other and the empty topic
     EXPECT_EQ(Calls("Disconnect"), 0);
 }
