@@ -1,4 +1,5 @@
 #include "control/ddeclient.h"
+#include "control/ddeserver.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -391,8 +392,7 @@ std::string CDDEClient::DataText(HDDEDATA hData)
     const BYTE* p = DdeAccessData(hData, &size);
     if (!p)
         return std::string();
-    const auto* c = reinterpret_cast<const char*>(p);
-    std::string text(c, static_cast<std::size_t>(std::find(c, c + size, '\0') - c));
+    std::string text = DdeDataText(p, size);
     DdeUnaccessData(hData);
     return text;
 }

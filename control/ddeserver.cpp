@@ -95,11 +95,15 @@ BOOL CDDEStringItem::Request(UINT, const void** ppData, DWORD* pdwSize)
     return TRUE;
 }
 
-BOOL CDDEStringItem::Poke(UINT, const void* pData, DWORD dwSize)
+std::string DdeDataText(const void* pData, DWORD dwSize)
 {
     const char* p = static_cast<const char*>(pData);
-    const std::size_t n = p ? static_cast<std::size_t>(std::find(p, p + dwSize, '\0') - p) : 0;
-    m_strData.assign(p ? p : "", n);
+    return p ? std::string(p, static_cast<std::size_t>(std::find(p, p + dwSize, '\0') - p)) : std::string();
+}
+
+BOOL CDDEStringItem::Poke(UINT, const void* pData, DWORD dwSize)
+{
+    m_strData = DdeDataText(pData, dwSize);
     OnPoke();
     return TRUE;
 }

@@ -10,6 +10,9 @@
 #include "platform/wintypes.h"
 
 class CDDEServer;
+
+// Transaction data as text: at most dwSize bytes, ending at the first zero byte.
+std::string DdeDataText(const void* pData, DWORD dwSize);
 class CDDETopic;
 
 class CDDECountedObject

@@ -1,8 +1,11 @@
 #include "control/myserver.h"
 
+#include <algorithm>
+
 #include "document/veloradoc.h"
 #include "res/textformat.h"
 #include "script/scriptfunction.h"
+#include "settings/strutil.h"
 #include "settings/setting.h"
 #include "ui/veloraview.h"
 
@@ -117,6 +120,26 @@ std::vector<CVeloraView*> CMyServer::FramesOfSetting(const std::string& setting)
         if (f->GetFrameSetting() && f->GetFrameSetting()->Name == setting)
             out.push_back(f);
     }
+    return out;
+}
+
+CFunctionScript ParseFunctionScript(const std::string& text)
+{
+    CFunctionScript out;
+    const std::size_t lf = text.find('\n');
+    std::string line = text.substr(0, lf);
+    if (lf != std::string::npos)
+        out.script = text.substr(lf + 1);
+    // A line from a Windows program ends in CR LF.
+    line.erase(line.find_last_not_of(" \t\r") + 1);
+    const std::size_t dot = line.find('.');
+    out.service = line.substr(0, dot);
+    CStringList names;
+    if (dot != std::string::npos)
+        SplitString(line.substr(dot + 1), names, ",");
+    for (const std::string& n : names)
+        if (std::find(out.names.begin(), out.names.end(), n) == out.names.end())
+            out.names.push_back(n);
     return out;
 }
 

@@ -124,6 +124,16 @@ public:
     std::vector<CDDEItem*> m_OwnItems;
 };
 
+// A function script of another program: its first line names the service and the functions to
+// run ("svc.f1,f2", each function once); the text after that line is the script.
+struct CFunctionScript
+{
+    std::string service;
+    CStringList names;
+    std::string script;
+};
+CFunctionScript ParseFunctionScript(const std::string& text);
+
 // The REPORT_SCRIPT event names; -1 for any other name.
 int EventCodeFromName(const std::string& name);
 

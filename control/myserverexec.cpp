@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QPointer>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -101,21 +100,6 @@ int StoredIndex(const CSettingList& list, const CSetting* setting)
     return -1;
 }
 
-void SetKeywordList(CSetting& s, const std::string& value)
-{
-    s.Keywords.clear();
-    std::size_t from = 0;
-    while (from <= value.size()) {
-        const std::size_t end = value.find("\r\n", from);
-        const std::string part = value.substr(from, end == std::string::npos ? std::string::npos : end - from);
-        if (!part.empty())
-            s.Keywords.push_back(part);
-        if (end == std::string::npos)
-            break;
-        from = end + 2;
-    }
-}
-
 // From a settings file an empty keyword value stands for "Default", which keeps the list.
 void ApplySetValue(CSetting& s, int position, const std::string& value, bool bFromFile)
 {
@@ -126,7 +110,7 @@ void ApplySetValue(CSetting& s, int position, const std::string& value, bool bFr
     }
     if (position == 10) {
         if (!value.empty() || !bFromFile)
-            SetKeywordList(s, value);
+            SplitString(value, s.Keywords, "\r\n");
         return;
     }
     if (value.empty())
@@ -165,11 +149,7 @@ std::string CutValue(const std::string& value)
 
 BOOL CMyServer::Exec(const std::string& topic, const void* pData, DWORD dwSize)
 {
-    std::string text;
-    if (pData) {
-        const char* p = static_cast<const char*>(pData);
-        text.assign(p, strnlen(p, dwSize));
-    }
+    const std::string text = DdeDataText(pData, dwSize);
     Status("CMyServer  tmp: [%s]", text.c_str());
     using Handler = void (CMyServer::*)(const std::string&);
     static const std::pair<const char*, Handler> handlers[] = {

@@ -168,8 +168,7 @@ BOOL CMyServer::PokeServerPassword(const std::string& text)
 
 BOOL CMyServer::Poke(UINT wFmt, const std::string& topic, const std::string& item, const void* pData, DWORD dwSize)
 {
-    const char* p = static_cast<const char*>(pData);
-    const std::string text(p ? p : "", p ? static_cast<std::size_t>(std::find(p, p + dwSize, '\0') - p) : 0);
+    const std::string text = DdeDataText(pData, dwSize);
     // The data may be a password: the trace names the transaction only.
     Status("CMyServer  poke: [%s|%s]", topic.c_str(), item.c_str());
     if (MbCompareNoCase(topic, "POKE_SETSERVDATA") == 0) {
@@ -196,23 +195,14 @@ void CMyServer::RunScriptRequest(const std::string& item)
         return;
     const bool single = MbCompareNoCase(kind, "S") == 0;
     const bool functions = MbCompareNoCase(kind, "M") == 0;
-    std::string service;
-    CStringList names;
+    CFunctionScript parsed;
+    std::string& service = parsed.service;
+    const CStringList& names = parsed.names;
     if (functions) {
-        std::string head = rest, script;
-        CutAt(rest, '\n', head, script);
-        head.erase(head.find_last_not_of(" \t\r") + 1);
-        std::string list;
-        if (!CutAt(head, '.', service, list))
+        parsed = ParseFunctionScript(rest);
+        if (names.empty() || service.empty() || parsed.script.empty())
             return;
-        CStringList split;
-        SplitString(list, split, ",");
-        for (const std::string& name : split)
-            if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
-                names.push_back(name);
-        if (names.empty() || service.empty() || script.empty())
-            return;
-        RegisterScriptFunc(setting, service, script);
+        RegisterScriptFunc(setting, service, parsed.script);
     }
     // A run may close frames or answer other transactions meanwhile.
     std::vector<QPointer<CVeloraView>> frames;

@@ -192,21 +192,13 @@ BOOL CMyServer::AdvStart(HCONV hConv, UINT wFmt, const std::string& topic, const
         if (SjisCompareNoCase(report->m_strKind, "S") == 0) {
             report->m_strCommand = rest;
         } else if (SjisCompareNoCase(report->m_strKind, "M") == 0) {
-            std::string line = TakeField(rest, '\n');
-            // A line from a Windows program ends in CR LF.
-            while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
-                line.pop_back();
-            report->m_strService = TakeField(line, '.');
-            CStringList names;
-            SplitString(line, names, ",");
-            for (const std::string& n : names)
-                if (std::find(report->m_FunctionNames.begin(), report->m_FunctionNames.end(), n) ==
-                    report->m_FunctionNames.end())
-                    report->m_FunctionNames.push_back(n);
+            CFunctionScript parsed = ParseFunctionScript(rest);
+            report->m_strService = parsed.service;
+            report->m_FunctionNames = parsed.names;
             // With a frame the service name was free when its functions went in, even when some of
             // them did not parse: removing it later touches no one else's.
             functionsTaken = !FramesOfSetting(report->m_strSetting).empty();
-            RegisterScriptFunc(report->m_strSetting, report->m_strService, rest);
+            RegisterScriptFunc(report->m_strSetting, report->m_strService, parsed.script);
         }
         if (functionsTaken)
             m_FunctionReports.push_back(report.get());
