@@ -64,6 +64,9 @@ TEST_F(DdeClientTest, RequestsPokesAndExecutesSynchronously)
     // A second connect for the same pair makes no new conversation.
     ASSERT_TRUE(client.ConnectEx("PYSERVER", "DATA"));
     EXPECT_EQ(client.m_RequestConvs.size(), 1u);
+    // The peer's report reaches us through the event loop, which a blocking call does not run.
+    ASSERT_TRUE(m_peer.WaitForCall(QStringLiteral("Connect")));
+    PumpFor(200);
     EXPECT_EQ(Count(m_peer, QStringLiteral("Connect")), 1);
     EXPECT_NE(client.IsConnected("data"), nullptr);
     EXPECT_EQ(client.IsConnected("Data"), nullptr); // exact text
@@ -159,6 +162,8 @@ TEST_F(DdeClientTest, AdviseLoopSendsTextLiterally)
     ASSERT_TRUE(client.StartAdvise(CF_TEXT, "PyServer", "Data", "Value", 5000));
     ASSERT_TRUE(PumpUntil([&] { return !doc.m_sent.empty(); }));
     EXPECT_EQ(doc.m_sent.front(), "hello");
+    ASSERT_TRUE(m_peer.WaitForCall(QStringLiteral("AdviseStart")));
+    PumpFor(200);
     EXPECT_EQ(Count(m_peer, QStringLiteral("AdviseStart")), 1);
 
     const std::string nick = "$nick says hi";

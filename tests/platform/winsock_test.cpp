@@ -104,31 +104,43 @@ TEST(Winsock, WriteNoticesAreEdgeTriggered)
     EXPECT_EQ(p.rec.Count(p.client, FD_WRITE), 1);
     EXPECT_EQ(p.rec.Count(p.server, FD_WRITE), 1);
 
-    // Fill the client's buffers until a send would block; the next FD_WRITE comes once the
-    // server has drained them.
+    // Fill the client's buffers until a send would block. The kernel may still move queued
+    // bytes on to the server's large receive buffer and free room: that earns exactly one
+    // notice for the send that blocked, and the buffers are filled again until they stay full.
     std::vector<char> block(65536, 'x');
     long long sent = 0;
-    for (;;) {
-        const int n = WSASend(p.client, block.data(), static_cast<int>(block.size()));
-        if (n == SOCKET_ERROR) {
-            ASSERT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
-            break;
+    auto fill = [&] {
+        for (;;) {
+            const int n = WSASend(p.client, block.data(), static_cast<int>(block.size()));
+            if (n == SOCKET_ERROR) {
+                ASSERT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+                return;
+            }
+            sent += n;
+            ASSERT_LT(sent, 1LL << 30);
         }
-        sent += n;
-        ASSERT_LT(sent, 1LL << 30);
+    };
+    int notices = 1;
+    for (int round = 0;; ++round) {
+        ASSERT_NO_FATAL_FAILURE(fill());
+        PumpFor(30);
+        const int now = p.rec.Count(p.client, FD_WRITE);
+        if (now == notices)
+            break;
+        ASSERT_EQ(now, notices + 1);
+        ASSERT_LT(round, 50);
+        notices = now;
     }
-    PumpFor(30);
-    EXPECT_EQ(p.rec.Count(p.client, FD_WRITE), 1);
     long long got = 0;
     std::vector<char> buf(65536);
     ASSERT_TRUE(PumpUntil([&] {
         int n;
         while ((n = WSARecv(p.server, buf.data(), static_cast<int>(buf.size()))) > 0)
             got += n;
-        return got == sent && p.rec.Count(p.client, FD_WRITE) == 2;
+        return got == sent && p.rec.Count(p.client, FD_WRITE) == notices + 1;
     }));
     PumpFor(50);
-    EXPECT_EQ(p.rec.Count(p.client, FD_WRITE), 2);
+    EXPECT_EQ(p.rec.Count(p.client, FD_WRITE), notices + 1);
 }
 
 TEST(Winsock, CloseComesAfterTheLastByteWasRead)

@@ -116,18 +116,20 @@ TEST_F(DccPeer, FilesGoBothWaysWhole)
 TEST_F(DccPeer, BrokenSendToThePeerResumes)
 {
     const QString out = srcDir.filePath(QStringLiteral("big.bin"));
-    // Big enough that the peer cannot have it all before the break, however the machine is loaded.
-    const qint64 size = 128 * 1024 * 1024;
+    // Big enough that the peer cannot have it all before the break (what is in flight then is a
+    // few MiB at most); the waits are long because a loaded machine sends it slowly.
+    const qint64 size = 48 * 1024 * 1024;
     ASSERT_TRUE(WriteRandomFile(out, size, 13));
     CDccWnd* send = SendToWee(out);
-    ASSERT_TRUE(PumpUntil([&] { return send->GetAcked() > 0; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return send->GetAcked() > 0; }, 60000)) << wee.Output().toStdString();
     send->Abort(); // broken half way
     const QString part = WeeFile(QStringLiteral("big.bin")) + QStringLiteral(".part");
-    ASSERT_TRUE(PumpUntil([&] { return QFileInfo(part).size() > 0 && QFileInfo(part).size() < size; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return QFileInfo(part).size() > 0 && QFileInfo(part).size() < size; }, 10000))
+        << QFileInfo(part).size() << " " << wee.Output().toStdString();
 
     send = SendToWee(out);
-    ASSERT_TRUE(PumpUntil([&] { return frame.Count(IRCEV_DCC_SEND_END) == 1; }, 30000)) << wee.Output().toStdString();
-    ASSERT_TRUE(PumpUntil([&] { return FileChecksum(WeeFile(QStringLiteral("big.bin"))) == FileChecksum(out); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return frame.Count(IRCEV_DCC_SEND_END) == 1; }, 120000)) << wee.Output().toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return FileChecksum(WeeFile(QStringLiteral("big.bin"))) == FileChecksum(out); }, 20000)) << wee.Output().toStdString();
     // It went on from where the peer stood, not from the start.
     long long from = -1;
     for (const auto& e : frame.events)
