@@ -2,6 +2,7 @@
 // broken transfers both ways, chats started from either side with Japanese text.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -124,8 +125,18 @@ TEST_F(DccPeer, BrokenSendToThePeerResumes)
     ASSERT_TRUE(PumpUntil([&] { return send->GetAcked() > 0; }, 60000)) << wee.Output().toStdString();
     send->Abort(); // broken half way
     const QString part = WeeFile(QStringLiteral("big.bin")) + QStringLiteral(".part");
-    ASSERT_TRUE(PumpUntil([&] { return QFileInfo(part).size() > 0 && QFileInfo(part).size() < size; }, 10000))
-        << QFileInfo(part).size() << " " << wee.Output().toStdString();
+    // The peer reads what was in flight and sees the break before the second offer, which it
+    // would otherwise not take as the same file.
+    qint64 had = -1;
+    QElapsedTimer still;
+    ASSERT_TRUE(PumpUntil([&] {
+        const qint64 now = QFileInfo(part).size();
+        if (now != had) {
+            had = now;
+            still.restart();
+        }
+        return now > 0 && now < size && still.elapsed() > 1000;
+    }, 20000)) << had << " " << wee.Output().toStdString();
 
     send = SendToWee(out);
     ASSERT_TRUE(PumpUntil([&] { return frame.Count(IRCEV_DCC_SEND_END) == 1; }, 120000)) << wee.Output().toStdString();
