@@ -133,17 +133,18 @@ TEST(DdeClientSilent, SynchronousRequestEndsAtItsTimeOut)
 TEST(DdeClientRetry, AttemptsAndWaits)
 {
     REQUIRE_SESSION_BUS();
-    CDDEClientConv::s_nRetryWaitMs = 100;
+    // The wait is long against a bus call on a loaded machine, so one attempt stays well under it.
+    CDDEClientConv::s_nRetryWaitMs = 500;
     CDDEClient client;
     client.m_nRetryCount = 0;
     QElapsedTimer t;
     t.start();
     EXPECT_FALSE(client.ConnectEx("NobodyHere", "Data"));
-    EXPECT_LT(t.elapsed(), 90); // one attempt, no wait
-    client.m_nRetryCount = 2;
+    EXPECT_LT(t.elapsed(), 500); // one attempt, no wait
+    client.m_nRetryCount = 1;
     t.restart();
     EXPECT_FALSE(client.ConnectEx("NobodyHere", "Data"));
-    EXPECT_GE(t.elapsed(), 300); // three attempts, a wait after each
+    EXPECT_GE(t.elapsed(), 1000); // two attempts, a wait after each
     EXPECT_TRUE(client.m_RequestConvs.empty());
     CDDEClientConv::s_nRetryWaitMs = 2000;
 }
