@@ -12,6 +12,7 @@
 #include "settings/logfont.h"
 #include "settings/notifylist.h"
 #include "settings/serverlist.h"
+#include "platform/nestedloop.h"
 #include "platform/wintypes.h"
 #include "settings/scriptsetinstallerslot.h"
 
@@ -48,6 +49,8 @@ public:
 
     CServerEntry& Server() { return *this; }
     const CServerEntry& Server() const { return *this; }
+    // A setting can be deleted (the setting list, another program) while a dialog is open.
+    const CLifeToken& Life() const { return m_life; }
 
     // Copies the preference groups; the server part, the flags, ShowCmd and ChannelDB stay.
     void CopyFrom(const CSetting* source);
@@ -315,4 +318,6 @@ public:
 
 private:
     const CSetting* FallbackSetting() const;
+
+    CLifeToken m_life;
 };
