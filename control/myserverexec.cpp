@@ -2,7 +2,6 @@
 // another program asks for.
 #include <QObject>
 #include <QPointer>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -51,7 +50,7 @@ std::string TakeField(std::string& text)
 
 int PortNumber(const std::string& text)
 {
-    return std::atoi(text.c_str());
+    return static_cast<int>(ReadLeadingNumber(text));
 }
 
 // The copies a relabelled frame shows. A child of the frame, so they go only after the frame
@@ -116,7 +115,7 @@ void ApplySetValue(CSetting& s, int position, const std::string& value, bool bFr
     if (value.empty())
         return;
     const int flag = value == "TRUE" ? 1 : 0;
-    const int number = std::atoi(value.c_str());
+    const int number = static_cast<int>(ReadLeadingNumber(value));
     switch (position) {
     case 0: s.AutoConnectOnBoot = flag; break;
     case 1: s.BrowserPath = value; break;

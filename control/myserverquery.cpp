@@ -2,7 +2,6 @@
 // reads of the settings, the connections and the scripts it has run.
 #include <QPointer>
 #include <algorithm>
-#include <cstdlib>
 
 #include "control/myserver.h"
 #include "document/veloradoc.h"
@@ -138,7 +137,7 @@ BOOL CMyServer::PokeServerData(const std::string& text)
     auto* s = new CSetting;
     s->Name = *field++;
     s->HostName = *field++;
-    s->Port = std::atoi(field++->c_str());
+    s->Port = static_cast<int>(ReadLeadingNumber(*field++));
     s->Nick = *field++;
     s->UID = *field++;
     s->RealName = *field;

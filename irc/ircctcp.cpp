@@ -1,9 +1,10 @@
 // CTCP requests inside PRIVMSG texts and CTCP replies inside NOTICE texts.
+#include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <ctime>
 
 #include "settings/setting.h"
+#include "settings/strutil.h"
 #include "res/version.h"
 #include "irc/ircparse.h"
 #include "irc/ircsession.h"
@@ -176,7 +177,9 @@ void CIrcSession::OnCtcpReply(const std::string& nick, const std::string& target
     PostEvent(IRCEV_CTCP_REPLY, std::make_unique<CIrcCtcpEvent>(nick, address, body, target));
     const std::string rest = args.substr(static_cast<std::size_t>(SkipSpaces(args)));
     if (WordIsNoCase(command, "ping")) {
-        long sentAt = std::strtol(rest.c_str(), nullptr, 10);
+        // A time no long holds, or one so far below zero that the difference would overflow,
+        // reads as a text that is no number: 0.
+        const long sentAt = static_cast<long>(ReadLeadingNumber(rest, LONG_MIN + 86400, LONG_MAX));
         long elapsed = SecondsOfDay(NowMs()) - sentAt;
         if (elapsed < 0)
             elapsed += 86400;

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <new>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,22 +45,32 @@ bool ReadWholeFile(const std::string& localPath, std::string& data, int* error)
         return fail(code);
     }
     std::string out;
-    out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int code = errno;
-            ::close(fd);
-            return fail(code);
+    int code = 0;
+    // A file larger than memory holds (its size is the file's to say) cannot be read: an error,
+    // never an exception.
+    try {
+        out.reserve(static_cast<std::size_t>(st.st_size));
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                code = errno;
+                break;
+            }
+            if (n == 0)
+                break;
+            out.append(buf, static_cast<std::size_t>(n));
         }
-        if (n == 0)
-            break;
-        out.append(buf, static_cast<std::size_t>(n));
+    } catch (const std::bad_alloc&) {
+        code = ENOMEM;
+    } catch (const std::length_error&) {
+        code = ENOMEM;
     }
     ::close(fd);
+    if (code != 0)
+        return fail(code);
     data = std::move(out);
     return true;
 }

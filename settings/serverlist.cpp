@@ -1,7 +1,6 @@
 #include "settings/serverlist.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <iterator>
 
 #include "settings/strutil.h"
@@ -23,7 +22,7 @@ void SplitHostPort(const std::string& entry, std::string& host, int& port)
         return;
     }
     host = entry.substr(0, colon);
-    port = std::atoi(entry.c_str() + colon + 1);
+    port = static_cast<int>(ReadLeadingNumber(std::string_view(entry).substr(colon + 1)));
 }
 
 bool IsValidHostPort(const std::string& host, int port)

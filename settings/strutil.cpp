@@ -240,6 +240,32 @@ BOOL RemovePtrNoCase(CMapStringToPtr& map, const std::string& key)
     return map.erase(MbMakeUpper(key)) != 0 ? TRUE : FALSE;
 }
 
+long long ReadLeadingNumber(std::string_view text, long long lo, long long hi)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    if (i >= text.size() || text[i] < '0' || text[i] > '9')
+        return 0;
+    // Never past the magnitude of LLONG_MIN: a longer run of digits is out of every range.
+    constexpr unsigned long long kCap = static_cast<unsigned long long>(LLONG_MAX) + 1;
+    unsigned long long magnitude = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const unsigned digit = static_cast<unsigned>(text[i] - '0');
+        if (magnitude > (kCap - digit) / 10)
+            return 0;
+        magnitude = magnitude * 10 + digit;
+    }
+    if (!negative && magnitude == kCap)
+        return 0;
+    const long long value = negative ? (magnitude == kCap ? LLONG_MIN : -static_cast<long long>(magnitude))
+                                     : static_cast<long long>(magnitude);
+    return value < lo || value > hi ? 0 : value;
+}
+
 BOOL WriteProfileIntValue(const std::string& section, const std::string& key, int value, const std::string& path)
 {
     char buf[16];

@@ -2,8 +2,10 @@
 // by whole characters (a lead byte and the byte after it).
 #pragma once
 
+#include <climits>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "platform/wintypes.h"
 
@@ -59,6 +61,11 @@ void SetObNoCase(std::map<std::string, Ob*>& map, const std::string& key, Ob* va
 {
     map[MbMakeUpper(key)] = value;
 }
+
+// A decimal number at the start of the text, read as the C runtime's atoi and strtol read it:
+// blanks, a sign, then the digits up to the first other byte. It never throws: text without
+// digits, and a number outside [lo, hi], read as 0, the value of a text that is no number.
+long long ReadLeadingNumber(std::string_view text, long long lo = INT_MIN, long long hi = INT_MAX);
 
 // Files and registry.
 BOOL WriteProfileIntValue(const std::string& section, const std::string& key, int value, const std::string& path);

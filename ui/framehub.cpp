@@ -1,12 +1,12 @@
 // The frame's event hub: every event of the connection passes here on its way to the document,
 // the DDE report items, the automation clients and the frame's own work.
 #include <QMessageBox>
-#include <cstdlib>
 
 #include "document/externalreport.h"
 #include "document/veloradoc.h"
 #include "irc/dcc/dccwnd.h"
 #include "irc/ircevent.h"
+#include "irc/ircparse.h"
 #include "irc/ircsession.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
@@ -241,7 +241,7 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
         if (doc)
             doc->OnRaw(e);
         if (e && report)
-            report->FireNumericMessageEvent(setting, std::atoi(e->GetCommand().c_str()), e->GetParamText());
+            report->FireNumericMessageEvent(setting, NumericValue(e->GetCommand()), e->GetParamText());
         break;
     }
     case IRCEV_REPLY_TEXT:

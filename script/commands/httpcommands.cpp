@@ -3,24 +3,10 @@
 #include "script/httpfetch.h"
 #include "script/linefile.h"
 #include "script/scripthost.h"
+#include "script/scriptnumber.h"
 #include "script/scripttext.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
-
-namespace {
-
-bool IsInteger(const std::string& s)
-{
-    std::size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
-    if (i >= s.size())
-        return false;
-    for (; i < s.size(); ++i)
-        if (s[i] < '0' || s[i] > '9')
-            return false;
-    return true;
-}
-
-} // namespace
 
 int CCommandContext::CmdUrlGet(CStringArray&)
 {
@@ -36,7 +22,8 @@ int CCommandContext::CmdUrlGet(CStringArray&)
     if (callback.empty())
         return SCRIPT_ERROR;
     int flags = 0;
-    switch (std::stoi(plain[2])) {
+    // A mode too large for an int reads as the nearest end of it, which is no mode.
+    switch (ReadScriptInteger(plain[2])) {
     case 0:
     case 1: flags = HTTP_FLAG_RELOAD; break;
     case 10: flags = HTTP_FLAG_OVERWRITE; break;

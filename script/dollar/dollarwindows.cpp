@@ -117,7 +117,7 @@ int Chan(CDollarCall& c)
     const std::string t = c.Trimmed(0);
     if (t.empty() || !IsDigitsText(t))
         return 0;
-    const long long n = t.size() > 9 ? -1 : std::stoll(t);
+    const long long n = t.size() > 9 ? -1 : ReadScriptInteger(t);
     long long i = 0;
     c.out = "0";
     for (const CScriptWindowInfo& w : Windows(c))
@@ -370,7 +370,7 @@ int GetAtMenu(CDollarCall& c)
     bool known = false;
     const CScriptPopupMenu* popup = ServicePopup(c, known);
     const std::string t = c.Trimmed(1);
-    const long long n = t.empty() ? 0 : t.size() > 9 ? -1 : std::stoll(t);
+    const long long n = t.empty() ? 0 : t.size() > 9 ? -1 : ReadScriptInteger(t);
     if (!popup || n < 1 || n > popup->GetCount()) {
         c.out = "-1";
         return 1;
@@ -384,7 +384,7 @@ int IsTimerActive(CDollarCall& c)
     if ((c.Count() != 1 && c.Count() != 2) || !c.Host() || !IsDigitsText(c.Trimmed(0)))
         return 0;
     const std::string t = c.Trimmed(0);
-    const long long n = t.empty() ? 0 : t.size() > 9 ? -1 : std::stoll(t);
+    const long long n = t.empty() ? 0 : t.size() > 9 ? -1 : ReadScriptInteger(t);
     const std::string service = c.Count() == 2 ? c.args[1] : c.Service();
     CScriptTimerWnd* timers = c.Host()->GetScriptTimerWnd();
     int index = 0;

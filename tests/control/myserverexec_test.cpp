@@ -311,6 +311,12 @@ TEST_F(ExecApp, SetChangesTheNamedSettingByPositionAndStoresIt)
              EXPECT_EQ(s.threshold, 0);
              EXPECT_EQ(s.keywords, (CStringList{"k1", "k2", "k3"}));  // no position 10 given
          }},
+        {"numbers no int holds read as no number", "Net1,,,,99999999999,-99999999999,999999999999999999999999",
+         [](const StoredSetting& s) {
+             EXPECT_EQ(s.maxBuffer, 0);
+             EXPECT_EQ(s.threshold, 0);
+             EXPECT_EQ(s.history, 0);
+         }},
         {"positions 11 and on append", "Net1," + std::string(11, ',') + "kw1,kw2", [](const StoredSetting& s) {
              EXPECT_EQ(s.autoConnect, 1);
              EXPECT_EQ(s.browser, "/b/browser");

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 
 #include "control/myserver.h"
@@ -242,6 +243,17 @@ TEST_F(DdeQuery, SetPokeAddsASettingOnceAndKeepsItsText)
     EXPECT_NE(app->m_settingList.FindByName("Net6"), nullptr);
     EXPECT_EQ(automation.Call(QStringLiteral("GetSettingCount"), QString()), (QJsonArray{5}));
     EXPECT_EQ(automation.Call(QStringLiteral("FindServ"), QStringLiteral("s"), {"Net5"}), (QJsonArray{4}));
+    // A port no int holds reads as a port that is no number does: 0.
+    const char* const ports[] = {"99999999999", "-99999999999", "999999999999999999999999", "abc"};
+    for (std::size_t i = 0; i < std::size(ports); ++i) {
+        const std::string name = "Big" + std::to_string(i);
+        ASSERT_TRUE(Poke(QStringLiteral("POKE_SETSERVDATA"), QStringLiteral("SET"),
+                         QString::fromStdString(name + " irc.example " + ports[i] + " n u F")))
+            << ports[i];
+        const CSetting* big = app->m_settingList.FindByName(name);
+        ASSERT_NE(big, nullptr) << ports[i];
+        EXPECT_EQ(big->Port, 0) << ports[i];
+    }
     automation.Close();
 
     // Exit saves the new settings with the list.

@@ -235,3 +235,15 @@ TEST_F(CtcpTest, RepliesAreShownOnTheConsole)
                                                        "ERRMSG(bob) = x\r\n"}));
     EXPECT_EQ(frame.ctcpBodies.size(), 7u);
 }
+
+TEST_F(CtcpTest, PingRepliesWithNumbersNoTimeHoldsReadAsNoNumber)
+{
+    SetLocalTime(2024, 3, 6, 0, 0, 30);
+    for (const char* sentAt : {"99999999999999999999", "-99999999999999999999", "-9223372036854775807", "abc", ""})
+        Request(std::string(":bob!u@h NOTICE me :\x01PING ") + sentAt + "\x01");
+    // A far but representable time is still taken as it is.
+    Request(":bob!u@h NOTICE me :\x01PING -99999999999\x01");
+    const std::string none = "PING(bob) = 30 seconds\r\n";
+    EXPECT_EQ(frame.console, (std::vector<std::string>{none, none, none, none, none,
+                                                       "PING(bob) = 100000000029 seconds\r\n"}));
+}

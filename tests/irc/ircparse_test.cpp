@@ -69,6 +69,9 @@ TEST(IrcParse, NumericValues)
     EXPECT_EQ(NumericValue("12"), 12);
     EXPECT_EQ(NumericValue("1234"), 1234);
     EXPECT_EQ(NumericValue("12ab"), 12);
+    // Longer than any reply number: the largest int, never a wrapped one.
+    EXPECT_EQ(NumericValue("99999999999"), 0x7FFFFFFF);
+    EXPECT_EQ(NumericValue("999999999999999999999999"), 0x7FFFFFFF);
 }
 
 TEST(IrcParse, SplitUserAddress)

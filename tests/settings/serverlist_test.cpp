@@ -13,7 +13,10 @@ TEST(HostPort, FormatSplitAndValidate)
         int port;
     };
     for (const Case& c : {Case{"h:7000", "h", 7000}, Case{"h:", "h", 0}, Case{"h", "h", 0},
-                          Case{"::1:6697", "::1", 6697}, Case{"h:x", "h", 0}}) {
+                          Case{"::1:6697", "::1", 6697}, Case{"h:x", "h", 0},
+                          // A port no int holds is no port, as one that is no number.
+                          Case{"h:99999999999", "h", 0}, Case{"h:-99999999999", "h", 0},
+                          Case{"h:999999999999999999999999", "h", 0}}) {
         std::string host;
         int port = -1;
         SplitHostPort(c.entry, host, port);

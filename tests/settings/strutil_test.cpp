@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <climits>
+#include <cstdlib>
 
 #include "settings/registrykey.h"
 #include "platform/profile.h"
@@ -10,6 +12,25 @@
 #include "tests/testutil.h"
 
 namespace {
+
+TEST(StrUtil, ReadLeadingNumberReadsAsAtoiAndNeverOverflows)
+{
+    // What the C runtime reads from text an int holds, read the same.
+    for (const char* text : {"0", "12", "+12", "-12", "  \t42", "12abc", "x", "", "-", "+", " -0", "2147483647",
+                             "-2147483648", "007", "1 2"})
+        EXPECT_EQ(ReadLeadingNumber(text), std::atoi(text)) << text;
+    // Beyond the range asked for, or beyond any: no number.
+    for (const char* text : {"2147483648", "-2147483649", "99999999999", "-99999999999", "999999999999999999999999",
+                             "-999999999999999999999999", "9223372036854775808"})
+        EXPECT_EQ(ReadLeadingNumber(text), 0) << text;
+    EXPECT_EQ(ReadLeadingNumber("99999999999", LLONG_MIN, LLONG_MAX), 99999999999LL);
+    EXPECT_EQ(ReadLeadingNumber("9223372036854775807", LLONG_MIN, LLONG_MAX), LLONG_MAX);
+    EXPECT_EQ(ReadLeadingNumber("-9223372036854775808", LLONG_MIN, LLONG_MAX), LLONG_MIN);
+    EXPECT_EQ(ReadLeadingNumber("9223372036854775808", LLONG_MIN, LLONG_MAX), 0);
+    EXPECT_EQ(ReadLeadingNumber("-9223372036854775809", LLONG_MIN, LLONG_MAX), 0);
+    EXPECT_EQ(ReadLeadingNumber("5", 6, 10), 0);
+    EXPECT_EQ(ReadLeadingNumber("10", 6, 10), 10);
+}
 
 // Katakana whose trail byte is an ASCII character that byte-wise code would misread.
 const std::string kSo = "\x83\x5C";   // "ソ": trail "\"

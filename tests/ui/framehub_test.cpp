@@ -188,6 +188,9 @@ TEST_F(HubTest, MessagesCtcpAndNumericsFireTheirAutomationEvents)
                            "ctcp net|me|amy|a@h|1|PING 12", "script 30 net",
                            "numeric net|372|- motd", "script 31 net",
                        }));
+    // A reply number longer than any is the largest int, as the session reads it.
+    Post(IRCEV_NUMERIC, std::make_unique<CIrcNumericEvent>("irc.test", "", "99999999999", "x"));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"numeric net|2147483647|x", "script 31 net"}));
 }
 
 TEST_F(HubTest, RealNameIsStoredOnceAndOnlyTheFirstTimeHints)

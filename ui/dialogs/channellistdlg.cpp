@@ -9,7 +9,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstdlib>
 
 #include "document/veloradoc.h"
 #include "res/stringtable.h"
@@ -180,7 +179,7 @@ void CChannelListDlg::AddReply(const CStringArray& fields)
         return;
     CChannelListRow row{std::make_unique<CChannelListItem>(), fields[1]};
     row.item->m_strChannel = fields[0];
-    row.item->m_nUsers = std::atoi(fields[1].c_str());
+    row.item->m_nUsers = static_cast<int>(ReadLeadingNumber(fields[1]));
     row.item->m_strTopic = fields[2];
     m_pending.push_back(std::move(row));
     if (!m_fill.isActive())

@@ -100,6 +100,27 @@ TEST_F(DccOffer, UnusableOffersAreRefused)
         "RESUME x 5000",
         // A lead byte before "/": the name must not reach the file system as a path.
         "SEND a\x81/.. 2130706433 5000 12",
+        // Numbers beyond their fields, negative ones and no numbers.
+        "SEND x 99999999999 5000 10",
+        "SEND x 999999999999999999999999 5000 10",
+        "SEND x -1 5000 10",
+        "SEND x 2130706433 99999999999 10",
+        "SEND x 2130706433 999999999999999999999999 10",
+        "SEND x 2130706433 -1 10",
+        "SEND x 2130706433 -99999999999 10",
+        "SEND x 2130706433 5000 999999999999999999999999",
+        "SEND x 2130706433 5000 -1",
+        "SEND x 2130706433 5000 abc",
+        "CHAT chat 99999999999 6000",
+        "CHAT chat 2130706433 99999999999",
+        "CHAT chat 2130706433 999999999999999999999999",
+        "CHAT chat 2130706433 -1",
+        "RESUME x 99999999999 0",
+        "RESUME x 5000 999999999999999999999999",
+        "ACCEPT x 99999999999 0",
+        "ACCEPT x 5000 999999999999999999999999",
+        "IPHONE iphone 99999999999",
+        "NETMEETING netmeeting 999999999999999999999999",
     };
     for (const char* args : refused)
         EXPECT_EQ(Receive(args), nullptr) << args;

@@ -101,6 +101,25 @@ TEST(ChannelListDlg, RepliesSortAndShortRepliesAddNothing)
     EXPECT_EQ(dlg.GetModel()->rowCount(), 3);
 }
 
+TEST(ChannelListDlg, UserCountsNoIntHoldsSortAsNone)
+{
+    CChannelListDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.Reset(nullptr);
+    dlg.AddReply({"#a", "99999999999", "a"});
+    dlg.AddReply({"#b", "7", "b"});
+    dlg.AddReply({"#c", "3", "c"});
+    dlg.AddReply({"#d", "-99999999999", "d"});
+    dlg.ShowList();
+    ASSERT_TRUE(PumpUntil([&] { return dlg.GetModel()->rowCount() == 4 && dlg.GetPendingCount() == 0; }));
+    ClickHeader(dlg, 1); // user counts ascending first
+    const std::vector<std::string> channels = Column(dlg, 0);
+    ASSERT_EQ(channels.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(channels.begin() + 2, channels.end()), (std::vector<std::string>{"#c", "#b"}));
+    // The count is shown as the server sent it.
+    EXPECT_EQ(Cell(dlg, channels[0] == "#a" ? 0 : 1, 1), "99999999999");
+}
+
 // Stands as the frame. The rows are kept until the end of the list and then handed over in one
 // turn of the event loop, the worst burst the frame can meet.
 struct ListSink : CMessageTarget
