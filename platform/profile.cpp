@@ -48,6 +48,20 @@ bool BreaksLine(std::string_view s)
     return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
+// A name whose last byte is a lead byte without its trail: written as a section "[name]", its
+// "]" would read as that trail byte and the section would be lost.
+bool EndsInLoneLeadByte(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const std::size_t len = SjisCharLen(s, i);
+        if (i + len >= s.size())
+            return len == 1 && IsLeadByte(s[i]);
+        i += len;
+    }
+    return false;
+}
+
 bool EqualNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && SjisCompareNoCase(a, b) == 0;
@@ -64,6 +78,11 @@ std::string_view UpToNul(std::string_view s)
     return s.substr(0, s.find('\0'));
 }
 
+bool HasEnclosingQuotes(std::string_view v)
+{
+    return v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
+}
+
 // The value part of a key line: trimmed, one pair of enclosing quotes removed, cut.
 std::string ValueOf(std::string_view raw)
 {
@@ -71,7 +90,7 @@ std::string ValueOf(std::string_view raw)
     if (eq == std::string_view::npos)
         return {};
     std::string_view v = Trim(raw.substr(eq + 1));
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    if (HasEnclosingQuotes(v))
         v = v.substr(1, v.size() - 2);
     return std::string(CutValue(UpToNul(v)));
 }
@@ -220,7 +239,7 @@ BOOL CProfileFile::SetValue(std::string_view section, std::string_view key, std:
     section = Trim(section);
     key = Trim(key);
     if (BreaksLine(section) || BreaksLine(key) || BreaksLine(value) || FindChar(section, ']') != std::string_view::npos ||
-        key.empty() || key.find('=') != std::string_view::npos || key.front() == '[' || key.front() == ';')
+        EndsInLoneLeadByte(section) || EndsInLoneLeadByte(key) || key.empty() || key.find('=') != std::string_view::npos || key.front() == '[' || key.front() == ';')
         return FALSE;
 
     Line line;
@@ -306,6 +325,15 @@ CStringList CProfileFile::Keys(std::string_view section) const
 CStringList CProfileFile::SectionLines(std::string_view section) const
 {
     return KeyEntries(section, true);
+}
+
+std::string QuoteProfileValue(std::string_view value)
+{
+    const bool blankEnd = !value.empty() && (kBlanks.find(value.front()) != std::string_view::npos ||
+                                             kBlanks.find(value.back()) != std::string_view::npos);
+    if (blankEnd || HasEnclosingQuotes(value))
+        return "\"" + std::string(value) + "\"";
+    return std::string(value);
 }
 
 std::string GetPrivateProfileString(CProfileArg section, CProfileArg key, CProfileArg defaultValue,

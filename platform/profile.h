@@ -45,8 +45,12 @@ std::string GetPrivateProfileString(CProfileArg section, CProfileArg key, CProfi
 int GetPrivateProfileInt(CProfileArg section, CProfileArg key, int defaultValue, const std::string& path);
 // Sets the key (added at the end of its section, a new section at the end of the file). A null
 // value deletes the key, a null key deletes the section. FALSE when the file cannot be written
-// or an argument would break the file's lines (CR, LF or NUL; "=" in a key; "]" in a section).
+// or an argument would break the file's lines (CR, LF or NUL; "=" in a key; "]" in a section; a
+// name that ends in a lead byte without its trail, which would take the "]" or "=" after it).
 BOOL WritePrivateProfileString(CProfileArg section, CProfileArg key, CProfileArg value, const std::string& path);
+// The value as a writer that wants it back writes it: in quotes where the reader would take
+// blanks or a pair of quotes off its ends, as it is otherwise.
+std::string QuoteProfileValue(std::string_view value);
 // The "key=value" lines of a section in file order (comments left out).
 CStringList GetPrivateProfileSection(CProfileArg section, const std::string& path);
 // The same listings as the null forms above, as lists.

@@ -173,9 +173,9 @@ void CChannelDBEntry::ReadFromFile(const CProfileFile& file, int index)
 
 bool CChannelDBEntry::WriteToFile(CProfileFile& file, int index) const
 {
-    return file.SetValue(kFileSection, NumberedValueName("ChannelName", index), m_strName) &&
-           file.SetValue(kFileSection, NumberedValueName("Mode", index), m_strMode) &&
-           file.SetValue(kFileSection, NumberedValueName("KKeyword", index), EncodeChannelKey(m_strKey)) &&
+    return file.SetValue(kFileSection, NumberedValueName("ChannelName", index), QuoteProfileValue(m_strName)) &&
+           file.SetValue(kFileSection, NumberedValueName("Mode", index), QuoteProfileValue(m_strMode)) &&
+           file.SetValue(kFileSection, NumberedValueName("KKeyword", index), QuoteProfileValue(EncodeChannelKey(m_strKey))) &&
            file.SetInt(kFileSection, NumberedValueName("TimeStamp", index), static_cast<int>(m_timeStamp));
 }
 

@@ -33,7 +33,12 @@ class CVelWriter
 public:
     explicit CVelWriter(CProfileFile& file) : m_file(file) {}
 
+    // Quoted where the reader would change it, so that every value reads back as it was.
     void Text(const std::string& section, const std::string& key, const std::string& value)
+    {
+        TextAsIs(section, key, QuoteProfileValue(value));
+    }
+    void TextAsIs(const std::string& section, const std::string& key, const std::string& value)
     {
         if (!m_file.SetValue(section, key, value))
             m_ok = false;
@@ -262,17 +267,18 @@ void WriteRow(std::span<const CSettingField> table, std::size_t at, const void* 
         std::string joined;
         for (const std::string& entry : SplitLines(f.Of<std::string>(owner)))
             joined += entry + " ";
-        w.Text(sec, key, joined);
+        // The blanks only separate the entries, so the reader's trimming loses nothing.
+        w.TextAsIs(sec, key, joined);
         break;
     }
     case IniForm::Lines:
         w.List(sec, key, SplitLines(f.Of<std::string>(owner)));
         break;
     case IniForm::QuotedLines: {
-        // Quoted, so that blanks at either end survive the reader's trimming.
+        // Always quoted, as such files have them.
         int n = 0;
         for (const std::string& entry : f.Of<CStringList>(owner))
-            w.Text(sec, NumberedValueName(key, n++), "\"" + entry + "\"");
+            w.TextAsIs(sec, NumberedValueName(key, n++), "\"" + entry + "\"");
         break;
     }
     case IniForm::List:

@@ -4,19 +4,19 @@
 #include <string>
 
 #include "platform/profile.h"
+#include "platform/sjis.h"
 #include "tests/fuzz/fuzzutil.h"
 
 namespace {
 
-// The value as a writer that wants it back puts it: quoted when the reader would take blanks or
-// a pair of quotes off its ends.
-std::string Stored(const std::string& value)
+bool EndsInLoneLeadByte(const std::string& s)
 {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
-    if (!value.empty() && (blank(value.front()) || blank(value.back()) || quoted))
-        return "\"" + value + "\"";
-    return value;
+    std::size_t i = 0, last = 0;
+    while (i < s.size()) {
+        last = i;
+        i += SjisCharLen(s, i);
+    }
+    return !s.empty() && last + 1 == s.size() && IsLeadByte(s[last]);
 }
 
 } // namespace
@@ -43,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // The public call reads the same value (an empty key lists the keys instead).
             if (!key.empty()) {
                 FUZZ_CHECK("profile-value-public-call", GetPrivateProfileString(section, key, "", input) == *value, where);
-                if (!written.GetValue(section, key))
-                    FUZZ_CHECK("profile-write-accepted", written.SetValue(section, key, Stored(*value)), where);
+                // A name read up to a lead byte without its trail is refused by the writer.
+                if (!written.GetValue(section, key) && !EndsInLoneLeadByte(section) && !EndsInLoneLeadByte(key))
+                    FUZZ_CHECK("profile-write-accepted", written.SetValue(section, key, QuoteProfileValue(*value)), where);
             }
         }
     }

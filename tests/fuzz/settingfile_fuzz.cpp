@@ -56,20 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!read.ReadFile(input, "fuzz"))
         std::abort();
     FUZZ_CHECK("vel-write-reported", read.WriteFile(first), "the first write failed");
-    // Values are written as they are and read back trimmed of blanks, as the format has it, so
-    // the first round may lose a quoted value's outer blanks; from then on a file reads and
-    // writes back the same.
+    // Every value read comes back from a write as it was, so the first write is already the
+    // file that every later round writes.
     CSetting again;
     if (!again.ReadFile(first, "fuzz"))
         std::abort();
     FUZZ_CHECK("vel-write-reported", again.WriteFile(second), "the second write failed");
-    CSetting third;
-    if (!third.ReadFile(second, "fuzz"))
-        std::abort();
-    static const std::string last = FuzzScratchFolder() + "/third.vel";
-    FUZZ_CHECK("vel-write-reported", third.WriteFile(last), "the third write failed");
-    const std::string a = ReadBytes(second);
-    const std::string b = ReadBytes(last);
+    const std::string a = ReadBytes(first);
+    const std::string b = ReadBytes(second);
     FUZZ_CHECK("vel-read-write-read", a == b, Difference(a, b));
     return 0;
 }

@@ -206,10 +206,28 @@ TEST_F(Profile, RefusesArgumentsThatWouldBreakTheLines)
     EXPECT_FALSE(WritePrivateProfileString("A", "", "1", p));
     EXPECT_FALSE(WritePrivateProfileString("A", ";k", "1", p));
     EXPECT_FALSE(WritePrivateProfileString("A", std::string("k\0z", 3), "1", p));
+    // A lead byte without its trail at the end would take the "]" or "=" after it.
+    EXPECT_FALSE(WritePrivateProfileString("\x93", "k", "1", p));
+    EXPECT_FALSE(WritePrivateProfileString("A" + kA + "\x93", "k", "1", p));
+    EXPECT_FALSE(WritePrivateProfileString("A", "k\x93", "1", p));
     EXPECT_EQ(ReadFile(), "[A]\r\nx=1\r\n");
     // A "]" that is a trail byte is part of the name.
     ASSERT_TRUE(WritePrivateProfileString(kZo, "k", "1", p));
     EXPECT_EQ(GetPrivateProfileString(kZo, "k", "", p), "1");
+}
+
+TEST_F(Profile, AQuotedValueReadsBackAsItWasWritten)
+{
+    const std::string p = Path();
+    const char* values[] = {"plain", " a b ", "\ttab", "end ", "\"q\"", "'q'", "\"half", "\"", "", "a \"b\" c", " \"x\" "};
+    for (const char* v : values) {
+        SCOPED_TRACE(v);
+        ASSERT_TRUE(WritePrivateProfileString("S", "k", QuoteProfileValue(v), p));
+        EXPECT_EQ(GetPrivateProfileString("S", "k", "", p), v);
+    }
+    // Only what the reader would change is quoted.
+    EXPECT_EQ(QuoteProfileValue("a b"), "a b");
+    EXPECT_EQ(QuoteProfileValue(" a"), "\" a\"");
 }
 
 TEST_F(Profile, ReplacesTheFileAtomicallyKeepingItsMode)

@@ -84,6 +84,26 @@ TEST_F(SettingFileTest, ExportThenImportGivesTheSameSetting)
     EXPECT_EQ(DescribeStoredFields(plain, Store::File), DescribeStoredFields(back, Store::File));
 }
 
+// Blanks at the ends and enclosing quotes are what the user typed: the file keeps them, and a
+// file written again from what was read is the same file.
+TEST_F(SettingFileTest, ValuesWithOuterBlanksOrQuotesReadBackAsTheyWere)
+{
+    CSetting a;
+    FillEveryField(a, "Net");
+    a.RealName = " a b ";
+    a.UserInfo = "\"quoted\"";
+    a.DefaultQuitMessage = "'bye' ";
+    a.UID = "\t" + J("表示");
+    ASSERT_TRUE(a.WriteFile(PathOf("blanks.vel")));
+    CSetting b;
+    ASSERT_TRUE(b.LoadFromFile(PathOf("blanks.vel")));
+    EXPECT_EQ(" a b ", b.RealName);
+    EXPECT_EQ("\"quoted\"", b.UserInfo);
+    EXPECT_EQ(DescribeStoredFields(a, Store::File), DescribeStoredFields(b, Store::File));
+    ASSERT_TRUE(b.WriteFile(PathOf("again.vel")));
+    EXPECT_EQ(ReadBytes("blanks.vel"), ReadBytes("again.vel"));
+}
+
 // A value read with NUL ends there, as the profile calls hand it out, so it is written back
 // whole; a value the file's lines cannot carry fails the export and replaces nothing.
 TEST_F(SettingFileTest, NulEndsAValueAndUncarriableValuesFailTheExport)
