@@ -31,6 +31,8 @@
 #include "control/vproxyfactory.h"
 #include "document/veloradoc.h"
 #include "platform/sjis.h"
+#include "platform/userdirs.h"
+#include "platform/wholefile.h"
 #include "prefs/settinglistdlg.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
@@ -200,6 +202,9 @@ BOOL CVeloraApp::InitInstance(const QStringList& args)
     // Frames opened during start-up stay hidden until start-up shows them.
     const int nCmdShow = m_nCmdShow;
     m_nCmdShow = SW_HIDE;
+    // A write cut short by a kill leaves its temporary file beside its target.
+    for (const std::string& folder : {GetDataFolder(), GetConfigFolder()})
+        RemoveLeftoverTemporaries(SjisPathToLocal(folder));
     // The registry stand-in keeps the maker's key; sockets need no start-up.
     LoadSettings();
     if (!m_pDccDialogs)

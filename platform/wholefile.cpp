@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <new>
 #include <stdexcept>
@@ -108,6 +109,45 @@ bool ReplaceWholeFile(const std::string& localPath, std::string_view data)
         ::close(dfd);
     }
     return true;
+}
+
+namespace {
+
+// The name mkstemp makes of ".<name>.XXXXXX".
+bool IsTemporaryName(const std::string& name)
+{
+    constexpr std::size_t kSuffix = 6;
+    if (name.size() < 1 + 1 + 1 + kSuffix || name[0] != '.' || name[name.size() - kSuffix - 1] != '.')
+        return false;
+    for (std::size_t i = name.size() - kSuffix; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int RemoveLeftoverTemporaries(const std::string& localFolder)
+{
+    DIR* dir = ::opendir(localFolder.c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (!IsTemporaryName(name))
+            continue;
+        struct stat st;
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::getuid())
+            continue;
+        if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 bool AppendWholeFile(const std::string& localPath, std::string_view data)

@@ -12,6 +12,10 @@ bool ReadWholeFile(const std::string& localPath, std::string& data, int* error =
 // disk and renames it over the target (through a symbolic link to the file it names, keeping
 // the target's mode). On any failure the target is untouched and the result is false.
 bool ReplaceWholeFile(const std::string& localPath, std::string_view data);
+// Removes the temporary files that a write above left in the folder (a local path) when the
+// program was killed between the write and the rename: our own regular files named
+// ".<name>.XXXXXX" (six letters or digits), nothing else, not in sub-folders. How many it removed.
+int RemoveLeftoverTemporaries(const std::string& localFolder);
 // Appends data at the end of the file, creating it (mode 0644) when missing; false when it
 // cannot be opened or a write fails.
 bool AppendWholeFile(const std::string& localPath, std::string_view data);

@@ -1,4 +1,7 @@
 // Start-up, the frame list, moving between frames and closing all, driven as a user would.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QLabel>
 #include <QMessageBox>
@@ -173,6 +176,32 @@ TEST_F(StartupTest, AutomationStartShowsNothing)
     EXPECT_EQ(app->m_nCmdShow, SW_HIDE);
     PumpFor(100);
     EXPECT_EQ(watcher.Count(), 0);
+}
+
+// A write killed before its rename leaves ".name.XXXXXX" beside its target; the next start
+// removes those and nothing else.
+TEST_F(StartupTest, StartRemovesTheTemporariesOfWritesThatWereCutShort)
+{
+    const QDir dir(home.path());
+    const auto touch = [&](const QString& name) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    };
+    touch(".gscript.vsf.Ab12Cd");
+    touch(".a.vel.000000");
+    const QStringList kept = {"gscript.vsf", ".a.vel.Ab12C", "a.vel.Ab12Cd", ".a.vel.Ab12C-", ".Ab12Cd"};
+    for (const QString& name : kept)
+        touch(name);
+    ASSERT_TRUE(dir.mkdir(".sub.Ab12Cd"));
+    ASSERT_TRUE(QFile::link(dir.filePath("gscript.vsf"), dir.filePath(".link.Ab12Cd")));
+    ASSERT_TRUE(app->InitInstance(Args({"-Automation"})));
+    EXPECT_FALSE(dir.exists(".gscript.vsf.Ab12Cd"));
+    EXPECT_FALSE(dir.exists(".a.vel.000000"));
+    for (const QString& name : kept)
+        EXPECT_TRUE(dir.exists(name)) << name.toStdString();
+    EXPECT_TRUE(dir.exists(".sub.Ab12Cd"));
+    EXPECT_TRUE(QFileInfo(dir.filePath(".link.Ab12Cd")).isSymLink());
 }
 
 class FramesTest : public StartupTest
