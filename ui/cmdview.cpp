@@ -371,9 +371,10 @@ void CCmdView::AddHistory(const std::string& line)
     CSetting* s = GetFrameSetting();
     if (!s)
         return;
-    const std::string text = MaskSecretArguments(line); // no password stays in the history
-    m_history.remove(text);
-    m_history.push_front(text);
+    // As typed: a recalled line must send what was sent. The history lives only in memory;
+    // what is logged, echoed or handed to scripts is masked where it goes out.
+    m_history.remove(line);
+    m_history.push_front(line);
     m_nHistoryCursor = -1;
     m_strSavedLine.clear();
     const std::size_t limit = static_cast<std::size_t>(std::max(s->MaxHistory, 0));

@@ -169,6 +169,18 @@ TEST_F(InputViewTest, HistoryWalksAndKeepsOneEntryPerLineUpToTheLimit)
     EXPECT_EQ(History().back(), "n1");
 }
 
+TEST_F(InputViewTest, ARecalledLineWithAPasswordIsTheLineAsTyped)
+{
+    ASSERT_TRUE(Start());
+    OpenWindow("#a");
+    edit->setFocus();
+    Type(QStringLiteral("/setenv password s3cret"));
+    Enter();
+    EXPECT_EQ(History().front(), "/setenv password s3cret");
+    QTest::keyClick(edit, Qt::Key_Up);
+    EXPECT_EQ(Shown(), "/setenv password s3cret");
+}
+
 TEST_F(InputViewTest, TypedLineRaisesInputWithChannelAndTextAndNothingWithoutChannelText)
 {
     ASSERT_TRUE(Start());
