@@ -229,6 +229,7 @@ BOOL CVeloraDoc::UnloadScript(const std::string& name)
     m_events.RemoveService(name);
     m_access.RemoveService(name);
     m_vars.RemoveService(name);
+    m_loadedScripts.erase(MbMakeUpper(name));
     for (CScriptPopupTable& table : m_popups)
         table.RemovePopup(name);
     // A due timer of the service must not run its command after the service is gone.
@@ -265,6 +266,7 @@ BOOL CVeloraDoc::ClearScriptTables()
     m_events.RemoveAll();
     m_access.RemoveAll();
     m_vars.RemoveAll();
+    m_loadedScripts.clear();
     for (CScriptPopupTable& table : m_popups)
         table.RemoveAll();
     m_arrays.RemoveAll();
@@ -301,16 +303,17 @@ void CVeloraDoc::ReloadScripts()
 
 BOOL CVeloraDoc::LoadAllScripts()
 {
+    // The timers of what was loaded before go in every case.
+    if (m_pTimerWnd)
+        m_pTimerWnd->RemoveAllTimers();
     const CSetting* pSetting = GetSettings();
     if (!pSetting)
         return TRUE;
     const bool globalFirst = pSetting->InitGlobal != 0;
-    if (m_scriptFiles.size() != m_scriptStates.size())
-        return FALSE;
-    if (m_pTimerWnd)
-        m_pTimerWnd->RemoveAllTimers();
     if (globalFirst)
         LoadGlobalScript(kGlobalScript);
+    if (m_scriptFiles.size() != m_scriptStates.size())
+        return FALSE;
     // Snapshots: a service's /init may change the lists while it loads.
     const CStringList files = m_scriptFiles;
     const CStringList states = m_scriptStates;
@@ -340,6 +343,7 @@ BOOL CVeloraDoc::LoadScriptFile(const std::string& path)
         return FALSE;
     if (!varBody.empty())
         m_vars.ParseVarFileBlock(varBody, name);
+    m_loadedScripts.insert(MbMakeUpper(name));
     std::string stripped;
     StripCommentLines(body, stripped);
     for (CScriptPopupTable& table : m_popups) {
@@ -425,8 +429,9 @@ void CVeloraDoc::SaveScriptVariables()
         auto state = m_scriptStates.begin();
         for (const std::string& file : m_scriptFiles) {
             const std::string& name = *service++;
-            // A service that is not loaded has no variables here; its file keeps its own.
-            if (!IsOn(*state++))
+            // A service that is not loaded (off, or on but failed or never reached) has no
+            // variables here; its file keeps its own.
+            if (!IsOn(*state++) || !m_loadedScripts.count(MbMakeUpper(name)))
                 continue;
             std::string vars, text, body, varBody;
             m_vars.ExportVarFileBlock(vars, name);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -402,6 +403,9 @@ public:
     CStringList m_scriptServices;
     CStringList m_scriptFiles;
     CStringList m_scriptStates;
+    // Upper-cased names of the services whose variables the variable table holds: only their
+    // files get their /Var block written back.
+    std::set<std::string> m_loadedScripts;
     int m_bScriptErrors = 1;
     std::map<std::string, std::string> m_returnValues;
     CScriptObjectMaps m_objectMaps;

@@ -155,6 +155,70 @@ TEST_F(ScriptsTest, ADisabledScriptKeepsItsStoredVariables)
     EXPECT_EQ(Read(home.str() + "/gscript.vsf"), "/Other\r\n{\r\nx\r\n}");
 }
 
+// A listed "on" script whose variables never reached the table (it failed to load, or the
+// load stopped at one before it) keeps the /Var block stored in its file.
+TEST_F(ScriptsTest, AnOnScriptThatDidNotLoadKeepsItsStoredVariables)
+{
+    const std::string stored = "/Service Keep\r\n{\r\n}\r\n/Var\r\n{\r\n%keep me\r\n}";
+    const char* failing[] = {"/Service Bad\r\n", "/Service Bad\r\n; only a comment\r\n", "/Service Bad\r\nno blocks\r\n"};
+    for (const char* bad : failing) {
+        SCOPED_TRACE(bad);
+        const std::string keep = Write("keep.vsf", stored);
+        const std::string badPath = Write("bad.vsf", bad);
+        // Failing first stops the load; failing last leaves the other loaded but itself not.
+        for (const CStringList& files : {CStringList{badPath, keep}, CStringList{keep, badPath}}) {
+            setting.ServiceFiles = files;
+            setting.ActiveServices = {"on", "on"};
+            doc.ReloadScripts();
+            doc.SaveScriptVariables();
+            if (files.front() == badPath)
+                EXPECT_EQ(Read(keep), stored);  // never loaded: not written at all
+            else
+                EXPECT_NE(Read(keep).find("/Var\r\n{\r\n%keep me\r\n"), std::string::npos) << Read(keep);
+            EXPECT_EQ(Read(badPath), bad);
+        }
+    }
+}
+
+TEST_F(ScriptsTest, LoadingAllRemovesTheTimersFirstAndTakesTheCommonScriptWhenItIsFirst)
+{
+    CScriptTimerWnd* timers = doc.GetScriptTimerWnd();
+    ASSERT_NE(timers, nullptr);
+    const auto armed = [&] { return timers->SetIntervalTimer(1, 5, 1, "/echo", {"/echo", "tick"}, ""); };
+
+    // Without a setting nothing loads, but the old timers go.
+    frame.setting = nullptr;
+    ASSERT_TRUE(armed());
+    EXPECT_TRUE(doc.LoadAllScripts());
+    EXPECT_EQ(timers->GetTimerCount(), 0);
+    frame.setting = &setting;
+
+    Write("gscript.vsf", "/Global\r\n{\r\n/Function\r\n{\r\n/init\r\n{\r\n/set %.global yes\r\n}\r\n}\r\n}\r\n"
+                         "/Var\r\n{\r\n%n 1\r\n}");
+    const std::string svc = Write("s.vsf", "/Service S\r\n{\r\n/Function\r\n{\r\n/init\r\n{\r\n"
+                                           "/set %.seen %.global\r\n}\r\n}\r\n}");
+    // Lists of different length: FALSE, the timers gone, and a common script that comes first
+    // still loads.
+    setting.InitGlobal = 1;
+    doc.m_scriptFiles = {svc};
+    doc.m_scriptStates = {};
+    ASSERT_TRUE(armed());
+    EXPECT_FALSE(doc.LoadAllScripts());
+    EXPECT_EQ(timers->GetTimerCount(), 0);
+    EXPECT_EQ(Var("%.global", ""), "yes");
+
+    // The service's /init sees what the common one set only when the common script is first.
+    for (int first : {1, 0}) {
+        SCOPED_TRACE(first);
+        setting.InitGlobal = first;
+        setting.ServiceFiles = {svc};
+        setting.ActiveServices = {"on"};
+        doc.ReloadScripts();
+        EXPECT_EQ(Var("%.seen", "") == "yes", first == 1) << Var("%.seen", "");
+        EXPECT_EQ(Var("%.global", ""), "yes");
+    }
+}
+
 TEST_F(ScriptsTest, TheCommonScriptNeedsItsTwoBlocks)
 {
     Write("gscript.vsf", "/Global\r\n{\r\n/Function\r\n{\r\n/init\r\n{\r\n/set %.started yes\r\n}\r\n}\r\n}");
