@@ -115,6 +115,8 @@ void CVeloraView::OnForceDisconnect()
 {
     SaveLayout();
     QuitOwnNick();
+    // The socket is dropped with its posted messages, so no end of link will come to save them.
+    EndScriptsOfLink();
     if (m_pSetting)
         m_pSetting->Connected = 0;
     StopWatchdogTimer();
@@ -205,7 +207,9 @@ void CVeloraView::OnConnectionClosed()
         m_pDoc->UpdateAllViews(VH_CONNECTED, HintValue(0));
     CIrcSession* session = m_pDoc ? m_pDoc->m_pSession : nullptr;
     if (!session || !session->IsRegistered()) {
-        // A link that never got up: nothing is left to cut, but the state must not hang.
+        // A link that never got up: nothing is left to cut, but the state must not hang, and
+        // what the scripts set while it was coming up is kept.
+        EndScriptsOfLink();
         if (m_pDoc && m_pDoc->GetConnectionState() != DOCSTATE_RECONNECT_WAIT)
             m_pDoc->SetConnectionState(DOCSTATE_DISCONNECTED);
         if (m_pSetting)
@@ -214,11 +218,7 @@ void CVeloraView::OnConnectionClosed()
     }
     const bool quitting = session->IsQuitting();
     QuitOwnNick();
-    if (m_pDoc) {
-        m_pDoc->SaveScriptVariables();
-        if (CScriptTimerWnd* timers = m_pDoc->GetScriptTimerWnd())
-            timers->RemoveAllTimers();
-    }
+    EndScriptsOfLink();
     if (m_pSetting)
         m_pSetting->Connected = 0;
     if (m_bReconnectAllowed && m_pSetting && m_pSetting->EventSwitch.bCONNECTAutoReconnect) {
@@ -226,6 +226,17 @@ void CVeloraView::OnConnectionClosed()
         if (!quitting)
             StartReconnectTimer();
     }
+}
+
+void CVeloraView::EndScriptsOfLink()
+{
+    if (!m_pDoc)
+        return;
+    // The next connect reads the script files again: what the scripts set must be in them.
+    m_pDoc->SaveScriptVariables();
+    if (m_pDoc)
+        if (CScriptTimerWnd* timers = m_pDoc->GetScriptTimerWnd())
+            timers->RemoveAllTimers();
 }
 
 BOOL CVeloraView::StartReconnectTimer()

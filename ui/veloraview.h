@@ -435,6 +435,8 @@ private:
     void OnDestroy();
     // The document's own QUIT, as when the server had sent it: the session is cut.
     void QuitOwnNick();
+    // Saves the scripts' variables and stops their timers as a link ends, however it ends.
+    void EndScriptsOfLink();
     void FireWindowEvent(const char* word);
     void ReportPlacementItem(const char* item, int n);
     void OnListItem(LPARAM lParam);

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 #include "app/veloraapp.h"
@@ -10,6 +11,8 @@
 #include "irc/ircevent.h"
 #include "irc/ircsession.h"
 #include "res/stringtable.h"
+#include "script/scriptfile.h"
+#include "script/scriptstatus.h"
 #include "res/textformat.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
@@ -279,6 +282,59 @@ TEST_F(ConnectTest, ForceDisconnectCutsWithoutQuitOrReconnect)
     EXPECT_EQ(State(), DOCSTATE_DISCONNECTED);
     EXPECT_EQ(frame->m_nReconnectTimer, 0u);
     EXPECT_TRUE(frame->IsCommandEnabled(ID_CONNECT));
+}
+
+// What a script set during a session is in its file however the link ends, and the next
+// connect, which reads the file again, finds it.
+TEST_F(ConnectTest, AScriptsVariablesSurviveEveryWayTheLinkEnds)
+{
+    REQUIRE_NGIRCD();
+    auto server = std::make_unique<CNgircdPeer>();
+    ASSERT_TRUE(server->Start()) << server->Error().toStdString();
+    const std::string path = home.str() + "/keep.vsf";
+    ASSERT_TRUE(WriteTextFile(path, "/Service Keep\r\n{\r\n/Event\r\n{\r\n}\r\n}"));
+    CSetting* s = Setting(server->Port());
+    s->ServiceFiles = {path};
+    s->ActiveServices = {"on"};
+    ASSERT_TRUE(Start());
+    struct Ending
+    {
+        const char* name;
+        std::function<void()> end;
+    };
+    const Ending endings[] = {
+        {"force-disconnect menu", [&] { frame->OnCommand(ID_FORCE_DISCONNECT); }},
+        {"/disconnect", [&] { frame->GetActiveDocument()->ExecuteCommand("/disconnect", "Keep"); }},
+        {"server ends the link on QUIT", [&] { frame->GetActiveDocument()->ExecuteCommand("/quote QUIT :bye", "Keep"); }},
+        {"lost link", [&] {
+             server.reset();
+             server = std::make_unique<CNgircdPeer>();
+             ASSERT_TRUE(server->Start());
+         }},
+    };
+    int n = 0;
+    for (const Ending& e : endings) {
+        SCOPED_TRACE(e.name);
+        frame->Connect();
+        ASSERT_TRUE(WaitWelcomed());
+        CVeloraDoc* doc = frame->GetActiveDocument();
+        const std::string value = std::to_string(++n);
+        ASSERT_EQ(doc->ExecuteCommand("/set %count " + value, "Keep"), SCRIPT_OK);
+        e.end();
+        ASSERT_TRUE(WaitState(DOCSTATE_DISCONNECTED));
+        std::string text;
+        ASSERT_TRUE(ReadTextFile(path, text));
+        EXPECT_NE(text.find("%count " + value + "\r\n"), std::string::npos) << text;
+        s->Port = server->Port();
+        s->EventSwitch.bCONNECTAutoReconnect = 0;
+        frame->Connect();
+        ASSERT_TRUE(WaitWelcomed());
+        std::string now;
+        EXPECT_TRUE(frame->GetActiveDocument()->m_vars.GetVariable("%count", "Keep", now));
+        EXPECT_EQ(now, value);
+        frame->OnCommand(ID_FORCE_DISCONNECT);
+        ASSERT_TRUE(WaitState(DOCSTATE_DISCONNECTED));
+    }
 }
 
 } // namespace
