@@ -334,6 +334,18 @@ struct SectionRun
     CStringList bodies;
 };
 
+// SCRIPT_POPUP_MAIN ... for a popup section's header, -1 for any other.
+int PopupKindOfSection(const std::string& header)
+{
+    if (EqualNoCase(header, "/PopupMain"))
+        return SCRIPT_POPUP_MAIN;
+    if (EqualNoCase(header, "/PopupUser"))
+        return SCRIPT_POPUP_USER;
+    if (EqualNoCase(header, "/PopupChannel"))
+        return SCRIPT_POPUP_CHANNEL;
+    return -1;
+}
+
 } // namespace
 
 BOOL CVeloraDoc::LoadScriptFile(const std::string& path)
@@ -378,12 +390,8 @@ BOOL CVeloraDoc::LoadScriptFile(const std::string& path)
             m_events.ParseEventBlock(section, name);
         } else if (EqualNoCase(header, "/Access")) {
             m_access.ParseAccessBlock(section, name);
-        } else if (EqualNoCase(header, "/PopupMain")) {
-            m_popups[SCRIPT_POPUP_MAIN].AddSection(name, section);
-        } else if (EqualNoCase(header, "/PopupUser")) {
-            m_popups[SCRIPT_POPUP_USER].AddSection(name, section);
-        } else if (EqualNoCase(header, "/PopupChannel")) {
-            m_popups[SCRIPT_POPUP_CHANNEL].AddSection(name, section);
+        } else if (const int kind = PopupKindOfSection(header); kind >= 0) {
+            m_popups[kind].AddSection(name, section);
         }
     }
     return TRUE;
@@ -398,6 +406,11 @@ BOOL CVeloraDoc::LoadGlobalScript(const std::string& path)
         m_vars.ParseVarFileBlock(varBody, std::string());
     std::string stripped;
     StripCommentLines(body, stripped);
+    // Its popups are the common service's, under the empty name, as a service's are its own.
+    for (CScriptPopupTable& table : m_popups) {
+        table.RemovePopup(std::string());
+        table.AddPopup(std::string(), std::string());
+    }
     SectionRun sections;
     if (!SplitSectionBlocks(stripped, sections.headers, sections.bodies))
         return FALSE;
@@ -416,6 +429,8 @@ BOOL CVeloraDoc::LoadGlobalScript(const std::string& path)
             m_events.ParseEventBlock(section, std::string());
         } else if (EqualNoCase(header, "/Access")) {
             m_access.ParseAccessBlock(section, std::string());
+        } else if (const int kind = PopupKindOfSection(header); kind >= 0) {
+            m_popups[kind].AddSection(std::string(), section);
         }
     }
     return TRUE;

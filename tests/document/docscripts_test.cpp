@@ -231,6 +231,31 @@ TEST_F(ScriptsTest, TheCommonScriptNeedsItsTwoBlocks)
     EXPECT_EQ(Var("%count", ""), "3");
 }
 
+TEST_F(ScriptsTest, TheCommonScriptsPopupsLoadLikeAServices)
+{
+    Write("gscript.vsf", "/Global\r\n{\r\n/PopupMain\r\n{\r\nAll:/echo all\r\n}\r\n/PopupUser\r\n{\r\n"
+                         "Ask:/whois $1\r\n}\r\n/PopupChannel\r\n{\r\nLeave:/part $0\r\n}\r\n}\r\n/Var\r\n{\r\n}");
+    ASSERT_TRUE(doc.LoadGlobalScript("gscript.vsf"));
+    const struct {
+        int kind;
+        const char* text;
+    } cases[] = {{SCRIPT_POPUP_MAIN, "All:/echo all\r\n"}, {SCRIPT_POPUP_USER, "Ask:/whois $1\r\n"},
+                 {SCRIPT_POPUP_CHANNEL, "Leave:/part $0\r\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        CScriptPopupMenu* popup = doc.m_popups[c.kind].FindPopup("");
+        ASSERT_NE(popup, nullptr);
+        std::string text;
+        popup->GetText(text);
+        EXPECT_EQ(text, c.text);
+    }
+    // Loading it again replaces them.
+    ASSERT_TRUE(doc.LoadGlobalScript("gscript.vsf"));
+    std::string text;
+    doc.m_popups[SCRIPT_POPUP_MAIN].FindPopup("")->GetText(text);
+    EXPECT_EQ(text, "All:/echo all\r\n");
+}
+
 TEST_F(ScriptsTest, ReloadNeedsEveryListedHeader)
 {
     const std::string good = Write("g.vsf", std::string("/Service G\r\n{\r\n") + kBody + "\r\n}");
