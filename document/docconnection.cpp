@@ -6,6 +6,7 @@
 
 #include "irc/ircevent.h"
 #include "irc/ircsession.h"
+#include "platform/sound.h"
 #include "res/textformat.h"
 #include "script/scripttext.h"
 #include "settings/setting.h"
@@ -180,6 +181,7 @@ void CVeloraDoc::OnNotifyResult(CIrcIsonEvent* pEvent, CSetting* pSetting)
                 continue;
             pEntry->m_bOnline = on ? 1 : 0;
             const bool whois = on && pEntry->m_bExecWhois;
+            const std::string sound = pEntry->m_strWaveFilePath;
             const std::string word = on ? "NOTIFY" : "UNOTIFY";
             CDisplayLine line(GetConsoleChannel(), DL_NOTIFY,
                               FormatText(on ? "*** %s is ON IRC\r\n" : "*** %s is OFF IRC\r\n", {nick}), DL_ORDINARY);
@@ -190,6 +192,9 @@ void CVeloraDoc::OnNotifyResult(CIrcIsonEvent* pEvent, CSetting* pSetting)
             FireScriptEvent(word, nick, pEvent->GetUserHost(), std::string(), std::string());
             if (whois && m_pSession && m_pSession->IsConnected())
                 m_pSession->Whois(&nick, nullptr);
+            if (!sound.empty())
+                if (CSoundSink* pSound = GetSoundSink())
+                    pSound->PlaySoundFile(sound, SND_NOTIFY);
         }
     }
     if (m_pFrame && NotifyIsOn(pSetting))

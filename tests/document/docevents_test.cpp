@@ -287,7 +287,7 @@ TEST_F(EventsTest, NotifyReportsChangesAndPollingSurvivesALostReply)
     setting.NotifyList.bUseNotify = 1;
     setting.NotifyList.nFrequency = 30000;
     setting.NotifyList.Add("alice", 0, "");
-    setting.NotifyList.Add("Bob", 1, "");
+    setting.NotifyList.Add("Bob", 1, "bob.wav");
     Registered();
     EXPECT_EQ(Sent(), std::vector<std::string>{"ison alice Bob \r\n"});
     ASSERT_FALSE(frame.timers.empty());
@@ -315,6 +315,9 @@ TEST_F(EventsTest, NotifyReportsChangesAndPollingSurvivesALostReply)
     doc.OnIsonReply(&afterwards, &setting);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Following people are on: zed\r\n", "*** Bob is ON IRC\r\n",
                                                  "*** Bob is OFF IRC\r\n", "No one you requested is on now.\r\n"}));
+    // The watched nick's sound came with ON and with OFF; alice has none.
+    EXPECT_EQ(frame.sound.played, (std::vector<std::string>{"bob.wav", "bob.wav"}));
+    EXPECT_EQ(frame.sound.playFlags, (std::vector<UINT>{SND_NOTIFY, SND_NOTIFY}));
 }
 
 TEST_F(EventsTest, LongIsonListsAreSplitIntoLinesTheServerTakes)
