@@ -1,5 +1,7 @@
 // Property reads and writes and method calls on an automation object: every value crosses as
 // text, typed by a prefix, by the member's declared kinds, or by the untyped rule.
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,10 +42,12 @@ const CTypedPrefix* FindPrefix(const std::string& text)
     return nullptr;
 }
 
-// The C library's decimal reader: blanks, a sign, digits up to the first other byte.
+// The C library's decimal reader on a 32-bit long: blanks, a sign, digits up to the first
+// other byte, and a number out of range saturated, not wrapped.
 std::int32_t ReadLong(const std::string& text)
 {
-    return static_cast<std::int32_t>(std::strtol(text.c_str(), nullptr, 10));
+    const long v = std::strtol(text.c_str(), nullptr, 10);
+    return static_cast<std::int32_t>(std::clamp<long>(v, INT32_MIN, INT32_MAX));
 }
 
 std::int32_t ReadBool(const std::string& text)
@@ -86,7 +90,7 @@ void SetUntyped(VARIANT& v, const std::string& text)
 {
     if (IsDigitsText(text)) {
         v.vt = VT_I4;
-        v.lVal = static_cast<std::int32_t>(std::strtol(text.c_str(), nullptr, 10));
+        v.lVal = ReadLong(text);
     } else {
         v.vt = VT_BSTR;
         v.bstrVal = ToWide(text);

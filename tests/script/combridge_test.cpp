@@ -76,6 +76,9 @@ TEST(ComConversion, ArgumentTextsBecomeTheKindsTheirFormsName)
         {"12a", VT_BSTR, 0, "12a"},         {"&BOOL(-1)", VT_BOOL, -1, nullptr}, {"&BOOL(70000)", VT_BOOL, 1, nullptr},
         {"&UCHAR(200)", VT_UI1, 0, nullptr}, {"&SHORT(70000)", VT_I2, 4464, nullptr}, {"&long(7)", VT_I4, 7, nullptr},
         {"&STR(12)", VT_BSTR, 0, "12"},     {"&CY(5)", VT_CY, 0, nullptr},
+        // Beyond 32 bits a number saturates as a 32-bit long reader's does.
+        {"3000000000", VT_I4, 2147483647, nullptr}, {"&long(3000000000)", VT_I4, 2147483647, nullptr},
+        {"&long(-3000000000)", VT_I4, -2147483647 - 1, nullptr}, {"99999999999999999999", VT_I4, 2147483647, nullptr},
     };
     for (const Case& c : cases) {
         CConnected t;
