@@ -1,7 +1,5 @@
 #include "script/linefile.h"
 
-#include <glob.h>
-
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -74,6 +72,10 @@ BOOL ChangeLines(const std::string& fileName, const std::string* writeWhenNoText
     std::string path;
     if (!ResolveScriptFileName(fileName, path))
         return FALSE;
+    // The lines go back to the file the search read them from.
+    std::string found;
+    if (SearchScriptFile(path, found))
+        path = LocalPathToSjis(found);
     CStringArray lines;
     switch (ReadLinesAt(path, lines)) {
     case LineFileState::NoText:
@@ -133,31 +135,24 @@ BOOL ResolveScriptFileName(const std::string& name, std::string& path)
     path.clear();
     if (fileName.empty())
         return FALSE;
-    if (IsAbsoluteName(fileName)) {
-        path = fileName;
-        return TRUE;
-    }
-    // ".." is taken by its name, as the system the scripts come from does, not through the
-    // folders it passes.
+    // "." and ".." are taken by their names, as the system the scripts come from does, not
+    // through the folders they pass; ".." may leave the data folder, as an absolute name may.
     std::vector<std::string_view> kept;
-    bool left = false;
-    ForEachPiece(fileName, [&](std::string_view piece) {
+    const std::string full = IsAbsoluteName(fileName) ? fileName : GetDataFolder() + "/" + fileName;
+    ForEachPiece(full, [&](std::string_view piece) {
         if (piece == "..") {
-            if (kept.empty())
-                left = true;
-            else
+            if (!kept.empty())
                 kept.pop_back();
         } else if (!piece.empty() && piece != ".") {
             kept.push_back(piece);
         }
     });
-    if (left || kept.empty())
-        return FALSE;
-    path = GetDataFolder();
     for (const std::string_view piece : kept) {
         path += '/';
         path += piece;
     }
+    if (path.empty())
+        path = "/";
     return TRUE;
 }
 
@@ -173,20 +168,8 @@ LineFileState ReadScriptLines(const std::string& fileName, CStringArray& lines)
 
 BOOL FileExists(const std::string& fileName)
 {
-    std::string path;
-    if (!ResolveScriptFileName(fileName, path))
-        return FALSE;
-    // Only "*" and "?" are wildcards; "[" and "\" are plain characters of the name.
-    std::string pattern;
-    for (const char c : SjisPathToLocal(path)) {
-        if (c == '[' || c == ']' || c == '\\')
-            pattern += '\\';
-        pattern += c;
-    }
-    glob_t found{};
-    const bool any = glob(pattern.c_str(), GLOB_NOSORT, nullptr, &found) == 0 && found.gl_pathc > 0;
-    globfree(&found);
-    return any ? TRUE : FALSE;
+    std::string path, found;
+    return ResolveScriptFileName(fileName, path) && SearchScriptFile(path, found) ? TRUE : FALSE;
 }
 
 BOOL ScriptGetHead(const std::string& fileName, std::string& line)

@@ -3,9 +3,9 @@
 // between CR LF pairs with the empty ones dropped; a changed list is written back whole, each
 // line followed by CR LF, through a temporary file and a rename.
 //
-// File names are the scripts' own: a relative name lies in the user's data folder and is
-// refused when its ".." pieces would leave it ("\" and "/" alike); an absolute name is taken as
-// it is. Names are opened literally; only FileExists reads "*" and "?".
+// File names are the scripts' own: a relative name is relative to the user's data folder ("\"
+// and "/" alike), an absolute name is taken as it is. A name is searched for, "*" and "?" as
+// wildcards: the first file found is the one read and written.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +13,7 @@
 
 #include "platform/wintypes.h"
 
-// The Shift-JIS path of a script's file name; FALSE for an empty or refused name.
+// The Shift-JIS path of a script's file name; FALSE for an empty name.
 BOOL ResolveScriptFileName(const std::string& fileName, std::string& path);
 
 // What reading a line file found: no text (missing, unreadable or no bytes), bytes but no line,

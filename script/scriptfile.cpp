@@ -1,6 +1,7 @@
 #include "script/scriptfile.h"
 
 #include <algorithm>
+#include <glob.h>
 #include <mutex>
 
 #include "platform/sjis.h"
@@ -335,12 +336,34 @@ std::string ResolveScriptPath(const std::string& fileName)
     return SjisPathToLocal(ResolveProgramPath(fileName));
 }
 
+BOOL SearchScriptFile(const std::string& fileName, std::string& localPath)
+{
+    localPath.clear();
+    if (fileName.empty())
+        return FALSE;
+    const std::string resolved = ResolveScriptPath(fileName);
+    // Only "*" and "?" are wildcards; "[" and "\" are plain characters of the name.
+    std::string pattern;
+    for (const char c : resolved) {
+        if (c == '[' || c == ']' || c == '\\')
+            pattern += '\\';
+        pattern += c;
+    }
+    glob_t found{};
+    const bool any = glob(pattern.c_str(), 0, nullptr, &found) == 0 && found.gl_pathc > 0;
+    if (any)
+        localPath = found.gl_pathv[0];
+    globfree(&found);
+    return any ? TRUE : FALSE;
+}
+
 BOOL ReadTextFile(const std::string& fileName, std::string& target)
 {
     target.clear();
-    if (fileName.empty())
+    std::string found;
+    if (!SearchScriptFile(fileName, found))
         return FALSE;
-    return ReadWholeFile(ResolveScriptPath(fileName), target) ? TRUE : FALSE;
+    return ReadWholeFile(found, target) ? TRUE : FALSE;
 }
 
 BOOL WriteTextFile(const std::string& fileName, const std::string& text)
@@ -353,7 +376,12 @@ BOOL WriteTextFile(const std::string& fileName, const std::string& text)
 
 BOOL AppendTextFile(const std::string& fileName, const std::string& text)
 {
-    return !fileName.empty() && AppendWholeFile(ResolveScriptPath(fileName), text) ? TRUE : FALSE;
+    if (fileName.empty())
+        return FALSE;
+    std::string found;
+    if (!SearchScriptFile(fileName, found))
+        found = ResolveScriptPath(fileName);
+    return AppendWholeFile(found, text) ? TRUE : FALSE;
 }
 
 void SetScriptMessageBox(ScriptMessageBoxFn show)

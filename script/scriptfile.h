@@ -73,13 +73,17 @@ void IndentScriptText(const std::string& text, std::string& target);
 std::string SetProgramDirectory();
 // A name relative to the program folder resolved against it; an absolute one unchanged.
 std::string ResolveScriptPath(const std::string& fileName);
+// A file search for the name: "*" and "?" are wildcards ("[" and "\" are not). TRUE with the
+// local path of the first entry found (a folder too, in name order).
+BOOL SearchScriptFile(const std::string& fileName, std::string& localPath);
 // The whole file as bytes; FALSE (target emptied) when it is missing or cannot be read. The
-// name is taken literally: "*" and "?" are ordinary characters.
+// name is searched for (the first file found is read).
 BOOL ReadTextFile(const std::string& fileName, std::string& target);
 // Replaces the file with the text, whole or not at all (an old file stays untouched on any
 // failure); on failure shows message 61520 with the name and returns FALSE.
 BOOL WriteTextFile(const std::string& fileName, const std::string& text);
-// Appends the text at the end of the file, creating it when missing; FALSE on failure.
+// Appends the text at the end of the file that a search for the name finds, or creates the
+// named file when there is none; FALSE on failure.
 BOOL AppendTextFile(const std::string& fileName, const std::string& text);
 
 // Shows a message box with the text (Shift-JIS) and an OK button. The frame installs one; the

@@ -182,7 +182,7 @@ TEST_F(HttpFetchTest, UrlGetCallsItsFunctionWithTheResults)
     EXPECT_EQ(host.Var("%a", "svc"), "p");
     EXPECT_EQ(host.Run("/urlget " + url + " got.txt 5 done", "svc"), SCRIPT_ERROR);
     EXPECT_EQ(host.Run("/urlget " + url + " got.txt 0", "svc"), SCRIPT_ERROR);
-    EXPECT_EQ(host.Run("/urlget " + url + " ../../outside.txt 0 done", "svc"), SCRIPT_ERROR);
+    EXPECT_EQ(host.Run("/urlget " + url + " \"\" 0 done", "svc"), SCRIPT_ERROR);
 }
 
 TEST(HttpFetchShutdown, EndsWhileAServerNeverAnswers)

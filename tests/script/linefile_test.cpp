@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -44,6 +45,9 @@ protected:
             return kMissing;
         return f.readAll().toStdString();
     }
+
+    // The data folder's own name, to go out of it with ".." and back in.
+    std::string HomeName() const { return QFileInfo(home.path()).fileName().toStdString(); }
 
     ScopedVeloraHome home;
     CRecordingHost host;
@@ -105,23 +109,29 @@ TEST_F(LineFiles, FunctionsReadAndChangeTheLines)
         {"", "$isemptyfile(f.txt)", "1", nullptr},
         {"\r\n", "$isemptyfile(f.txt)", "0", nullptr},
         {kMissing, "$isemptyfile(f.txt)", "1", kMissing},
-        // Only $existfile reads wildcards; the others open the name as written.
+        // Names are searched for with the wildcards "*" and "?"; a change goes to the file found.
         {"a", "$existfile(f.txt)", "1", nullptr},
         {"a", "$existfile(f*.t?t)", "1", nullptr},
         {"a", "$existfile(g*)", "0", nullptr},
-        {"a", "$gethead(f*.txt)", "$null", nullptr},
-        // A relative name stays inside the data folder.
+        {"a", "$gethead(f*.txt)", "a", nullptr},
+        {"a\r\nb", "$getat(?.txt,2)", "b", nullptr},
+        {"a", "$addtail(f?txt,x)", "1", "a\r\nx\r\n"},
+        {"a", "$findlinenum(*.txt,a)", "1", nullptr},
+        // ".." goes where the file system takes it, out of the data folder and back in too.
         {"a", "$gethead(sub/../f.txt)", "a", nullptr},
         {"a", "$gethead(sub\\..\\.\\f.txt)", "a", nullptr},
-        {"a", "$addtail(../f.txt,x)", "0", nullptr},
-        {"a", "$removeall(sub\\..\\..\\f.txt)", "0", nullptr},
-        {"a", "$existfile(..)", "0", nullptr},
+        {"a", "$existfile(..)", "1", nullptr},
     };
     for (const FileCase& c : cases) {
         Put("f.txt", c.before);
         EXPECT_EQ(host.Expand(c.expression), c.result) << c.expression << " on " << c.before;
         EXPECT_EQ(Get("f.txt"), c.after ? c.after : c.before) << c.expression << " on " << c.before;
     }
+    Put("f.txt", "a");
+    EXPECT_EQ(host.Expand("$addtail(../" + HomeName() + "/f.txt,x)"), "1");
+    EXPECT_EQ(Get("f.txt"), "a\r\nx\r\n");
+    EXPECT_EQ(host.Expand("$removeall(sub\\..\\..\\" + HomeName() + "\\f.txt)"), "1");
+    EXPECT_EQ(Get("f.txt"), "");
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(host.Expand("$existfile(" + home.str() + ")"), "1");
 }
@@ -148,7 +158,8 @@ TEST_F(LineFiles, CommandsReadAndAppend)
         {"/readl v 1 list.txt", SCRIPT_ERROR, nullptr, nullptr},
         {"/readl %v 1", SCRIPT_ERROR, nullptr, nullptr},
         {"/readl %v 1 missing.txt", SCRIPT_ERROR, nullptr, nullptr},
-        {"/readl %v 1 ../list.txt", SCRIPT_ERROR, nullptr, nullptr},
+        {"/readl %v 1 list?txt", SCRIPT_OK, "%v", "x"},
+        {"/readl %v 1 ../no-such-folder/list.txt", SCRIPT_ERROR, nullptr, nullptr},
         {"/readk %l %n 2 a* list.txt", SCRIPT_OK, "%l", "ab"},
         {"/readk %l %n 2 a* list.txt", SCRIPT_OK, "%n", "2"},
         {"/readk %l %n 3 ab list.txt", SCRIPT_OK, "%n", "0"},
@@ -183,7 +194,8 @@ TEST_F(LineFiles, CommandsReadAndAppend)
     EXPECT_EQ(host.Run("/writeln hello lines.txt"), SCRIPT_OK);
     EXPECT_EQ(Get("lines.txt"), "hello\r\nhello\r\n");
     EXPECT_EQ(host.Run("/write hello"), SCRIPT_ERROR);
-    EXPECT_EQ(host.Run("/write hello ../out.txt"), SCRIPT_ERROR);
+    EXPECT_EQ(host.Run("/write hello ../" + HomeName() + "/up.txt"), SCRIPT_OK);
+    EXPECT_EQ(Get("up.txt"), "hello");
     EXPECT_EQ(host.Run("/write hello nofolder/out.txt"), SCRIPT_ERROR);
 }
 
@@ -234,7 +246,7 @@ TEST_F(LineFiles, CopiesMakeLineEndsCrLfAndRefuseTheSameName)
     EXPECT_EQ(Get("sub/in.txt"), "keep");
     EXPECT_EQ(Get("in.txt"), "\x88\x9F");
     EXPECT_EQ(host.Expand("$s2efile(missing.txt,out.txt)"), "0");
-    EXPECT_EQ(host.Expand("$s2efile(in.txt,../out.txt)"), "0");
+    EXPECT_EQ(host.Expand("$s2efile(in.txt,sub/../out.txt)"), "1");
     EXPECT_EQ(host.Expand("$s2efile(in.txt,IN.txt)"), "1");
     EXPECT_EQ(Get("IN.txt"), "\xB0\xA1");
 }

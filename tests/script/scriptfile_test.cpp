@@ -222,7 +222,7 @@ TEST_F(ScriptFileFs, SplitsServiceAndGlobalFiles)
     EXPECT_EQ(ComposeScriptFile("/Service s", "x", "%a 1\r\n"), "/Service s\r\n{\r\nx\r\n}\r\n/Var\r\n{\r\n%a 1\r\n\r\n}");
 }
 
-TEST_F(ScriptFileFs, NamesResolveAgainstTheDataFolderLiterally)
+TEST_F(ScriptFileFs, NamesResolveAgainstTheDataFolderAndAreSearchedFor)
 {
     const QString cwd = QDir::currentPath();
     EXPECT_EQ(SetProgramDirectory(), home.str());
@@ -238,13 +238,17 @@ TEST_F(ScriptFileFs, NamesResolveAgainstTheDataFolderLiterally)
     ASSERT_TRUE(ReadTextFile("sub\\f.txt", text));
     EXPECT_EQ(text, "in sub");
 
-    // "*" and "?" are ordinary characters: no other file is reached.
+    // "*" and "?" search: the first file found is read and appended to; without one the
+    // named file is made.
     Put("ab.txt", "other");
-    EXPECT_FALSE(ReadTextFile("a*.txt", text));
-    EXPECT_EQ(text, "");
+    ASSERT_TRUE(ReadTextFile("a*.txt", text));
+    EXPECT_EQ(text, "other");
     ASSERT_TRUE(AppendTextFile("a?.txt", "new"));
-    EXPECT_EQ(Get("a?.txt"), "new");
-    EXPECT_EQ(Get("ab.txt"), "other");
+    EXPECT_EQ(Get("ab.txt"), "othernew");
+    ASSERT_TRUE(AppendTextFile("z?.txt", "made"));
+    EXPECT_EQ(Get("z?.txt"), "made");
+    EXPECT_FALSE(ReadTextFile("q*.txt", text));
+    EXPECT_EQ(text, "");
     EXPECT_EQ(QDir::currentPath(), cwd);
     EXPECT_TRUE(messages.empty());
 }

@@ -62,10 +62,14 @@ class WindowCommandTest : public ::testing::Test
 protected:
     WindowCommandTest() { host.setting.DefaultMask = "*.jp"; }
     // "~" in an expected text stands for the data folder.
+    // "~" stands for the data folder, "^" for the folder it is in.
     std::string InHome(std::string text) const
     {
         for (std::size_t at; (at = text.find('~')) != std::string::npos;)
             text.replace(at, 1, home.str());
+        const std::string up = home.str().substr(0, home.str().rfind('/'));
+        for (std::size_t at; (at = text.find('^')) != std::string::npos;)
+            text.replace(at, 1, up);
         return text;
     }
     ScopedVeloraHome home;
@@ -117,11 +121,11 @@ TEST_F(WindowCommandTest, WhatEachCommandAsksOfTheFrame)
         {"/splay ding.wav", 256, "sound ~/ding.wav", false},
         {"/splay /abs/ding.wav", 256, "sound /abs/ding.wav", false},
         {"/splay a\\..\\ding.wav", 256, "sound ~/ding.wav", false},
-        // A relative name never climbs out of the data folder.
-        {"/splay ..\\ding.wav", 256, "", false},
-        {"/splay a/../../ding.wav", 256, "", false},
-        {"/setback ../pic.bmp", 256, "", false},
-        {"/setusericon bob ../face.ico", 256, "", false},
+        // ".." goes up from the data folder as written: an absolute name may name any file.
+        {"/splay ..\\ding.wav", 256, "sound ^/ding.wav", false},
+        {"/splay a/../../ding.wav", 256, "sound ^/ding.wav", false},
+        {"/setback ../pic.bmp", 256, "back 0 |^/pic.bmp", false},
+        {"/setusericon bob ../face.ico", 256, "usericon bob|^/face.ico", false},
         {"/splay ''", 256, "", false},
         {"/splay", 257, "", false},
         {"/splay a.wav b.wav", 257, "", false},
