@@ -7,6 +7,9 @@
 #include <string>
 
 #include "script/commandcontext.h"
+#include "script/scriptaccesstable.h"
+#include "script/scriptpopup.h"
+#include "script/scripttext.h"
 #include "tests/script/recordinghost.h"
 
 namespace {
@@ -116,6 +119,46 @@ const CDepthCase kDepthCases[] = {
          if (outcome == kWhole && host.Var("%x") != "1")
              return "%x " + host.Var("%x").substr(0, 60);
          return outcome;
+     }},
+    {"submenus in submenus", kMaxPopupDepth, 2000,
+     [](CRecordingHost& host, int depth) {
+         std::string own;
+         for (int d = 0; d < depth; ++d)
+             own += std::string(static_cast<std::size_t>(d), '.') + "l:/x" + std::to_string(d) + "\r\n";
+         CUserPopupMenu menu;
+         menu.Build(own, nullptr, &host);
+         int levels = 0;
+         const CUserPopupSubmenu* level = menu.GetRootMenu();
+         while (level && level->entries.size() == 1 && level->entries[0]->IsSubmenu()) {
+             ++levels;
+             level = level->entries[0]->submenu.get();
+         }
+         // The deepest line kept is the only command item, made first.
+         const std::string* deepest = menu.FindCommand(1);
+         const std::string got = deepest && !menu.FindCommand(2) ? *deepest : "<none>";
+         if (levels == depth - 1 && got == "/x" + std::to_string(depth - 1))
+             return std::string(kWhole);
+         if (levels == kMaxPopupDepth - 1 && got == "/x" + std::to_string(kMaxPopupDepth - 1))
+             return std::string(kStopped);
+         return std::to_string(levels) + " levels, deepest " + got;
+     }},
+    {"access groups including groups", kMaxCallDepth, kFar,
+     [](CRecordingHost& host, int depth) {
+         std::string body;
+         for (int g = 0; g < depth; ++g) {
+             const std::string line = g + 1 < depth ? "/g" + std::to_string(g + 1) : "nick!*@*";
+             body += "/group g" + std::to_string(g) + "\r\n{\r\n" + line + "\r\n}\r\n";
+         }
+         host.access.ParseAccessBlock(body, "");
+         std::string first;
+         EXPECT_TRUE(host.access.LookupGroup("g0", "", first));
+         BOOL matched = FALSE;
+         const BOOL walked = host.access.MatchEntries("nick", "u@h", "g0", SplitTrimmedLines(first), "", matched);
+         if (walked && matched)
+             return std::string(kWhole);
+         if (!walked && !matched)
+             return std::string(kStopped);
+         return std::string("walked without a match");
      }},
 };
 
