@@ -169,7 +169,8 @@ int CCommandContext::Run()
     int result = 0;
     if (g_nRunDepth >= kMaxNestedRuns) {
         // Runs started from inside runs without end: stop here rather than exhaust the stack.
-        if (m_pDocument)
+        // No function runs yet to name, so the line is named, and only while errors are shown.
+        if (m_pDocument && m_pDocument->GetScriptErrorSwitch() == 1)
             m_pDocument->AddConsoleLine("ERROR! in " + TrimScriptText(m_strStatement) + "\r\n");
         return SCRIPT_ERROR;
     }

@@ -1,6 +1,6 @@
 // How deep script text may nest: every kind of nesting that script text drives runs whole up
 // to its bound, and one level past it, or far past it, stops there without running out of stack
-// (the sanitizer build has the largest frames).
+// (the sanitizer build has the largest frames). The limits report as other errors do.
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -195,3 +195,28 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ScriptDepth, ::testing::ValuesIn(kDepthCases),
                              }
                              return name;
                          });
+
+TEST(ScriptDepthReport, LimitsReportOnceAndOnlyWhileErrorsAreShown)
+{
+    const std::string deep = "%x = " + Nest(kMaxCallDepth + 1, "$len(", "abc", ")");
+    const struct
+    {
+        const char* kind;
+        const char* body; // of /f
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"script functions nested too deep", "/f", {"ERROR! in /f\r\n", "\x81\xA8/f\r\n"}},
+        // The refused run has no function yet: its line is named.
+        {"runs nested too deep through $-calls", "%x = $f()", {"ERROR! in /f  \"$0\"\r\n"}},
+        {"forms nested too deep", deep.c_str(), {"ERROR! in /f\r\n", "\x81\xA8" + deep + "\r\n"}},
+    };
+    for (const auto& c : cases) {
+        for (const int on : {0, 1}) {
+            CRecordingHost host;
+            host.errorSwitch = on;
+            host.Define("/f", c.body);
+            host.Run("/f");
+            EXPECT_EQ(host.console, on ? c.shown : std::vector<std::string>{}) << c.kind << ", switch " << on;
+        }
+    }
+}
