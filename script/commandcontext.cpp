@@ -36,6 +36,16 @@ struct CRunDepth
     ~CRunDepth() { --g_nRunDepth; }
 };
 
+// Forms of this thread being evaluated one inside another's text, whichever context reads them:
+// the stack they take is the thread's.
+thread_local int g_nFormDepth = 0;
+
+struct CFormDepth
+{
+    CFormDepth() { ++g_nFormDepth; }
+    ~CFormDepth() { --g_nFormDepth; }
+};
+
 } // namespace
 
 namespace {
@@ -87,6 +97,7 @@ void CCommandContext::Prepare(const std::string& statement, const std::string& c
     m_args.Reset();
     m_tokenFromValue.clear();
     m_pObjectMap = nullptr;
+    m_bNestedTooDeep = false;
     if (!m_pDocument)
         return;
 
@@ -158,7 +169,8 @@ int CCommandContext::Run()
     int result = 0;
     if (g_nRunDepth >= kMaxNestedRuns) {
         // Runs started from inside runs without end: stop here rather than exhaust the stack.
-        if (m_pDocument)
+        // No function runs yet to name, so the line is named, and only while errors are shown.
+        if (m_pDocument && m_pDocument->GetScriptErrorSwitch() == 1)
             m_pDocument->AddConsoleLine("ERROR! in " + TrimScriptText(m_strStatement) + "\r\n");
         return SCRIPT_ERROR;
     }
@@ -169,6 +181,8 @@ int CCommandContext::Run()
             break;
         if (status == SCRIPT_OK)
             status = RunStatement();
+        if (m_bNestedTooDeep)
+            status = SCRIPT_ERROR; // whatever the statement made of its cut-short expansion
         result = status;
         if (status == SCRIPT_ERROR || status == SCRIPT_LOOP_LIMIT) {
             ReportError(status);
@@ -474,7 +488,7 @@ int CCommandContext::PreprocessLine()
 
     const std::size_t floor = raw.size();
     int status = ExpandFormText(leftTokens, *left, floor);
-    if (status == SCRIPT_ERROR) {
+    if (status == SCRIPT_ERROR && !m_bNestedTooDeep) {
         text += TrimScriptView(*left);
         status = SCRIPT_OK;
     } else if (status == SCRIPT_OK) {
@@ -581,9 +595,9 @@ int CCommandContext::ExpandTokenList(const CScriptTokenList& tokens, CRawTokens&
         value.clear();
         bool found = false;
         if (t.kind == EScriptToken::Object) {
-            found = m_pDocument && EvalComToken(s, value) == 1;
+            found = m_pDocument && EvalNested(&CCommandContext::EvalComToken, s, value) == 1;
         } else if (s[0] == '@') {
-            found = m_pDocument && EvalArrayToken(s, value) == 1;
+            found = m_pDocument && EvalNested(&CCommandContext::EvalArrayToken, s, value) == 1;
         } else if (s[0] == '%') {
             found = m_pDocument && m_pDocument->GetVarTable().GetVariable(s, m_strServiceName, value);
         } else if (s[0] == '$' && s.size() > 1) {
@@ -605,7 +619,7 @@ int CCommandContext::ExpandTokenList(const CScriptTokenList& tokens, CRawTokens&
                 join = true;
                 continue;
             } else {
-                const int r = EvalFunction(s, value);
+                const int r = EvalNested(&CCommandContext::EvalFunction, s, value);
                 if (r == SCRIPT_LOOP_LIMIT || r == SCRIPT_HALT || r == SCRIPT_END)
                     return r;
                 found = r == 1;
@@ -613,6 +627,9 @@ int CCommandContext::ExpandTokenList(const CScriptTokenList& tokens, CRawTokens&
         } else if (join && IsTokenChar(s, ' ')) {
             continue;
         }
+        // Every level between the bound and this line gives up, whatever its form made of it.
+        if (m_bNestedTooDeep)
+            return SCRIPT_ERROR;
         if (!found) {
             // The token stands for itself.
             if (fromValue)
@@ -625,6 +642,17 @@ int CCommandContext::ExpandTokenList(const CScriptTokenList& tokens, CRawTokens&
         append(s, std::move(value), false);
     }
     return SCRIPT_OK;
+}
+
+int CCommandContext::EvalNested(int (CCommandContext::*eval)(const std::string&, std::string&),
+                                const std::string& token, std::string& value)
+{
+    if (g_nFormDepth >= kMaxCallDepth) {
+        m_bNestedTooDeep = true;
+        return 0;
+    }
+    const CFormDepth depth;
+    return (this->*eval)(token, value);
 }
 
 int CCommandContext::EvalFunction(const std::string& token, std::string& value)

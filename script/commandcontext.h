@@ -20,9 +20,8 @@ class CInterface;
 class CScriptPopupMenu;
 struct CStatementForm;
 
-// Callers deeper than this stop with 257: a function calling itself without end, or runs
-// nested through loops and $-calls, end with an error instead of exhausting memory or stack.
-inline constexpr int kMaxCallDepth = 256;
+// Runs nested through loops and $-calls deeper than this stop with 257, as callers deeper
+// than kMaxCallDepth do.
 inline constexpr int kMaxNestedRuns = 64;
 // /goto jumps one run may make.
 inline constexpr int kMaxJumps = 500;
@@ -244,6 +243,10 @@ private:
     bool InstallLine(int line);
     int ExpandTokens(const CSplicedText& text, std::string& expanded, CRawTokens& raw, CTokenValues& values,
                      std::vector<bool>* fromValue);
+    // eval of a form one level deeper on this thread; past kMaxCallDepth levels nothing is
+    // evaluated (0) and the line is marked to end with 257.
+    int EvalNested(int (CCommandContext::*eval)(const std::string&, std::string&), const std::string& token,
+                   std::string& value);
     // The tokens of a text once its bracketed variables and "$?" shortcuts are rewritten.
     void CutTokens(const CSplicedText& text, CScriptTokenList& tokens);
     // Appends the expanded tokens to raw and values (and fromValue); "$+" joins only back to
@@ -268,6 +271,8 @@ private:
     // The command word of the current statement was written by the script itself.
     bool m_bWordFromScript = true;
     int m_nCallDepth = 0;
+    // A form of the line nested deeper than kMaxCallDepth: its expansion stopped, and so does the run.
+    bool m_bNestedTooDeep = false;
     // The form of the current statement and the function running when it was found: its
     // expression is used only while that function still runs.
     CStatementForm* m_pForm = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/sjis.h"
 #include "script/scriptevalhost.h"
 #include "script/scriptfile.h"
+#include "script/scriptstatus.h"
 #include "script/scripttext.h"
 #include "script/scriptvartable.h"
 #include "settings/strutil.h"
@@ -138,8 +139,10 @@ BOOL CScriptAccessTable::WalkEntries(const std::string& nick, const std::string&
         if (include == groupName || include == service + "." + groupName)
             return FALSE;
         const std::string key = ResolveKey(include, service);
-        // An include that comes back to a group already on the way would never end.
-        if (key.empty() || std::find(path.begin(), path.end(), key) != path.end())
+        // An include that comes back to a group already on the way would never end; a chain of
+        // distinct groups is as deep as a script file makes it.
+        if (key.empty() || std::find(path.begin(), path.end(), key) != path.end() ||
+            path.size() >= static_cast<std::size_t>(kMaxCallDepth))
             return FALSE;
         path.push_back(key);
         const BOOL walked = WalkEntries(nick, address, groupName, SplitTrimmedLines(m_groups.at(key)), service, path, matched);

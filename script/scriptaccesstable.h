@@ -28,8 +28,9 @@ public:
     // "other.name" another service's. FALSE when absent (always for a name holding "/").
     BOOL LookupGroup(const std::string& name, const std::string& service, std::string& text) const;
     // Walks the group's lines: masks are tried in order, "/name" lines include other groups.
-    // FALSE when the walk was stopped (a malformed mask or address, an unknown include, or an
-    // include leading back to a group already on the way); matched tells a match.
+    // FALSE when the walk was stopped (a malformed mask or address, an unknown include, an
+    // include leading back to a group already on the way, or more than kMaxCallDepth groups
+    // on the way); matched tells a match.
     BOOL MatchEntries(const std::string& nick, const std::string& address, const std::string& groupName,
                       const CStringList& lines, const std::string& service, BOOL& matched) const;
     // Matches the user against one mask, each part lower-cased; FALSE when the address is not

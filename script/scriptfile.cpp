@@ -8,6 +8,7 @@
 #include "platform/userdirs.h"
 #include "platform/wholefile.h"
 #include "res/textformat.h"
+#include "script/scriptstatus.h"
 #include "script/scripttext.h"
 
 namespace {
@@ -318,8 +319,10 @@ void IndentScriptText(const std::string& text, std::string& target)
         if (!first)
             out += "\r\n";
         first = false;
+        // Deeper levels stay at the deepest indent: tabs by the depth alone would grow with
+        // the square of the lines of a text that only opens braces.
         if (depth > 0)
-            out.append(static_cast<std::size_t>(depth), '\t');
+            out.append(static_cast<std::size_t>(std::min(depth, kMaxCallDepth)), '\t');
         out += line;
         depth += after;
     }

@@ -66,7 +66,7 @@ BOOL ReadServiceName(const std::string& fileName, std::string& name);
 BOOL SetServiceHeader(const std::string& text, const std::string& name, std::string& target);
 // Trimmed, not empty, none of blank / : . \ { }, and not the reserved temporary prefix.
 BOOL IsValidServiceName(const std::string& name);
-// The text re-indented with tabs by brace depth, each brace on its own line.
+// The text re-indented with tabs by brace depth (at most kMaxCallDepth), each brace on its own line.
 void IndentScriptText(const std::string& text, std::string& target);
 
 // The program folder (the user's data folder, created when missing).

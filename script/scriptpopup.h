@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/wintypes.h"
+#include "script/scriptstatus.h"
 
 class CScriptEvalHost;
 class CScriptHost;
@@ -18,10 +19,10 @@ inline constexpr int SCRIPT_POPUP_MAIN = 0;    // channel text panes
 inline constexpr int SCRIPT_POPUP_USER = 1;    // member list
 inline constexpr int SCRIPT_POPUP_CHANNEL = 2; // channel list
 
-// Submenus nest at most this deep; lines further down are dropped like any line deeper than
-// its place allows, so a script file cannot drive the build (and the menu on screen) into
-// recursion without end.
-inline constexpr int kMaxPopupDepth = 32;
+// Submenus nest at most as deep as script text may; lines further down are dropped like any
+// line deeper than its place allows, so a script file cannot drive the build (and the menu on
+// screen) into recursion without end.
+inline constexpr int kMaxPopupDepth = kMaxCallDepth;
 
 // One service's item lines. Item numbers count from 1.
 class CScriptPopupMenu

@@ -13,3 +13,8 @@ enum : int {
     SCRIPT_RETURN = 345,
     SCRIPT_TOKEN_WORD = 500,       // the first argument of a statement
 };
+
+// How deep script text may nest: script functions calling each other in a run, forms inside
+// forms on a thread ($-calls, subscripts, object forms), submenus, included access groups. A
+// line nested deeper stops with 257 instead of exhausting memory or the stack.
+inline constexpr int kMaxCallDepth = 256;

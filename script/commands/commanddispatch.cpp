@@ -307,10 +307,9 @@ int CCommandContext::CallFunctionOrSendRaw(CStringArray& list)
     if (m_pDocument && (function || m_pDocument->GetFunctionTable().FindFunction(word, m_strServiceName, function))) {
         CStringArray values;
         CollectArguments(values);
-        if (m_nCallDepth >= kMaxCallDepth) {
-            m_pDocument->AddConsoleLine("ERROR! in " + function->name + "\r\n");
+        // The run reports it as the caller's error, as any other.
+        if (m_nCallDepth >= kMaxCallDepth)
             return SCRIPT_ERROR;
-        }
         if (m_pFunction) {
             m_callStack.Push(m_pFunction, m_nLineNumber);
             ++m_nCallDepth;

@@ -22,7 +22,8 @@ void Require(bool condition)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size > 4096)
+    // As long as tools/fuzz lets it be: far past every depth bound of script text.
+    if (size > 16384)
         return 0;
     static int argc = 1;
     static char name[] = "commandcontext_fuzz";

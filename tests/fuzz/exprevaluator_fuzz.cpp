@@ -21,7 +21,8 @@ void Require(bool condition)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size > 8192)
+    // As long as tools/fuzz lets it be: far past every depth bound of script text.
+    if (size > 32768)
         return 0;
     const std::string input(reinterpret_cast<const char*>(data), size);
     const std::size_t end = std::min(input.find('\0'), input.size());

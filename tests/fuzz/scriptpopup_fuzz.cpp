@@ -43,7 +43,8 @@ int CountItems(const CUserPopupSubmenu* level, int depth)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size > 8192)
+    // As long as tools/fuzz lets it be: far past every depth bound of script text.
+    if (size > 65536)
         return 0;
     static int argc = 1;
     static char name[] = "scriptpopup_fuzz";

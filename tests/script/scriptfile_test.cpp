@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "res/textformat.h"
+#include "script/scriptstatus.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -145,6 +146,21 @@ TEST(ScriptFile, IndentsByBraceDepth)
     EXPECT_EQ(out, "/Function\r\n{\r\n\t/a\r\n\t{\r\n\t\t/echo x\r\n\t}\r\n}");
     IndentScriptText("{\r\n/if (x)\r\n{\r\na\r\n} else {\r\n\r\nb\r\n}\r\n}\r\n", out);
     EXPECT_EQ(out, "{\r\n\t/if (x)\r\n\t{\r\n\t\ta\r\n\t} else {\r\n\t\t\r\n\t\tb\r\n\t}\r\n}\r\n");
+}
+
+TEST(ScriptFile, IndentStopsDeepeningAtTheDepthBound)
+{
+    // Braces that only open: by depth alone every line would take one tab more than the last.
+    for (const int lines : {kMaxCallDepth + 10, 20000}) {
+        std::string text;
+        for (int i = 0; i < lines; ++i)
+            text += "{\r\n";
+        text += "x";
+        std::string out;
+        IndentScriptText(text, out);
+        EXPECT_EQ(out.substr(out.rfind("\r\n") + 2), std::string(kMaxCallDepth, '\t') + "x") << lines;
+        EXPECT_EQ(out.find(std::string(kMaxCallDepth + 1, '\t')), std::string::npos) << lines;
+    }
 }
 
 class ScriptFileFs : public ::testing::Test

@@ -165,7 +165,7 @@ TEST_F(PopupBuild, Trees)
 TEST_F(PopupBuild, NestingIsBounded)
 {
     std::string own, expected;
-    for (int depth = 0; depth < 200; ++depth)
+    for (int depth = 0; depth < kMaxPopupDepth + 50; ++depth)
         own += std::string(static_cast<std::size_t>(depth), '.') + "l" + std::to_string(depth) + ":/x\r\n";
     own += "last:/last";
     menu.Build(own, nullptr, &host);

@@ -116,4 +116,27 @@ TEST(ScriptPopupMenuView, NothingChosen)
     EXPECT_EQ(choice.id, 0u);
 }
 
+TEST(ScriptPopupMenuView, TheDeepestSubmenusAScriptMayBuild)
+{
+    std::string own;
+    for (int depth = 0; depth < kMaxPopupDepth; ++depth)
+        own += std::string(static_cast<std::size_t>(depth), '.') + "l" + std::to_string(depth) + ":/x\r\n";
+    CUserPopupMenu model;
+    model.Build(own, nullptr, nullptr);
+    QMenu menu;
+    FillPopupMenu(menu, model);
+    int levels = 0;
+    const QMenu* level = &menu;
+    while (level->actions().size() == 1 && level->actions()[0]->menu()) {
+        ++levels;
+        level = level->actions()[0]->menu();
+    }
+    EXPECT_EQ(levels, kMaxPopupDepth - 1);
+    ASSERT_EQ(level->actions().size(), 1);
+    CPopupChoice choice;
+    ASSERT_TRUE(GetPopupChoice(level->actions()[0], choice));
+    EXPECT_EQ(choice.command, "/x");
+    EXPECT_EQ(level->actions()[0]->text(), QStringLiteral("l%1").arg(kMaxPopupDepth - 1));
+}
+
 } // namespace
