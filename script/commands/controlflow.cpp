@@ -80,24 +80,20 @@ int FindBlockBrace(const std::string& line, int& balance, std::size_t start, std
 {
     if (!IsCodeLine(line))
         return 0;
+    // One character at a time by the one rule: a half-width katakana byte is a character of
+    // its own, not the end of the line.
     for (std::size_t i = start; i < line.size();) {
-        const auto b = static_cast<unsigned char>(line[i]);
-        if (IsLeadByte(b)) {
-            i += 2;
-            continue;
-        }
+        const char b = line[i];
         if (b == '\\') {
-            i += 2;
+            i = i + 1 < line.size() ? i + 1 + SjisCharLen(line, i + 1) : i + 1;
             continue;
         }
-        if (b >= 0x80)
-            return 0;
         if (b == '{' || b == '}') {
             balance += b == '{' ? 1 : -1;
             position = i;
             return 1;
         }
-        ++i;
+        i += SjisCharLen(line, i);
     }
     return 0;
 }

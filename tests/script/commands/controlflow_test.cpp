@@ -120,6 +120,7 @@ TEST_F(Flow, IfAndElseLayouts)
         {"/if (%c) {\r\n%r = %r $+ Y\r\n}\r\nelse %r = %r $+ N\r\n%r = %r $+ E", "YE", "NE"},
         // A block that opens and closes on the /if line: false goes on after that line.
         {"%r = %r $+ A\r\n/if (%c) {x}\r\n}\r\n%r = %r $+ E", "AE", "AE"},
+        {"/if (%c) {\r\n%r = %r $+ \xB1\r\n}\r\n%r = %r $+ E", "\xB1" "E", "E"},
     };
     for (const auto& c : cases) {
         for (const bool value : {true, false}) {
@@ -128,6 +129,18 @@ TEST_F(Flow, IfAndElseLayouts)
             EXPECT_EQ(RunBody(c.body), SCRIPT_OK) << c.body;
             EXPECT_EQ(host.Var("%r"), std::string("_") + (value ? c.whenTrue : c.whenFalse)) << c.body << " " << value;
         }
+    }
+}
+
+// A half-width katakana byte before "{" is a character: the then-block is found, and it runs
+// only when the condition holds.
+TEST_F(Flow, AHalfWidthKanaBeforeTheBraceKeepsTheBlock)
+{
+    host.Define("/f", "/if ($1 == \xB1) {\r\n%r = %r $+ Y\r\n}\r\n%r = %r $+ E");
+    for (const char* arg : {"\xB1", "x"}) {
+        host.vars.SetVariable("%r", "", "_");
+        EXPECT_EQ(host.Run(std::string("/f ") + arg), SCRIPT_OK);
+        EXPECT_EQ(host.Var("%r"), std::string(arg) == "x" ? "_E" : "_YE") << arg;
     }
 }
 
@@ -253,7 +266,11 @@ TEST(BlockScans, BracesAndParentheses)
     EXPECT_EQ(FindBlockBrace("\x82\x7b }", balance, 0, pos), 1); // a trail byte is no brace
     EXPECT_EQ(pos, 3u);
     EXPECT_EQ(balance, 0);
-    EXPECT_EQ(FindBlockBrace("\xb1 {", balance, 0, pos), 0);  // a half-width kana ends the search
+    EXPECT_EQ(FindBlockBrace("\xb1 {", balance, 0, pos), 1);  // a half-width kana is one character
+    EXPECT_EQ(pos, 2u);
+    EXPECT_EQ(FindBlockBrace("\\\x82\x7b {", balance, 0, pos), 1); // an escaped character is skipped whole
+    EXPECT_EQ(pos, 4u);
+    EXPECT_EQ(FindBlockBrace("\x82", balance, 0, pos), 0);
     EXPECT_EQ(FindBlockBrace("; {", balance, 0, pos), 0);
 
     EXPECT_TRUE(CountBraceBalance("/f\r\n{\r\n; }\r\n\\} /x\r\n}"));
