@@ -268,8 +268,6 @@ private:
 
     // Per token of m_args: whether it came from an expanded value (head words never do).
     std::vector<bool> m_tokenFromValue;
-    // The command word of the current statement was written by the script itself.
-    bool m_bWordFromScript = true;
     int m_nCallDepth = 0;
     // A form of the line nested deeper than kMaxCallDepth: its expansion stopped, and so does the run.
     bool m_bNestedTooDeep = false;

@@ -210,16 +210,10 @@ bool IsScriptCommandCode(int code)
 
 int CCommandContext::NextToken()
 {
-    const std::size_t from = m_args.GetPosition();
     std::string raw;
     const int r = m_args.NextArgument(raw, m_strToken);
-    if (r == SCRIPT_TOKEN_WORD) {
-        m_bWordFromScript = true;
-        for (std::size_t i = from; i < m_args.GetPosition() && i < m_tokenFromValue.size(); ++i)
-            if (m_tokenFromValue[i])
-                m_bWordFromScript = false;
+    if (r == SCRIPT_TOKEN_WORD)
         return GetScriptCommandCode(m_strToken);
-    }
     // An unterminated double quote counts as read.
     return r == SCRIPT_ERROR ? SCRIPT_OK : r;
 }
@@ -323,9 +317,9 @@ int CCommandContext::CallFunctionOrSendRaw(CStringArray& list)
     CStringArray values;
     CollectArguments(values);
     list.insert(list.end(), values.begin(), values.end());
-    // A word that an expanded value supplied may name a command or a function, never a line
-    // for the server.
-    if (!m_bWordFromScript || !m_pDocument)
+    // Any unknown word goes to the server as a raw line, whether the script wrote it or a value
+    // supplied it, as /quote would send it; SendLine cuts the line at its first CR, LF or NUL.
+    if (!m_pDocument)
         return SCRIPT_OK;
     CIrcSession* session = m_pDocument->GetSession();
     if (!session || !session->IsRegistered())

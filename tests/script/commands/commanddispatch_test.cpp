@@ -101,6 +101,7 @@ TEST_F(DispatchTest, ServerLinesOfTheInterpreter)
     host.vars.SetVariable("%n", "", std::string("y\0QUIT", 6));
     host.vars.SetGlobal("$word", "/foo");
     host.vars.SetGlobal("$cmd", "/quote");
+    host.Define("/call", "$1 a b");
     const struct {
         const char* line;
         std::vector<std::string> sent;
@@ -111,8 +112,9 @@ TEST_F(DispatchTest, ServerLinesOfTheInterpreter)
         {"/foo a b", {"foo a b\r\n"}},
         {"/quote PRIVMSG #c :%v", {"PRIVMSG #c :x\r\n"}}, // a line break in a value ends the line
         {"/raw PING %n", {"PING y\r\n"}},
-        {"$word a b", {}},        // a word from a value never becomes a server line
+        {"$word a b", {"foo a b\r\n"}}, // a word from a value is sent raw as a written one is
         {"$cmd PING x", {"PING x\r\n"}}, // but it may name a command
+        {"/call /foo", {"foo a b\r\n"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(host.Run(c.line), SCRIPT_OK) << c.line;
