@@ -11,11 +11,12 @@ namespace {
 constexpr DWORD kRequestTimeoutMs = 1000;
 constexpr DWORD kTransactionTimeoutMs = 5000;
 
+// The arguments as the commands take them: an empty one ("") is a value of its own.
 CStringArray Words(const CStringArray& list)
 {
     CStringArray words;
     for (const std::string& a : list)
-        if (!a.empty() && a != " ")
+        if (a != " ")
             words.push_back(a);
     return words;
 }

@@ -63,6 +63,17 @@ TEST_F(ScriptDdeTest, RequestSendsTheAnswerToTheCurrentWindow)
     EXPECT_EQ(host.Run("/dde request NoServer Data Value"), SCRIPT_ERROR);
 }
 
+TEST_F(ScriptDdeTest, EmptyArgumentsAreKept)
+{
+    EXPECT_EQ(host.Run("/dde poke PyServer Data Value \"\""), SCRIPT_OK);
+    EXPECT_EQ(Calls("Poke"), 1);
+    bool empty = false;
+    for (const QJsonObject& line : peer.Lines())
+        if (line.value(QStringLiteral("call")).toString() == QLatin1String("Poke"))
+            empty = line.value(QStringLiteral("data")).toString().isEmpty();
+    EXPECT_TRUE(empty);
+}
+
 TEST_F(ScriptDdeTest, WrongFormsAreRefused)
 {
     const char* lines[] = {
@@ -98,6 +109,12 @@ TEST_F(ScriptDdeTest, ResultsGoBackToTheirCallers)
     EXPECT_EQ(host.Run("/f", "svc"), 1);
     EXPECT_EQ(host.comResults, (std::vector<std::string>{"svc|f|42"}));
     EXPECT_EQ(host.Run("/comresult a b"), SCRIPT_ERROR);
+    // An empty argument is a value: the empty one.
+    host.Define("/g", "/comresult \"\"", "svc");
+    host.Define("/h", "/comresult 7 ", "svc");
+    EXPECT_EQ(host.Run("/g", "svc"), 1);
+    EXPECT_EQ(host.Run("/h", "svc"), 1);
+    EXPECT_EQ(host.comResults, (std::vector<std::string>{"svc|f|42", "svc|g|", "svc|h|7"}));
 }
 
 TEST_F(ScriptDdeTest, DollarRequestAnswersTheDataOrStaysWhenNoConversationOpens)
