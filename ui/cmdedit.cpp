@@ -26,7 +26,15 @@ void CCmdEdit::ShowPlaceholder()
 {
     setText(SjisToQString(LoadString(IDS_INPUT_HINT)));
     m_bPlaceholder = 1;
-    selectAll();
+    SelectAllFromStart();
+}
+
+void CCmdEdit::SelectAllFromStart()
+{
+    // Selected backwards, so the cursor, and with it the view of a line wider than the
+    // control, stays at the start.
+    const int length = static_cast<int>(text().size());
+    setSelection(length, -length);
 }
 
 int CCmdEdit::ClearPlaceholder()

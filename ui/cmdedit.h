@@ -20,6 +20,8 @@ public:
     void ShowPlaceholder();
     // 1 when the hint text was showing (it is gone now), else 0.
     int ClearPlaceholder();
+    // The whole line selected, shown from its start.
+    void SelectAllFromStart();
     bool IsPlaceholderShown() const { return m_bPlaceholder != 0; }
 
     CVeloraDoc* m_pDoc = nullptr;

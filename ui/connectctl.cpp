@@ -47,7 +47,7 @@ void CVeloraView::Connect()
         if (m_pCmdView && !s->HideInitialMessage)
             m_pCmdView->GetInputEdit()->ShowPlaceholder();
         if (m_pCmdView)
-            m_pCmdView->GetInputEdit()->selectAll();
+            m_pCmdView->GetInputEdit()->SelectAllFromStart();
     }
     m_pConnectDoc = m_pDoc.get();
     if (!m_pConnectDoc)

@@ -106,9 +106,12 @@ TEST_F(InputViewTest, HintTextGoesWithTheFirstKeyAndEnterOnItDoesNothing)
     const std::string hint = LoadString(IDS_INPUT_HINT);
     ASSERT_FALSE(hint.empty());
 
+    // Selected whole, and shown from its start even where the line is narrower than the text.
+    edit->resize(120, edit->height());
     edit->ShowPlaceholder();
     EXPECT_EQ(Shown(), hint);
     EXPECT_EQ(edit->selectedText(), edit->text());
+    EXPECT_EQ(edit->cursorPosition(), 0);
     Enter();
     EXPECT_TRUE(History().empty());
     EXPECT_EQ(Shown(), "");
