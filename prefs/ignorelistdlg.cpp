@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <iterator>
 
+#include "platform/nestedloop.h"
 #include "res/stringtable.h"
 #include "script/scripttext.h"
 #include "settings/setting.h"
@@ -71,7 +72,9 @@ CIgnoreListDlg::CIgnoreListDlg(QWidget* parent) : QDialog(parent)
 int CIgnoreListDlg::DoModal()
 {
     OnInitDialog();
-    return QDialog::exec();
+    const CLoopResult r = NestedLoop::ExecDialog(*this);
+    // Cut short, or closed some way that is not one of its buttons: cancelled.
+    return r.cut || r.code == QDialog::Rejected ? IDCANCEL : r.code;
 }
 
 void CIgnoreListDlg::OnInitDialog()

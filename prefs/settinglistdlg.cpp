@@ -20,6 +20,7 @@
 #include <iterator>
 #include <memory>
 
+#include "platform/nestedloop.h"
 #include "platform/profile.h"
 #include "prefs/prefirc.h"
 #include "prefs/prefmessagesink.h"
@@ -73,7 +74,7 @@ QString AskSettingFile(QWidget* parent, bool bSave, const std::string& title, co
     if (!g_strLastSettingFolder.empty())
         dlg.setDirectory(DlgQ(g_strLastSettingFolder));
     dlg.selectFile(initialName);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    if (NestedLoop::ExecDialog(dlg).code != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
     return dlg.selectedFiles().front();
 }
@@ -195,7 +196,8 @@ void CSettingListDlg::OnInitDialog()
 
 int CSettingListDlg::DoModal()
 {
-    return exec();
+    const CLoopResult r = NestedLoop::ExecDialog(*this);
+    return r.cut ? IDCANCEL : r.code;
 }
 
 void CSettingListDlg::done(int r)
