@@ -167,12 +167,16 @@ void CIgnoreListDlg::OnApplyAll()
 void CIgnoreListSheet::LoadFrom(const CSetting& setting)
 {
     m_dlg.m_list = setting.IgnoreMasks;
+    m_loaded = CLifeRef(setting.Life());
 }
 
 int CIgnoreListSheet::DoModal(const std::string& title)
 {
     m_dlg.m_strTitle = title;
-    return m_dlg.DoModal();
+    CLoopScope scope;
+    scope.Watch(kLoopSetting, m_loaded);
+    const int result = m_dlg.DoModal();
+    return scope.IsGone() ? IDCANCEL : result;
 }
 
 void CIgnoreListSheet::StoreInto(CSetting& setting) const
