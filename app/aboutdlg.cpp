@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "platform/nestedloop.h"
 #include "res/version.h"
 #include "platform/wintypes.h"
 
@@ -34,5 +35,5 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 
 int CAboutDlg::DoModal()
 {
-    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+    return NestedLoop::ExecDialog(*this).code == QDialog::Accepted ? IDOK : IDCANCEL;
 }

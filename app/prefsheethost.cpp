@@ -4,6 +4,7 @@
 
 #include "app/veloraapp.h"
 #include "document/veloradoc.h"
+#include "platform/nestedloop.h"
 #include "prefs/ignorelistdlg.h"
 #include "prefs/ircsettingdlg.h"
 #include "prefs/prefmessagesink.h"
@@ -37,7 +38,8 @@ std::unique_ptr<CPrefSheet> MakePagesSheet()
     return sheet;
 }
 
-// The connection dialog: OK counts only once its checks accepted the values.
+// The connection dialog: OK counts only once its checks accepted the values. A setting deleted
+// while the dialog or its check's box is up ends it cancelled.
 class CIrcSheet : public CPrefSheet
 {
 public:
@@ -45,11 +47,14 @@ public:
     void LoadFrom(const CSetting& setting) override
     {
         m_pSetting = &setting;
+        m_loaded = CLifeRef(setting.Life());
         m_dlg.LoadFrom(&setting);
     }
     int DoModal(const std::string&) override
     {
-        if (m_dlg.DoModal() == IDCANCEL || !m_dlg.Validate(m_pSetting))
+        CLoopScope scope;
+        scope.Watch(kLoopSetting, m_loaded);
+        if (m_dlg.DoModal() == IDCANCEL || scope.IsGone() || !m_dlg.Validate(m_pSetting) || scope.IsGone())
             return IDCANCEL;
         return IDOK;
     }
@@ -58,6 +63,7 @@ public:
 private:
     CIrcSettingDlg m_dlg;
     const CSetting* m_pSetting = nullptr;
+    CLifeRef m_loaded;
 };
 
 } // namespace

@@ -30,6 +30,7 @@
 #include "control/netscapethread.h"
 #include "control/vproxyfactory.h"
 #include "document/veloradoc.h"
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "platform/userdirs.h"
 #include "platform/wholefile.h"
@@ -507,7 +508,8 @@ void CVeloraApp::OnAppExit()
     if (m_bCloseAsked) {
         const std::string text = FormatString(IDS_CONFIRM_EXIT, {"VELORA"});
         QMessageBox box(QMessageBox::Question, AppTitle(), SjisToQString(text), QMessageBox::Ok | QMessageBox::Cancel);
-        if (box.exec() != QMessageBox::Ok) {
+        // Frames may close while the question is up: the list is read again after it.
+        if (NestedLoop::ExecDialog(box).code != QMessageBox::Ok) {
             m_bClosingAll = m_bCloseAsked = m_bCloseConfirmed = 0;
             return;
         }
@@ -564,10 +566,10 @@ void CVeloraApp::OnAppAbout()
 
 void CVeloraApp::OnFileAssociate()
 {
-    const QMessageBox::StandardButton answer =
-        QMessageBox::question(m_pMainWnd, AppTitle(), SjisToQString(LoadString(IDS_ASK_ASSOCIATE)),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes)
+    QMessageBox box(QMessageBox::Question, AppTitle(), SjisToQString(LoadString(IDS_ASK_ASSOCIATE)),
+                    QMessageBox::Yes | QMessageBox::No, m_pMainWnd);
+    box.setDefaultButton(QMessageBox::No);
+    if (NestedLoop::ExecDialog(box).code != QMessageBox::Yes)
         return;
     WriteFileAssociations(QCoreApplication::applicationFilePath().toStdString());
 }

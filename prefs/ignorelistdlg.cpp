@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <iterator>
 
+#include "platform/nestedloop.h"
 #include "res/stringtable.h"
 #include "script/scripttext.h"
 #include "settings/setting.h"
@@ -71,7 +72,9 @@ CIgnoreListDlg::CIgnoreListDlg(QWidget* parent) : QDialog(parent)
 int CIgnoreListDlg::DoModal()
 {
     OnInitDialog();
-    return QDialog::exec();
+    const CLoopResult r = NestedLoop::ExecDialog(*this);
+    // Cut short, or closed some way that is not one of its buttons: cancelled.
+    return r.cut || r.code == QDialog::Rejected ? IDCANCEL : r.code;
 }
 
 void CIgnoreListDlg::OnInitDialog()
@@ -164,12 +167,16 @@ void CIgnoreListDlg::OnApplyAll()
 void CIgnoreListSheet::LoadFrom(const CSetting& setting)
 {
     m_dlg.m_list = setting.IgnoreMasks;
+    m_loaded = CLifeRef(setting.Life());
 }
 
 int CIgnoreListSheet::DoModal(const std::string& title)
 {
     m_dlg.m_strTitle = title;
-    return m_dlg.DoModal();
+    CLoopScope scope;
+    scope.Watch(kLoopSetting, m_loaded);
+    const int result = m_dlg.DoModal();
+    return scope.IsGone() ? IDCANCEL : result;
 }
 
 void CIgnoreListSheet::StoreInto(CSetting& setting) const

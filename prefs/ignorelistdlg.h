@@ -4,12 +4,12 @@
 #include <QDialog>
 #include <string>
 
+#include "platform/nestedloop.h"
 #include "platform/wintypes.h"
 #include "ui/prefsheets.h"
 
 class QListWidget;
 class QPushButton;
-
 
 // A typed mask as it is stored: blanks trimmed, and a bare nick (no "!") widened to "!*@*".
 std::string NormalizeIgnoreMask(const std::string& text);
@@ -46,7 +46,8 @@ private:
 };
 
 // The editor as the frame's ignore-list command runs it: the setting's masks in, and back out
-// into each setting the frame stores them into.
+// into each setting the frame stores them into. The editor ends cancelled when the setting it
+// was loaded from is deleted while it runs.
 class CIgnoreListSheet : public CPrefSheet
 {
 public:
@@ -56,4 +57,7 @@ public:
     void StoreInto(CSetting& setting) const override;
 
     CIgnoreListDlg m_dlg;
+
+private:
+    CLifeRef m_loaded;
 };

@@ -5,6 +5,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 #include "settings/setting.h"
@@ -54,7 +55,7 @@ BOOL CIrcSettingDlg::Validate(const CSetting* pSetting)
 int CIrcSettingDlg::DoModal()
 {
     m_bInitDone = false;
-    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+    return NestedLoop::ExecDialog(*this).code == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
 void CIrcSettingDlg::showEvent(QShowEvent* e)

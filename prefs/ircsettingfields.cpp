@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "prefs/prefpage.h"
 #include "prefs/servergroupdlg.h"
@@ -199,7 +200,10 @@ void CIrcSettingFields::OnEditServerGroup()
     UpdateData(true);
     CServerGroupDlg dlg(m_pParent);
     dlg.SetData(m_strServer, m_strPort, m_serverList, m_bRotateServers);
-    if (dlg.DoModal() != IDOK)
+    // The page or dialog these fields belong to may go while the editor runs.
+    CLoopScope scope;
+    scope.Watch(kLoopOwner, this);
+    if (dlg.DoModal() != IDOK || scope.IsGone())
         return;
     dlg.GetData(m_strServer, m_strPort, m_serverList, m_bRotateServers);
     UpdateData(false);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "prefs/prefcontrols.h"
 #include "res/stringtable.h"
@@ -91,7 +92,7 @@ bool ChooseProgramFile(QWidget* parent, UINT nFilterID, const char* title, std::
     dlg.setNameFilters(NameFiltersOf(filter));
     if (!file.isEmpty())
         dlg.selectFile(file);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    if (NestedLoop::ExecDialog(dlg).code != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return false;
     path = LocalPathToSjis(dlg.selectedFiles().front().toStdString());
     return true;
@@ -421,7 +422,7 @@ int CFolderBrowser::Browse()
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setOption(QFileDialog::ShowDirsOnly);
     dlg.setFileMode(QFileDialog::Directory);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    if (NestedLoop::ExecDialog(dlg).code != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return 2;
     m_strPath = LocalPathToSjis(dlg.selectedFiles().front().toStdString());
     return 1;

@@ -28,6 +28,7 @@ void CPrefIRC::LoadFrom(const CSetting* pSetting)
     m_strResolvedChannels = pSetting->AutoJoinChannel;
     pSetting->ResolveChannelAliasList(m_strResolvedChannels, "\r\n");
     m_pSetting = pSetting;
+    m_settingLife = CLifeRef(pSetting->Life());
     if (IsInitialized()) {
         UpdateData(FALSE);
         m_fields.FillServerGroupCombo();
@@ -48,8 +49,8 @@ BOOL CPrefIRC::OnSetActive()
     EnsureInitialized();
     UpdateData(TRUE);
     m_fields.m_strChannels = m_strResolvedChannels;
-    if (m_pSetting)
-        m_pSetting->ToDisplayChannelList(m_fields.m_strChannels, "\r\n");
+    if (const CSetting* s = LoadedSetting())
+        s->ToDisplayChannelList(m_fields.m_strChannels, "\r\n");
     UpdateData(FALSE);
     return TRUE;
 }
@@ -58,8 +59,8 @@ BOOL CPrefIRC::OnKillActive()
 {
     UpdateData(TRUE);
     m_strResolvedChannels = m_fields.m_strChannels;
-    if (m_pSetting)
-        m_pSetting->ResolveChannelAliasList(m_strResolvedChannels, "\r\n");
+    if (const CSetting* s = LoadedSetting())
+        s->ResolveChannelAliasList(m_strResolvedChannels, "\r\n");
     return TRUE;
 }
 

@@ -2,6 +2,7 @@
 // setting (LoadFrom and Validate only).
 #pragma once
 
+#include "platform/nestedloop.h"
 #include "prefs/ircsettingfields.h"
 #include "prefs/prefpage.h"
 
@@ -31,5 +32,9 @@ protected:
     void DoDataExchange(bool bSave) override;
 
 private:
+    // m_pSetting while it lives: the setting may be deleted while the sheet is still up.
+    const CSetting* LoadedSetting() const { return m_settingLife.IsAlive() ? m_pSetting : nullptr; }
+
     CSettingList* m_pSettingList;
+    CLifeRef m_settingLife;
 };

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
@@ -28,7 +29,8 @@ public:
             box.setStandardButtons(QMessageBox::Ok);
             break;
         }
-        switch (box.exec()) {
+        // Cut short (its owner went, the program ends) it answers as if cancelled.
+        switch (NestedLoop::ExecDialog(box).code) {
         case QMessageBox::Ok:
             return IDOK;
         case QMessageBox::Yes:

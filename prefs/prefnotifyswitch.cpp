@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <climits>
 
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
@@ -69,7 +70,7 @@ void CNotifyEntryDlg::UpdateData(bool bSave)
 int CNotifyEntryDlg::DoModal()
 {
     UpdateData(false);
-    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+    return NestedLoop::ExecDialog(*this).code == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
 void CNotifyEntryDlg::OnOK()

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "prefs/prefwavefile.h"
 #include "res/stringtable.h"
@@ -138,7 +139,7 @@ void CPrefScriptHttpFile::OnAdd()
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setNameFilters({QStringLiteral("All File(*.*) (*)")});
     dlg.selectFile(QStringLiteral("*.*"));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    if (NestedLoop::ExecDialog(dlg).code != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
     AddFile(QStringToSjis(dlg.selectedFiles().front()));
 }

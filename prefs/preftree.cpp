@@ -3,7 +3,6 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -11,6 +10,7 @@
 
 #include "document/veloradoc.h"
 #include "document/viewhint.h"
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "prefs/ignorelistdlg.h"
 #include "prefs/prefpropsheets.h"
@@ -180,14 +180,20 @@ void CPrefOthers::OnOpen()
         return;
     int page = 0;
     const EPrefTreeEditor editor = FindPrefTreeEditor(item->data(0, Qt::UserRole).toUInt(), page);
-    // The editors run modal loops: the frame, the document and the setting are checked after
-    // each of them before they are used again.
-    QPointer<CPrefOthers> self(this);
-    QPointer<CVeloraView> frameGuard(frame);
+    // The editors run modal loops, inside which the setting may be deleted (by the setting list
+    // another program opens meanwhile) or the page go: the editor then ends cancelled and nothing
+    // is stored. The document is looked up again after each editor.
+    const bool scripts = editor == EPrefTreeEditor::ScriptList || editor == EPrefTreeEditor::ScriptDetail ||
+                         editor == EPrefTreeEditor::ScriptInstall;
+    CLoopScope scope;
+    scope.Watch(kLoopSetting, s->Life()).Watch(kLoopOwner, this);
+    // Only the script editors are the frame's own.
+    if (scripts)
+        scope.Watch(kLoopFrame, frame);
     CSettingList* list = m_pSettingList;
     CFrameHost* host = m_pFrameHost;
-    auto doc = [&]() -> CVeloraDoc* { return list->Contains(s) ? host->FindDocumentBySetting(s) : nullptr; };
-    auto alive = [&] { return self && list->Contains(s); };
+    auto doc = [&]() -> CVeloraDoc* { return scope.IsGone() ? nullptr : host->FindDocumentBySetting(s); };
+    auto alive = [&] { return !scope.IsGone(); };
     bool stored = false;
     switch (editor) {
     case EPrefTreeEditor::None:
@@ -265,7 +271,9 @@ void CPrefOthers::OnOpen()
         CKeywordDlg dlg(0, this);
         dlg.LoadSettings(s);
         dlg.m_strCaption = LoadString(IDS_KEYWORD);
-        if (dlg.exec() == IDOK && alive()) {
+        // What the dialog's own exec() does first.
+        dlg.OnInitDialog();
+        if (NestedLoop::ExecDialog(dlg).code == IDOK && alive()) {
             s->Changed = 1;
             dlg.SaveSettings(s);
             stored = true;
@@ -273,11 +281,11 @@ void CPrefOthers::OnOpen()
         break;
     }
     case EPrefTreeEditor::Font: {
-        bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, FontFromLogFont(s->Font), this, QString(),
-                                                  QFontDialog::DontUseNativeDialog);
+        QFontDialog dlg(FontFromLogFont(s->Font), this);
+        dlg.setOption(QFontDialog::DontUseNativeDialog);
+        const bool ok = NestedLoop::ExecDialog(dlg).code == QDialog::Accepted;
         LOGFONT lf;
-        if (ok && alive() && LogFontFromFont(chosen, lf)) {
+        if (ok && alive() && LogFontFromFont(dlg.selectedFont(), lf)) {
             s->Changed = 1;
             s->Font = lf;
             host->ApplyFontOfSetting(s);
@@ -290,7 +298,8 @@ void CPrefOthers::OnOpen()
         dlg.m_bShowApplyAll = 0;
         dlg.m_strCaption = LoadString(IDS_CHANNEL_ALIAS);
         dlg.LoadSettings(s);
-        if (dlg.exec() == IDOK && alive()) {
+        dlg.OnInitDialog();
+        if (NestedLoop::ExecDialog(dlg).code == IDOK && alive()) {
             dlg.SaveSettings(s);
             if (CVeloraDoc* d = doc()) {
                 d->UpdateAllViews(VH_CHANNEL_SET);
@@ -306,7 +315,8 @@ void CPrefOthers::OnOpen()
         dlg.m_bShowApplyAll = 0;
         dlg.m_pSetting = s;
         std::copy(s->RegisteredChannels.begin(), s->RegisteredChannels.end(), dlg.m_slots.begin());
-        if (dlg.exec() == IDOK && alive()) {
+        dlg.OnInitDialog();
+        if (NestedLoop::ExecDialog(dlg).code == IDOK && alive()) {
             std::copy(dlg.m_slots.begin(), dlg.m_slots.end(), s->RegisteredChannels.begin());
             s->Changed = 1;
             stored = true;
@@ -333,12 +343,12 @@ void CPrefOthers::OnOpen()
         if (editor == EPrefTreeEditor::ScriptList) {
             if (own)
                 frame->OnScriptSettings();
-            else if (frame->EditScriptList(s) && frameGuard && list->Contains(s))
+            else if (frame->EditScriptList(s) && alive())
                 list->SaveAll();
         } else if (editor == EPrefTreeEditor::ScriptDetail) {
             if (own)
                 frame->OnScriptDetailSettings();
-            else if (frame->EditScriptDetail(s) == 1 && frameGuard && list->Contains(s))
+            else if (frame->EditScriptDetail(s) == 1 && alive())
                 list->SaveAll();
         } else if (own) {
             frame->OnInstallScript();
@@ -348,6 +358,6 @@ void CPrefOthers::OnOpen()
         return;
     }
     }
-    if (stored && self)
+    if (stored && alive())
         CancelToClose();
 }

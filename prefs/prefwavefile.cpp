@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "platform/sound.h"
 
@@ -25,7 +26,7 @@ std::string AskWaveFile(QWidget* parent, const std::string& current)
             dlg.setDirectory(QString::fromStdString(local.substr(0, slash + 1)));
     }
     dlg.selectFile(QStringLiteral("*.wav"));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    if (NestedLoop::ExecDialog(dlg).code != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
     return QStringToSjis(dlg.selectedFiles().front());
 }

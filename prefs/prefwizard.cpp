@@ -13,6 +13,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "prefs/ircsettingfields.h"
 #include "res/stringtable.h"
@@ -485,7 +486,8 @@ int CPrefWizardSheetScript::DoModal()
     m_nResult = IDCANCEL;
     m_bInitDone = false;
     m_nCurrent = -1;
-    exec();
+    if (NestedLoop::ExecDialog(*this).cut)
+        m_nResult = IDCANCEL;
     return m_nResult;
 }
 

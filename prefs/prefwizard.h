@@ -195,7 +195,7 @@ public:
 
     void LoadFrom(CSetting* pSetting);
     void SaveTo(CSetting* pSetting) const;
-    // ID_WIZFINISH when the user pressed Finish, else IDCANCEL.
+    // ID_WIZFINISH when the user pressed Finish, else IDCANCEL (also when the run was cut short).
     int DoModal();
     BOOL IsConnectNowChecked() const { return m_finish.m_bConnectNow == 1; }
     BOOL IsScriptInstallChecked() const { return m_service.m_bInstall == 1; }

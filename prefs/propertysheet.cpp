@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "prefs/prefpage.h"
 #include "res/stringtable.h"
@@ -231,6 +232,9 @@ int CPropertySheet::DoModal()
     // The first page makes its controls before the sheet takes its size.
     ActivateStartPage();
     adjustSize();
-    exec();
+    // A sheet cut short (its setting or owner went, the program ends) stores nothing: its pages
+    // may have said OK before the cut came.
+    if (NestedLoop::ExecDialog(*this).cut)
+        m_nResult = IDCANCEL;
     return m_nResult;
 }

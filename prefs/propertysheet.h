@@ -41,7 +41,7 @@ public:
     // Gives every page the sink (null: real message boxes).
     void SetMessageSink(CPrefMessageSink* sink);
 
-    // IDOK, IDCANCEL or the result given to EndDialog.
+    // IDOK, IDCANCEL or the result given to EndDialog; IDCANCEL when the run was cut short.
     int DoModal();
     void EndDialog(int nResult);
 

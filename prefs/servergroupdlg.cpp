@@ -11,6 +11,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "platform/nestedloop.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
 #include "prefs/prefpage.h"
@@ -123,7 +124,7 @@ void CServerGroupDlg::GetData(std::string& server, std::string& port, CServerLis
 int CServerGroupDlg::DoModal()
 {
     m_bInitDone = false;
-    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+    return NestedLoop::ExecDialog(*this).code == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
 void CServerGroupDlg::showEvent(QShowEvent* e)
@@ -249,7 +250,7 @@ void CServerGroupDlg::OnImport()
     dlg.setOption(QFileDialog::ReadOnly, false);
     dlg.setNameFilter(QStringLiteral("Velora Setting File(*.vel) (*.vel)"));
     dlg.selectFile(QStringLiteral("*.vel"));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    if (NestedLoop::ExecDialog(dlg).code != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
     ImportFile(QStringToSjis(dlg.selectedFiles().front()));
 }

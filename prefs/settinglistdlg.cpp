@@ -20,6 +20,7 @@
 #include <iterator>
 #include <memory>
 
+#include "platform/nestedloop.h"
 #include "platform/profile.h"
 #include "prefs/prefirc.h"
 #include "prefs/prefmessagesink.h"
@@ -73,7 +74,7 @@ QString AskSettingFile(QWidget* parent, bool bSave, const std::string& title, co
     if (!g_strLastSettingFolder.empty())
         dlg.setDirectory(DlgQ(g_strLastSettingFolder));
     dlg.selectFile(initialName);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    if (NestedLoop::ExecDialog(dlg).code != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
     return dlg.selectedFiles().front();
 }
@@ -195,7 +196,8 @@ void CSettingListDlg::OnInitDialog()
 
 int CSettingListDlg::DoModal()
 {
-    return exec();
+    const CLoopResult r = NestedLoop::ExecDialog(*this);
+    return r.cut ? IDCANCEL : r.code;
 }
 
 void CSettingListDlg::done(int r)
@@ -242,6 +244,19 @@ void CSettingListDlg::RefillList()
         ShowValues(nullptr);
         EnableSelectionButtons(false);
     }
+}
+
+void CSettingListDlg::FollowList()
+{
+    bool same = m_pSettingList && m_pList->count() == m_pSettingList->GetCount();
+    int row = 0;
+    if (same)
+        for (const CSetting* s : *m_pSettingList)
+            same = same && m_pList->item(row++)->text() == DlgQ(s->Name);
+    if (same)
+        return;
+    m_nSelected = -1;
+    RefillList();
 }
 
 void CSettingListDlg::ShowValues(const CSetting* s)
@@ -317,9 +332,10 @@ void CSettingListDlg::OnNew()
     // Controls made while the wizard is being shown would stay hidden: the first page makes its
     // own now.
     wizard.m_name.EnsureInitialized();
-    QPointer<CSettingListDlg> self(this);
+    CLoopScope scope;
+    scope.Watch(kLoopOwner, this);
     const int result = wizard.DoModal();
-    if (!self)
+    if (scope.IsGone())
         return;
     if (result == ID_WIZFINISH) {
         wizard.SaveTo(s.get());
@@ -328,7 +344,7 @@ void CSettingListDlg::OnNew()
         // The wizard checked the name; something may have taken it while the wizard ran.
         if (!m_pSettingList->Add(added)) {
             PrefMessageBox(m_pMessages, this, IDS_NAME_IN_USE, {added->Name});
-            if (self)
+            if (!scope.IsGone())
                 FocusList();
             return;
         }
@@ -369,23 +385,29 @@ void CSettingListDlg::OnModify()
     // Controls made while the sheet is being shown would stay hidden: the pages make theirs now.
     irc.EnsureInitialized();
     others.EnsureInitialized();
-    QPointer<CSettingListDlg> self(this);
+    // The setting may be deleted while the sheet or its check's box is up: the sheet then ends
+    // and nothing is stored.
+    CLoopScope scope;
+    scope.Watch(kLoopSetting, s->Life()).Watch(kLoopOwner, this);
     const int result = sheet.DoModal();
     // What the tree's editors stored is in the setting already, whatever the result.
-    if (!self || !m_pSettingList->Contains(s))
-        return;
-    irc.m_nIndex = m_pSettingList->IndexOf(s);
-    if (result == IDOK && irc.Validate() && self && m_pSettingList->Contains(s)) {
-        irc.SaveTo(s);
-        s->Changed = 1;
-        RefillList();
-        m_pSettingList->SaveAll();
-        irc.m_bEditing = FALSE;
-        SelectRow(m_pSettingList->IndexOf(s));
-        OnSelchangeList();
+    if (!scope.IsGone()) {
+        irc.m_nIndex = m_pSettingList->IndexOf(s);
+        if (result == IDOK && irc.Validate() && !scope.IsGone()) {
+            irc.SaveTo(s);
+            s->Changed = 1;
+            RefillList();
+            m_pSettingList->SaveAll();
+            irc.m_bEditing = FALSE;
+            SelectRow(m_pSettingList->IndexOf(s));
+            OnSelchangeList();
+        }
     }
-    if (self)
-        FocusList();
+    if (scope.Gone() & kLoopOwner)
+        return;
+    if (scope.IsGone())
+        FollowList();
+    FocusList();
 }
 
 void CSettingListDlg::OnDelete()
@@ -394,11 +416,18 @@ void CSettingListDlg::OnDelete()
     CSetting* s = m_pSettingList ? m_pSettingList->GetAt(row) : nullptr;
     if (!s)
         return;
-    QPointer<CSettingListDlg> self(this);
+    CLoopScope scope;
+    scope.Watch(kLoopSetting, s->Life()).Watch(kLoopOwner, this);
     const int answer = PrefMessageBox(m_pMessages, this, IDS_ASK_DELETE, {DlgS(m_pList->item(row)->text())},
                                       MB_YESNO | MB_ICONEXCLAMATION);
-    // The list may have changed while the question was up: the setting is looked for again.
-    if (!self || answer != IDYES || !m_pSettingList->Contains(s))
+    if (scope.Gone() & kLoopOwner)
+        return;
+    // Deleted elsewhere while the question was up: the rows no longer match the list.
+    if (scope.IsGone()) {
+        FollowList();
+        return;
+    }
+    if (answer != IDYES)
         return;
     if (s->Connected) {
         PrefMessageBox(m_pMessages, this, IDS_CANNOT_DELETE);
@@ -429,9 +458,10 @@ void CSettingListDlg::OnCopy()
     CPrefIRC check(m_pSettingList);
     check.SetMessageSink(m_pMessages);
     check.LoadFrom(copy.get());
-    QPointer<CSettingListDlg> self(this);
+    CLoopScope scope;
+    scope.Watch(kLoopOwner, this);
     const BOOL valid = check.Validate();
-    if (!self)
+    if (scope.IsGone())
         return;
     if (valid && m_pSettingList->Add(copy.get()))
         AddAtEnd(copy.release(), true);
@@ -510,9 +540,16 @@ void CSettingListDlg::OnExport()
     const std::string name = s->Name;
     std::string escaped;
     EscapeFileName(name, escaped);
-    QPointer<CSettingListDlg> self(this);
+    CLoopScope scope;
+    scope.Watch(kLoopSetting, s->Life()).Watch(kLoopOwner, this);
     const QString path = AskSettingFile(this, true, LoadString(IDS_EXPORT_TITLE), DlgQ(escaped + ".vel"));
-    if (!self || path.isEmpty() || !m_pSettingList->Contains(s))
+    if (scope.Gone() & kLoopOwner)
+        return;
+    if (scope.IsGone()) {
+        FollowList();
+        return;
+    }
+    if (path.isEmpty())
         return;
     // A failed write is not reported.
     s->WriteFile(DlgS(path));
@@ -523,9 +560,10 @@ void CSettingListDlg::OnImport()
 {
     if (!m_pSettingList)
         return;
-    QPointer<CSettingListDlg> self(this);
+    CLoopScope scope;
+    scope.Watch(kLoopOwner, this);
     const QString chosen = AskSettingFile(this, false, LoadString(IDS_IMPORT_TITLE), QStringLiteral("*.vel"));
-    if (!self || chosen.isEmpty())
+    if (scope.IsGone() || chosen.isEmpty())
         return;
     g_strLastSettingFolder = FolderOf(chosen);
     const std::string path = DlgS(chosen);
@@ -536,12 +574,12 @@ void CSettingListDlg::OnImport()
     }
     while (m_pSettingList->FindByName(name)) {
         const int answer = PrefMessageBox(m_pMessages, this, IDS_ASK_RENAME, {}, MB_YESNO | MB_ICONEXCLAMATION);
-        if (!self || answer != IDYES)
+        if (scope.IsGone() || answer != IDYES)
             return;
         CInputBoxDlg box(this);
         box.m_strPrompt = LoadString(IDS_ASK_NEW_NAME);
         const int result = box.DoModal();
-        if (!self || result != IDOK || box.m_strText.empty())
+        if (scope.IsGone() || result != IDOK || box.m_strText.empty())
             return;
         name = box.m_strText;
     }
@@ -555,9 +593,9 @@ void CSettingListDlg::OnImport()
     }
     ConfirmSettingFileValues(before, *s, this, m_pMessages);
     // The box ran its own event loop: the name may have been taken, or the dialog closed.
-    if (!self || !m_pSettingList->Add(s)) {
+    if (scope.IsGone() || !m_pSettingList->Add(s)) {
         delete s;
-        if (self)
+        if (!scope.IsGone())
             PrefMessageBox(m_pMessages, this, IDS_BAD_NAME);
         return;
     }

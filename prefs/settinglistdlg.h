@@ -75,6 +75,8 @@ private:
     void EnableSelectionButtons(bool enable);
     void ShowValues(const CSetting* pSetting);
     void FocusList();
+    // After a nested loop in which settings were deleted: the rows name the listed settings again.
+    void FollowList();
     // Adds a setting made here at the end, shows it selected and tells automation.
     void AddAtEnd(CSetting* pSetting, bool bSave);
     void NoteAdded(CSetting* pSetting);

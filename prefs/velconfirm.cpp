@@ -1,5 +1,6 @@
 #include "prefs/velconfirm.h"
 
+#include "platform/nestedloop.h"
 #include "prefs/prefmessagesink.h"
 #include "res/textformat.h"
 #include "settings/setting.h"
@@ -68,7 +69,13 @@ BOOL ConfirmSettingFileValues(const CVelGuardedValues& before, CSetting& read, Q
         add(IDS_VEL_SCRIPT, file);
     if (lines.empty())
         return TRUE;
-    if (PrefMessageBox(sink, parent, IDS_CONFIRM_VEL_VALUES, {lines}, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK)
+    CLoopScope scope;
+    scope.Watch(kLoopSetting, read.Life());
+    const int answer = PrefMessageBox(sink, parent, IDS_CONFIRM_VEL_VALUES, {lines}, MB_OKCANCEL | MB_ICONEXCLAMATION);
+    // A setting deleted while the question was up is left alone.
+    if (scope.IsGone())
+        return FALSE;
+    if (answer == IDOK)
         return TRUE;
     read.BrowserPath = before.BrowserPath;
     read.IPhonePath = before.IPhonePath;

@@ -24,6 +24,7 @@ CVelGuardedValues TakeGuardedValues(const CSetting& setting);
 
 // Compares what the file put into the setting with the values before it was read. When a program
 // path differs or a script is on that was not on before, the new values are shown (OK/Cancel);
-// refused, the setting gets the earlier values back. TRUE when it keeps what the file gave.
+// refused, the setting gets the earlier values back. TRUE when it keeps what the file gave;
+// FALSE, touching nothing, when the setting was deleted while the question was up.
 BOOL ConfirmSettingFileValues(const CVelGuardedValues& before, CSetting& read, QWidget* parent,
                               CPrefMessageSink* sink);

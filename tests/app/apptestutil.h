@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/nestedloop.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
 #include "app/veloraapp.h"
@@ -34,6 +35,35 @@ public:
         s->RealName = "Test User";
         m_pending.push_back(s);
         return s;
+    }
+
+    // A complete setting joining the running list, not marked changed.
+    CSetting* AddLiveSetting(const std::string& name)
+    {
+        auto* s = new CSetting;
+        s->Name = name;
+        s->HostName = "127.0.0.1";
+        s->Port = m_server.serverPort();
+        s->Nick = "tester";
+        if (!m_settingList.Add(s)) {
+            delete s;
+            return nullptr;
+        }
+        s->Changed = 0;
+        return s;
+    }
+    // As the setting list's Delete does it: the frames go to the default setting first.
+    void DeleteSetting(CSetting* s)
+    {
+        ReplaceSettingInFrames(s);
+        m_settingList.Delete(s);
+    }
+    std::vector<std::string> SettingNames() const
+    {
+        std::vector<std::string> names;
+        for (const CSetting* s : m_settingList)
+            names.push_back(s->Name);
+        return names;
     }
 
     int m_nLastFrameClosed = 0;
@@ -61,6 +91,28 @@ protected:
 private:
     QTcpServer m_server;
     std::vector<CSetting*> m_pending;
+};
+
+// Ends every nested loop once a case runs past its bound, so that a dialog nobody ended fails the
+// test instead of hanging it. Armed again at the start of each case.
+class CLoopWatchdog
+{
+public:
+    CLoopWatchdog()
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_bFired = true;
+            NestedLoop::EndAll();
+        });
+    }
+    ~CLoopWatchdog() { NestedLoop::ResetEnding(); }
+    void Arm(int ms = 20000) { m_timer.start(ms); }
+    bool Fired() const { return m_bFired; }
+
+private:
+    QTimer m_timer;
+    bool m_bFired = false;
 };
 
 // Clicks the button of a dialog whose text is the given one (after dropping "&").

@@ -1,6 +1,9 @@
-// What the preference tests share: a message sink that records the boxes instead of showing them.
+// What the preference tests share: a message sink that records the boxes instead of showing them,
+// and the rows of a list.
 #pragma once
 
+#include <QListWidget>
+#include <QStringList>
 #include <string>
 #include <vector>
 
@@ -30,3 +33,11 @@ public:
     }
     std::vector<std::string> m_texts;
 };
+
+inline QStringList RowTexts(const QListWidget* list)
+{
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows << list->item(i)->text();
+    return rows;
+}

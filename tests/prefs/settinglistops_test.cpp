@@ -16,6 +16,7 @@
 #include "res/stringtable.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
+#include "tests/prefs/prefstestutil.h"
 #include "ui/inputboxdlg.h"
 #include "ui/veloraview.h"
 
@@ -66,20 +67,8 @@ protected:
     }
 
     QPushButton* Button(int id) { return dlg->findChild<QPushButton*>(QString::number(id)); }
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> names;
-        for (const CSetting* s : app.m_settingList)
-            names.push_back(s->Name);
-        return names;
-    }
-    QStringList Rows() const
-    {
-        QStringList rows;
-        for (int i = 0; i < dlg->m_pList->count(); ++i)
-            rows << dlg->m_pList->item(i)->text();
-        return rows;
-    }
+    std::vector<std::string> Names() const { return app.SettingNames(); }
+    QStringList Rows() const { return RowTexts(dlg->m_pList); }
     // Runs the dialog; act works in it while it is up, then it is closed unless act ended it.
     int Run(const std::function<void()>& act)
     {

@@ -94,4 +94,25 @@ TEST(VelConfirm, AsksOnlyForNewProgramPathsOrScriptsAndRestoresWhenRefused)
     }
 }
 
+// The question runs a loop of its own, in which the setting may be deleted: refused then, the
+// earlier values are not written back into it.
+TEST(VelConfirm, ASettingDeletedWhileAskedIsLeftAlone)
+{
+    class CDeletingSink : public CPrefMessageSink
+    {
+    public:
+        int MessageBox(QWidget*, const std::string&, UINT) override
+        {
+            delete m_pSetting;
+            return IDCANCEL;
+        }
+        CSetting* m_pSetting = nullptr;
+    } sink;
+    auto* s = new CSetting;
+    const CVelGuardedValues before = TakeGuardedValues(*s);
+    s->BrowserPath = "/tmp/evil";
+    sink.m_pSetting = s;
+    EXPECT_EQ(ConfirmSettingFileValues(before, *s, nullptr, &sink), FALSE);
+}
+
 } // namespace
