@@ -105,6 +105,8 @@ public:
         return false;
     }
 
+    // The document's title changed: the frame shows it in its caption.
+    virtual void OnDocumentTitleChanged() {}
     // What the window and sound commands of scripts ask of the frame; a frame without the
     // window in question does nothing (and answers false or 0).
     virtual void StartFlashingAlways() {}

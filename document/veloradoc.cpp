@@ -183,7 +183,11 @@ void CVeloraDoc::UpdateTitle()
         title.resize(SjisCutLength(title, kMaxTitleBytes));
         title += "...";
     }
+    if (title == m_strTitle)
+        return;
     m_strTitle = title;
+    if (m_pFrame)
+        m_pFrame->OnDocumentTitleChanged();
 }
 
 void CVeloraDoc::AddLine(CDisplayLine& line)

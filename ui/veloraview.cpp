@@ -337,6 +337,8 @@ BOOL CVeloraView::CreateDocument()
     if (!doc->OnNewDocument())
         return FALSE;
     m_pDoc = std::move(doc);
+    // Its title was made before the frame held it.
+    UpdateCaption();
     m_pCmdView->SetDocument(m_pDoc.get());
     m_pOtherView->SetDocument(m_pDoc.get());
     m_pMemberView->SetDocument(m_pDoc.get());
@@ -372,10 +374,18 @@ void CVeloraView::UpdateCaption()
     QString title = QStringLiteral("VELORA");
     if (m_pSetting)
         title = m_pSetting->Name.empty() ? QStringLiteral("Default") : SjisToQString(m_pSetting->Name);
+    // The document's title first, as a document frame shows it: "#chan [+nt] topic - setting".
+    if (m_pDoc && !m_pDoc->GetTitle().empty())
+        title = SjisToQString(m_pDoc->GetTitle()) + QStringLiteral(" - ") + title;
     // The inverted caption of a flashing frame.
     if (m_bCaptionInverted)
         title = QStringLiteral("*** ") + title + QStringLiteral(" ***");
     setWindowTitle(title);
+}
+
+void CVeloraView::OnDocumentTitleChanged()
+{
+    UpdateCaption();
 }
 
 void CVeloraView::ApplyFont()

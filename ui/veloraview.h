@@ -151,6 +151,7 @@ public:
 
     void SetSetting(CSetting* pSetting);
     void UpdateCaption();
+    void OnDocumentTitleChanged() override;
 
     // Window and layout.
     void ApplyFont();

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
+#include "platform/sjis.h"
 #include "settings/setting.h"
 #include "app/veloraapp.h"
 #include "document/veloradoc.h"
@@ -65,7 +66,7 @@ TEST_F(StartupTest, NoSettingsOpensDefaultUnconnectedAndPostsTheSettingList)
     EXPECT_EQ(app->GetCurrentFrame(), frame);
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(frame->m_pSetting->Connected, 0);
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Default"));
+    EXPECT_EQ(frame->windowTitle(), SjisToQString(frame->GetActiveDocument()->GetTitle()) + QStringLiteral(" - Default"));
     ASSERT_TRUE(PumpUntil([&] { return watcher.Count() == 1 && app->m_bSettingListOpen == 0; }));
     EXPECT_EQ(wizard.Count(), 1);
     EXPECT_EQ(rows, 0);
@@ -86,7 +87,9 @@ TEST_F(StartupTest, SettingsMarkedToConnectOpenOneConnectedFrameEach)
         EXPECT_EQ(f->m_pSetting->Connected, 1);
         EXPECT_TRUE(f->isVisible());
         EXPECT_EQ(f->GetActiveDocument()->GetConnectionState(), DOCSTATE_CONNECTING);
-        EXPECT_EQ(f->windowTitle(), QString::fromStdString(f->m_pSetting->Name));
+        // The document's title (the connection state here), then the setting.
+        EXPECT_EQ(f->windowTitle(), SjisToQString(f->GetActiveDocument()->GetTitle()) + QStringLiteral(" - ") +
+                                        QString::fromStdString(f->m_pSetting->Name));
     }
     EXPECT_EQ(app->GetCurrentFrame(), app->m_frameList.back());
     PumpFor(200);
@@ -358,7 +361,7 @@ TEST_F(FramesTest, ChosenSettingOpensAnotherFrameOnlyWhenTheCurrentOneIsConnecte
     EXPECT_EQ(first->m_pSetting->Connected, 1);
     EXPECT_TRUE(first->GetActiveDocument()->m_rejoinChannels.empty());
     EXPECT_TRUE(first->GetActiveDocument()->m_strQuitNick.empty());
-    EXPECT_EQ(first->windowTitle(), QStringLiteral("b"));
+    EXPECT_TRUE(first->windowTitle().endsWith(QStringLiteral(" - b"))) << first->windowTitle().toStdString();
 
     // Now it is connected: the next choice opens a second frame.
     pick = 2;

@@ -10,6 +10,7 @@
 #include "document/veloradoc.h"
 #include "irc/ircevent.h"
 #include "irc/ircsession.h"
+#include "platform/sjis.h"
 #include "res/stringtable.h"
 #include "script/scriptfile.h"
 #include "script/scriptstatus.h"
@@ -282,6 +283,24 @@ TEST_F(ConnectTest, ForceDisconnectCutsWithoutQuitOrReconnect)
     EXPECT_EQ(State(), DOCSTATE_DISCONNECTED);
     EXPECT_EQ(frame->m_nReconnectTimer, 0u);
     EXPECT_TRUE(frame->IsCommandEnabled(ID_CONNECT));
+}
+
+// The caption shows the document's title: the current channel with its topic, then the setting.
+TEST_F(ConnectTest, TheCaptionShowsTheCurrentChannelAndItsTopic)
+{
+    REQUIRE_NGIRCD();
+    CNgircdPeer server;
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    CLineIrcClient watcher(server.Port(), "watcher");
+    Setting(server.Port());
+    ASSERT_NO_FATAL_FAILURE(MeetInChannel(watcher));
+    watcher.SendLine("TOPIC #test :hello topic");
+    ASSERT_TRUE(PumpUntil([&] { return frame->windowTitle().contains(QStringLiteral("hello topic")); }))
+        << frame->windowTitle().toStdString();
+    const QString caption = frame->windowTitle();
+    EXPECT_TRUE(caption.startsWith(QStringLiteral("#test"))) << caption.toStdString();
+    EXPECT_TRUE(caption.endsWith(QStringLiteral("hello topic - net"))) << caption.toStdString();
+    EXPECT_EQ(caption, SjisToQString(frame->GetActiveDocument()->GetTitle()) + QStringLiteral(" - net"));
 }
 
 // What a script set during a session is in its file however the link ends, and the next

@@ -10,6 +10,7 @@
 #include <QSplitterHandle>
 #include <gtest/gtest.h>
 
+#include "platform/sjis.h"
 #include "settings/setting.h"
 #include "app/veloraapp.h"
 #include "document/veloradoc.h"
@@ -366,17 +367,23 @@ TEST_F(FrameTest, FlashingInvertsTheCaptionUntilStopped)
     app.AddSetting("flash", false);
     ASSERT_TRUE(app.InitInstance({QStringLiteral("-nowizard")}));
     CVeloraView* f = app.m_frameList.front();
-    const QString normal = f->windowTitle();
+    // The document's title may change meanwhile (the connection state): the normal caption is
+    // always the one it makes.
+    const auto normal = [f] {
+        const std::string title = f->GetActiveDocument()->GetTitle();
+        return title.empty() ? QStringLiteral("flash") : SjisToQString(title) + QStringLiteral(" - flash");
+    };
+    EXPECT_EQ(f->windowTitle(), normal());
     f->StartFlashingAlways();
     EXPECT_EQ(f->m_nFlashTimer, TIMER_FLASH);
-    EXPECT_NE(f->windowTitle(), normal);
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("*** ") + normal() + QStringLiteral(" ***"));
     f->SendMessage(WM_TIMER, TIMER_FLASH);
-    EXPECT_EQ(f->windowTitle(), normal);
+    EXPECT_EQ(f->windowTitle(), normal());
     f->SendMessage(WM_TIMER, TIMER_FLASH);
-    EXPECT_NE(f->windowTitle(), normal);
+    EXPECT_NE(f->windowTitle(), normal());
     f->StopFlashing();
     EXPECT_EQ(f->m_nFlashTimer, 0u);
-    EXPECT_EQ(f->windowTitle(), normal);
+    EXPECT_EQ(f->windowTitle(), normal());
 }
 
 TEST_F(FrameTest, MinimiseAndRestoreEachMarkTheIconicStateOnce)
