@@ -5,9 +5,11 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 
@@ -45,6 +47,12 @@ BOOL CDccBaseDlg::PostToSession(UINT msg, WPARAM wParam, LPARAM lParam)
     if (!HasSession())
         return FALSE;
     return ::PostMessage(m_hDcc, msg, wParam, lParam);
+}
+
+void CDccBaseDlg::ShowWarning(UINT nText)
+{
+    QMessageBox box(QMessageBox::Warning, DccText(57344), DccText(nText), QMessageBox::Ok, this);
+    NestedLoop::ExecDialog(box);
 }
 
 std::string CDccBaseDlg::GetCaption() const

@@ -44,6 +44,8 @@ protected:
     // Posts a command to the session; FALSE when there is none (any more).
     BOOL PostToSession(UINT msg, WPARAM wParam, LPARAM lParam = 0);
     BOOL HasSession() const;
+    // A warning box over the dialog with a string-table text, run modally.
+    void ShowWarning(UINT nText);
     void FlashOnce();
     void reject() override; // Esc and the close box act as the cancel button
     void closeEvent(QCloseEvent* e) override;

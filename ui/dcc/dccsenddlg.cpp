@@ -6,12 +6,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
 #include "irc/dcc/dccwnd.h"
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
@@ -139,7 +139,7 @@ std::string CDccSendDlg::GetFilePath() const { return DccS(m_editFile->text()); 
 void CDccSendDlg::OnOK()
 {
     if (GetFilePath().empty() || GetRecipient().empty()) {
-        QMessageBox::warning(this, DccText(57344), DccText(61539));
+        ShowWarning(61539);
         return;
     }
     if (PostToSession(WM_DCC_SENDDLG_CMD, 1, 0))
@@ -166,7 +166,14 @@ void CDccSendDlg::OnCancel()
 void CDccSendDlg::OnBrowse()
 {
     SetTopmost(false);
-    const QString chosen = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("All Files (*)"));
+    QFileDialog dlg(this, QString(), QString(), QStringLiteral("All Files (*)"));
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    // The session may end while the dialog is open, and this dialog with it.
+    CLoopScope scope;
+    scope.Watch(kLoopOwner, this);
+    if (NestedLoop::ExecDialog(dlg).code != QDialog::Accepted || scope.IsGone())
+        return;
+    const QString chosen = dlg.selectedFiles().value(0);
     if (!chosen.isEmpty())
         m_editFile->setText(DccQ(LocalPathToSjis(chosen.toStdString())));
 }
