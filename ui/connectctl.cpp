@@ -6,6 +6,7 @@
 #include "irc/ircevent.h"
 #include "irc/ircsession.h"
 #include "platform/msgtarget.h"
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
@@ -36,7 +37,9 @@ bool CVeloraView::HasConnectSettings() const
 void CVeloraView::Connect()
 {
     if (!HasConnectSettings()) {
-        QMessageBox::information(this, QStringLiteral("VELORA"), SjisToQString(LoadString(IDS_CONNECT_INFO_MISSING)));
+        QMessageBox box(QMessageBox::Information, QStringLiteral("VELORA"),
+                        SjisToQString(LoadString(IDS_CONNECT_INFO_MISSING)), QMessageBox::Ok, this);
+        NestedLoop::ExecDialog(box);
         // The IRC settings dialog opens here once the preference dialogs exist.
         return;
     }
@@ -114,7 +117,8 @@ bool CVeloraView::OnUpdateStartSession() const
 void CVeloraView::OnForceDisconnect()
 {
     SaveLayout();
-    QuitOwnNick();
+    if (!QuitOwnNick())
+        return;
     if (m_pSetting)
         m_pSetting->Connected = 0;
     StopWatchdogTimer();
@@ -140,17 +144,22 @@ bool CVeloraView::OnUpdateForceDisconnect() const
     return m_pDoc->GetConnectionState() != DOCSTATE_DISCONNECTED || IsLinkUp(m_pDoc.get());
 }
 
-void CVeloraView::QuitOwnNick()
+bool CVeloraView::QuitOwnNick()
 {
     if (!m_pDoc)
-        return;
+        return true;
     CIrcQuitEvent quit(m_pDoc->GetOwnNick(), std::string(), std::string());
+    CLoopScope scope;
+    WatchFrame(scope, nullptr);
     m_pDoc->OnQuit(&quit, m_pSetting);
+    if (scope.IsGone())
+        return false;
     // A session that is still linked (no nick known yet) is cut all the same.
     if (m_pDoc && m_pDoc->m_pSession)
         m_pDoc->m_pSession->Disconnect();
     if (m_pDoc)
         m_pDoc->SetConnectionState(DOCSTATE_DISCONNECTED);
+    return true;
 }
 
 void CVeloraView::OnConnected()
@@ -159,7 +168,12 @@ void CVeloraView::OnConnected()
     m_bReconnectAllowed = 1;
     if (m_pDoc) {
         m_pDoc->SetConnectionState(DOCSTATE_CONNECTED);
+        // The CONNECT handlers run script lines, which may end with the frame gone.
+        CLoopScope scope;
+        WatchFrame(scope, nullptr);
         m_pDoc->OnConnect();
+        if (scope.IsGone())
+            return;
     }
     if (m_bReconnecting)
         ShowStatusMessage(LoadString(IDS_RECONNECTED));
@@ -213,7 +227,8 @@ void CVeloraView::OnConnectionClosed()
         return;
     }
     const bool quitting = session->IsQuitting();
-    QuitOwnNick();
+    if (!QuitOwnNick())
+        return;
     if (m_pDoc) {
         m_pDoc->SaveScriptVariables();
         if (CScriptTimerWnd* timers = m_pDoc->GetScriptTimerWnd())
@@ -295,7 +310,8 @@ void CVeloraView::OnTimer(UINT_PTR nIDEvent)
         StopWatchdogTimer();
         if (!m_pDoc || m_pDoc->GetConnectionState() != DOCSTATE_CONNECTING)
             return;
-        QuitOwnNick();
+        if (!QuitOwnNick())
+            return;
         if (m_pSetting) {
             m_pSetting->Connected = 0;
             if (m_pSetting->EventSwitch.bCONNECTAutoReconnect)
