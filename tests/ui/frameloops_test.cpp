@@ -23,6 +23,7 @@
 #include "settings/settinglist.h"
 #include "tests/app/apptestutil.h"
 #include "tests/testutil.h"
+#include "tests/ui/looptest.h"
 #include "ui/cmdview.h"
 #include "ui/dialogs/channelaliasdlg.h"
 #include "ui/dialogs/channelnumberdlg.h"
@@ -119,20 +120,11 @@ protected:
     // A new frame on a new setting, with a current channel window holding a URL and a hit.
     CVeloraView* OpenFrame(const std::string& name)
     {
-        auto* s = new CSetting;
-        s->Name = name;
-        s->HostName = "127.0.0.1";
-        s->Port = 6667;
-        s->Nick = "tester";
-        s->RealName = "Test User";
+        CSetting* s = NewLinkSetting(name, 6667, "tester");
         s->PasteConfirm = 1;
         s->RegisteredChannels[5] = "#other";
-        if (!app.m_settingList.Add(s)) {
-            delete s;
-            return nullptr;
-        }
         setting = s;
-        CVeloraView* f = static_cast<CFrameHost&>(app).OpenConnectionFrame(s);
+        CVeloraView* f = OpenFrameFor(app, s);
         if (!f)
             return nullptr;
         CVeloraDoc* doc = f->GetActiveDocument();
@@ -176,21 +168,12 @@ protected:
             // Later than the dialog's first turn, as a timer or a bus call comes.
             QTimer::singleShot(1, &app, [&] { Go(gone, f, s); });
         });
-        // A dialog that is not cut would wait for a person: that is the fault.
-        bool waited = false;
-        QTimer bound;
-        bound.setSingleShot(true);
-        QObject::connect(&bound, &QTimer::timeout, [&] {
-            waited = true;
-            if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                open->reject();
-        });
-        bound.start(10000);
-        f->OnCommand(c.id);
-        bound.stop();
-
+        {
+            CLoopBound bound;
+            f->OnCommand(c.id);
+            EXPECT_FALSE(bound.Hit());
+        }
         EXPECT_TRUE(reached);
-        EXPECT_FALSE(waited);
         EXPECT_EQ(NestedLoop::Depth(), 0);
         EXPECT_TRUE(during.isNull() || !during->isVisible());
         if (gone == EGone::Frame) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -53,6 +54,15 @@ void CDccBaseDlg::ShowWarning(UINT nText)
 {
     QMessageBox box(QMessageBox::Warning, DccText(57344), DccText(nText), QMessageBox::Ok, this);
     NestedLoop::ExecDialog(box);
+}
+
+QString CDccBaseDlg::RunFileDialog(QFileDialog& dlg)
+{
+    CLoopScope scope;
+    scope.Watch(kLoopOwner, this);
+    if (NestedLoop::ExecDialog(dlg).code != QDialog::Accepted || scope.IsGone())
+        return {};
+    return dlg.selectedFiles().value(0);
 }
 
 std::string CDccBaseDlg::GetCaption() const

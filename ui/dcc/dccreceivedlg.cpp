@@ -194,11 +194,7 @@ void CDccReceiveDlg::OnBrowse()
     QFileDialog dlg(this, QString(), SjisPathToQString(m_strSavePath), QStringLiteral("All Files (*)"));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setOption(QFileDialog::DontConfirmOverwrite);
-    CLoopScope scope;
-    scope.Watch(kLoopOwner, this);
-    if (NestedLoop::ExecDialog(dlg).code != QDialog::Accepted || scope.IsGone())
-        return;
-    const QString chosen = dlg.selectedFiles().value(0);
+    const QString chosen = RunFileDialog(dlg);
     if (!chosen.isEmpty()) {
         m_strSavePath = LocalPathToSjis(chosen.toStdString());
         m_editFolder->setText(DccQ(m_strSavePath));

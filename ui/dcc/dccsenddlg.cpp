@@ -11,7 +11,6 @@
 #include <QTimer>
 
 #include "irc/dcc/dccwnd.h"
-#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
@@ -168,12 +167,7 @@ void CDccSendDlg::OnBrowse()
     SetTopmost(false);
     QFileDialog dlg(this, QString(), QString(), QStringLiteral("All Files (*)"));
     dlg.setFileMode(QFileDialog::ExistingFile);
-    // The session may end while the dialog is open, and this dialog with it.
-    CLoopScope scope;
-    scope.Watch(kLoopOwner, this);
-    if (NestedLoop::ExecDialog(dlg).code != QDialog::Accepted || scope.IsGone())
-        return;
-    const QString chosen = dlg.selectedFiles().value(0);
+    const QString chosen = RunFileDialog(dlg);
     if (!chosen.isEmpty())
         m_editFile->setText(DccQ(LocalPathToSjis(chosen.toStdString())));
 }

@@ -19,6 +19,7 @@
 #include "tests/app/apptestutil.h"
 #include "tests/peers/dccpeers.h"
 #include "tests/testutil.h"
+#include "tests/ui/looptest.h"
 #include "ui/dcc/dccoverwritedlg.h"
 #include "ui/dcc/dccreceivedlg.h"
 #include "ui/dcc/dccsenddlg.h"
@@ -91,19 +92,12 @@ TEST_F(DccLoopTest, QuestionsOfTheReceiveDialogEndWhenTheSessionGoes)
             // The connection goes as its frame closes: every session with it.
             QTimer::singleShot(1, [&] { bob.list.EndAll(); });
         });
-        bool waited = false;
-        QTimer bound;
-        bound.setSingleShot(true);
-        QObject::connect(&bound, &QTimer::timeout, [&] {
-            waited = true;
-            if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                open->reject();
-        });
-        bound.start(10000);
-        c.ask(dlg);
-        bound.stop();
+        {
+            CLoopBound bound;
+            c.ask(dlg);
+            EXPECT_FALSE(bound.Hit());
+        }
         EXPECT_TRUE(asked);
-        EXPECT_FALSE(waited);
         EXPECT_EQ(NestedLoop::Depth(), 0);
         EXPECT_TRUE(question.isNull() || !question->isVisible());
         EXPECT_TRUE(PumpUntil([&] { return dlg.isNull(); }));

@@ -20,6 +20,7 @@
 #include "tests/peers/peers.h"
 #include "platform/nestedloop.h"
 #include "tests/testutil.h"
+#include "tests/ui/looptest.h"
 #include "ui/dialogs/dialogutil.h"
 #include "ui/dialogs/keyworddlg.h"
 #include "ui/dialogs/modetopicdlg.h"
@@ -223,20 +224,9 @@ protected:
     // A new frame linked to the server and in #dlg.
     CVeloraView* Linked(const std::string& nick)
     {
-        auto* s = new CSetting;
-        s->Name = nick;
-        s->HostName = "127.0.0.1";
-        s->Port = server.Port();
-        s->Nick = nick;
-        s->RealName = "Link Test";
-        s->EventSwitch.bCONNECTUseFloodProtection = 0;
-        s->EventSwitch.bCONNECTAutoReconnect = 0;
-        if (!app.m_settingList.Add(s)) {
-            delete s;
-            return nullptr;
-        }
+        CSetting* s = NewLinkSetting(nick, server.Port(), nick);
         setting = s;
-        CVeloraView* f = static_cast<CFrameHost&>(app).OpenConnectionFrame(s);
+        CVeloraView* f = OpenFrameFor(app, s);
         if (!f)
             return nullptr;
         f->Connect();
@@ -307,21 +297,14 @@ TEST_F(LinkLossTest, DialogsAnswerAfterAKillAndEndWithTheFrameThatClosesOnTheLin
             });
             poll.start(10);
         });
-        bool waited = false;
-        QTimer bound;
-        bound.setSingleShot(true);
-        QObject::connect(&bound, &QTimer::timeout, [&] {
-            waited = true;
-            if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                open->reject();
-        });
-        bound.start(15000);
-        if (c.modeTopic)
-            EXPECT_TRUE(RunChannelProperties(*doc, "#dlg", f));
-        else
-            f->OnCommand(ID_KEYWORD_SETTINGS);
-        bound.stop();
-        EXPECT_FALSE(waited);
+        {
+            CLoopBound bound(15000);
+            if (c.modeTopic)
+                EXPECT_TRUE(RunChannelProperties(*doc, "#dlg", f));
+            else
+                f->OnCommand(ID_KEYWORD_SETTINGS);
+            EXPECT_FALSE(bound.Hit());
+        }
         EXPECT_EQ(NestedLoop::Depth(), 0);
         if (c.end == EEnd::Killed) {
             EXPECT_EQ(answered, 1);

@@ -19,6 +19,7 @@
 #include "platform/nestedloop.h"
 #include "settings/setting.h"
 #include "tests/testutil.h"
+#include "tests/ui/looptest.h"
 #include "ui/channeltext.h"
 #include "ui/cmdview.h"
 #include "ui/script/scriptpopupmenu.h"
@@ -159,12 +160,10 @@ TEST(ScriptPopupMenuView, MenuOpenWhileItsFrameGoesChoosesNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto* s = new CSetting;
-        s->Name = std::string("going ") + c.what;
+        CSetting* s = NewLinkSetting(std::string("going ") + c.what, 6667, "tester");
         s->pm = "Own:%picked = own\r\n";
         s->pmu = "Who:%picked = who $0\r\n";
-        ASSERT_TRUE(app.m_settingList.Add(s));
-        QPointer<CVeloraView> frame = static_cast<CFrameHost&>(app).OpenConnectionFrame(s);
+        QPointer<CVeloraView> frame = OpenFrameFor(app, s);
         ASSERT_TRUE(frame);
         CVeloraDoc* doc = frame->GetActiveDocument();
         CChannel* chan = doc->OpenChannelWindow("#a", "#a", TRUE);
@@ -179,19 +178,12 @@ TEST(ScriptPopupMenuView, MenuOpenWhileItsFrameGoesChoosesNothing)
                 frame->OnFileClose();
             });
         });
-        bool waited = false;
-        QTimer bound;
-        bound.setSingleShot(true);
-        QObject::connect(&bound, &QTimer::timeout, [&] {
-            waited = true;
-            while (QWidget* w = QApplication::activePopupWidget())
-                w->close();
-        });
-        bound.start(10000);
-        c.open(frame, chan);
-        bound.stop();
+        {
+            CLoopBound bound;
+            c.open(frame, chan);
+            EXPECT_FALSE(bound.Hit());
+        }
         EXPECT_EQ(shown, 1);
-        EXPECT_FALSE(waited);
         EXPECT_EQ(NestedLoop::Depth(), 0);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
         EXPECT_TRUE(PumpUntil([&] { return frame.isNull() && docAlive.isNull(); }));
