@@ -1,6 +1,7 @@
 // The frame's event hub: every event of the connection passes here on its way to the document,
 // the DDE report items, the automation clients and the frame's own work.
 #include <QMessageBox>
+#include <QPointer>
 #include <cstdlib>
 
 #include "document/externalreport.h"
@@ -69,8 +70,8 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
     const std::string setting = SettingName();
     // The document's handlers run script lines, and a line may run a dialog in which this
     // frame (and the document with it) goes: after each, nothing of it is touched once gone.
-    CLoopScope scope;
-    WatchFrame(scope, nullptr);
+    // A pointer, not a scope: this runs for every line the server sends.
+    const QPointer<CVeloraView> self(this);
     const auto advised = [&](int item) { return report && report->IsItemAdvised(IrcItemName(item)); };
     const auto publish = [&](int item, CStringArray fields) {
         m_reportFields[item] = std::move(fields);
@@ -87,7 +88,7 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
         auto* e = static_cast<CIrcNickEvent*>(pEvent);
         if (doc)
             doc->OnNickChange(e, m_pSetting);
-        if (scope.IsGone())
+        if (!self)
             return 0;
         if (e && advised(12))
             publish(12, {e->GetOldNick(), e->GetNewNick()});
@@ -98,7 +99,7 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
         auto* e = static_cast<CIrcJoinEvent*>(pEvent);
         if (doc)
             doc->OnJoin(e, m_pSetting);
-        if (scope.IsGone())
+        if (!self)
             return 0;
         if (e && advised(10))
             publish(10, {e->GetNick(), e->GetChannel()});
@@ -112,7 +113,7 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
         auto* e = static_cast<CIrcMessageEvent*>(pEvent);
         if (doc)
             doc->OnMessage(e, m_pSetting);
-        if (scope.IsGone())
+        if (!self)
             return 0;
         if (e && report)
             report->FireMessageEvent(setting, e->GetTarget(), e->GetNick(), e->GetUserHost(),
@@ -123,7 +124,7 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
         auto* e = static_cast<CIrcTopicEvent*>(pEvent);
         if (doc)
             doc->OnTopic(e);
-        if (scope.IsGone())
+        if (!self)
             return 0;
         if (e && advised(17))
             publish(17, {e->GetNick(), e->GetChannel(), e->GetTopic()});
@@ -133,7 +134,7 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
     case IRCEV_NAMES:
         if (doc)
             doc->OnNames(static_cast<CIrcNamesEvent*>(pEvent), m_pSetting);
-        if (scope.IsGone())
+        if (!self)
             return 0;
         FireIrcEvent(code, pEvent);
         break;
@@ -141,7 +142,7 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
         auto* e = static_cast<CIrcPartEvent*>(pEvent);
         if (doc)
             doc->OnPart(e, m_pSetting);
-        if (scope.IsGone())
+        if (!self)
             return 0;
         if (e && advised(11))
             publish(11, {e->GetNick(), e->GetChannel()});
@@ -152,7 +153,7 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
         auto* e = static_cast<CIrcQuitEvent*>(pEvent);
         if (doc)
             doc->OnQuit(e, m_pSetting);
-        if (scope.IsGone())
+        if (!self)
             return 0;
         if (e && advised(18))
             publish(18, {e->GetNick(), e->GetMessage()});
@@ -163,7 +164,7 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
         auto* e = static_cast<CIrcModeEvent*>(pEvent);
         if (doc)
             doc->OnMode(e);
-        if (scope.IsGone())
+        if (!self)
             return 0;
         if (e && advised(19))
             publish(19, {e->GetNick(), e->GetTarget(), e->GetModeText()});
@@ -183,7 +184,7 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
         auto* e = static_cast<CIrcKickEvent*>(pEvent);
         if (doc)
             doc->OnKick(e, m_pSetting);
-        if (scope.IsGone())
+        if (!self)
             return 0;
         if (e && advised(20))
             publish(20, {e->GetNick(), e->GetChannel(), e->GetKickedNick(), e->GetComment()});
@@ -204,7 +205,7 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
     case IRCEV_INVITE:
         if (doc)
             doc->OnInvite(static_cast<CIrcInviteEvent*>(pEvent), m_pSetting);
-        if (scope.IsGone())
+        if (!self)
             return 0;
         FireIrcEvent(code, pEvent);
         break;
@@ -225,14 +226,14 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
     case IRCEV_ACTION:
         if (doc)
             doc->OnMessage(static_cast<CIrcMessageEvent*>(pEvent), m_pSetting);
-        if (scope.IsGone())
+        if (!self)
             return 0;
         FireIrcEvent(code, pEvent);
         break;
     case IRCEV_ISON:
         if (doc)
             doc->OnIsonReply(static_cast<CIrcIsonEvent*>(pEvent), m_pSetting);
-        if (scope.IsGone())
+        if (!self)
             return 0;
         FireIrcEvent(code, pEvent);
         break;
@@ -254,7 +255,7 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
             else
                 doc->OnCtcpReply(e);
         }
-        if (scope.IsGone())
+        if (!self)
             return 0;
         if (e && report)
             report->FireCtcpMessageEvent(setting, e->GetTarget(), e->GetNick(), e->GetUserHost(),
@@ -271,7 +272,7 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
         auto* e = static_cast<CIrcNumericEvent*>(pEvent);
         if (doc)
             doc->OnRaw(e);
-        if (scope.IsGone())
+        if (!self)
             return 0;
         if (e && report)
             report->FireNumericMessageEvent(setting, std::atoi(e->GetCommand().c_str()), e->GetParamText());
@@ -303,7 +304,7 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
     // The record itself goes with the message once this returns (the queue owns it).
 
     // The handlers above may have closed the frame and its document.
-    if (!scope.IsGone() && m_pDoc)
+    if (self && m_pDoc)
         m_pDoc->GetExternalReport().DispatchScriptReports(code, setting);
     return 0;
 }
