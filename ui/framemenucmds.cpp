@@ -641,6 +641,9 @@ void CVeloraView::OnScriptSettings()
     if (scope.IsGone() || result != IDOK || m_pSetting != pSetting || !m_pDoc)
         return;
     sheet->StoreInto(*pSetting);
+    // The scripts' load handlers may run dialogs: the finished one must not be left to the
+    // frame's children meanwhile.
+    sheet.reset();
     CVeloraDoc* doc = m_pDoc.get();
     doc->m_scriptServices.clear();
     doc->m_scriptFiles = pSetting->ServiceFiles;
