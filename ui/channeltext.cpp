@@ -13,6 +13,7 @@
 #include "document/displayline.h"
 #include "document/hitlist.h"
 #include "document/veloradoc.h"
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
@@ -297,11 +298,14 @@ void CChannelText::UpdateLinkCursor(QPoint ptClient)
 
 void CChannelText::OpenLink(const std::string& url)
 {
-    const QPointer<CChannelText> self(this);
     // A file link comes from what others wrote: it opens only when the user agrees.
     if (url.compare(0, 5, "file:") == 0) {
-        const QString question = SjisToQString(FormatString(IDS_OPEN_FILE_LINK, {url}));
-        if (QMessageBox::question(this, QStringLiteral("Velora"), question) != QMessageBox::Yes || !self)
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Velora"),
+                        SjisToQString(FormatString(IDS_OPEN_FILE_LINK, {url})), QMessageBox::Yes | QMessageBox::No,
+                        this);
+        CLoopScope scope;
+        scope.Watch(kLoopOwner, this).Watch(kLoopDocument, m_pDoc);
+        if (NestedLoop::ExecDialog(box).code != QMessageBox::Yes || scope.IsGone())
             return;
     }
     if (m_pDoc)

@@ -6,6 +6,7 @@
 #include "irc/ircevent.h"
 #include "irc/ircsession.h"
 #include "platform/msgtarget.h"
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
@@ -36,7 +37,9 @@ bool CVeloraView::HasConnectSettings() const
 void CVeloraView::Connect()
 {
     if (!HasConnectSettings()) {
-        QMessageBox::information(this, QStringLiteral("VELORA"), SjisToQString(LoadString(IDS_CONNECT_INFO_MISSING)));
+        QMessageBox box(QMessageBox::Information, QStringLiteral("VELORA"),
+                        SjisToQString(LoadString(IDS_CONNECT_INFO_MISSING)), QMessageBox::Ok, this);
+        NestedLoop::ExecDialog(box);
         // The IRC settings dialog opens here once the preference dialogs exist.
         return;
     }
@@ -114,9 +117,11 @@ bool CVeloraView::OnUpdateStartSession() const
 void CVeloraView::OnForceDisconnect()
 {
     SaveLayout();
-    QuitOwnNick();
+    if (!QuitOwnNick())
+        return;
     // The socket is dropped with its posted messages, so no end of link will come to save them.
-    EndScriptsOfLink();
+    if (!EndScriptsOfLink())
+        return;
     if (m_pSetting)
         m_pSetting->Connected = 0;
     StopWatchdogTimer();
@@ -142,17 +147,22 @@ bool CVeloraView::OnUpdateForceDisconnect() const
     return m_pDoc->GetConnectionState() != DOCSTATE_DISCONNECTED || IsLinkUp(m_pDoc.get());
 }
 
-void CVeloraView::QuitOwnNick()
+bool CVeloraView::QuitOwnNick()
 {
     if (!m_pDoc)
-        return;
+        return true;
     CIrcQuitEvent quit(m_pDoc->GetOwnNick(), std::string(), std::string());
+    CLoopScope scope;
+    WatchFrame(scope, nullptr);
     m_pDoc->OnQuit(&quit, m_pSetting);
+    if (scope.IsGone())
+        return false;
     // A session that is still linked (no nick known yet) is cut all the same.
     if (m_pDoc && m_pDoc->m_pSession)
         m_pDoc->m_pSession->Disconnect();
     if (m_pDoc)
         m_pDoc->SetConnectionState(DOCSTATE_DISCONNECTED);
+    return true;
 }
 
 void CVeloraView::OnConnected()
@@ -161,7 +171,12 @@ void CVeloraView::OnConnected()
     m_bReconnectAllowed = 1;
     if (m_pDoc) {
         m_pDoc->SetConnectionState(DOCSTATE_CONNECTED);
+        // The CONNECT handlers run script lines, which may end with the frame gone.
+        CLoopScope scope;
+        WatchFrame(scope, nullptr);
         m_pDoc->OnConnect();
+        if (scope.IsGone())
+            return;
     }
     if (m_bReconnecting)
         ShowStatusMessage(LoadString(IDS_RECONNECTED));
@@ -209,7 +224,8 @@ void CVeloraView::OnConnectionClosed()
     if (!session || !session->IsRegistered()) {
         // A link that never got up: nothing is left to cut, but the state must not hang, and
         // what the scripts set while it was coming up is kept.
-        EndScriptsOfLink();
+        if (!EndScriptsOfLink())
+            return;
         if (m_pDoc && m_pDoc->GetConnectionState() != DOCSTATE_RECONNECT_WAIT)
             m_pDoc->SetConnectionState(DOCSTATE_DISCONNECTED);
         if (m_pSetting)
@@ -217,8 +233,8 @@ void CVeloraView::OnConnectionClosed()
         return;
     }
     const bool quitting = session->IsQuitting();
-    QuitOwnNick();
-    EndScriptsOfLink();
+    if (!QuitOwnNick() || !EndScriptsOfLink())
+        return;
     if (m_pSetting)
         m_pSetting->Connected = 0;
     if (m_bReconnectAllowed && m_pSetting && m_pSetting->EventSwitch.bCONNECTAutoReconnect) {
@@ -228,15 +244,20 @@ void CVeloraView::OnConnectionClosed()
     }
 }
 
-void CVeloraView::EndScriptsOfLink()
+bool CVeloraView::EndScriptsOfLink()
 {
     if (!m_pDoc)
-        return;
-    // The next connect reads the script files again: what the scripts set must be in them.
+        return true;
+    // The next connect reads the script files again: what the scripts set must be in them. A
+    // file that cannot be written shows a box, in which the frame may go.
+    CLoopScope scope;
+    WatchFrame(scope, nullptr);
     m_pDoc->SaveScriptVariables();
-    if (m_pDoc)
-        if (CScriptTimerWnd* timers = m_pDoc->GetScriptTimerWnd())
-            timers->RemoveAllTimers();
+    if (scope.IsGone())
+        return false;
+    if (CScriptTimerWnd* timers = m_pDoc->GetScriptTimerWnd())
+        timers->RemoveAllTimers();
+    return true;
 }
 
 BOOL CVeloraView::StartReconnectTimer()
@@ -306,7 +327,8 @@ void CVeloraView::OnTimer(UINT_PTR nIDEvent)
         StopWatchdogTimer();
         if (!m_pDoc || m_pDoc->GetConnectionState() != DOCSTATE_CONNECTING)
             return;
-        QuitOwnNick();
+        if (!QuitOwnNick())
+            return;
         if (m_pSetting) {
             m_pSetting->Connected = 0;
             if (m_pSetting->EventSwitch.bCONNECTAutoReconnect)

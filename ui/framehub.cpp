@@ -1,6 +1,7 @@
 // The frame's event hub: every event of the connection passes here on its way to the document,
 // the DDE report items, the automation clients and the frame's own work.
 #include <QMessageBox>
+#include <QPointer>
 
 #include "document/externalreport.h"
 #include "document/veloradoc.h"
@@ -8,6 +9,7 @@
 #include "irc/ircevent.h"
 #include "irc/ircparse.h"
 #include "irc/ircsession.h"
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
@@ -66,6 +68,10 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
     CVeloraDoc* doc = m_pDoc.get();
     CExternalReport* report = doc ? &doc->GetExternalReport() : nullptr;
     const std::string setting = SettingName();
+    // The document's handlers run script lines, and a line may run a dialog in which this
+    // frame (and the document with it) goes: after each, nothing of it is touched once gone.
+    // A pointer, not a scope: this runs for every line the server sends.
+    const QPointer<CVeloraView> self(this);
     const auto advised = [&](int item) { return report && report->IsItemAdvised(IrcItemName(item)); };
     const auto publish = [&](int item, CStringArray fields) {
         m_reportFields[item] = std::move(fields);
@@ -82,6 +88,8 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
         auto* e = static_cast<CIrcNickEvent*>(pEvent);
         if (doc)
             doc->OnNickChange(e, m_pSetting);
+        if (!self)
+            return 0;
         if (e && advised(12))
             publish(12, {e->GetOldNick(), e->GetNewNick()});
         FireIrcEvent(code, e);
@@ -91,6 +99,8 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
         auto* e = static_cast<CIrcJoinEvent*>(pEvent);
         if (doc)
             doc->OnJoin(e, m_pSetting);
+        if (!self)
+            return 0;
         if (e && advised(10))
             publish(10, {e->GetNick(), e->GetChannel()});
         FireIrcEvent(code, e);
@@ -103,6 +113,8 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
         auto* e = static_cast<CIrcMessageEvent*>(pEvent);
         if (doc)
             doc->OnMessage(e, m_pSetting);
+        if (!self)
+            return 0;
         if (e && report)
             report->FireMessageEvent(setting, e->GetTarget(), e->GetNick(), e->GetUserHost(),
                                      code == IRCEV_NOTICE ? 1 : 0, e->GetText());
@@ -112,6 +124,8 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
         auto* e = static_cast<CIrcTopicEvent*>(pEvent);
         if (doc)
             doc->OnTopic(e);
+        if (!self)
+            return 0;
         if (e && advised(17))
             publish(17, {e->GetNick(), e->GetChannel(), e->GetTopic()});
         FireIrcEvent(code, e);
@@ -120,12 +134,16 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
     case IRCEV_NAMES:
         if (doc)
             doc->OnNames(static_cast<CIrcNamesEvent*>(pEvent), m_pSetting);
+        if (!self)
+            return 0;
         FireIrcEvent(code, pEvent);
         break;
     case IRCEV_PART: {
         auto* e = static_cast<CIrcPartEvent*>(pEvent);
         if (doc)
             doc->OnPart(e, m_pSetting);
+        if (!self)
+            return 0;
         if (e && advised(11))
             publish(11, {e->GetNick(), e->GetChannel()});
         FireIrcEvent(code, e);
@@ -135,6 +153,8 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
         auto* e = static_cast<CIrcQuitEvent*>(pEvent);
         if (doc)
             doc->OnQuit(e, m_pSetting);
+        if (!self)
+            return 0;
         if (e && advised(18))
             publish(18, {e->GetNick(), e->GetMessage()});
         FireIrcEvent(code, e);
@@ -144,6 +164,8 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
         auto* e = static_cast<CIrcModeEvent*>(pEvent);
         if (doc)
             doc->OnMode(e);
+        if (!self)
+            return 0;
         if (e && advised(19))
             publish(19, {e->GetNick(), e->GetTarget(), e->GetModeText()});
         FireIrcEvent(code, e);
@@ -162,6 +184,8 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
         auto* e = static_cast<CIrcKickEvent*>(pEvent);
         if (doc)
             doc->OnKick(e, m_pSetting);
+        if (!self)
+            return 0;
         if (e && advised(20))
             publish(20, {e->GetNick(), e->GetChannel(), e->GetKickedNick(), e->GetComment()});
         FireIrcEvent(code, e);
@@ -181,6 +205,8 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
     case IRCEV_INVITE:
         if (doc)
             doc->OnInvite(static_cast<CIrcInviteEvent*>(pEvent), m_pSetting);
+        if (!self)
+            return 0;
         FireIrcEvent(code, pEvent);
         break;
     case IRCEV_IPHONE_CALL:
@@ -200,11 +226,15 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
     case IRCEV_ACTION:
         if (doc)
             doc->OnMessage(static_cast<CIrcMessageEvent*>(pEvent), m_pSetting);
+        if (!self)
+            return 0;
         FireIrcEvent(code, pEvent);
         break;
     case IRCEV_ISON:
         if (doc)
             doc->OnIsonReply(static_cast<CIrcIsonEvent*>(pEvent), m_pSetting);
+        if (!self)
+            return 0;
         FireIrcEvent(code, pEvent);
         break;
     case IRCEV_WHOIS_USER:
@@ -225,6 +255,8 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
             else
                 doc->OnCtcpReply(e);
         }
+        if (!self)
+            return 0;
         if (e && report)
             report->FireCtcpMessageEvent(setting, e->GetTarget(), e->GetNick(), e->GetUserHost(),
                                          code == IRCEV_CTCP ? 0 : 1, e->GetText());
@@ -240,6 +272,8 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
         auto* e = static_cast<CIrcNumericEvent*>(pEvent);
         if (doc)
             doc->OnRaw(e);
+        if (!self)
+            return 0;
         if (e && report)
             report->FireNumericMessageEvent(setting, NumericValue(e->GetCommand()), e->GetParamText());
         break;
@@ -269,8 +303,8 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
     }
     // The record itself goes with the message once this returns (the queue owns it).
 
-    // The handlers above may have closed the frame's document: ask again.
-    if (m_pDoc)
+    // The handlers above may have closed the frame and its document.
+    if (self && m_pDoc)
         m_pDoc->GetExternalReport().DispatchScriptReports(code, setting);
     return 0;
 }
@@ -468,13 +502,16 @@ LRESULT CVeloraView::OnInternetPhoneNotify(WPARAM wParam, LPARAM lParam)
     const char* peer = reinterpret_cast<const char*>(lParam);
     const std::string busy = peer ? peer : "";
     if (!busy.empty()) {
-        const QMessageBox::StandardButton answer = QMessageBox::warning(
-            this, SjisToQString(LoadString(IDS_WARNING)), SjisToQString(FormatString(IDS_PHONE_BUSY, {busy})),
-            QMessageBox::Ok | QMessageBox::Cancel);
-        if (answer != QMessageBox::Ok)
+        QMessageBox box(QMessageBox::Warning, SjisToQString(LoadString(IDS_WARNING)),
+                        SjisToQString(FormatString(IDS_PHONE_BUSY, {busy})), QMessageBox::Ok | QMessageBox::Cancel,
+                        this);
+        // The offer is the session's that asked: nothing goes out once it, or the frame, went.
+        CLoopScope scope;
+        WatchFrame(scope, nullptr);
+        scope.Watch(kLoopSession, m_pDoc ? m_pDoc->m_pSession : nullptr);
+        if (NestedLoop::ExecDialog(box).code != QMessageBox::Ok || scope.IsGone())
             return 0;
     }
-    // The answer may come after the document's session went away.
     if (m_pDoc && m_pDoc->m_pSession)
         m_pDoc->m_pSession->OfferIPhone(std::string(), 1);
     return 0;

@@ -10,6 +10,7 @@
 #include "document/channel.h"
 #include "document/veloradoc.h"
 #include "irc/ircsession.h"
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
@@ -119,7 +120,7 @@ public:
     int DoModal(const std::string& title) override
     {
         m_dlg.m_strCaption = title;
-        return m_dlg.exec();
+        return m_dlg.DoModal();
     }
     void StoreInto(CSetting& setting) const override { m_dlg.SaveSettings(&setting); }
 
@@ -135,7 +136,7 @@ public:
     int DoModal(const std::string& title) override
     {
         m_dlg.m_strCaption = title;
-        return m_dlg.exec();
+        return m_dlg.DoModal();
     }
     void StoreInto(CSetting& setting) const override { m_dlg.SaveSettings(&setting); }
 
@@ -447,10 +448,12 @@ int CVeloraView::RunSettingsSheet(CPrefSheet& sheet, UINT nTitleID, EApplyAll ap
         return IDCANCEL;
     const std::string title = nTitleID ? LoadString(nTitleID) + " - " + pSetting->Name : std::string();
     sheet.LoadFrom(*pSetting);
-    QPointer<CVeloraView> self(this);
+    CLoopScope scope;
+    WatchFrame(scope, pSetting);
     const int result = sheet.DoModal(title);
-    // The frame may have gone, or taken another setting, while the sheet ran.
-    if (!self || result == IDCANCEL || m_pSetting != pSetting)
+    // The frame or the setting may have gone, or the frame taken another setting, while the
+    // sheet ran.
+    if (scope.IsGone() || result == IDCANCEL || m_pSetting != pSetting)
         return IDCANCEL;
     pSetting->Changed = 1;
     sheet.StoreInto(*pSetting);
@@ -632,11 +635,15 @@ void CVeloraView::OnScriptSettings()
     m_pConnectDoc = m_pDoc.get();
     CSetting* pSetting = m_pSetting;
     sheet->LoadFrom(*pSetting);
-    QPointer<CVeloraView> self(this);
+    CLoopScope scope;
+    WatchFrame(scope, pSetting);
     const int result = sheet->DoModal(std::string());
-    if (!self || result != IDOK || m_pSetting != pSetting || !m_pDoc)
+    if (scope.IsGone() || result != IDOK || m_pSetting != pSetting || !m_pDoc)
         return;
     sheet->StoreInto(*pSetting);
+    // The scripts' load handlers may run dialogs: the finished one must not be left to the
+    // frame's children meanwhile.
+    sheet.reset();
     CVeloraDoc* doc = m_pDoc.get();
     doc->m_scriptServices.clear();
     doc->m_scriptFiles = pSetting->ServiceFiles;
@@ -653,7 +660,9 @@ bool CVeloraView::EditScriptList(CSetting* pSetting)
     if (!sheet)
         return false;
     sheet->LoadFrom(*pSetting);
-    if (sheet->DoModal(std::string()) != IDOK)
+    CLoopScope scope;
+    WatchFrame(scope, pSetting);
+    if (sheet->DoModal(std::string()) != IDOK || scope.IsGone())
         return false;
     CSetting edited;
     sheet->StoreInto(edited);
@@ -674,8 +683,9 @@ void CVeloraView::OnScriptDetailSettings()
     if (!sheet)
         return;
     sheet->LoadFrom(*pSetting);
-    QPointer<CVeloraView> self(this);
-    if (sheet->DoModal(LoadString(IDS_TITLE_SCRIPT_DETAIL) + " - " + pSetting->Name) == IDOK && self &&
+    CLoopScope scope;
+    WatchFrame(scope, pSetting);
+    if (sheet->DoModal(LoadString(IDS_TITLE_SCRIPT_DETAIL) + " - " + pSetting->Name) == IDOK && !scope.IsGone() &&
         m_pSetting == pSetting)
         sheet->StoreInto(*pSetting);
 }
@@ -688,7 +698,9 @@ int CVeloraView::EditScriptDetail(CSetting* pSetting)
     if (!sheet)
         return 1;
     sheet->LoadFrom(*pSetting);
-    if (sheet->DoModal(LoadString(IDS_TITLE_SCRIPT_DETAIL)) == IDOK)
+    CLoopScope scope;
+    WatchFrame(scope, pSetting);
+    if (sheet->DoModal(LoadString(IDS_TITLE_SCRIPT_DETAIL)) == IDOK && !scope.IsGone())
         sheet->StoreInto(*pSetting);
     return 1;
 }
@@ -705,7 +717,7 @@ std::string AskScriptSetFile(QWidget* parent)
     dlg.setNameFilters({QStringLiteral("Velora Script List(*.vsl) (*.vsl)"),
                         QStringLiteral("Velora Preference(*.vel) (*.vel)")});
     dlg.selectFile(QStringLiteral("*.vsl"));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    if (NestedLoop::ExecDialog(dlg).code != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
     return QStringToSjis(dlg.selectedFiles().front());
 }
@@ -716,9 +728,10 @@ void CVeloraView::OnInstallScript()
     CSetting* pSetting = m_pSetting;
     if (!pSetting)
         return;
-    QPointer<CVeloraView> self(this);
+    CLoopScope scope;
+    WatchFrame(scope, pSetting);
     const std::string path = AskScriptSetFile(this);
-    if (path.empty() || !self || m_pSetting != pSetting)
+    if (path.empty() || scope.IsGone() || m_pSetting != pSetting)
         return;
     if (CPrefSheetHost* host = GetPrefSheetHost())
         host->StartScriptInstall(path, pSetting, m_pDoc.get());
@@ -728,8 +741,10 @@ void CVeloraView::InstallScriptFor(CSetting* pSetting)
 {
     if (!pSetting)
         return;
+    CLoopScope scope;
+    WatchFrame(scope, pSetting);
     const std::string path = AskScriptSetFile(this);
-    if (path.empty())
+    if (path.empty() || scope.IsGone())
         return;
     if (CPrefSheetHost* host = GetPrefSheetHost())
         host->StartScriptInstall(path, pSetting, nullptr);
@@ -744,11 +759,13 @@ void CVeloraView::OnChooseFont()
         return;
     const CCmdEdit* edit = m_pCmdView ? m_pCmdView->GetInputEdit() : nullptr;
     const QFont initial = edit ? edit->font() : QApplication::font();
-    bool ok = false;
-    QPointer<CVeloraView> self(this);
-    const QFont chosen = QFontDialog::getFont(&ok, initial, this, QString(), QFontDialog::DontUseNativeDialog);
+    QFontDialog dlg(initial, this);
+    dlg.setOption(QFontDialog::DontUseNativeDialog);
+    CLoopScope scope;
+    WatchFrame(scope, pSetting);
+    const bool ok = NestedLoop::ExecDialog(dlg).code == QDialog::Accepted;
     LOGFONT lf;
-    if (!ok || !self || m_pSetting != pSetting || !LogFontFromFont(chosen, lf))
+    if (!ok || scope.IsGone() || m_pSetting != pSetting || !LogFontFromFont(dlg.selectedFont(), lf))
         return;
     pSetting->Changed = 1;
     pSetting->Font = lf;
@@ -772,14 +789,18 @@ void CVeloraView::OnSetChannelAlias()
     const std::string channel = pChannel->GetName();
     std::string alias;
     int pos = FindAliasPair(*pSetting, channel, alias);
-    QPointer<CVeloraView> self(this);
+    CLoopScope scope;
+    WatchFrame(scope, pSetting);
     for (;;) {
-        CInputBoxDlg dlg(this);
-        dlg.m_strPrompt = FormatText(LoadString(IDS_ALIAS_PROMPT), {channel});
-        dlg.m_strText = alias;
-        if (dlg.DoModal() != IDOK || !self || m_pSetting != pSetting)
-            return;
-        alias = dlg.m_strText;
+        {
+            // Gone before the next question: a finished box is the frame's child again.
+            CInputBoxDlg dlg(this);
+            dlg.m_strPrompt = FormatText(LoadString(IDS_ALIAS_PROMPT), {channel});
+            dlg.m_strText = alias;
+            if (dlg.DoModal() != IDOK || scope.IsGone() || m_pSetting != pSetting)
+                return;
+            alias = dlg.m_strText;
+        }
         if (alias.empty())
             continue;
         // The pairs may have changed while the box was open.
@@ -794,7 +815,7 @@ void CVeloraView::OnSetChannelAlias()
         if (!used)
             break;
         ShowDialogMessage(this, LoadString(IDS_ALIAS_IN_USE));
-        if (!self)
+        if (scope.IsGone() || m_pSetting != pSetting)
             return;
     }
     // The auto-join list keeps naming the same network channels under the new alias.
@@ -829,9 +850,10 @@ void CVeloraView::OnChannelNumberSettings()
     CChannelNumberDlg dlg(pSetting->Name, this);
     dlg.m_pSetting = pSetting;
     std::copy(pSetting->RegisteredChannels.begin(), pSetting->RegisteredChannels.end(), dlg.m_slots.begin());
-    QPointer<CVeloraView> self(this);
-    const int result = dlg.exec();
-    if (!self || m_pSetting != pSetting || (result != IDOK && result != IDC_APPLY_ALL))
+    CLoopScope scope;
+    WatchFrame(scope, pSetting);
+    const int result = dlg.DoModal();
+    if (scope.IsGone() || m_pSetting != pSetting || (result != IDOK && result != IDC_APPLY_ALL))
         return;
     std::copy(dlg.m_slots.begin(), dlg.m_slots.end(), pSetting->RegisteredChannels.begin());
     pSetting->Changed = 1;
@@ -852,14 +874,20 @@ void CVeloraView::OnReserveChannelNumber()
     const std::string channel = pChannel->GetName();
     int registered = pSetting->FindRegisteredChannel(channel);
     const int shown = registered > 0 ? registered : pChannel->GetNumber();
-    CInputBoxDlg dlg(this);
-    dlg.m_strPrompt = FormatText(LoadString(IDS_RESERVE_PROMPT), {pChannel->GetDisplayName()});
-    if (shown >= 1 && shown <= 19)
-        dlg.m_strText = std::to_string(shown);
-    QPointer<CVeloraView> self(this);
-    if (dlg.DoModal() != IDOK || !self || m_pSetting != pSetting)
-        return;
-    const std::string& text = dlg.m_strText;
+    CLoopScope scope;
+    WatchFrame(scope, pSetting);
+    std::string text;
+    {
+        // Gone before the question below: a finished box is the frame's child again, and the
+        // frame may go during that question.
+        CInputBoxDlg dlg(this);
+        dlg.m_strPrompt = FormatText(LoadString(IDS_RESERVE_PROMPT), {pChannel->GetDisplayName()});
+        if (shown >= 1 && shown <= 19)
+            dlg.m_strText = std::to_string(shown);
+        if (dlg.DoModal() != IDOK || scope.IsGone() || m_pSetting != pSetting)
+            return;
+        text = dlg.m_strText;
+    }
     registered = pSetting->FindRegisteredChannel(channel);
     if (text.empty()) {
         if (registered > 0) {
@@ -880,7 +908,7 @@ void CVeloraView::OnReserveChannelNumber()
         QMessageBox box(QMessageBox::Question, QStringLiteral("OverWrite?"),
                         SjisToQString(FormatText(LoadString(IDS_RESERVE_OVERWRITE), {std::to_string(slot), other})),
                         QMessageBox::Yes | QMessageBox::No, this);
-        if (box.exec() != QMessageBox::Yes || !self || m_pSetting != pSetting)
+        if (NestedLoop::ExecDialog(box).code != QMessageBox::Yes || scope.IsGone() || m_pSetting != pSetting)
             return;
     }
     // RegisterChannel leaves the channel's old slot.

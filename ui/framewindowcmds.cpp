@@ -18,6 +18,7 @@
 
 #include "document/channel.h"
 #include "document/veloradoc.h"
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
@@ -483,12 +484,13 @@ void CVeloraView::OnEditPaste()
     const QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard || clipboard->text().isNull())
         return;
-    const QPointer<CVeloraView> self(this);
     CPasteConfirmDlg dlg(this);
     dlg.m_bConfirm = m_pSetting ? m_pSetting->PasteConfirm : 0;
-    const int result = dlg.DoModal();
     // The question runs a loop of its own: the frame, its document or its window may be gone.
-    if (!self || result != IDOK || !m_pDoc || !m_pDoc->GetCurrentChannel())
+    CLoopScope scope;
+    WatchFrame(scope, nullptr);
+    const int result = dlg.DoModal();
+    if (scope.IsGone() || result != IDOK || !m_pDoc || !m_pDoc->GetCurrentChannel())
         return;
     const CChannel* pTarget = m_pDoc->GetCurrentChannel();
     const std::string target = pTarget->GetName();
@@ -576,14 +578,21 @@ void CVeloraView::OnSaveLogAs()
     if (!current)
         return;
     const QPointer<CChannelText> window(current);
-    QFileDialog dlg(this);
-    dlg.setOption(QFileDialog::DontUseNativeDialog);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setFileMode(QFileDialog::AnyFile);
-    dlg.setNameFilters({QStringLiteral(" Log files (*.txt)"), QStringLiteral(" All Files (*.*) (*)")});
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty() || !window)
-        return;
-    QString path = dlg.selectedFiles().front();
+    CLoopScope scope;
+    WatchFrame(scope, nullptr);
+    QString path;
+    {
+        // Gone before the message below: a finished dialog is the frame's child again.
+        QFileDialog dlg(this);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setFileMode(QFileDialog::AnyFile);
+        dlg.setNameFilters({QStringLiteral(" Log files (*.txt)"), QStringLiteral(" All Files (*.*) (*)")});
+        if (NestedLoop::ExecDialog(dlg).code != QDialog::Accepted || scope.IsGone() || dlg.selectedFiles().isEmpty() ||
+            !window)
+            return;
+        path = dlg.selectedFiles().front();
+    }
     if (QFileInfo(path).fileName().indexOf(QLatin1Char('.')) < 0)
         path += QStringLiteral(".txt");
     QFile file(path);
@@ -599,16 +608,17 @@ void CVeloraView::OnUrlDetail()
 {
     if (!m_pDoc)
         return;
-    const QPointer<CVeloraView> self(this);
+    CLoopScope scope;
+    WatchFrame(scope, nullptr);
     {
         CUrlListDlg dlg(this);
         dlg.m_pDoc = m_pDoc.get();
         dlg.m_pSetting = m_pSetting;
         if (m_bHasFont)
             dlg.m_font = m_font;
-        dlg.exec();
+        dlg.DoModal();
     }
-    if (self)
+    if (!scope.IsGone())
         UpdateUrlMenu();
 }
 
@@ -617,8 +627,10 @@ void CVeloraView::OnCheckKeywordHits()
     if (!m_pDoc)
         return;
     m_pDoc->RefreshAllViews();
+    CLoopScope scope;
+    WatchFrame(scope, nullptr);
     ShowKeywordHits();
-    if (m_pDoc)
+    if (!scope.IsGone() && m_pDoc)
         m_pDoc->UpdateHitViews(0);
 }
 
@@ -630,7 +642,7 @@ void CVeloraView::ShowKeywordHits()
     dlg.m_pDoc = m_pDoc.get();
     if (m_bHasFont)
         dlg.m_font = m_font;
-    dlg.exec();
+    dlg.DoModal();
 }
 
 void CVeloraView::OnToggleChannelLog()

@@ -8,6 +8,7 @@
 
 #include "platform/sjis.h"
 #include "platform/wintypes.h"
+#include "ui/dialogs/dialogutil.h"
 
 CInputBoxDlg::CInputBoxDlg(QWidget* parent) : QDialog(parent)
 {
@@ -45,9 +46,8 @@ void CInputBoxDlg::OnInitDialog()
 int CInputBoxDlg::DoModal()
 {
     OnInitDialog();
-    const int result = exec();
-    // Escape and the window's close button end without OK.
-    return result == IDOK ? IDOK : IDCANCEL;
+    // Escape, the window's close button and a cut loop end without OK.
+    return RunModalDialog(*this) == IDOK ? IDOK : IDCANCEL;
 }
 
 void CInputBoxDlg::accept()

@@ -13,6 +13,7 @@
 #include "platform/sjis.h"
 #include "platform/wintypes.h"
 #include "settings/strutil.h"
+#include "ui/dialogs/dialogutil.h"
 
 namespace {
 
@@ -167,5 +168,5 @@ int CPasteConfirmDlg::DoModal()
         m_edit.clear();
     }
     m_edit.setFocus(Qt::OtherFocusReason);
-    return exec() == IDOK ? IDOK : IDCANCEL;
+    return RunModalDialog(*this) == IDOK ? IDOK : IDCANCEL;
 }

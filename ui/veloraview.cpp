@@ -18,6 +18,7 @@
 #include "document/externalreport.h"
 #include "document/veloradoc.h"
 #include "irc/ircsession.h"
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
@@ -361,6 +362,13 @@ void CVeloraView::SetSetting(CSetting* pSetting)
 std::string CVeloraView::SettingName() const
 {
     return m_pSetting ? m_pSetting->Name : std::string();
+}
+
+void CVeloraView::WatchFrame(CLoopScope& scope, const CSetting* pSetting) const
+{
+    scope.Watch(kLoopFrame, this).Watch(kLoopDocument, m_pDoc.get());
+    if (pSetting)
+        scope.Watch(kLoopSetting, pSetting->Life());
 }
 
 bool CVeloraView::IsSettingInList(const CSetting* pSetting) const
@@ -1018,7 +1026,11 @@ LRESULT CVeloraView::OnBrowserAddress(WPARAM, LPARAM lParam)
 BOOL CVeloraView::TrackPopupMenu(const CUserPopupMenu& menu, int x, int y, void* owner, CPopupChoice& choice)
 {
     QWidget* parent = owner ? static_cast<QWidget*>(owner) : this;
-    return TrackUserPopupMenu(menu, x, y, parent, choice);
+    // The menu's items run through the document: no choice once it or the frame has gone.
+    CLoopScope scope;
+    WatchFrame(scope, nullptr);
+    const BOOL chosen = TrackUserPopupMenu(menu, x, y, parent, choice);
+    return chosen && !scope.IsGone();
 }
 
 void CVeloraView::OpenUrl(const std::string& url)
@@ -1103,7 +1115,10 @@ bool CVeloraView::AskScriptText(const std::string& prompt, const std::string& in
     dlg.m_strPrompt = prompt;
     dlg.m_strText = initial;
     dlg.m_bImeOff = imeOff ? 1 : 0;
-    if (dlg.DoModal() != IDOK)
+    // A frame that went meanwhile gives no answer to the script that asked.
+    CLoopScope scope;
+    WatchFrame(scope, nullptr);
+    if (dlg.DoModal() != IDOK || scope.IsGone())
         return false;
     text = dlg.m_strText;
     return true;
@@ -1111,8 +1126,13 @@ bool CVeloraView::AskScriptText(const std::string& prompt, const std::string& in
 
 bool CVeloraView::AskUrlLogPath(std::string& path)
 {
-    const QString file = QFileDialog::getSaveFileName(this, QString(), QString(),
-                                                      QStringLiteral("Log files (*.htm);;All Files (*)"));
+    QFileDialog dlg(this, QString(), QString(), QStringLiteral("Log files (*.htm);;All Files (*)"));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    CLoopScope scope;
+    WatchFrame(scope, nullptr);
+    if (NestedLoop::ExecDialog(dlg).code != QDialog::Accepted || scope.IsGone() || dlg.selectedFiles().isEmpty())
+        return false;
+    const QString file = dlg.selectedFiles().front();
     if (file.isEmpty())
         return false;
     path = LocalPathToSjis(file.toStdString());
@@ -1122,7 +1142,7 @@ bool CVeloraView::AskUrlLogPath(std::string& path)
 void CVeloraView::ShowMessage(const std::string& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QString(), SjisToQString(text), QMessageBox::Ok, this);
-    box.exec();
+    NestedLoop::ExecDialog(box);
 }
 std::string CVeloraView::AskScriptFile(const std::string& title) { return ScriptFileDlg(this, title); }
 
@@ -1157,7 +1177,11 @@ int CVeloraView::AskExitConfirm(const std::string& name)
 {
     CExitConfirmDlg dlg(this);
     dlg.m_strName = name;
-    return dlg.exec();
+    // A frame that goes while it asks closes nothing more and iconifies nothing.
+    CLoopScope scope;
+    WatchFrame(scope, nullptr);
+    const int result = dlg.DoModal();
+    return scope.IsGone() ? IDCANCEL : result;
 }
 
 CMessageTarget* CVeloraView::GetEventTarget()

@@ -28,6 +28,7 @@ enum class EPrefSheet;
 class CFrameStatusBar;
 class CIrcEvent;
 class CLayoutSplitterWnd;
+class CLoopScope;
 class CChannel;
 class CChannelText;
 class CFindReplaceDialog;
@@ -429,15 +430,20 @@ private:
     // The settings dialogs' common steps up to storing; the result, IDCANCEL when nothing ran.
     int RunSettingsSheet(CPrefSheet& sheet, UINT nTitleID, EApplyAll applyAll = EApplyAll::WithDefault);
     std::unique_ptr<CPrefSheet> CreatePrefSheet(EPrefSheet kind);
+    // What a command relies on across a dialog or a command line: this frame, its document and
+    // the setting it works on (null: none).
+    void WatchFrame(CLoopScope& scope, const CSetting* pSetting) const;
     void SaveAllSettings();
     void UpdateMenuItems(QMenu* pMenu);
     void CheckIconic();
     void FlashCaption();
     void OnDestroy();
-    // The document's own QUIT, as when the server had sent it: the session is cut.
-    void QuitOwnNick();
+    // The document's own QUIT, as when the server had sent it: the session is cut. False when
+    // the frame went meanwhile (the QUIT handlers run script lines).
+    bool QuitOwnNick();
     // Saves the scripts' variables and stops their timers as a link ends, however it ends.
-    void EndScriptsOfLink();
+    // False when the frame went meanwhile.
+    bool EndScriptsOfLink();
     void FireWindowEvent(const char* word);
     void ReportPlacementItem(const char* item, int n);
     void OnListItem(LPARAM lParam);

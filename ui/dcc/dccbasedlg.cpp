@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 
@@ -45,6 +48,21 @@ BOOL CDccBaseDlg::PostToSession(UINT msg, WPARAM wParam, LPARAM lParam)
     if (!HasSession())
         return FALSE;
     return ::PostMessage(m_hDcc, msg, wParam, lParam);
+}
+
+void CDccBaseDlg::ShowWarning(UINT nText)
+{
+    QMessageBox box(QMessageBox::Warning, DccText(57344), DccText(nText), QMessageBox::Ok, this);
+    NestedLoop::ExecDialog(box);
+}
+
+QString CDccBaseDlg::RunFileDialog(QFileDialog& dlg)
+{
+    CLoopScope scope;
+    scope.Watch(kLoopOwner, this);
+    if (NestedLoop::ExecDialog(dlg).code != QDialog::Accepted || scope.IsGone())
+        return {};
+    return dlg.selectedFiles().value(0);
 }
 
 std::string CDccBaseDlg::GetCaption() const

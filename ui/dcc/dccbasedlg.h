@@ -11,6 +11,7 @@
 #include "platform/wintypes.h"
 
 class QCheckBox;
+class QFileDialog;
 class QGridLayout;
 class QLabel;
 class QProgressBar;
@@ -44,6 +45,11 @@ protected:
     // Posts a command to the session; FALSE when there is none (any more).
     BOOL PostToSession(UINT msg, WPARAM wParam, LPARAM lParam = 0);
     BOOL HasSession() const;
+    // A warning box over the dialog with a string-table text, run modally.
+    void ShowWarning(UINT nText);
+    // Runs the file dialog over this one: the chosen path, empty when it was cancelled or when
+    // this dialog went meanwhile (its session ended).
+    QString RunFileDialog(QFileDialog& dlg);
     void FlashOnce();
     void reject() override; // Esc and the close box act as the cancel button
     void closeEvent(QCloseEvent* e) override;

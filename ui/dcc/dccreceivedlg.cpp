@@ -8,9 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProcess>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -21,11 +19,13 @@
 
 #include "irc/dcc/dccfile.h"
 #include "irc/dcc/dccwnd.h"
+#include "platform/nestedloop.h"
 #include "platform/shell.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "ui/dcc/dccoverwritedlg.h"
+#include "ui/dialogs/dialogutil.h"
 
 std::string DccTimeText()
 {
@@ -166,11 +166,11 @@ void CDccReceiveDlg::OnOK()
         // Without a readable size there is nothing to resume from.
         COverwriteDlg dlg(this);
         dlg.Init(question, m_bUseResume && status == 1);
-        QPointer<CDccReceiveDlg> self(this);
-        const int result = dlg.exec();
-        if (!self)
-            return;
-        if (result == COVERWRITE_NO || result == 0)
+        // The session may end while the question is open, and this dialog with it.
+        CLoopScope scope;
+        scope.Watch(kLoopOwner, this);
+        const int result = RunModalDialog(dlg);
+        if (scope.IsGone() || result == COVERWRITE_NO || result == IDCANCEL)
             return;
         if (result == COVERWRITE_RESUME) {
             if (PostToSession(WM_DCC_RECVDLG_CMD, 3, static_cast<LPARAM>(size)))
@@ -191,9 +191,10 @@ void CDccReceiveDlg::OnCancel()
 void CDccReceiveDlg::OnBrowse()
 {
     GetSavePath();
-    const QString path = SjisPathToQString(m_strSavePath);
-    const QString chosen = QFileDialog::getSaveFileName(this, QString(), path, QStringLiteral("All Files (*)"),
-                                                        nullptr, QFileDialog::DontConfirmOverwrite);
+    QFileDialog dlg(this, QString(), SjisPathToQString(m_strSavePath), QStringLiteral("All Files (*)"));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    const QString chosen = RunFileDialog(dlg);
     if (!chosen.isEmpty()) {
         m_strSavePath = LocalPathToSjis(chosen.toStdString());
         m_editFolder->setText(DccQ(m_strSavePath));
@@ -205,11 +206,11 @@ void CDccReceiveDlg::OnOpenFile()
     GetSavePath();
     const QString path = SjisPathToQString(m_strSavePath);
     if (!QFileInfo::exists(path)) {
-        QMessageBox::warning(this, DccText(57344), DccText(61529));
+        ShowWarning(61529);
         return;
     }
     if (!ShellOpenFile(m_strSavePath))
-        QMessageBox::warning(this, DccText(57344), DccText(61564));
+        ShowWarning(61564);
 }
 
 void CDccReceiveDlg::OnOpenFolder()

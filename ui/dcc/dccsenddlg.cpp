@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -139,7 +138,7 @@ std::string CDccSendDlg::GetFilePath() const { return DccS(m_editFile->text()); 
 void CDccSendDlg::OnOK()
 {
     if (GetFilePath().empty() || GetRecipient().empty()) {
-        QMessageBox::warning(this, DccText(57344), DccText(61539));
+        ShowWarning(61539);
         return;
     }
     if (PostToSession(WM_DCC_SENDDLG_CMD, 1, 0))
@@ -166,7 +165,9 @@ void CDccSendDlg::OnCancel()
 void CDccSendDlg::OnBrowse()
 {
     SetTopmost(false);
-    const QString chosen = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("All Files (*)"));
+    QFileDialog dlg(this, QString(), QString(), QStringLiteral("All Files (*)"));
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    const QString chosen = RunFileDialog(dlg);
     if (!chosen.isEmpty())
         m_editFile->setText(DccQ(LocalPathToSjis(chosen.toStdString())));
 }

@@ -124,10 +124,10 @@ void CChannelAliasDlg::OnInitDialog()
     UpdateButtons();
 }
 
-int CChannelAliasDlg::exec()
+int CChannelAliasDlg::DoModal()
 {
     OnInitDialog();
-    return QDialog::exec();
+    return RunModalDialog(*this);
 }
 
 void CChannelAliasDlg::reject()
@@ -186,13 +186,14 @@ void CChannelAliasDlg::OnChange()
     const int index = m_list->currentRow();
     if (index < 0 || index >= static_cast<int>(m_aliases.size()) || index >= static_cast<int>(m_channels.size()))
         return;
-    auto alias = std::next(m_aliases.begin(), index);
-    auto channel = std::next(m_channels.begin(), index);
-    std::string newChannel = *channel, newAlias = *alias;
-    if (!AskPair(index, newChannel, newAlias))
+    std::string newChannel = *std::next(m_channels.begin(), index);
+    std::string newAlias = *std::next(m_aliases.begin(), index);
+    // The questions run loops of their own: the entry is found again after them.
+    if (!AskPair(index, newChannel, newAlias) || index >= static_cast<int>(m_aliases.size()) ||
+        index >= static_cast<int>(m_channels.size()))
         return;
-    *alias = newAlias;
-    *channel = newChannel;
+    *std::next(m_aliases.begin(), index) = newAlias;
+    *std::next(m_channels.begin(), index) = newChannel;
     if (QListWidgetItem* item = m_list->item(index))
         item->setText(AliasLine(newChannel, newAlias));
     UpdateButtons();

@@ -22,7 +22,8 @@ public:
     // The auto-join list keeps naming the same network channels under the new aliases.
     void SaveSettings(CSetting* pSetting) const;
 
-    int exec() override;
+    int DoModal();
+    int exec() override { return DoModal(); }
     void reject() override;
     void OnInitDialog();
     void UpdateButtons();

@@ -229,7 +229,11 @@ void CChannelListDlg::OnOK()
         m_pending.clear();
         m_nPendingDone = 0;
         m_pModel->RemoveAll();
+        // The line may run a dialog in which this dialog's owner, and this dialog, go.
+        const QPointer<CChannelListDlg> self(this);
         m_pDoc->ExecuteLine(LoadString(IDS_LIST_COMMAND));
+        if (!self)
+            return;
         m_btnOK->setEnabled(false);
     }
     hide();

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/nestedloop.h"
 #include "platform/wintypes.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
@@ -62,10 +63,14 @@ void CChannelNumberDlg::OnInitDialog()
     m_btnApplyAll->setVisible(m_bShowApplyAll != 0);
 }
 
-int CChannelNumberDlg::exec()
+int CChannelNumberDlg::DoModal()
 {
     OnInitDialog();
-    return QDialog::exec();
+    // The slots are read through the setting's aliases while the dialog runs.
+    CLoopScope scope;
+    if (m_pSetting)
+        scope.Watch(kLoopSetting, m_pSetting->Life());
+    return RunModalDialog(*this);
 }
 
 void CChannelNumberDlg::reject()
@@ -92,7 +97,10 @@ void CChannelNumberDlg::OnSlotButton(int i)
     std::string name = m_slots[static_cast<std::size_t>(i)];
     if (m_pSetting)
         m_pSetting->ToDisplayChannelName(name);
-    if (!AskTextLine(this, FormatString(IDS_ASK_SLOT, {std::to_string(i)}), name))
+    CLoopScope scope;
+    if (m_pSetting)
+        scope.Watch(kLoopSetting, m_pSetting->Life());
+    if (!AskTextLine(this, FormatString(IDS_ASK_SLOT, {std::to_string(i)}), name) || scope.IsGone())
         return;
     if (m_pSetting && !name.empty())
         m_pSetting->ResolveChannelAlias(name);

@@ -18,7 +18,8 @@ public:
     explicit CChannelNumberDlg(const std::string& captionSuffix, QWidget* parent = nullptr);
     ~CChannelNumberDlg() override;
 
-    int exec() override;
+    int DoModal();
+    int exec() override { return DoModal(); }
     void reject() override;
     void OnInitDialog();
     void ShowSlot(int i);

@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <initializer_list>
 
+#include "platform/nestedloop.h"
 #include "ui/text/richvelora.h"
 
 namespace {
@@ -42,7 +43,8 @@ void CColorButton::OnClicked()
 {
     QColorDialog dlg(QColorFromColorRef(m_crColor), this);
     dlg.setOption(QColorDialog::DontUseNativeDialog);
-    if (dlg.exec() != QDialog::Accepted)
+    // The button goes with its page: a dialog cut by that is no choice.
+    if (NestedLoop::ExecDialog(dlg).code != QDialog::Accepted)
         return;
     m_crColor = ColorRefFromQColor(dlg.selectedColor());
     if (m_pValue)

@@ -5,9 +5,17 @@
 #include <QMessageBox>
 #include <algorithm>
 
+#include "platform/nestedloop.h"
+#include "platform/wintypes.h"
 #include "settings/logfont.h"
 #include "settings/setting.h"
 #include "ui/inputboxdlg.h"
+
+int RunModalDialog(QDialog& dialog)
+{
+    const CLoopResult r = NestedLoop::ExecDialog(dialog);
+    return r.cut || r.code == QDialog::Rejected ? IDCANCEL : r.code;
+}
 
 bool AskTextLine(QWidget* parent, const std::string& prompt, std::string& text)
 {
@@ -23,7 +31,7 @@ bool AskTextLine(QWidget* parent, const std::string& prompt, std::string& text)
 void ShowDialogMessage(QWidget* parent, const std::string& text)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Velora"), DlgQ(text), QMessageBox::Ok, parent);
-    box.exec();
+    NestedLoop::ExecDialog(box);
 }
 
 QFont FontFromLogFont(const LOGFONT& lf)

@@ -1,5 +1,5 @@
-// What the dialogs of this folder share: controls named by their ids, the edge conversions and
-// the one-line question through the program's input box.
+// What the dialogs of this folder share: controls named by their ids, the edge conversions,
+// the modal run and the one-line question through the program's input box.
 #pragma once
 
 #include <QString>
@@ -34,7 +34,13 @@ W* FindControl(const QWidget* dialog, int id)
     return dialog->findChild<W*>(QString::number(id));
 }
 
-// Asks for one line of text; text holds the proposal and receives the answer. False on cancel.
+class QDialog;
+// Runs the dialog modally through NestedLoop: the code it ended with, IDCANCEL when it was
+// rejected or cut (something its caller watches went, or its parent did).
+int RunModalDialog(QDialog& dialog);
+
+// Asks for one line of text; text holds the proposal and receives the answer. False on cancel,
+// and when the box was cut.
 bool AskTextLine(QWidget* parent, const std::string& prompt, std::string& text);
 // A message box with only OK.
 void ShowDialogMessage(QWidget* parent, const std::string& text);

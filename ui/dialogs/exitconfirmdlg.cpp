@@ -41,10 +41,10 @@ void CExitConfirmDlg::OnInitDialog()
     m_staticText->setText(DlgQ(FormatString(IDS_EXIT_QUESTION, {m_strName})));
 }
 
-int CExitConfirmDlg::exec()
+int CExitConfirmDlg::DoModal()
 {
     OnInitDialog();
-    return QDialog::exec();
+    return RunModalDialog(*this);
 }
 
 void CExitConfirmDlg::reject()

@@ -15,7 +15,8 @@ public:
     ~CExitConfirmDlg() override;
 
     // Shows the question and runs the dialog: IDOK, IDC_ICONIFY or IDCANCEL.
-    int exec() override;
+    int DoModal();
+    int exec() override { return DoModal(); }
     void reject() override;
 
     std::string m_strName = "Velora";

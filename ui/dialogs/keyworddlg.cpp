@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/nestedloop.h"
 #include "platform/wintypes.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
@@ -151,10 +152,10 @@ void CKeywordDlg::OnInitDialog()
     m_btnApplyAll->setVisible(m_bShowApplyAll != 0);
 }
 
-int CKeywordDlg::exec()
+int CKeywordDlg::DoModal()
 {
     OnInitDialog();
-    return QDialog::exec();
+    return RunModalDialog(*this);
 }
 
 void CKeywordDlg::reject()
@@ -183,7 +184,7 @@ void CKeywordDlg::OnBrowse()
     if (!m_strWaveFile.empty())
         dlg.setDirectory(QFileInfo(DlgQ(m_strWaveFile)).absolutePath());
     dlg.selectFile(QStringLiteral("*.wav"));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    if (NestedLoop::ExecDialog(dlg).code != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
     m_strWaveFile = DlgS(dlg.selectedFiles().front());
     m_editWave->setText(DlgQ(m_strWaveFile));

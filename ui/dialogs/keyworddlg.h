@@ -22,7 +22,8 @@ public:
     void LoadSettings(const CSetting* pSetting);
     void SaveSettings(CSetting* pSetting) const;
 
-    int exec() override;
+    int DoModal();
+    int exec() override { return DoModal(); }
     void reject() override;
     void OnInitDialog();
     void UpdateData();

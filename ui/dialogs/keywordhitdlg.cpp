@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "document/externalreport.h"
+#include "platform/nestedloop.h"
 #include "settings/setting.h"
 #include "ui/dialogs/dialogutil.h"
 #include "ui/text/richvelora.h"
@@ -62,10 +63,13 @@ CKeywordHitDlg::CKeywordHitDlg(QWidget* parent) : QDialog(parent)
 
 CKeywordHitDlg::~CKeywordHitDlg() = default;
 
-int CKeywordHitDlg::exec()
+int CKeywordHitDlg::DoModal()
 {
     OnInitDialog();
-    return QDialog::exec();
+    // The hits are the document's: the dialog ends with it.
+    CLoopScope scope;
+    scope.Watch(kLoopDocument, m_pDoc.data());
+    return RunModalDialog(*this);
 }
 
 void CKeywordHitDlg::reject()

@@ -18,7 +18,8 @@ public:
     explicit CKeywordHitDlg(QWidget* parent = nullptr);
     ~CKeywordHitDlg() override;
 
-    int exec() override;
+    int DoModal();
+    int exec() override { return DoModal(); }
     void reject() override;
     void OnInitDialog();
     // Shows hit i; false when there is none to show.

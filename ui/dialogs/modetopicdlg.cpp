@@ -5,13 +5,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "document/channel.h"
 #include "document/veloradoc.h"
 #include "irc/ircsession.h"
+#include "platform/nestedloop.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "settings/setting.h"
@@ -148,10 +148,10 @@ void CModeTopicDlg::OnInitDialog()
     setWindowTitle(DlgQ(FormatText("%s:%s", {name, status})));
 }
 
-int CModeTopicDlg::exec()
+int CModeTopicDlg::DoModal()
 {
     OnInitDialog();
-    return QDialog::exec();
+    return RunModalDialog(*this);
 }
 
 void CModeTopicDlg::reject()
@@ -226,10 +226,12 @@ bool RunChannelProperties(CVeloraDoc& doc, const std::string& channel, QWidget* 
     CModeTopicDlg dlg(parent);
     dlg.SetChannel(pChannel->GetName(), op, pChannel->GetTopic(), pChannel->m_strModes, pChannel->m_strKey,
                    pChannel->m_strLimit, doc.GetSettings());
-    QPointer<CVeloraDoc> guard(&doc);
-    if (dlg.exec() != IDOK || !guard)
+    // The dialog runs a loop of its own: the document (with its frame) or its session may go,
+    // and the window may be left or closed meanwhile.
+    CLoopScope scope;
+    scope.Watch(kLoopDocument, &doc).Watch(kLoopSession, doc.m_pSession);
+    if (dlg.DoModal() != IDOK || scope.IsGone())
         return true;
-    // The dialog ran its own event loop: the window may have been left or closed meanwhile.
     pChannel = doc.m_channels.Find(name);
     if (!pChannel || !connected())
         return true;

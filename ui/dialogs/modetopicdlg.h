@@ -21,7 +21,8 @@ public:
     void SetChannel(const std::string& channel, int bOperator, const std::string& topic, const std::string& modes,
                     const std::string& key, const std::string& limit, CSetting* pSetting);
     // Opens as the channel's state allows and runs the dialog: IDOK on "変更", else IDCANCEL.
-    int exec() override;
+    int DoModal();
+    int exec() override { return DoModal(); }
     void reject() override;
     void OnInitDialog();
     // The controls into the fields.

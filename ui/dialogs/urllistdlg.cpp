@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/nestedloop.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "settings/setting.h"
@@ -65,10 +66,15 @@ CUrlListDlg::CUrlListDlg(QWidget* parent) : QDialog(parent)
 
 CUrlListDlg::~CUrlListDlg() = default;
 
-int CUrlListDlg::exec()
+int CUrlListDlg::DoModal()
 {
     OnInitDialog();
-    return QDialog::exec();
+    // The handlers read the document's entries and the setting's aliases.
+    CLoopScope scope;
+    scope.Watch(kLoopDocument, m_pDoc.data());
+    if (m_pSetting)
+        scope.Watch(kLoopSetting, m_pSetting->Life());
+    return RunModalDialog(*this);
 }
 
 void CUrlListDlg::reject()
@@ -186,8 +192,9 @@ void CUrlListDlg::OnEdit()
     if (!entry)
         return;
     std::string url = entry->m_strUrl;
-    QPointer<CVeloraDoc> guard = m_pDoc;
-    if (!AskTextLine(this, url, url) || !guard)
+    CLoopScope scope;
+    scope.Watch(kLoopDocument, m_pDoc.data());
+    if (!AskTextLine(this, url, url) || scope.IsGone() || !m_pDoc)
         return;
     // The question ran its own event loop: look the entry up again.
     entry = m_pDoc->GetUrlEntry(DocIndexOf(k));

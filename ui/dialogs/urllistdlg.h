@@ -21,7 +21,8 @@ public:
     explicit CUrlListDlg(QWidget* parent = nullptr);
     ~CUrlListDlg() override;
 
-    int exec() override;
+    int DoModal();
+    int exec() override { return DoModal(); }
     void reject() override;
     void OnInitDialog();
     void OnSelChange();

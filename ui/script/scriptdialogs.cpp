@@ -3,26 +3,20 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QPointer>
 
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "platform/userdirs.h"
 #include "script/scripthost.h"
 
 namespace {
 
-// The answer of a path dialog; the dialog may go with its parent while it runs.
-std::string RunPathDialog(QFileDialog* dialog)
+// The answer of a path dialog; a dialog cut by its parent's going is cancelled.
+std::string RunPathDialog(QFileDialog& dialog)
 {
-    QPointer<QFileDialog> guard(dialog);
-    const int result = dialog->exec();
-    if (!guard)
+    if (NestedLoop::ExecDialog(dialog).code != QDialog::Accepted)
         return "cancel";
-    const QStringList chosen = dialog->selectedFiles();
-    delete dialog;
-    if (result != QDialog::Accepted)
-        return "cancel";
-    const QString path = chosen.value(0);
+    const QString path = dialog.selectedFiles().value(0);
     return path.isEmpty() ? std::string("null") : LocalPathToSjis(path.toStdString());
 }
 
@@ -31,19 +25,19 @@ std::string RunPathDialog(QFileDialog* dialog)
 std::string ScriptFileDlg(QWidget* parent, const std::string& title)
 {
     // Relative names of scripts are relative to the data folder, so the dialog starts there.
-    auto* dialog = new QFileDialog(parent, SjisToQString(title), SjisPathToQString(GetDataFolder()));
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(QStringLiteral("All File(*.*) (*)"));
-    dialog->setOption(QFileDialog::ReadOnly, false);
+    QFileDialog dialog(parent, SjisToQString(title), SjisPathToQString(GetDataFolder()));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("All File(*.*) (*)"));
+    dialog.setOption(QFileDialog::ReadOnly, false);
     return RunPathDialog(dialog);
 }
 
 std::string ScriptDirDlg(QWidget* parent)
 {
-    auto* dialog = new QFileDialog(parent);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    QFileDialog dialog(parent);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
     return RunPathDialog(dialog);
 }
 
@@ -67,15 +61,13 @@ std::string ScriptMsgBox(QWidget* parent, const std::string& text, int type)
     default:
         break;
     }
-    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Question, QGuiApplication::applicationDisplayName(),
-                                                SjisToQString(text), buttons, parent);
-    box->setEscapeButton(escape);
-    box->exec();
-    if (!box)
+    QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), SjisToQString(text), buttons,
+                    parent);
+    box.setEscapeButton(escape);
+    // A box cut by its parent's going answers as one closed without a click.
+    if (NestedLoop::ExecDialog(box).cut)
         return ClosedMessageBoxAnswer(type);
-    const QMessageBox::StandardButton answer = box->standardButton(box->clickedButton());
-    delete box;
-    switch (answer) {
+    switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Yes:
         return "yes";
     case QMessageBox::No:

@@ -84,7 +84,7 @@ int CScriptEditDlg::DoModal()
     m_pVars->setPlainText(ToEdit(m_strVars));
     m_pPath->setReadOnly(m_bFixed != 0);
     m_pName->setReadOnly(m_bFixed != 0);
-    if (exec() != QDialog::Accepted)
+    if (RunModalDialog(*this) != IDOK)
         return IDCANCEL;
     m_strPath = DlgS(m_pPath->text());
     m_strName = DlgS(m_pName->text());
@@ -143,5 +143,5 @@ int CScriptInstallDlg::DoModal()
     box->addWidget(buttons);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+    return RunModalDialog(*this) == IDOK ? IDOK : IDCANCEL;
 }

@@ -3,10 +3,10 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/nestedloop.h"
 #include "ui/dialogs/dialogutil.h"
 
 CScriptEnableDlg::CScriptEnableDlg(QWidget* parent) : QDialog(parent)
@@ -59,11 +59,13 @@ int CScriptEnableDlg::DoModal()
     }
     if (m_pList->count() > 0)
         m_pList->setCurrentRow(0);
-    QPointer<CScriptEnableDlg> self(this);
-    const int result = exec();
-    if (!self)
+    const CLoopResult r = NestedLoop::ExecDialog(*this);
+    // Cut (its window went): no choice at all, which abandons the installation.
+    if (r.cut) {
+        m_flags.clear();
         return IDCANCEL;
-    if (result == QDialog::Accepted)
+    }
+    if (r.code == QDialog::Accepted)
         return IDOK;
     m_flags.assign(m_names.size(), "0");
     return IDCANCEL;

@@ -20,7 +20,7 @@ public:
     void SetScripts(const std::string& prompt, const CStringList& names);
     // Both lists, when they are equally long.
     void GetScripts(CStringList& names, CStringList& flags) const;
-    // IDOK, or IDCANCEL with every flag "0".
+    // IDOK, or IDCANCEL with every flag "0"; cut (its parent went) IDCANCEL with no flags.
     int DoModal();
 
     // Checks every entry and sets every flag "1"; the dialog stays open.

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "script/scriptpopup.h"
 
@@ -59,7 +60,13 @@ BOOL TrackUserPopupMenu(const CUserPopupMenu& model, int x, int y, QWidget* pare
     FillPopupMenu(menu, model);
     if (menu.isEmpty())
         return FALSE;
-    QAction* chosen = menu.exec(QPoint(x - menu.sizeHint().width() / 2, y));
+    // The menu is not the window's child: it ends when the window goes.
+    CLoopScope scope;
+    scope.Watch(kLoopOwner, parent);
+    QAction* chosen = nullptr;
+    NestedLoop::ExecMenu(menu, QPoint(x - menu.sizeHint().width() / 2, y), chosen);
+    if (scope.IsGone())
+        return FALSE;
     // Copied out of the action at once: the model may be built again by what the choice runs.
     return GetPopupChoice(chosen, choice);
 }

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "document/veloradoc.h"
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 #include "script/commands/controlflow.h"
@@ -135,7 +136,10 @@ CServiceListDlg::CServiceListDlg(CVeloraDoc* document, QWidget* parent) : QDialo
 int CServiceListDlg::DoModal()
 {
     OnInitDialog();
-    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+    // Variable changes go into the document: the dialog ends when it goes.
+    CLoopScope scope;
+    scope.Watch(kLoopDocument, m_pDoc.data());
+    return RunModalDialog(*this) == IDOK ? IDOK : IDCANCEL;
 }
 
 void CServiceListDlg::OnInitDialog()
@@ -197,7 +201,7 @@ bool CServiceListDlg::AskOkCancel(UINT id)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("VELORA"), DlgQ(LoadString(id)),
                     QMessageBox::Ok | QMessageBox::Cancel, this);
-    return box.exec() == QMessageBox::Ok;
+    return NestedLoop::ExecDialog(box).code == QMessageBox::Ok;
 }
 
 void CServiceListDlg::OnAdd()
@@ -207,7 +211,7 @@ void CServiceListDlg::OnAdd()
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setNameFilter(QStringLiteral(" VELORA Script Files (*.vsf)"));
     dlg.setDirectory(SjisPathToQString(SetProgramDirectory()));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    if (NestedLoop::ExecDialog(dlg).code != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
     AddServiceFile(LocalPathToSjis(QFileInfo(dlg.selectedFiles().first()).absoluteFilePath().toStdString()));
 }
@@ -332,7 +336,7 @@ void CServiceListDlg::OnEdit()
     EPass pass;
     while ((pass = EditPass(path, name, body, vars, row, false)) == EPass::Repeat) {
     }
-    if (pass != EPass::Done)
+    if (pass != EPass::Done || row >= static_cast<int>(m_names.size()))
         return;
     WriteServiceFile(path, name, body, vars);
     SaveChecks();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <string>
 
 #include "platform/wintypes.h"
@@ -50,6 +51,7 @@ private:
                           const std::string& vars);
     void Move(int delta);
 
-    CVeloraDoc* m_pDoc;
+    // The document may go (with its frame) while the dialog or one of its questions is open.
+    QPointer<CVeloraDoc> m_pDoc;
     QListWidget* m_pList;
 };

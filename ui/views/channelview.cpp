@@ -108,9 +108,11 @@ void CChannelListCtrl::OnPopupCommand(UINT nId)
     CStringArray names;
     if (GetSelectedChannelNames(names, kMaxCommandChannels) == 0)
         names.push_back(std::string());
-    CVeloraDoc* pDoc = m_pDoc;
+    // The line may run a dialog in which the frame, and the document with it, goes.
+    const QPointer<CVeloraDoc> pDoc = m_pDoc;
     pDoc->ExecuteCommandEx(command, names, service);
-    pDoc->RefreshAllViews();
+    if (pDoc)
+        pDoc->RefreshAllViews();
 }
 
 void CChannelListCtrl::RunDoubleClickCommand()
@@ -121,9 +123,11 @@ void CChannelListCtrl::RunDoubleClickCommand()
     const std::string line = pSetting->pmcodc;
     CStringArray names;
     GetSelectedChannelNames(names, 1);
-    CVeloraDoc* pDoc = m_pDoc;
+    // The line may run a dialog in which the frame, and the document with it, goes.
+    const QPointer<CVeloraDoc> pDoc = m_pDoc;
     pDoc->ExecuteLineEx(line, names);
-    pDoc->RefreshAllViews();
+    if (pDoc)
+        pDoc->RefreshAllViews();
 }
 
 CChannelView::CChannelView(QWidget* parent) : QWidget(parent), m_list(this)

@@ -410,9 +410,11 @@ void CMemberListCtrl::OnPopupCommand(UINT nId)
     m_popupMenu.GetItemService(nId, service);
     CStringArray nicks;
     GetSelectedNicks(nicks, kMaxCommandNicks);
-    CVeloraDoc* pDoc = m_pDoc;
+    // The line may run a dialog in which the frame, and the document with it, goes.
+    const QPointer<CVeloraDoc> pDoc = m_pDoc;
     pDoc->ExecuteCommandEx(command, nicks, service);
-    pDoc->RefreshAllViews();
+    if (pDoc)
+        pDoc->RefreshAllViews();
 }
 
 void CMemberListCtrl::RunDoubleClickCommand()
@@ -423,9 +425,11 @@ void CMemberListCtrl::RunDoubleClickCommand()
     const std::string line = pSetting->pmuodc;
     CStringArray nicks;
     GetSelectedNicks(nicks, kMaxCommandNicks);
-    CVeloraDoc* pDoc = m_pDoc;
+    // The line may run a dialog in which the frame, and the document with it, goes.
+    const QPointer<CVeloraDoc> pDoc = m_pDoc;
     pDoc->ExecuteLineEx(line, nicks);
-    pDoc->RefreshAllViews();
+    if (pDoc)
+        pDoc->RefreshAllViews();
 }
 
 void CMemberListCtrl::OnDropFiles(const QStringList& files, const QPoint& pos)

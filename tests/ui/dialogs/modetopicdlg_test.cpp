@@ -1,9 +1,12 @@
 // The mode and topic dialog: what it builds from the boxes, how it opens for a non-operator,
-// and what reaches a real server (seen by a second client) when "変更" is pressed.
+// and what reaches a real server (seen by a second client) when "変更" is pressed; it and the
+// keyword settings while the server ends the link.
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -15,9 +18,13 @@
 #include "tests/app/apptestutil.h"
 #include "tests/peers/ircpeers.h"
 #include "tests/peers/peers.h"
+#include "platform/nestedloop.h"
 #include "tests/testutil.h"
+#include "tests/ui/looptest.h"
 #include "ui/dialogs/dialogutil.h"
+#include "ui/dialogs/keyworddlg.h"
 #include "ui/dialogs/modetopicdlg.h"
+#include "ui/framehost.h"
 #include "ui/veloraview.h"
 
 namespace {
@@ -190,6 +197,136 @@ TEST_F(ModeTopicServerTest, KeyLimitAndTopicChangesReachTheChannel)
         channel->m_strKey.clear();
         channel->m_strLimit.clear();
     }
+}
+
+// The mode/topic and keyword dialogs of a linked frame while the server ends the link. Killed
+// by an operator, the frame stays: the dialog is answered as usual, and nothing goes to the
+// server it is no longer linked to. Closed by another program while linked, the frame sends
+// QUIT, goes when the server ends the link, and the dialog it had open ends with it.
+class LinkLossTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("ngircd")).isEmpty())
+            return;
+        ASSERT_TRUE(server.Start(QStringLiteral("[Operator]\nName = op\nPassword = secret\n")))
+            << server.Error().toStdString();
+        app.AddSetting("keeper", false);
+        ASSERT_TRUE(app.InitInstance({QStringLiteral("-nowizard")}));
+        keeper = app.m_frameList.front();
+        oper = std::make_unique<CLineIrcClient>(server.Port(), "oper");
+        ASSERT_TRUE(oper->WaitRegistered());
+        ASSERT_FALSE(oper->Ask("OPER op secret", " 381 ").empty());
+        oper->SendLine("JOIN #dlg");
+        ASSERT_FALSE(oper->WaitForLine(" 366 ").empty());
+    }
+    // A new frame linked to the server and in #dlg.
+    CVeloraView* Linked(const std::string& nick)
+    {
+        CSetting* s = NewLinkSetting(nick, server.Port(), nick);
+        setting = s;
+        CVeloraView* f = OpenFrameFor(app, s);
+        if (!f)
+            return nullptr;
+        f->Connect();
+        CVeloraDoc* d = f->GetActiveDocument();
+        if (!PumpUntil([&] { return d->m_pSession && d->m_pSession->IsRegistered(); }))
+            return nullptr;
+        d->m_pSession->Join("#dlg", "");
+        if (!PumpUntil([&] { return d->m_channels.Find("#dlg") != nullptr; }) ||
+            oper->WaitForLine(nick + "!").empty())
+            return nullptr;
+        return f;
+    }
+
+    ScopedVeloraHome home;
+    CNgircdPeer server;
+    CTestApp app;
+    QPointer<CVeloraView> keeper;
+    std::unique_ptr<CLineIrcClient> oper;
+    CSetting* setting = nullptr;
+};
+
+TEST_F(LinkLossTest, DialogsAnswerAfterAKillAndEndWithTheFrameThatClosesOnTheLinksEnd)
+{
+    REQUIRE_PROGRAM("ngircd", "ngircd");
+    enum class EEnd { Killed, Closed };
+    struct Case
+    {
+        const char* nick;
+        bool modeTopic; // else the keyword settings
+        EEnd end;
+    };
+    const Case cases[] = {
+        {"killedtopic", true, EEnd::Killed},
+        {"killedkeys", false, EEnd::Killed},
+        {"closedtopic", true, EEnd::Closed},
+        {"closedkeys", false, EEnd::Closed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nick);
+        QPointer<CVeloraView> f = Linked(c.nick);
+        ASSERT_TRUE(f);
+        CSetting* s = setting;
+        QPointer<CVeloraDoc> doc = f->GetActiveDocument();
+        int answered = 0;
+        QTimer poll;
+        CDialogWatcher<QDialog> person([&](QDialog* d) {
+            if (!qobject_cast<CModeTopicDlg*>(d) && !qobject_cast<CKeywordDlg*>(d))
+                return;
+            const QPointer<QDialog> dialog(d);
+            if (c.end == EEnd::Closed) {
+                // The DDE disconnect topic: no question, then the frame's own close.
+                s->EventSwitch.bEXITHideConfirmExitDialog = 1;
+                f->OnFileClose();
+                return;
+            }
+            oper->SendLine(std::string("KILL ") + c.nick + " :gone");
+            // Answered once the frame has seen the link end.
+            QObject::connect(&poll, &QTimer::timeout, [&, dialog] {
+                if (!dialog || !doc || doc->m_pSession->IsConnected())
+                    return;
+                poll.stop();
+                ++answered;
+                if (auto* mt = qobject_cast<CModeTopicDlg*>(dialog.data()))
+                    Type(*mt, 1146, "after the link");
+                else
+                    FindControl<QPlainTextEdit>(dialog, 1024)->setPlainText(QStringLiteral("after"));
+                FindControl<QPushButton>(dialog, IDOK)->click();
+            });
+            poll.start(10);
+        });
+        {
+            CLoopBound bound(15000);
+            if (c.modeTopic)
+                EXPECT_TRUE(RunChannelProperties(*doc, "#dlg", f));
+            else
+                f->OnCommand(ID_KEYWORD_SETTINGS);
+            EXPECT_FALSE(bound.Hit());
+        }
+        EXPECT_EQ(NestedLoop::Depth(), 0);
+        if (c.end == EEnd::Killed) {
+            EXPECT_EQ(answered, 1);
+            ASSERT_TRUE(f);
+            EXPECT_FALSE(doc->m_pSession->IsConnected());
+            if (!c.modeTopic)
+                EXPECT_EQ(s->Keywords, CStringList{"after"});
+            f->close();
+        } else {
+            // The QUIT went out before the frame went.
+            EXPECT_EQ(oper->WaitForLine(" QUIT :").rfind(std::string(":") + c.nick + "!", 0), 0u);
+            EXPECT_TRUE(PumpUntil([&] { return f.isNull() && doc.isNull(); }));
+        }
+        // Nothing was sent on a link that had ended.
+        ASSERT_FALSE(oper->Ask("PING :sync", "PONG").empty());
+        for (const std::string& line : oper->Lines())
+            EXPECT_EQ(line.find("after the link"), std::string::npos) << line;
+        PumpUntil([&] { return f.isNull(); });
+    }
+    // The program goes on.
+    EXPECT_TRUE(keeper);
+    EXPECT_EQ(NestedLoop::Depth(), 0);
 }
 
 } // namespace

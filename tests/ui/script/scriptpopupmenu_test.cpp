@@ -3,19 +3,30 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "app/veloraapp.h"
+#include "document/channel.h"
 #include "document/veloradoc.h"
 #include "platform/sjis.h"
 #include "script/scriptpopup.h"
 #include "script/scriptstatus.h"
 #include "script/scriptvartable.h"
 #include "tests/app/apptestutil.h"
+#include "platform/nestedloop.h"
+#include "settings/setting.h"
 #include "tests/testutil.h"
+#include "tests/ui/looptest.h"
+#include "ui/channeltext.h"
+#include "ui/cmdview.h"
 #include "ui/script/scriptpopupmenu.h"
+#include "ui/framehost.h"
 #include "ui/veloraview.h"
+#include "ui/views/memberlist.h"
+#include "ui/views/memberview.h"
 
 namespace {
 
@@ -137,6 +148,83 @@ TEST(ScriptPopupMenuView, TheDeepestSubmenusAScriptMayBuild)
     ASSERT_TRUE(GetPopupChoice(level->actions()[0], choice));
     EXPECT_EQ(choice.command, "/x");
     EXPECT_EQ(level->actions()[0]->text(), QStringLiteral("l%1").arg(kMaxPopupDepth - 1));
+}
+
+// A window's popup menu is open while its frame is closed by another program (the DDE
+// disconnect topic), and the document goes with the frame: the menu ends at once with no
+// choice, nothing of the frame is touched afterwards, and the other frame's menus work.
+TEST(ScriptPopupMenuView, MenuOpenWhileItsFrameGoesChoosesNothing)
+{
+    ScopedVeloraHome home;
+    CTestApp app;
+    CSetting* keeping = app.AddSetting("keeper", false);
+    keeping->pm = "Own:%picked = own\r\n";
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("-nowizard")}));
+    ASSERT_FALSE(app.m_frameList.empty());
+    CVeloraView* keeper = app.m_frameList.front();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(CVeloraView*, CChannel*)> open;
+    };
+    const Case cases[] = {
+        {"channel window, Shift+F10",
+         [](CVeloraView* f, CChannel* c) {
+             QKeyEvent key(QEvent::KeyPress, Qt::Key_F10, Qt::ShiftModifier);
+             QApplication::sendEvent(f->m_pCmdView->GetTextWindow(c), &key);
+         }},
+        {"member list",
+         [](CVeloraView* f, CChannel* c) {
+             CMemberListCtrl* list = f->m_pMemberView->FindList(c);
+             ASSERT_NE(list, nullptr);
+             list->OpenPopupAt(QPoint(100, 100));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSetting* s = NewLinkSetting(std::string("going ") + c.what, 6667, "tester");
+        s->pm = "Own:%picked = own\r\n";
+        s->pmu = "Who:%picked = who $0\r\n";
+        QPointer<CVeloraView> frame = OpenFrameFor(app, s);
+        ASSERT_TRUE(frame);
+        CVeloraDoc* doc = frame->GetActiveDocument();
+        CChannel* chan = doc->OpenChannelWindow("#a", "#a", TRUE);
+        doc->SetCurrentChannel(chan);
+        const QPointer<CVeloraDoc> docAlive(doc);
+
+        int shown = 0;
+        CDialogWatcher<QMenu> person([&](QMenu*) {
+            ++shown;
+            QTimer::singleShot(1, [&] {
+                s->EventSwitch.bEXITHideConfirmExitDialog = 1;
+                frame->OnFileClose();
+            });
+        });
+        {
+            CLoopBound bound;
+            c.open(frame, chan);
+            EXPECT_FALSE(bound.Hit());
+        }
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(NestedLoop::Depth(), 0);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_TRUE(PumpUntil([&] { return frame.isNull() && docAlive.isNull(); }));
+    }
+
+    // The other frame's menu still chooses and runs.
+    CVeloraDoc* doc = keeper->GetActiveDocument();
+    CChannel* chan = doc->OpenChannelWindow("#b", "#b", TRUE);
+    doc->SetCurrentChannel(chan);
+    CDialogWatcher<QMenu> person([](QMenu* m) {
+        Press(m, Qt::Key_Down);
+        Press(m, Qt::Key_Return);
+    });
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_F10, Qt::ShiftModifier);
+    QApplication::sendEvent(keeper->m_pCmdView->GetTextWindow(chan), &key);
+    std::string value;
+    EXPECT_TRUE(doc->GetVarTable().GetVariable("%picked", "", value));
+    EXPECT_EQ(value, "own");
 }
 
 } // namespace
