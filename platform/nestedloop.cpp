@@ -124,18 +124,35 @@ CLoopResult Refused(int code)
 }
 
 // Takes a widget off its parent as the parent starts to go, so that the parent's deletion of
-// its children skips it: a dialog or menu on the caller's stack must be deleted by the caller.
+// its children skips it: a dialog or menu on the caller's stack must be deleted by the caller,
+// during its loop and after it (the caller may run another loop while it still holds it).
+void DetachForGood(QWidget& widget)
+{
+    static const char* const kDetaching = "veloraDetachOnParentDeletion";
+    QObject* parent = widget.parent();
+    if (!parent || widget.property(kDetaching).toBool())
+        return;
+    widget.setProperty(kDetaching, true);
+    QObject::connect(parent, &QObject::destroyed, &widget, [&widget] {
+        widget.hide();
+        widget.setParent(nullptr);
+        widget.setProperty(kDetaching, false);
+    });
+}
+
+// The same, and the running loop learns that its owner went.
 QMetaObject::Connection DetachOnParentDeletion(QWidget& widget, CRunningLoop& running, unsigned& gone)
 {
     QObject* parent = widget.parent();
     if (!parent)
         return {};
-    return QObject::connect(parent, &QObject::destroyed, &widget, [&widget, &running, &gone] {
+    // Connected first, so it runs before the detaching one.
+    QMetaObject::Connection c = QObject::connect(parent, &QObject::destroyed, &widget, [&running, &gone] {
         gone |= kLoopOwner;
         running.MarkCut();
-        widget.hide();
-        widget.setParent(nullptr);
     });
+    DetachForGood(widget);
+    return c;
 }
 
 } // namespace

@@ -38,6 +38,23 @@ TEST(NestedLoop, ADialogWhoseParentIsDeletedEndsRejectedAndIsNotDeletedTwice)
     }
 }
 
+// A caller may hold a finished dialog while it runs another loop: the parent deleted then
+// still leaves the dialog to its caller.
+TEST(NestedLoop, AFinishedDialogIsStillTakenOffItsParentWhenTheParentGoesLater)
+{
+    auto* parent = new QWidget;
+    QDialog dialog(parent);
+    QTimer::singleShot(1, &dialog, [&dialog] { dialog.accept(); });
+    EXPECT_EQ(NestedLoop::ExecDialog(dialog).code, QDialog::Accepted);
+    EXPECT_EQ(dialog.parent(), parent);
+    QTimer::singleShot(1, parent, [parent] { delete parent; });
+    bool gone = false;
+    QObject::connect(parent, &QObject::destroyed, [&gone] { gone = true; });
+    NestedLoop::WaitFor(20000, [&gone] { return gone; });
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(dialog.parent(), nullptr);
+}
+
 TEST(NestedLoop, ADialogEndsWhenAWatchedObjectGoesAndTheScopeNamesIt)
 {
     auto frame = std::make_unique<QObject>();
