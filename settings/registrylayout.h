@@ -11,6 +11,8 @@ inline const char* const kVeloraLegacyRegistryRoot = "Software\\Ostrand\\VELORA\
 inline const char* const kServersKeyName = "SERVERS";
 inline const char* const kDefaultSettingKeyName = "Default";
 
+// The frames' bar state, beside the program's own keys (not among the settings' keys).
+inline std::string BarStateKeyPath() { return std::string(kVeloraLegacyRegistryRoot) + "BarState-Bar0"; }
 inline std::string ServersKeyPath() { return std::string(kVeloraRegistryRoot) + kServersKeyName; }
 inline std::string LegacyServersKeyPath() { return std::string(kVeloraLegacyRegistryRoot) + kServersKeyName; }
 

@@ -23,6 +23,8 @@
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "settings/setting.h"
+#include "settings/registrylayout.h"
+#include "settings/registrykey.h"
 #include "settings/settinglist.h"
 #include "ui/cmdview.h"
 #include "ui/otherview.h"
@@ -271,6 +273,7 @@ CVeloraView::CVeloraView(CFrameHost* pHost, QWidget* parent)
     BuildMainMenu(menuBar());
     m_pStatusBar = new CFrameStatusBar(this);
     setStatusBar(m_pStatusBar);
+    LoadBarState();
     m_pStatusBar->SetUpdateHandler([this] {
         OnUpdateClockPane();
         OnUpdateAwayPane();
@@ -375,6 +378,25 @@ bool CVeloraView::IsSettingInList(const CSetting* pSetting) const
 {
     const CSettingList* list = GetSettingList();
     return pSetting && list && list->Contains(pSetting);
+}
+
+void CVeloraView::LoadBarState()
+{
+    CRegistryKey key;
+    DWORD visible = 1;
+    if (key.Open(HKEY_CURRENT_USER, BarStateKeyPath(), KEY_QUERY_VALUE) == ERROR_SUCCESS)
+        key.QueryDword("Visible", visible, 1);
+    if (m_pStatusBar)
+        m_pStatusBar->setVisible(visible != 0);
+}
+
+void CVeloraView::SaveBarState()
+{
+    if (!m_pStatusBar)
+        return;
+    CRegistryKey key;
+    if (key.Open(HKEY_CURRENT_USER, BarStateKeyPath(), KEY_SET_VALUE | KEY_QUERY_VALUE) == ERROR_SUCCESS)
+        key.SetDword("Visible", m_pStatusBar->isVisibleTo(this) ? 1 : 0);
 }
 
 void CVeloraView::UpdateCaption()
@@ -930,6 +952,7 @@ void CVeloraView::OnDestroy()
         return;
     m_bDestroyed = true;
     SaveLayout();
+    SaveBarState();
     if (m_pHiddenMenu) {
         m_pHiddenMenu->deleteLater();
         m_pHiddenMenu = nullptr;

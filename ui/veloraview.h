@@ -152,6 +152,9 @@ public:
 
     void SetSetting(CSetting* pSetting);
     void UpdateCaption();
+    // Whether the status bar shows, kept for the next frame ("BarState").
+    void LoadBarState();
+    void SaveBarState();
     void OnDocumentTitleChanged() override;
 
     // Window and layout.

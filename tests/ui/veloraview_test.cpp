@@ -24,6 +24,7 @@
 #include "ui/dialogs/exitconfirmdlg.h"
 #include "ui/framestatusbar.h"
 #include "ui/layoutsplitter.h"
+#include "ui/framewindowcmds.h"
 #include "ui/veloraview.h"
 
 namespace {
@@ -360,6 +361,30 @@ TEST_F(FrameTest, HiddenMenuOpensFromTheKeyboardAndTheStatusBar)
     // With the menu bar back, Alt+Space opens nothing of the frame's.
     QApplication::sendEvent(f, &key);
     EXPECT_EQ(f->GetHiddenMenu(), nullptr);
+}
+
+// Whether the status bar shows is kept when a frame closes and taken by the next one.
+TEST_F(FrameTest, TheStatusBarsStateIsKeptForTheNextFrame)
+{
+    app.AddSetting("a", false);
+    app.AddSetting("b", false);
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("-nowizard")}));
+    QPointer<CVeloraView> first = app.m_frameList.front();
+    ASSERT_TRUE(first->statusBar()->isVisibleTo(first));
+    first->OnCommand(ID_VIEW_STATUS_BAR);
+    ASSERT_FALSE(first->statusBar()->isVisibleTo(first));
+    ASSERT_TRUE(app.OpenConnection(app.m_settingList.GetAt(1)));
+    first->close();
+    ASSERT_TRUE(PumpUntil([&] { return first.isNull(); }));
+    CSetting* s = app.m_settingList.GetAt(0);
+    ASSERT_TRUE(app.OpenConnection(s));
+    CVeloraView* next = app.m_frameList.back();
+    EXPECT_FALSE(next->statusBar()->isVisibleTo(next));
+    next->OnCommand(ID_VIEW_STATUS_BAR);
+    next->close();
+    ASSERT_TRUE(PumpUntil([&] { return app.m_frameList.size() == 1; }));
+    ASSERT_TRUE(app.OpenConnection(s));
+    EXPECT_TRUE(app.m_frameList.back()->statusBar()->isVisibleTo(app.m_frameList.back()));
 }
 
 TEST_F(FrameTest, FlashingInvertsTheCaptionUntilStopped)
