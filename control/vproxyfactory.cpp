@@ -618,7 +618,9 @@ void CVProxyFactory::Serve(const QDBusMessage& message)
     }
 
     if (path == kRoot) {
-        if ((iface.isEmpty() || iface == kInterface) && member == QLatin1String("CreateObject") && a.isEmpty()) {
+        if ((iface.isEmpty() || iface == kInterface) && member == QLatin1String("CreateObject")) {
+            if (RefuseWrongArguments(conn, message, ""))
+                return;
             const quint64 n = ++m_nNext;
             Object o;
             o.proxy = std::make_unique<CVProxy>(m_pHost);
@@ -674,7 +676,9 @@ void CVProxyFactory::Serve(const QDBusMessage& message)
     if (!iface.isEmpty() && iface != kInterface)
         return error(kErrUnknownMethod, QStringLiteral("no such interface"));
 
-    if (member == QLatin1String("Release") && a.isEmpty()) {
+    if (member == QLatin1String("Release")) {
+        if (RefuseWrongArguments(conn, message, ""))
+            return;
         conn.send(message.createReply());
         Release(n);
         return;
@@ -683,8 +687,8 @@ void CVProxyFactory::Serve(const QDBusMessage& message)
         if (member != QLatin1String(m.name))
             continue;
         // The automation layer refuses arguments of the wrong types before the member runs.
-        if (message.signature() != QLatin1String(m.in))
-            return error(kErrInvalidArgs, QStringLiteral("%1 takes (%2)").arg(member, QLatin1String(m.in)));
+        if (RefuseWrongArguments(conn, message, m.in))
+            return;
         CallError err;
         ++it->second.nBusy;
         const QVariantList out = m.run(proxy, a, err);

@@ -1,6 +1,7 @@
 #include "platform/sessionbus.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QFileInfo>
 #include <map>
@@ -46,4 +47,14 @@ bool IsOwnBusUser(const QDBusConnection& conn, const QString& name)
         known[conn.name() + QLatin1Char('|') + name] = own;
     }
     return own;
+}
+
+bool RefuseWrongArguments(const QDBusConnection& conn, const QDBusMessage& call, const char* in)
+{
+    const QString expected = QLatin1String(in);
+    if (call.signature() == expected)
+        return false;
+    conn.send(call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+                                    QStringLiteral("%1 takes (%2)").arg(call.member(), expected)));
+    return true;
 }

@@ -6,6 +6,8 @@
       wait:SECONDS (collects AdviseData meanwhile)  disconnect
       until:COUNT[,SECONDS] (collects AdviseData until COUNT in all have come, at most SECONDS,
       ten when not given)
+      raw:MEMBER|SIGNATURE|JSON-ARGS  calls MEMBER with the arguments typed by SIGNATURE, "$conv"
+      in them standing for the conversation; answers {"out": [...]} or {"error": NAME}
   ddepeer.py server SERVICE TOPIC [--silent] [--refuse] [--item=NAME=VALUE]...
       serves TOPIC with string items ("Value" is "hello"); prints "ready" once it owns the
       name, then one JSON line per call. --silent never answers requests, --refuse refuses
@@ -98,8 +100,17 @@ def run_client(service, ops):
             elif verb == "disconnect":
                 dde.Disconnect(conv)
                 say(op=verb, ok=True)
+            elif verb == "raw":
+                member, sig, args = arg.split("|", 2)
+                values = [int(conv) if a == "$conv" else str(int(conv)) if a == "$convtext" else
+                          bytes(a["bytes"], "utf-8") if isinstance(a, dict) else a for a in json.loads(args)]
+                out = dde.get_dbus_method(member, IFACE)(*values, signature=sig)
+                out = [] if out is None else [out]
+                say(op=verb, out=[x if isinstance(x, (int, str)) else text(x) for x in out])
         except dbus.DBusException as e:
             say(op=verb, error=e.get_dbus_name())
+        except (TypeError, ValueError) as e:
+            say(op=verb, error="client", text=str(e))
 
 
 class Server(dbus.service.Object):
