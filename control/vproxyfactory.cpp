@@ -491,6 +491,7 @@ BOOL CVProxyFactory::Register()
         m_connName.clear();
         return FALSE;
     }
+    m_pCallers = std::make_unique<CBusCallerCache>(m_conn);
     m_pWatcher = std::make_unique<QDBusServiceWatcher>(QString(), m_conn, QDBusServiceWatcher::WatchForUnregistration);
     connect(m_pWatcher.get(), &QDBusServiceWatcher::serviceUnregistered, this, &CVProxyFactory::OnCreatorGone);
     m_conn.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
@@ -514,6 +515,7 @@ void CVProxyFactory::Revoke()
     if (!m_bRegistered)
         return;
     m_pWatcher.reset();
+    m_pCallers.reset();
     m_pObject.reset();
     m_conn.unregisterService(QString::fromLatin1(kAutomationService));
     m_conn = QDBusConnection(QString());
@@ -604,7 +606,7 @@ void CVProxyFactory::Serve(const QDBusMessage& message)
     const auto error = [&](const QString& name, const QString& text) {
         conn.send(message.createErrorReply(name, text));
     };
-    if (!IsOwnBusUser(conn, message.service()))
+    if (!m_pCallers || !m_pCallers->IsOwnUser(message.service()))
         return error(kErrRefused, QStringLiteral("caller is another user"));
 
     const QString path = message.path();

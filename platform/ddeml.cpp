@@ -345,6 +345,7 @@ public:
         // Objects go before their connection: a deleted object unregisters itself at once,
         // while a connection's teardown runs later on the bus thread.
         m_object.reset();
+        m_callers.reset();
         QDBusConnection conn(m_conn);
         conn.unregisterService(QString::fromStdString(DdeServiceBusName(m_name)));
         m_conn = QDBusConnection(QString());
@@ -379,10 +380,12 @@ public:
 
     CDdeInstance* Instance() const { return m_inst; }
     void Serve(const QDBusMessage& message);
+    std::size_t KnownCallerCount() const { return m_callers ? m_callers->Size() : 0; }
 
 private:
     CDdeInstance* m_inst;
     std::unique_ptr<CDdeServiceObject> m_object;
+    std::unique_ptr<CBusCallerCache> m_callers;
     std::string m_name;
     QString m_connName;
     QDBusConnection m_conn{QString()};
@@ -658,6 +661,7 @@ bool CDdeService::Open(const QString& address)
         m_connName.clear();
         return false;
     }
+    m_callers = std::make_unique<CBusCallerCache>(m_conn);
     return true;
 }
 
@@ -686,7 +690,7 @@ void CDdeService::Serve(const QDBusMessage& message)
     auto error = [&](const QString& name, const char* text) {
         conn.send(message.createErrorReply(name, QString::fromLatin1(text)));
     };
-    if (!IsOwnBusUser(conn, sender))
+    if (!m_callers || !m_callers->IsOwnUser(sender))
         return error(kErrRefused, "caller is another user");
     const QString member = message.member();
     // Arguments of other types are refused before anything reads them: a string is never
@@ -931,6 +935,16 @@ void CDdeInstance::Complete(DWORD id)
 }
 
 } // namespace
+
+std::size_t DdeKnownCallerCount(DWORD idInst)
+{
+    CDdeInstance* inst = InstanceOf(idInst);
+    std::size_t n = 0;
+    if (inst)
+        for (const auto& s : inst->m_services)
+            n += s->KnownCallerCount();
+    return n;
+}
 
 std::string DdeServiceBusName(const std::string& service)
 {

@@ -292,4 +292,22 @@ TEST_F(DdemlTest, ArgumentsOfOtherTypesAreRefused)
     EXPECT_EQ(requests, 1);
 }
 
+// A caller's uid is remembered only while it is on the bus: many short-lived clients leave the
+// service as small as they found it.
+TEST_F(DdemlTest, CallersAreForgottenWhenTheyLeaveTheBus)
+{
+    REQUIRE_DDE_PEER();
+    Register("Churn");
+    const std::size_t before = DdeKnownCallerCount(g_server);
+    const QList<QJsonObject> out = CDdePeer::RunClient(QStringLiteral("Churn"), {QStringLiteral("churn:200,Data")}, 60000);
+    ASSERT_EQ(out.size(), 1);
+    ASSERT_TRUE(out[0].value(QStringLiteral("ok")).toBool()) << out[0].value(QStringLiteral("error")).toString().toStdString();
+    int connects = 0;
+    for (const Seen& seen : g_seen)
+        connects += seen.type == XTYP_CONNECT_CONFIRM;
+    EXPECT_EQ(connects, 200);
+    EXPECT_TRUE(PumpUntil([&] { return DdeKnownCallerCount(g_server) <= before; }, 10000))
+        << DdeKnownCallerCount(g_server) << " callers remembered, " << before << " before";
+}
+
 } // namespace
