@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -12,8 +13,11 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <functional>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -30,13 +34,16 @@
 #include "control/netscapethread.h"
 #include "control/vproxyfactory.h"
 #include "document/veloradoc.h"
+#include "platform/errorline.h"
 #include "platform/nestedloop.h"
+#include "platform/registry.h"
 #include "platform/sjis.h"
 #include "platform/userdirs.h"
 #include "platform/wholefile.h"
 #include "prefs/settinglistdlg.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
+#include "script/scriptfile.h"
 #include "ui/dcc/dccdialogs.h"
 #include "ui/veloraview.h"
 
@@ -45,6 +52,12 @@ namespace {
 constexpr UINT IDS_APP_TITLE = 57344;
 constexpr UINT IDS_CONFIRM_EXIT = 61570;
 constexpr UINT IDS_ASK_ASSOCIATE = 61701;
+constexpr UINT IDS_OPEN_FAILED = 61520;
+// Ending on a signal: how often the end looks again, how long cut loops may take to return,
+// and how much longer than a frame's own wait for the server the frames may take to close.
+constexpr int kEndPollMs = 10;
+constexpr qint64 kEndLoopsWaitMs = 2000;
+constexpr qint64 kEndCloseMarginMs = 2000;
 
 CVeloraApp* g_pApp = nullptr;
 
@@ -66,14 +79,99 @@ QString AppTitle()
     return title.empty() ? QStringLiteral("VELORA") : SjisToQString(title);
 }
 
-// SIGTERM and SIGINT end the event loop through a socket pair, as a handler may do little else.
+// The signals that end the program reach the event loop through a socket pair, as a handler
+// may do little else.
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int g_signalFds[2] = {-1, -1};
 
-void OnTerminateSignal(int)
+void OnEndingSignal(int)
 {
+    const int saved = errno;
     const char c = 1;
+    // Never blocks: a full pair already holds a signal that has not been read yet.
     [[maybe_unused]] const ssize_t n = ::write(g_signalFds[1], &c, 1);
+    errno = saved;
 }
+
+// While it lives the ending signals call onSignal from the event loop; afterwards they end
+// the process again as by default.
+class CEndingSignals
+{
+public:
+    explicit CEndingSignals(std::function<void()> onSignal)
+    {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalFds) != 0)
+            return;
+        ::fcntl(g_signalFds[1], F_SETFL, ::fcntl(g_signalFds[1], F_GETFL) | O_NONBLOCK);
+        m_pNotifier = std::make_unique<QSocketNotifier>(g_signalFds[0], QSocketNotifier::Read);
+        QObject::connect(m_pNotifier.get(), &QSocketNotifier::activated, [onSignal = std::move(onSignal)] {
+            char buf[16];
+            [[maybe_unused]] const ssize_t n = ::read(g_signalFds[0], buf, sizeof buf);
+            onSignal();
+        });
+        struct sigaction sa = {};
+        sa.sa_handler = OnEndingSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        for (int sig : kEndingSignals)
+            sigaction(sig, &sa, nullptr);
+    }
+    ~CEndingSignals()
+    {
+        if (!m_pNotifier)
+            return;
+        for (int sig : kEndingSignals)
+            signal(sig, SIG_DFL);
+        m_pNotifier.reset();
+        for (int& fd : g_signalFds) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    CEndingSignals(const CEndingSignals&) = delete;
+    CEndingSignals& operator=(const CEndingSignals&) = delete;
+
+private:
+    std::unique_ptr<QSocketNotifier> m_pNotifier;
+};
+
+// Dialogs that still run a loop of their own, not through NestedLoop, are not cut by it: they
+// end as cancelled too, those open now and those that open while the program ends.
+class CDialogEnder : public QObject
+{
+public:
+    CDialogEnder()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                End(w);
+        qApp->installEventFilter(this);
+    }
+    ~CDialogEnder() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && obj->isWidgetType() && static_cast<QWidget*>(obj)->isWindow())
+            End(static_cast<QWidget*>(obj));
+        return false;
+    }
+
+private:
+    void End(QWidget* w)
+    {
+        // From the loop, once the dialog's own loop runs (a show comes just before it).
+        const QPointer<QWidget> guard(w);
+        QTimer::singleShot(0, this, [guard] {
+            if (!guard || !guard->isVisible())
+                return;
+            if (auto* d = qobject_cast<QDialog*>(guard.data()))
+                d->reject();
+            else if (auto* m = qobject_cast<QMenu*>(guard.data()))
+                m->close();
+        });
+    }
+};
 
 } // namespace
 
@@ -149,42 +247,93 @@ int CVeloraApp::Run(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("velora"));
     // The program ends when its last frame closes, not when a dialog does.
     QApplication::setQuitOnLastWindowClosed(false);
+    CVeloraApp app;
+    app.m_strProgramPath = QStringToSjis(QCoreApplication::applicationFilePath());
+    QStringList args = QCoreApplication::arguments();
+    if (!args.isEmpty())
+        args.removeFirst();
+    return app.Exec(args);
+}
 
-    std::unique_ptr<QSocketNotifier> signalNotifier;
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalFds) == 0) {
-        signalNotifier = std::make_unique<QSocketNotifier>(g_signalFds[0], QSocketNotifier::Read);
-        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, &qapp, [] {
-            char c;
-            [[maybe_unused]] const ssize_t n = ::read(g_signalFds[0], &c, 1);
+int CVeloraApp::Exec(const QStringList& args)
+{
+    const CEndingSignals endingSignals([this] { EndBySignal(); });
+    QObject::connect(this, &CVeloraApp::lastFrameClosed, this, [this] {
+        // Once ending on a signal no window may hold the loop up any more.
+        if (m_bEndingBySignal)
+            QCoreApplication::exit(0);
+        else
             QCoreApplication::quit();
-        });
-        struct sigaction sa = {};
-        sa.sa_handler = OnTerminateSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        sigaction(SIGTERM, &sa, nullptr);
-        sigaction(SIGINT, &sa, nullptr);
+    }, Qt::QueuedConnection);
+    const BOOL started = InitInstance(args);
+    if (started) {
+        QCoreApplication& qapp = *QCoreApplication::instance();
+        qapp.exec();
     }
+    const int rc = ExitInstance();
+    m_pEndTimer.reset();
+    m_pDialogEnder.reset();
+    return started ? rc : 1;
+}
 
-    int rc = 0;
-    {
-        CVeloraApp app;
-        app.m_strProgramPath = QStringToSjis(QCoreApplication::applicationFilePath());
-        QObject::connect(&app, &CVeloraApp::lastFrameClosed, &qapp, &QCoreApplication::quit, Qt::QueuedConnection);
-        QStringList args = QCoreApplication::arguments();
-        if (!args.isEmpty())
-            args.removeFirst();
-        const BOOL started = app.InitInstance(args);
-        if (started)
-            qapp.exec();
-        rc = app.ExitInstance();
-        if (!started)
-            rc = 1;
+void CVeloraApp::EndBySignal()
+{
+    if (m_bEndingBySignal)
+        return;
+    m_bEndingBySignal = 1;
+    // No box may wait for an answer any more: a save that fails from now on is told on stderr.
+    SetScriptMessageBox(&WriteErrorLine);
+    NestedLoop::EndAll();
+    m_pDialogEnder = std::make_unique<CDialogEnder>();
+    m_endClock.start();
+    m_pEndTimer = std::make_unique<QTimer>();
+    m_pEndTimer->setInterval(kEndPollMs);
+    connect(m_pEndTimer.get(), &QTimer::timeout, this, &CVeloraApp::ContinueEnding);
+    m_pEndTimer->start();
+}
+
+void CVeloraApp::ContinueEnding()
+{
+    if (!m_bEndClosing) {
+        // The frames close from the outermost loop, once every cut loop has returned; a loop
+        // that does not return in time is left by leaving the event loop itself.
+        const bool inLoop = NestedLoop::Depth() > 0 || QApplication::activeModalWidget() ||
+                            QApplication::activePopupWidget();
+        if (inLoop) {
+            if (m_endClock.elapsed() >= kEndLoopsWaitMs) {
+                m_pEndTimer->stop();
+                QCoreApplication::exit(0);
+            }
+            return;
+        }
+        m_bEndClosing = 1;
+        m_endClock.restart();
+        CloseFramesForEnd();
     }
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGINT, SIG_DFL);
-    signalNotifier.reset();
-    return rc;
+    // A connected frame waits for the server's end of the link as long as a clean exit does.
+    if (m_frameList.empty() || m_endClock.elapsed() >= static_cast<qint64>(kCloseWaitMs) + kEndCloseMarginMs) {
+        m_pEndTimer->stop();
+        QCoreApplication::exit(0);
+    }
+}
+
+void CVeloraApp::CloseFramesForEnd()
+{
+    // The objects end first, while their temporary scripts are still in the documents (the
+    // documents' last save must not keep them), and no other program starts anything now.
+    if (m_pAutomation)
+        m_pAutomation->Revoke();
+    // Closing all as the exit command does, with no question: each document writes its
+    // scripts' variables, then every frame closes. A frame already closing goes on its own.
+    m_bClosingAll = 1;
+    const std::vector<QPointer<CVeloraView>> frames(m_frameList.begin(), m_frameList.end());
+    for (const auto& f : frames)
+        if (f && !f->m_bClosing)
+            f->CanCloseFrame();
+    m_bCloseConfirmed = 1;
+    for (const auto& f : frames)
+        if (f && !f->m_bClosing)
+            f->SendMessage(WM_CLOSE);
 }
 
 void CVeloraApp::LoadSettings()
@@ -357,7 +506,9 @@ int CVeloraApp::ExitInstance()
 {
     // Final release of every object: their temporary scripts go while the documents live.
     m_pAutomation.reset();
-    m_settingList.SaveAll();
+    // No window is left to show a failure in.
+    if (!m_settingList.SaveAll())
+        WriteErrorLine(FormatString(IDS_OPEN_FAILED, {LocalPathToSjis(RegHivePath())}));
     // The telephony helpers are released here once they exist.
     CNetscapeThread::CloseAll();
     g_pDdeServer.reset();

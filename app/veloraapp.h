@@ -1,8 +1,10 @@
 // The application object: start-up, the frames, shutdown.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <ctime>
 #include <list>
 #include <memory>
@@ -55,9 +57,14 @@ public:
 
     // The one live application object, null outside its life.
     static CVeloraApp* Instance();
-    // The program: a QApplication, start-up, the event loop until the last frame closes or
-    // SIGTERM arrives, then shutdown.
+    // The program: a QApplication and Exec with the program's arguments.
     static int Run(int argc, char** argv);
+    // Inside an existing QApplication: start-up with the arguments, the event loop until the
+    // last frame closes, then shutdown; the exit status (1 when start-up failed). SIGTERM,
+    // SIGINT and SIGHUP end it as closing every frame does, asking nothing: the open dialogs
+    // end as cancelled and none opens any more, what a clean exit saves is saved (a save that
+    // fails is told on stderr), and the exit status is 0 as after a clean exit.
+    int Exec(const QStringList& args);
 
     // Start-up with the program's arguments (without the program name); runs inside an
     // existing QApplication.
@@ -158,6 +165,10 @@ protected:
 private:
     void StartDdeServer();
     void RegisterTypeLibrary();
+    // Ending on a signal: the loops are cut at once, the frames close from the outermost loop.
+    void EndBySignal();
+    void ContinueEnding();
+    void CloseFramesForEnd();
 
     CVeloraView* m_pMainWnd = nullptr;
     std::unique_ptr<CSettingListDlg> m_settingListDlg;
@@ -168,6 +179,11 @@ private:
     // The scripts' DDE client, shared by every document.
     std::unique_ptr<CScriptDdeBridge> m_pDdeBridge;
     bool m_bDestroying = false;
+    int m_bEndingBySignal = 0;
+    int m_bEndClosing = 0;
+    QElapsedTimer m_endClock;
+    std::unique_ptr<QTimer> m_pEndTimer;
+    std::unique_ptr<QObject> m_pDialogEnder;
 };
 
 // Browser requests on behalf of the document, the frame and the views.

@@ -491,6 +491,7 @@ BOOL CVProxyFactory::Register()
         m_connName.clear();
         return FALSE;
     }
+    m_pCallers = std::make_unique<CBusCallerCache>(m_conn);
     m_pWatcher = std::make_unique<QDBusServiceWatcher>(QString(), m_conn, QDBusServiceWatcher::WatchForUnregistration);
     connect(m_pWatcher.get(), &QDBusServiceWatcher::serviceUnregistered, this, &CVProxyFactory::OnCreatorGone);
     m_conn.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
@@ -514,6 +515,7 @@ void CVProxyFactory::Revoke()
     if (!m_bRegistered)
         return;
     m_pWatcher.reset();
+    m_pCallers.reset();
     m_pObject.reset();
     m_conn.unregisterService(QString::fromLatin1(kAutomationService));
     m_conn = QDBusConnection(QString());
@@ -604,7 +606,7 @@ void CVProxyFactory::Serve(const QDBusMessage& message)
     const auto error = [&](const QString& name, const QString& text) {
         conn.send(message.createErrorReply(name, text));
     };
-    if (!IsOwnBusUser(conn, message.service()))
+    if (!m_pCallers || !m_pCallers->IsOwnUser(message.service()))
         return error(kErrRefused, QStringLiteral("caller is another user"));
 
     const QString path = message.path();
@@ -618,7 +620,9 @@ void CVProxyFactory::Serve(const QDBusMessage& message)
     }
 
     if (path == kRoot) {
-        if ((iface.isEmpty() || iface == kInterface) && member == QLatin1String("CreateObject") && a.isEmpty()) {
+        if ((iface.isEmpty() || iface == kInterface) && member == QLatin1String("CreateObject")) {
+            if (RefuseWrongArguments(conn, message, ""))
+                return;
             const quint64 n = ++m_nNext;
             Object o;
             o.proxy = std::make_unique<CVProxy>(m_pHost);
@@ -674,7 +678,9 @@ void CVProxyFactory::Serve(const QDBusMessage& message)
     if (!iface.isEmpty() && iface != kInterface)
         return error(kErrUnknownMethod, QStringLiteral("no such interface"));
 
-    if (member == QLatin1String("Release") && a.isEmpty()) {
+    if (member == QLatin1String("Release")) {
+        if (RefuseWrongArguments(conn, message, ""))
+            return;
         conn.send(message.createReply());
         Release(n);
         return;
@@ -683,8 +689,8 @@ void CVProxyFactory::Serve(const QDBusMessage& message)
         if (member != QLatin1String(m.name))
             continue;
         // The automation layer refuses arguments of the wrong types before the member runs.
-        if (message.signature() != QLatin1String(m.in))
-            return error(kErrInvalidArgs, QStringLiteral("%1 takes (%2)").arg(member, QLatin1String(m.in)));
+        if (RefuseWrongArguments(conn, message, m.in))
+            return;
         CallError err;
         ++it->second.nBusy;
         const QVariantList out = m.run(proxy, a, err);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "control/vproxy.h"
+#include "platform/sessionbus.h"
 #include "platform/wintypes.h"
 #include "prefs/settinglistwatcher.h"
 
@@ -41,6 +42,8 @@ public:
     void Revoke();
     BOOL IsRegistered() const { return m_bRegistered; }
     int GetObjectCount() const { return static_cast<int>(m_objects.size()); }
+    // How many callers' uids are remembered (each until it leaves the bus).
+    std::size_t GetKnownCallerCount() const { return m_pCallers ? m_pCallers->Size() : 0; }
 
     // Settings added to or deleted from the list reach every live object.
     void OnSettingAdded(CSetting* pSetting) override;
@@ -77,6 +80,7 @@ private:
     QDBusConnection m_conn{QString()};
     std::unique_ptr<CVProxyBusObject> m_pObject;
     std::unique_ptr<QDBusServiceWatcher> m_pWatcher;
+    std::unique_ptr<CBusCallerCache> m_pCallers;
     std::map<quint64, Object> m_objects;
     quint64 m_nNext = 0;
 };

@@ -11,6 +11,7 @@
 #include "script/scriptddeclient.h"
 #include "irc/ircevent.h"
 #include "irc/ircsession.h"
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
@@ -246,15 +247,19 @@ void CVeloraDoc::EchoToTarget(const std::string& target, const std::string& text
 
 BOOL CVeloraDoc::SaveModified()
 {
+    // Ending on a signal (also while the hits are shown) nobody is there to answer: the exit
+    // goes on without the hits or the question.
     CSetting* pSetting = GetSettings();
-    if (pSetting && !pSetting->EventSwitch.bEXITHideKeywordContextDialog && !m_hits.IsEmpty()) {
+    if (!NestedLoop::IsEnding() && pSetting && !pSetting->EventSwitch.bEXITHideKeywordContextDialog &&
+        !m_hits.IsEmpty()) {
         m_pFrame->ShowKeywordHits();
         UpdateHitViews(0);
         // The dialog ran its own event loop.
         pSetting = GetSettings();
     }
     SaveScriptVariables();
-    if (!pSetting || pSetting->EventSwitch.bEXITHideConfirmExitDialog || (!pSetting->Connected && m_hits.IsEmpty()))
+    if (NestedLoop::IsEnding() || !pSetting || pSetting->EventSwitch.bEXITHideConfirmExitDialog ||
+        (!pSetting->Connected && m_hits.IsEmpty()))
         return TRUE;
     if (m_pFrame->IsClosingAll()) {
         m_pFrame->NoteCloseAsked();

@@ -345,6 +345,7 @@ public:
         // Objects go before their connection: a deleted object unregisters itself at once,
         // while a connection's teardown runs later on the bus thread.
         m_object.reset();
+        m_callers.reset();
         QDBusConnection conn(m_conn);
         conn.unregisterService(QString::fromStdString(DdeServiceBusName(m_name)));
         m_conn = QDBusConnection(QString());
@@ -379,10 +380,12 @@ public:
 
     CDdeInstance* Instance() const { return m_inst; }
     void Serve(const QDBusMessage& message);
+    std::size_t KnownCallerCount() const { return m_callers ? m_callers->Size() : 0; }
 
 private:
     CDdeInstance* m_inst;
     std::unique_ptr<CDdeServiceObject> m_object;
+    std::unique_ptr<CBusCallerCache> m_callers;
     std::string m_name;
     QString m_connName;
     QDBusConnection m_conn{QString()};
@@ -658,6 +661,7 @@ bool CDdeService::Open(const QString& address)
         m_connName.clear();
         return false;
     }
+    m_callers = std::make_unique<CBusCallerCache>(m_conn);
     return true;
 }
 
@@ -686,14 +690,26 @@ void CDdeService::Serve(const QDBusMessage& message)
     auto error = [&](const QString& name, const char* text) {
         conn.send(message.createErrorReply(name, QString::fromLatin1(text)));
     };
-    if (!IsOwnBusUser(conn, sender))
+    if (!m_callers || !m_callers->IsOwnUser(sender))
         return error(kErrRefused, "caller is another user");
-    const QList<QVariant> a = message.arguments();
     const QString member = message.member();
+    // Arguments of other types are refused before anything reads them: a string is never
+    // taken for a conversation, nor a number for a topic.
+    static const std::pair<const char*, const char*> kMembers[] = {
+        {"Connect", "s"},  {"WildConnect", "s"}, {"Disconnect", "t"},  {"Request", "tsq"},
+        {"Poke", "tsqay"}, {"Execute", "tay"},   {"AdviseStart", "tsqb"}, {"AdviseStop", "tsq"},
+    };
+    const auto known = std::find_if(std::begin(kMembers), std::end(kMembers),
+                                    [&](const auto& m) { return member == QLatin1String(m.first); });
+    if (known == std::end(kMembers))
+        return error(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), "unknown method");
+    if (RefuseWrongArguments(conn, message, known->second))
+        return;
+    const QList<QVariant> a = message.arguments();
     CDdeInstance* inst = m_inst;
     CTempString service(m_name);
 
-    if (member == QLatin1String("Connect") && a.size() == 1) {
+    if (member == QLatin1String("Connect")) {
         const std::string topic = QStringToSjis(a[0].toString());
         CTempString t(topic);
         CONVCONTEXT cc{sizeof(CONVCONTEXT), 0, 0, CP_WINANSI, 0, 0};
@@ -713,7 +729,7 @@ void CDdeService::Serve(const QDBusMessage& message)
         conn.send(message.createReply(QVariant::fromValue<qulonglong>(ConversationOf(reinterpret_cast<HCONV>(h)) ? h : 0)));
         return;
     }
-    if (member == QLatin1String("WildConnect") && a.size() == 1) {
+    if (member == QLatin1String("WildConnect")) {
         const std::string topic = QStringToSjis(a[0].toString());
         std::unique_ptr<CTempString> t;
         if (!topic.empty())
@@ -735,8 +751,6 @@ void CDdeService::Serve(const QDBusMessage& message)
     }
 
     // The rest name a conversation, which must be the caller's own.
-    if (a.isEmpty())
-        return error(kErrNotProcessed, "no conversation");
     Conversation* c = ConversationOf(reinterpret_cast<HCONV>(static_cast<std::uintptr_t>(a[0].toULongLong())));
     if (!c || c->client || c->inst != inst || c->clientName != sender)
         return error(kErrNotProcessed, "no such conversation");
@@ -749,7 +763,7 @@ void CDdeService::Serve(const QDBusMessage& message)
         conn.send(message.createReply());
         return;
     }
-    if (member == QLatin1String("Request") && a.size() == 3) {
+    if (member == QLatin1String("Request")) {
         const std::string item = QStringToSjis(a[1].toString());
         CTempString i(item);
         HDDEDATA h = inst->Call(XTYP_REQUEST, a[2].toUInt(), c, topic.get(), i.get(), nullptr, 0, 0);
@@ -760,7 +774,7 @@ void CDdeService::Serve(const QDBusMessage& message)
         conn.send(message.createReply(QVariant(bytes)));
         return;
     }
-    if ((member == QLatin1String("Poke") && a.size() == 4) || (member == QLatin1String("Execute") && a.size() == 2)) {
+    if (member == QLatin1String("Poke") || member == QLatin1String("Execute")) {
         const bool poke = member == QLatin1String("Poke");
         const QByteArray bytes = a[poke ? 3 : 1].toByteArray();
         const std::string item = poke ? QStringToSjis(a[1].toString()) : std::string();
@@ -780,7 +794,7 @@ void CDdeService::Serve(const QDBusMessage& message)
             error(kErrNotProcessed, "not processed");
         return;
     }
-    if (member == QLatin1String("AdviseStart") && a.size() == 4) {
+    if (member == QLatin1String("AdviseStart")) {
         const std::string item = QStringToSjis(a[1].toString());
         const UINT fmt = a[2].toUInt();
         CTempString i(item);
@@ -799,7 +813,7 @@ void CDdeService::Serve(const QDBusMessage& message)
         conn.send(message.createReply());
         return;
     }
-    if (member == QLatin1String("AdviseStop") && a.size() == 3) {
+    if (member == QLatin1String("AdviseStop")) {
         const std::string item = QStringToSjis(a[1].toString());
         const UINT fmt = a[2].toUInt();
         auto& links = c->links;
@@ -921,6 +935,16 @@ void CDdeInstance::Complete(DWORD id)
 }
 
 } // namespace
+
+std::size_t DdeKnownCallerCount(DWORD idInst)
+{
+    CDdeInstance* inst = InstanceOf(idInst);
+    std::size_t n = 0;
+    if (inst)
+        for (const auto& s : inst->m_services)
+            n += s->KnownCallerCount();
+    return n;
+}
 
 std::string DdeServiceBusName(const std::string& service)
 {

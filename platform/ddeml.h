@@ -5,6 +5,7 @@
 // its callback runs on that thread, from its event loop.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -167,3 +168,5 @@ inline constexpr UINT WM_DDE_REQUEST = 0x03E6;
 
 // The bus name of a service.
 std::string DdeServiceBusName(const std::string& service);
+// How many callers the instance's services remember (each one's uid, until it leaves the bus).
+std::size_t DdeKnownCallerCount(DWORD idInst);

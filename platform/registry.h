@@ -88,24 +88,33 @@ class CRegTransaction
 {
 public:
     explicit CRegTransaction(BOOL write) : m_result(RegBeginTransaction(write)), m_bWrite(write) {}
-    ~CRegTransaction()
-    {
-        if (m_result == ERROR_SUCCESS)
-            RegEndTransaction(TRUE);
-    }
+    ~CRegTransaction() { Commit(); }
     CRegTransaction(const CRegTransaction&) = delete;
     CRegTransaction& operator=(const CRegTransaction&) = delete;
     LONG Result() const { return m_result; }
+    // Ends the transaction now: ERROR_SUCCESS when what it wrote is in the hive (a write that
+    // failed inside it rolls all of it back); the start's error when it never began.
+    LONG Commit()
+    {
+        if (m_result != ERROR_SUCCESS || m_bEnded)
+            return m_result;
+        m_bEnded = true;
+        m_result = RegEndTransaction(TRUE);
+        return m_result;
+    }
     // Begins again after a failed start.
     void Retry()
     {
-        if (m_result != ERROR_SUCCESS)
+        if (m_result != ERROR_SUCCESS) {
             m_result = RegBeginTransaction(m_bWrite);
+            m_bEnded = false;
+        }
     }
 
 private:
     LONG m_result;
     BOOL m_bWrite;
+    bool m_bEnded = false;
 };
 
 // Where the hive file lives now (it follows $VELORA_HOME and $XDG_CONFIG_HOME at each call).

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <algorithm>
+#include <chrono>
 #include <curl/curl.h>
 #include <mutex>
 
@@ -20,9 +21,6 @@ constexpr UINT IDS_HTTP_HEADERS = 131;
 constexpr UINT IDS_HTTP_OVERWRITE = 61656;
 constexpr UINT IDS_HTTP_NEW_FILE = 61657;
 constexpr const char* kAgentVersion = "1.0f5";
-constexpr long kConnectTimeoutS = 20;
-// A transfer that moves less than a byte a second for this long has stalled.
-constexpr long kLowSpeedTimeS = 60;
 
 struct CQuestionRecord
 {
@@ -102,8 +100,10 @@ int OnProgress(void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return static_cast<CTransfer*>(p)->cancel->load() ? 1 : 0;
 }
 
-// The result of one GET: the status and how the transfer ended.
-CURLcode Get(CURL* curl, const std::string& url, bool reload, CTransfer& t, long& status)
+// The result of one GET: the status and how the transfer ended. It ends by itself after
+// timeoutMs, or when its rate stays under the limits' floor for their window.
+CURLcode Get(CURL* curl, const std::string& url, bool reload, const CHttpLimits& limits, long timeoutMs,
+             CTransfer& t, long& status)
 {
     curl_easy_reset(curl);
     t.curl = curl;
@@ -129,9 +129,10 @@ CURLcode Get(CURL* curl, const std::string& url, bool reload, CTransfer& t, long
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutS);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedTimeS);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutS);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.minRate);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.rateWindowS);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
@@ -164,12 +165,39 @@ std::string FindLocation(const std::string& headers)
     return std::string();
 }
 
+// A limit of $VELORA_FETCH_LIMITS by its name; the default where it is missing or not a
+// positive number.
+long NamedLimit(const QByteArray& given, const char* name, long fallback)
+{
+    for (const QByteArray& part : given.split(',')) {
+        const QList<QByteArray> pair = part.trimmed().split('=');
+        if (pair.size() != 2 || pair[0].trimmed() != name)
+            continue;
+        bool ok = false;
+        const long value = pair[1].trimmed().toLong(&ok);
+        return ok && value > 0 ? value : fallback;
+    }
+    return fallback;
+}
+
 } // namespace
 
+CHttpLimits CurrentHttpLimits()
+{
+    CHttpLimits limits;
+    const QByteArray given = qgetenv("VELORA_FETCH_LIMITS");
+    if (given.isEmpty())
+        return limits;
+    limits.minRate = NamedLimit(given, "rate", limits.minRate);
+    limits.rateWindowS = NamedLimit(given, "window", limits.rateWindowS);
+    limits.maxTimeS = NamedLimit(given, "total", limits.maxTimeS);
+    return limits;
+}
+
 CHttpThread::CHttpThread(HWND owner, const std::string& url, const std::string& localFile, const std::string& service,
-                         int flags, int allowed, CHttpRequest* record, long long limit)
+                         int flags, int allowed, CHttpRequest* record, long long limit, const CHttpLimits& limits)
     : m_hOwner(owner), m_strUrl(url), m_strLocalFile(localFile), m_strService(service), m_nFlags(flags),
-      m_bAllowed(allowed), m_nLimit(limit), m_pRecord(record)
+      m_bAllowed(allowed), m_nLimit(limit), m_limits(limits), m_pRecord(record)
 {
 }
 
@@ -259,8 +287,14 @@ int CHttpThread::Fetch()
     t.file = &file;
     t.path = local;
     long status = 0;
+    // The whole fetch, a redirect included, has the one time limit.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_limits.maxTimeS);
+    const auto remainingMs = [&deadline] {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return std::max<long>(1, static_cast<long>(left.count()));
+    };
     t.keepBody = [](long s) { return s != 401 && s != 301 && s != 302 && s != 303; };
-    CURLcode rc = Get(curl, m_strUrl, (m_nFlags & 0x0F) == HTTP_FLAG_RELOAD, t, status);
+    CURLcode rc = Get(curl, m_strUrl, (m_nFlags & 0x0F) == HTTP_FLAG_RELOAD, m_limits, remainingMs(), t, status);
     m_nHttpStatus = static_cast<int>(status);
     int result = HTTP_FILE_FETCHED;
     if (rc == CURLE_OK && (status == 301 || status == 302 || status == 303)) {
@@ -270,7 +304,7 @@ int CHttpThread::Fetch()
             result = HTTP_FILE_FAILED;
         } else {
             t.keepBody = [](long s) { return s == 200; };
-            rc = Get(curl, target, false, t, status);
+            rc = Get(curl, target, false, m_limits, remainingMs(), t, status);
             m_nHttpStatus = static_cast<int>(status);
             if (rc == CURLE_OK && status != 200)
                 result = HTTP_FILE_FAILED;
@@ -304,7 +338,8 @@ int CHttpOwnerWnd::StartFetch(std::unique_ptr<CHttpRequest> record, int flags, i
     if (!ContainsUrl(record->m_strUrl))
         return 0;
     auto worker = std::make_unique<CHttpThread>(GetSafeHwnd(), record->m_strUrl, record->m_strLocalFile,
-                                                record->m_strService, flags, allowed, record.get(), limit);
+                                                record->m_strService, flags, allowed, record.get(), limit,
+                                                CurrentHttpLimits());
     CHttpThread* w = worker.get();
     m_records.push_back(std::move(record));
     m_workers.push_back(std::move(worker));

@@ -35,6 +35,20 @@ inline constexpr int HTTP_FLAG_OVERWRITE = 0x10;
 inline constexpr long long kScriptFetchLimit = 64LL << 20;
 inline constexpr long long kInstallFetchLimit = 16LL << 20;
 
+// How long a fetch may take: one whose rate stays under minRate bytes a second for rateWindowS
+// seconds fails, and none runs longer than maxTimeS seconds, its redirect included. Either
+// ends as a network error does (file status 2).
+struct CHttpLimits
+{
+    long connectTimeoutS = 20;
+    long minRate = 1024;
+    long rateWindowS = 30;
+    long maxTimeS = 600;
+};
+// The limits a fetch starting now runs with: these defaults, each one replaced where
+// $VELORA_FETCH_LIMITS names it ("rate=BYTES,window=SECONDS,total=SECONDS"; tests shorten them).
+CHttpLimits CurrentHttpLimits();
+
 // The record of one fetch; the owner keeps it, the worker writes only the two statuses and only
 // before it reports.
 class CHttpRequest
@@ -62,7 +76,7 @@ class CHttpThread
 {
 public:
     CHttpThread(HWND owner, const std::string& url, const std::string& localFile, const std::string& service,
-                int flags, int allowed, CHttpRequest* record, long long limit);
+                int flags, int allowed, CHttpRequest* record, long long limit, const CHttpLimits& limits = {});
     ~CHttpThread();
     CHttpThread(const CHttpThread&) = delete;
     CHttpThread& operator=(const CHttpThread&) = delete;
@@ -87,6 +101,7 @@ private:
     int m_nFlags;
     int m_bAllowed;
     long long m_nLimit;
+    CHttpLimits m_limits;
     int m_nHttpStatus = 0;
     CHttpRequest* m_pRecord;
     std::atomic<bool> m_bCancel{false};

@@ -141,12 +141,12 @@ void CSettingList::Load()
     }
 }
 
-void CSettingList::SaveAll()
+BOOL CSettingList::SaveAll()
 {
     // Another process loading meanwhile sees the whole list before or after, never half of it.
     CRegTransaction tx(TRUE);
     if (tx.Result() != ERROR_SUCCESS)
-        return;  // written whole or not at all
+        return FALSE;  // written whole or not at all
     if (!DefaultSetting) {
         DefaultSetting = new CSetting;
         DefaultSetting->m_pOwnerList = this;
@@ -164,6 +164,7 @@ void CSettingList::SaveAll()
     CRegistryKey servers(HKEY_CURRENT_USER, ServersKeyPath(), KEY_WRITE);
     servers.SetDword("Num", static_cast<DWORD>(k));
     servers.SetDword("UseDCCRESUME", static_cast<DWORD>(UseDCCRESUME));
+    return tx.Commit() == ERROR_SUCCESS ? TRUE : FALSE;
 }
 
 void CSettingList::PurgeRegistry()

@@ -26,7 +26,8 @@ public:
     CSettingList& operator=(const CSettingList&) = delete;
 
     void Load();
-    void SaveAll();
+    // FALSE when the list could not be written (the store keeps what it held before).
+    BOOL SaveAll();
     void PurgeRegistry();
 
     // First listed setting of that name (without regard to case); the default is not searched.

@@ -18,6 +18,7 @@
 #include "document/externalreport.h"
 #include "document/veloradoc.h"
 #include "irc/ircsession.h"
+#include "platform/errorline.h"
 #include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
@@ -1164,6 +1165,9 @@ bool CVeloraView::AskUrlLogPath(std::string& path)
 
 void CVeloraView::ShowMessage(const std::string& text)
 {
+    // Ending on a signal no box is shown; what failed is told all the same.
+    if (NestedLoop::IsEnding())
+        return WriteErrorLine(text);
     QMessageBox box(QMessageBox::NoIcon, QString(), SjisToQString(text), QMessageBox::Ok, this);
     NestedLoop::ExecDialog(box);
 }

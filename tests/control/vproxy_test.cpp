@@ -384,10 +384,14 @@ TEST_F(VProxyLive, KilledClientEndsItsObject)
     EXPECT_EQ(app->m_proxyList.size(), 2u);
     ASSERT_TRUE(second.Ask({{"op", "release"}}).value(QStringLiteral("ok")).toBool());
     EXPECT_EQ(app->m_proxyList.size(), 1u);
+    EXPECT_EQ(app->GetAutomationServer()->GetKnownCallerCount(), 2u);
     peer.Kill();
     EXPECT_TRUE(PumpUntil([&] { return app->GetAutomationServer()->GetObjectCount() == 0; }));
     EXPECT_TRUE(app->m_proxyList.empty());
     EXPECT_FALSE(QFile::exists(path));
+    // Neither client is remembered once it has left the bus.
+    second.Close();
+    EXPECT_TRUE(PumpUntil([&] { return app->GetAutomationServer()->GetKnownCallerCount() == 0; }));
 }
 
 // What the session bus starts for a client: the program for automation, without a window.

@@ -9,6 +9,7 @@
 #include "document/veloradoc.h"
 #include "script/scriptstatus.h"
 #include "platform/msgtarget.h"
+#include "platform/nestedloop.h"
 #include "res/stringtable.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
@@ -399,6 +400,7 @@ TEST_F(DocTest, CloseQuestionFollowsHitsConnectionAndSwitches)
         BOOL result;
         int dialogs;
         std::vector<std::string> asked;
+        bool ending = false; // the program ends on a signal: nobody is there to answer
     } cases[] = {
         {"idle", 0, false, 0, 0, FALSE, IDCANCEL, TRUE, 0, {}},
         {"hits while idle", 0, true, 0, 0, FALSE, IDCANCEL, FALSE, 1, {LoadString(61509)}},
@@ -407,6 +409,7 @@ TEST_F(DocTest, CloseQuestionFollowsHitsConnectionAndSwitches)
         {"question turned off", 1, true, 1, 0, FALSE, IDCANCEL, TRUE, 1, {}},
         {"minimised instead", 1, false, 0, 0, FALSE, IDC_ICONIFY, FALSE, 0, {"net"}},
         {"all frames close", 1, false, 0, 0, TRUE, IDCANCEL, TRUE, 0, {}},
+        {"ending on a signal", 1, true, 0, 0, FALSE, IDCANCEL, TRUE, 0, {}, true},
     };
     for (const Case& k : cases) {
         CTestFrame f;
@@ -422,7 +425,10 @@ TEST_F(DocTest, CloseQuestionFollowsHitsConnectionAndSwitches)
         CHintRecorder v(&d);
         if (k.hit)
             d.m_hits.Add(new CHitRecord);
+        if (k.ending)
+            NestedLoop::EndAll();
         EXPECT_EQ(d.SaveModified(), k.result) << k.what;
+        NestedLoop::ResetEnding();
         EXPECT_EQ(f.hitDialogs, k.dialogs) << k.what;
         EXPECT_EQ(f.asked, k.asked) << k.what;
         EXPECT_EQ(f.iconified, k.answer == IDC_ICONIFY ? 1 : 0) << k.what;

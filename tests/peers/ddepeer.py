@@ -6,6 +6,10 @@
       wait:SECONDS (collects AdviseData meanwhile)  disconnect
       until:COUNT[,SECONDS] (collects AdviseData until COUNT in all have come, at most SECONDS,
       ten when not given)
+      raw:MEMBER|SIGNATURE|JSON-ARGS  calls MEMBER with the arguments typed by SIGNATURE, "$conv"
+      in them standing for the conversation; answers {"out": [...]} or {"error": NAME}
+      churn:COUNT[,TOPIC]  COUNT connections of their own, one after the other, each connects
+      (to TOPIC, "" when not given) and leaves the bus
   ddepeer.py server SERVICE TOPIC [--silent] [--refuse] [--item=NAME=VALUE]...
       serves TOPIC with string items ("Value" is "hello"); prints "ready" once it owns the
       name, then one JSON line per call. --silent never answers requests, --refuse refuses
@@ -15,6 +19,7 @@ import json
 import sys
 
 import dbus
+import dbus.bus
 import dbus.lowlevel
 import dbus.service
 from dbus.mainloop.glib import DBusGMainLoop
@@ -98,8 +103,24 @@ def run_client(service, ops):
             elif verb == "disconnect":
                 dde.Disconnect(conv)
                 say(op=verb, ok=True)
+            elif verb == "raw":
+                member, sig, args = arg.split("|", 2)
+                values = [int(conv) if a == "$conv" else str(int(conv)) if a == "$convtext" else
+                          bytes(a["bytes"], "utf-8") if isinstance(a, dict) else a for a in json.loads(args)]
+                out = dde.get_dbus_method(member, IFACE)(*values, signature=sig)
+                out = [] if out is None else [out]
+                say(op=verb, out=[x if isinstance(x, (int, str)) else text(x) for x in out])
+            elif verb == "churn":
+                count, _, topic = arg.partition(",")
+                for _ in range(int(count)):
+                    own = dbus.bus.BusConnection(dbus.bus.BusConnection.TYPE_SESSION)
+                    own.call_blocking(name, PATH, IFACE, "Connect", "s", (topic,))
+                    own.close()
+                say(op=verb, ok=True)
         except dbus.DBusException as e:
             say(op=verb, error=e.get_dbus_name())
+        except (TypeError, ValueError) as e:
+            say(op=verb, error="client", text=str(e))
 
 
 class Server(dbus.service.Object):

@@ -238,4 +238,76 @@ TEST_F(DdemlTest, VanishedClientIsDisconnected)
     ASSERT_TRUE(PumpUntil([] { return SawType(XTYP_DISCONNECT); }));
 }
 
+// Incoming calls are checked against each member's types before anything reads them: a string
+// is never taken for conversation 1, nor is a topic of the wrong type answered with 0.
+TEST_F(DdemlTest, ArgumentsOfOtherTypesAreRefused)
+{
+    REQUIRE_DDE_PEER();
+    Register("Typed");
+    struct Case
+    {
+        const char* member;
+        const char* sig;
+        const char* args; // JSON; "$conv" is the conversation, "$convtext" the same as text
+    };
+    const Case wrong[] = {
+        {"Connect", "i", "[5]"},
+        {"Connect", "", "[]"},
+        {"Connect", "ss", "[\"Data\", \"x\"]"},
+        {"WildConnect", "t", "[1]"},
+        {"Disconnect", "s", "[\"$convtext\"]"},
+        {"Request", "ssq", "[\"$convtext\", \"Value\", 1]"},
+        {"Request", "tsu", "[\"$conv\", \"Value\", 1]"},
+        {"Request", "tsqs", "[\"$conv\", \"Value\", 1, \"x\"]"},
+        {"Poke", "tsqs", "[\"$conv\", \"Value\", 1, \"text\"]"},
+        {"Execute", "ts", "[\"$conv\", \"/cmd\"]"},
+        {"Execute", "ay", "[{\"bytes\": \"/cmd\"}]"},
+        {"AdviseStart", "tsq", "[\"$conv\", \"Value\", 1]"},
+        {"AdviseStop", "tsqb", "[\"$conv\", \"Value\", 1, true]"},
+    };
+    QStringList ops{QStringLiteral("connect:DATA")};
+    for (const Case& c : wrong)
+        ops << QStringLiteral("raw:%1|%2|%3").arg(QLatin1String(c.member), QLatin1String(c.sig), QLatin1String(c.args));
+    // The right types still work on the same conversation.
+    ops << QStringLiteral("raw:Request|tsq|[\"$conv\", \"Value\", 1]")
+        << QStringLiteral("raw:Execute|tay|[\"$conv\", {\"bytes\": \"/cmd\"}]") << QStringLiteral("disconnect");
+    const QList<QJsonObject> out = CDdePeer::RunClient(QStringLiteral("Typed"), ops);
+    ASSERT_EQ(out.size(), ops.size());
+    ASSERT_NE(out[0].value(QStringLiteral("conv")).toInt(), 0);
+    for (std::size_t i = 0; i < std::size(wrong); ++i)
+        EXPECT_EQ(out[i + 1].value(QStringLiteral("error")).toString(),
+                  QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"))
+            << wrong[i].member << "(" << wrong[i].sig << ")";
+    const qsizetype right = static_cast<qsizetype>(std::size(wrong)) + 1;
+    EXPECT_EQ(out[right].value(QStringLiteral("out")).toArray(), QJsonArray{QStringLiteral("v1")});
+    EXPECT_TRUE(out[right + 1].value(QStringLiteral("error")).isUndefined()) << out[right + 1].value(QStringLiteral("error")).toString().toStdString();
+    EXPECT_TRUE(out[right + 2].value(QStringLiteral("ok")).toBool());
+    // Nothing of the refused calls reached the server's callback.
+    int executes = 0, requests = 0;
+    for (const Seen& seen : g_seen) {
+        executes += seen.type == XTYP_EXECUTE;
+        requests += seen.type == XTYP_REQUEST;
+    }
+    EXPECT_EQ(executes, 1);
+    EXPECT_EQ(requests, 1);
+}
+
+// A caller's uid is remembered only while it is on the bus: many short-lived clients leave the
+// service as small as they found it.
+TEST_F(DdemlTest, CallersAreForgottenWhenTheyLeaveTheBus)
+{
+    REQUIRE_DDE_PEER();
+    Register("Churn");
+    const std::size_t before = DdeKnownCallerCount(g_server);
+    const QList<QJsonObject> out = CDdePeer::RunClient(QStringLiteral("Churn"), {QStringLiteral("churn:200,Data")}, 60000);
+    ASSERT_EQ(out.size(), 1);
+    ASSERT_TRUE(out[0].value(QStringLiteral("ok")).toBool()) << out[0].value(QStringLiteral("error")).toString().toStdString();
+    int connects = 0;
+    for (const Seen& seen : g_seen)
+        connects += seen.type == XTYP_CONNECT_CONFIRM;
+    EXPECT_EQ(connects, 200);
+    EXPECT_TRUE(PumpUntil([&] { return DdeKnownCallerCount(g_server) <= before; }, 10000))
+        << DdeKnownCallerCount(g_server) << " callers remembered, " << before << " before";
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // callback, and a shutdown while a server never answers.
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -183,6 +184,63 @@ TEST_F(HttpFetchTest, UrlGetCallsItsFunctionWithTheResults)
     EXPECT_EQ(host.Run("/urlget " + url + " got.txt 5 done", "svc"), SCRIPT_ERROR);
     EXPECT_EQ(host.Run("/urlget " + url + " got.txt 0", "svc"), SCRIPT_ERROR);
     EXPECT_EQ(host.Run("/urlget " + url + " \"\" 0 done", "svc"), SCRIPT_ERROR);
+}
+
+// A body that comes too slowly, or for too long, ends the fetch as a failed one; a long body
+// that keeps above the rate floor is fetched whole.
+TEST(HttpFetchLimits, ARateFloorAndATimeCapEndFetches)
+{
+    struct Case
+    {
+        const char* what;
+        int bytes;          // the server sends this much ...
+        double every;       // ... every so many seconds ...
+        long long total;    // ... this much in all (-1: for ever)
+        const char* limits; // rate in bytes a second, window and total in seconds
+        int fileStatus;
+        qint64 atLeastMs;   // the limit, not something else, ended it
+    };
+    const Case cases[] = {
+        {"two bytes a second", 1, 0.5, -1, "rate=1024,window=1,total=600", HTTP_FILE_FAILED, 900},
+        {"fast but never ending", 8192, 0.05, -1, "rate=1024,window=1,total=2", HTTP_FILE_FAILED, 1900},
+        {"long and above the floor", 8192, 0.05, 8192 * 50, "rate=1024,window=1,total=600", HTTP_FILE_FETCHED, 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTricklePeer server;
+        ASSERT_TRUE(server.Start(c.bytes, c.every, c.total));
+        const ScopedFetchLimits limits(c.limits);
+        QTemporaryDir dir;
+        CRecordingClient client;
+        CHttpFetchWnd wnd(&client);
+        const QString file = dir.filePath(QStringLiteral("body"));
+        QElapsedTimer t;
+        t.start();
+        ASSERT_TRUE(wnd.Fetch("svc", server.Url(QStringLiteral("/slow")).toStdString(), file.toStdString(), 1, 1));
+        ASSERT_TRUE(PumpUntil([&] { return !client.done.empty(); }, 20000));
+        EXPECT_GE(t.elapsed(), c.atLeastMs);
+        EXPECT_EQ(client.done[0].m_nHttpStatus, 200);
+        EXPECT_EQ(client.done[0].m_nFileStatus, c.fileStatus);
+        if (c.fileStatus == HTTP_FILE_FETCHED) {
+            EXPECT_EQ(QFileInfo(file).size(), c.total);
+        }
+    }
+}
+
+// /urlget from a server that trickles: the callback runs with the failure.
+TEST(HttpFetchLimits, UrlGetOfATrickleCallsBackWithTheFailure)
+{
+    CTricklePeer server;
+    ASSERT_TRUE(server.Start(2, 1.0));
+    const ScopedFetchLimits limits("rate=1024,window=1");
+    ScopedVeloraHome home;
+    CFetchHost host;
+    host.Define("/done", "%status = $httpstatus\r\n%file = $httpfilestatus", "svc");
+    host.setting.WritableFiles = {QString(home.path() + QStringLiteral("/slow.txt")).toStdString()};
+    EXPECT_EQ(host.Run("/urlget " + server.Url(QStringLiteral("/x")).toStdString() + " slow.txt 0 done", "svc"), SCRIPT_OK);
+    ASSERT_TRUE(PumpUntil([&] { return host.Var("%file", "svc") != "<unset>"; }, 20000));
+    EXPECT_EQ(host.Var("%file", "svc"), "2");
+    EXPECT_EQ(host.Var("%status", "svc"), "200");
 }
 
 TEST(HttpFetchShutdown, EndsWhileAServerNeverAnswers)

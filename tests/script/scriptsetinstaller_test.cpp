@@ -207,6 +207,31 @@ TEST(CompareNames, Codes)
         EXPECT_EQ(CompareNames(names, files, c.name, c.file), c.code) << c.name << " " << c.file;
 }
 
+// A set whose file trickles in ends as a failed download: the user hears of it, and the setting
+// takes its next installation instead of refusing it as busy.
+TEST_F(InstallerTest, ATrickleEndsTheInstallationAsFailed)
+{
+    CTricklePeer slow;
+    ASSERT_TRUE(slow.Start(1, 0.5));
+    const ScopedFetchLimits limits("rate=1024,window=1");
+    installer.SetHost(&host);
+    const std::string url = slow.Url(QStringLiteral("/a.vsf")).toStdString();
+    const std::string path = WriteVsl(Vsl(std::string(kHead) + "UrlCount=1\r\nUrl0=" + url + "\r\nName0=SetA\r\n"));
+    ASSERT_EQ(installer.Start(path, &setting, nullptr, 0, 0), 1);
+    EXPECT_TRUE(installer.IsBusy());
+    ASSERT_TRUE(PumpUntil([&] { return !installer.IsBusy(); }, 20000));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], FormatString(61682, {"Set"}));
+    EXPECT_TRUE(host.offered.empty());
+    EXPECT_FALSE(QFile::exists(SjisPathToQString(Data("a.vsf"))));
+
+    host.messages.clear();
+    ASSERT_EQ(installer.Start(path, &setting, nullptr, 0, 0), 1);
+    EXPECT_TRUE(installer.IsBusy());
+    ASSERT_TRUE(PumpUntil([&] { return !installer.IsBusy(); }, 20000));
+    EXPECT_EQ(host.messages, std::vector<std::string>{FormatString(61682, {"Set"})});
+}
+
 // Installations from a real server.
 class InstallFromServerTest : public InstallerTest
 {

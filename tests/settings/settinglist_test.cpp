@@ -1,5 +1,6 @@
 // The setting list: loading (and taking over the old layout), saving, names, the purge at exit,
 // and a second process saving while this one loads.
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <algorithm>
@@ -63,6 +64,21 @@ TEST_F(SettingListTest, FirstStartGivesAnEmptyListAndADefaultSetting)
     again.Load();  // Num = 0: an empty list and the default read from "Default"
     EXPECT_EQ(0, again.GetCount());
     EXPECT_EQ(12, again.DefaultSetting->MaxHistory);
+}
+
+// Whether the list reached the store is told: a hive that cannot be opened for writing (its name
+// taken by a folder, which stops even root) fails the save.
+TEST_F(SettingListTest, SaveAllTellsWhetherTheListWasWritten)
+{
+    CSettingList list;
+    list.Load();
+    ASSERT_TRUE(list.Add(Make("kept")));
+    EXPECT_TRUE(list.SaveAll());
+
+    ScopedVeloraHome other;
+    RegCloseHive();
+    ASSERT_TRUE(QDir().mkpath(other.path() + QStringLiteral("/registry.db")));
+    EXPECT_FALSE(list.SaveAll());
 }
 
 TEST_F(SettingListTest, TemporarySettingsNeverReachTheHive)
