@@ -23,9 +23,21 @@ velora_install() {
   done
 }
 
+# Parallel jobs of builds and test runs: all cores, or JOBS on a machine shared with other work.
+velora_jobs() {
+  if [ -n "${JOBS:-}" ]; then
+    [[ $JOBS =~ ^[1-9][0-9]*$ ]] || { echo "JOBS must be a positive number, not '$JOBS'" >&2; return 2; }
+    echo "$JOBS"
+  else
+    nproc
+  fi
+}
+
 # velora_build TYPE [cmake options]: configures and builds into $BUILD_DIR.
 velora_build() {
   local type=$1; shift
+  local jobs
+  jobs=$(velora_jobs)
   cmake -S "$TOP" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
-  cmake --build "$BUILD_DIR" -j "$(nproc)"
+  cmake --build "$BUILD_DIR" -j "$jobs"
 }
