@@ -1,4 +1,4 @@
-# Shared by tools/run and tools/test: install what is missing, then configure and build.
+# Shared by the scripts of tools/ and bench/: install what is missing, configure and build.
 set -euo pipefail
 TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -33,11 +33,31 @@ velora_jobs() {
   fi
 }
 
-# velora_build TYPE [cmake options]: configures and builds into $BUILD_DIR.
+# velora_build TYPE [cmake options]: configures and builds everything into $BUILD_DIR.
 velora_build() {
   local type=$1; shift
-  local jobs
+  USE_BUILD_DIR='' velora_build_targets "$type" all -- "$@"
+}
+
+# velora_build_targets TYPE TARGET... [-- CMAKE OPTIONS]: builds the targets in $BUILD_DIR,
+# configured as TYPE with the options. With USE_BUILD_DIR set, in that tree instead, as it is
+# already configured (tools/test passes its own: Debug with the sanitizers); BUILD_DIR becomes it.
+velora_build_targets() {
+  local type=$1; shift
+  local targets=() jobs
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+    targets+=("$1"); shift
+  done
+  if [ $# -gt 0 ]; then shift; fi
   jobs=$(velora_jobs)
-  cmake -S "$TOP" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
-  cmake --build "$BUILD_DIR" -j "$jobs"
+  if [ -n "${USE_BUILD_DIR:-}" ]; then
+    if [ ! -f "$USE_BUILD_DIR/CMakeCache.txt" ]; then
+      echo "USE_BUILD_DIR=$USE_BUILD_DIR is not a configured build tree" >&2
+      return 1
+    fi
+    BUILD_DIR=$(cd "$USE_BUILD_DIR" && pwd)
+  else
+    cmake -S "$TOP" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
+  fi
+  cmake --build "$BUILD_DIR" -j "$jobs" --target "${targets[@]}"
 }
