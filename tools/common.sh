@@ -1,4 +1,5 @@
-# Shared by the scripts of tools/ and bench/: install what is missing, configure and build.
+# Shared by the scripts of tools/ and bench/: install what is missing, configure and build, and
+# the smoke runs of tools/test.
 set -euo pipefail
 TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -60,4 +61,37 @@ velora_build_targets() {
     cmake -S "$TOP" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
   fi
   cmake --build "$BUILD_DIR" -j "$jobs" --target "${targets[@]}"
+}
+
+# velora_smoke NAME PATTERN... -- COMMAND...: runs COMMAND once under NAME in the log, showing
+# what it prints; fails unless it succeeds and prints a line matching each PATTERN (extended
+# regular expressions), its error output shown then.
+velora_smoke() {
+  local name=$1; shift
+  local patterns=() pattern missing=() rc=0 t0 out err
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+    patterns+=("$1"); shift
+  done
+  shift
+  out=$(mktemp)
+  err=$(mktemp)
+  echo "smoke: $name"
+  t0=$(date +%s)
+  "$@" >"$out" 2>"$err" || rc=$?
+  sed 's/^/  | /' "$out"
+  for pattern in "${patterns[@]}"; do
+    grep -Eq -- "$pattern" "$out" || missing+=("$pattern")
+  done
+  if [ $rc -eq 0 ] && [ ${#missing[@]} -eq 0 ]; then
+    echo "smoke: $name ok ($(( $(date +%s) - t0 ))s)"
+  else
+    tail -n 40 "$err" | sed 's/^/  ! /'
+    [ $rc -eq 0 ] || echo "smoke: $name FAILED: exit status $rc"
+    for pattern in "${missing[@]}"; do
+      echo "smoke: $name FAILED: no line matches /$pattern/"
+    done
+    rc=1
+  fi
+  rm -f "$out" "$err"
+  return $rc
 }
