@@ -2,7 +2,9 @@
 // its socket. The first byte picks the options: bit 0 the ISO-2022-JP wire, bit 1 flood
 // protection, bits 2-4 the chunk size, bits 5-7 how often the rest is fed (1 to 16384 times, at
 // most 1 MiB in all). The session's clock stands still, so the paced queue keeps every line it
-// is given; the rounds end early once more of them cannot change what is checked.
+// is given; the rounds end early once more of them cannot change what is checked. Fed 1024
+// times or more under flood protection, the rest meets a queue that lines of our own (a paste
+// waiting to go) have filled to 4 KiB short of its cap.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -21,12 +23,23 @@ constexpr std::uint64_t kClockMs = 1'700'000'000'000;
 // Rounds in a row that left the queue as it was before the rest stops being fed. The session's
 // own counts (ten pending offers, nine queued lines) are passed well within them.
 constexpr int kSteadyRounds = 16;
+// Room a flood input finds in the queue: a reply of ten bytes a round reaches the cap within a
+// few hundred rounds, not the six thousand an empty queue takes.
+constexpr std::size_t kFloodRoom = 4096;
+
+// The line queued last: the input's own, where the queue started with a paste.
+std::string_view LastQueuedLine(std::string_view queue)
+{
+    if (queue.size() >= 2 && queue.substr(queue.size() - 2) == "\r\n")
+        queue.remove_suffix(2);
+    const std::size_t end = queue.rfind("\r\n");
+    return end == std::string_view::npos ? queue : queue.substr(end + 2);
+}
 
 void CheckQueueBound(const std::string& queue)
 {
     FUZZ_CHECK("session-send-queue-bounded", queue.size() <= kSendQueueBound,
-               std::to_string(queue.size()) + " bytes queued, the first \"" +
-                   FuzzEscape(queue.substr(0, queue.find("\r\n"))) + "\"");
+               std::to_string(queue.size()) + " bytes queued, the last \"" + FuzzEscape(LastQueuedLine(queue)) + "\"");
 }
 
 // The queue holds whole lines, each ending in its one CR LF.
@@ -73,6 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         session.SetClock([] { return kClockMs; });
         if (session.Connect("127.0.0.1", listener.Port(), "me", "user", "Full Name", "") != 0)
             std::abort();
+        if ((options & 2) && (options >> 5) >= 5) {
+            const std::string paste = "privmsg #fuzz :" + std::string(100, 'x') + "\r\n";
+            while (session.GetSendQueue().size() + paste.size() + kFloodRoom <= kMaxSendQueue)
+                session.SendLine(paste, TRUE);
+        }
         // With the clock still, a paced queue only grows and an unpaced one stays empty: once
         // rounds in a row leave it as it was, more of the same bytes add nothing to what is
         // checked. Bytes without an LF are one line that grows round by round until the session
