@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/veloraapp.h"
+#include "bench/benchsize.h"
 #include "document/displayline.h"
 #include "document/veloradoc.h"
 #include "document/viewhint.h"
@@ -454,7 +455,11 @@ void BM_BurstIntoChannelWindow(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * lines);
 }
-BENCHMARK(BM_BurstIntoChannelWindow)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BurstIntoChannelWindow)
+    ->Arg(BenchSize(20000, 200))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(BenchSize(3, 1));
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "bench/benchsize.h"
 #include "ui/dcc/dccreceivedlg.h"
 #include "ui/dcc/dccsenddlg.h"
 #include "irc/dcc/dccwnd.h"
@@ -80,7 +81,7 @@ void BM_DccLoopbackTransfer(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * size);
 }
-BENCHMARK(BM_DccLoopbackTransfer)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DccLoopbackTransfer)->Arg(BenchSize(256, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A plain blocking peer on its own thread, so that one side of ours is measured alone.
 int RawListen(int& port)
@@ -150,7 +151,7 @@ void BM_DccSendToPlainReceiver(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * size);
 }
-BENCHMARK(BM_DccSendToPlainReceiver)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DccSendToPlainReceiver)->Arg(BenchSize(256, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Our receiver against a plain sender that writes as fast as it can.
 void BM_DccReceiveFromPlainSender(benchmark::State& state)
@@ -199,7 +200,7 @@ void BM_DccReceiveFromPlainSender(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * size);
 }
-BENCHMARK(BM_DccReceiveFromPlainSender)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DccReceiveFromPlainSender)->Arg(BenchSize(256, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- side by side with weechat-headless (bench/dcc-vs-peers) ----
 

@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchsize.h"
 #include "bench/mixedtext.h"
 #include "ui/text/ircattributes.h"
 #include "ui/text/richvelora.h"
 
 namespace {
 
-constexpr int kLines = 100000;
-constexpr int kFiveMB = 5 << 20;
+const int kLines = static_cast<int>(BenchSize(100000, 5000));
+// The limit of the trimming benchmarks; a smoke run's lines pass its smaller one too.
+const int kFiveMB = static_cast<int>(BenchSize(5 << 20, 256 << 10));
 
 std::vector<std::string> DisplayLines(int count)
 {
