@@ -296,8 +296,8 @@ const std::vector<Member>& Members()
              return {L(p.SetServdata(S(a[0]), S(a[1]), a[2].toInt(), S(a[3]), S(a[4]), S(a[5]), S(a[6]),
                                      static_cast<short>(a[7].toInt())))};
          }},
-        {"RegScriptFunc", "iss", "bs", [](CVProxy& p, const QVariantList& a, CallError&) -> QVariantList {
-             std::string service = S(a[2]);
+        {"RegScriptFunc", "is", "bs", [](CVProxy& p, const QVariantList& a, CallError&) -> QVariantList {
+             std::string service;
              const BOOL ok = p.RegScriptFunc(a[0].toInt(), S(a[1]), service);
              return {B(ok), Q(service)};
          }},
@@ -318,9 +318,9 @@ const std::vector<Member>& Members()
         {"DelScript", "is", "b", [](CVProxy& p, const QVariantList& a, CallError&) -> QVariantList {
              return {B(p.DelScript(a[0].toInt(), S(a[1])))};
          }},
-        {"RegScriptFile", "issn", "bs", [](CVProxy& p, const QVariantList& a, CallError&) -> QVariantList {
-             std::string service = S(a[2]);
-             const BOOL ok = p.RegScriptFile(a[0].toInt(), S(a[1]), service, static_cast<short>(a[3].toInt()));
+        {"RegScriptFile", "isn", "bs", [](CVProxy& p, const QVariantList& a, CallError&) -> QVariantList {
+             std::string service;
+             const BOOL ok = p.RegScriptFile(a[0].toInt(), S(a[1]), service, static_cast<short>(a[2].toInt()));
              return {B(ok), Q(service)};
          }},
         {"ChkServiceName", "is", "b", [](CVProxy& p, const QVariantList& a, CallError&) -> QVariantList {
@@ -336,15 +336,15 @@ const std::vector<Member>& Members()
              const BOOL ok = p.GetScriptFile(a[0].toInt(), S(a[1]), file);
              return {B(ok), Q(file)};
          }},
-        {"RegScript", "issb", "bs", [](CVProxy& p, const QVariantList& a, CallError&) -> QVariantList {
-             std::string service = S(a[2]);
-             const BOOL ok = p.RegScript(a[0].toInt(), S(a[1]), service, a[3].toBool() ? TRUE : FALSE);
+        {"RegScript", "isb", "bs", [](CVProxy& p, const QVariantList& a, CallError&) -> QVariantList {
+             std::string service;
+             const BOOL ok = p.RegScript(a[0].toInt(), S(a[1]), service, a[2].toBool() ? TRUE : FALSE);
              return {B(ok), Q(service)};
          }},
-        {"RegScriptEx", "iiissb", "bs", [](CVProxy& p, const QVariantList& a, CallError&) -> QVariantList {
-             std::string service = S(a[4]);
+        {"RegScriptEx", "iiisb", "bs", [](CVProxy& p, const QVariantList& a, CallError&) -> QVariantList {
+             std::string service;
              const BOOL ok = p.RegScriptEx(a[0].toInt(), a[1].toInt(), a[2].toInt(), S(a[3]), service,
-                                           a[5].toBool() ? TRUE : FALSE);
+                                           a[4].toBool() ? TRUE : FALSE);
              return {B(ok), Q(service)};
          }},
         {"IsConnect", "i", "b", [](CVProxy& p, const QVariantList& a, CallError&) -> QVariantList {

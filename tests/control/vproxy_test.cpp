@@ -360,6 +360,40 @@ TEST_F(VProxyLive, StatusArraysAndTheOneDimensionCheck)
     EXPECT_EQ(wrong.value(QStringLiteral("error")).toString(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
 }
 
+// The registrations take no service: each gives back the one it registered, generated, read
+// from the header or freed from a taken one.
+TEST_F(VProxyLive, ScriptRegistrationsGiveBackTheirService)
+{
+    ASSERT_EQ(peer.Call(QStringLiteral("Connect"), QStringLiteral("i"), {1}), QJsonArray{true});
+    ASSERT_TRUE(Connected());
+    const QString body = QStringLiteral("{\r\n/Function\r\n{\r\n/f\r\n{\r\n}\r\n}\r\n}\r\n");
+    const auto script = [&](const char* service) { return QStringLiteral("/Service %1\r\n").arg(QLatin1String(service)) + body; };
+
+    const QJsonArray func = peer.Call(QStringLiteral("RegScriptFunc"), QStringLiteral("is"), {1, "/f\r\n{\r\n}\r\n"});
+    EXPECT_EQ(func, (QJsonArray{true, "_vlapi_tmp_service_0"}));
+    EXPECT_EQ(peer.Call(QStringLiteral("DelScriptFunc"), QStringLiteral("is"), {1, "_vlapi_tmp_service_0"}), QJsonArray{true});
+
+    EXPECT_EQ(peer.Call(QStringLiteral("RegScript"), QStringLiteral("isb"), {1, script("Reg"), false}), (QJsonArray{true, "Reg"}));
+    const QJsonArray freed = peer.Call(QStringLiteral("RegScript"), QStringLiteral("isb"), {1, script("Reg"), false});
+    ASSERT_EQ(freed.size(), 2);
+    EXPECT_TRUE(freed[1].toString().startsWith(QLatin1String("Reg_"))) << freed[1].toString().toStdString();
+    EXPECT_EQ(peer.Call(QStringLiteral("ChkServiceName"), QStringLiteral("is"), {1, freed[1]}), QJsonArray{true});
+
+    // A part that is not the last registers nothing yet.
+    EXPECT_EQ(peer.Call(QStringLiteral("RegScriptEx"), QStringLiteral("iiisb"), {1, 1, 2, "/Service Ex\r\n", false}),
+              (QJsonArray{true, ""}));
+    EXPECT_EQ(peer.Call(QStringLiteral("RegScriptEx"), QStringLiteral("iiisb"), {1, 2, 2, body, false}),
+              (QJsonArray{true, "Ex"}));
+
+    QFile own(home.path() + QStringLiteral("/own.vsf"));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write(script("Own").toUtf8());
+    own.close();
+    EXPECT_EQ(peer.Call(QStringLiteral("RegScriptFile"), QStringLiteral("isn"), {1, own.fileName(), 0}), (QJsonArray{true, "Own"}));
+    EXPECT_EQ(peer.Call(QStringLiteral("RegScriptFile"), QStringLiteral("isn"), {1, home.path() + QStringLiteral("/none.vsf"), 0}),
+              (QJsonArray{false, ""}));
+}
+
 // The creator vanishes without a word: its object ends (final release) and its temporary
 // script goes with it.
 TEST_F(VProxyLive, KilledClientEndsItsObject)
@@ -367,8 +401,8 @@ TEST_F(VProxyLive, KilledClientEndsItsObject)
     ASSERT_EQ(app->GetAutomationServer()->GetObjectCount(), 1);
     ASSERT_EQ(peer.Call(QStringLiteral("Connect"), QStringLiteral("i"), {1}), QJsonArray{true});
     ASSERT_TRUE(Connected());
-    const QJsonArray reg = peer.Call(QStringLiteral("RegScript"), QStringLiteral("issb"),
-                                     {1, "/Service Tmp\r\n{\r\n/Function\r\n{\r\n/hello\r\n{\r\n}\r\n}\r\n}\r\n", "", false});
+    const QJsonArray reg = peer.Call(QStringLiteral("RegScript"), QStringLiteral("isb"),
+                                     {1, "/Service Tmp\r\n{\r\n/Function\r\n{\r\n/hello\r\n{\r\n}\r\n}\r\n}\r\n", false});
     ASSERT_EQ(reg.size(), 2);
     ASSERT_EQ(reg[0], true);
     const QJsonArray file = peer.Call(QStringLiteral("GetScriptFile"), QStringLiteral("is"), {1, reg[1]});
