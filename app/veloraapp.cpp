@@ -484,11 +484,14 @@ std::vector<CVeloraView*> CVeloraApp::GetConnectionFrames() const
 
 void CVeloraApp::OnLastObjectReleased()
 {
-    if (!m_bAutomation || m_bDestroying)
+    if (m_bDestroying)
         return;
     // Checked again from the loop: the release may be part of a call still being answered.
     QTimer::singleShot(0, this, [this] {
-        if (!m_bAutomation || !m_proxyList.empty())
+        if (!m_proxyList.empty())
+            return;
+        // A frame left keeps the program, unless it was started to be driven and never shown.
+        if (!m_frameList.empty() && !m_bAutomation)
             return;
         for (CVeloraView* f : m_frameList)
             if (f->isVisible())
@@ -769,7 +772,8 @@ void CVeloraApp::RemoveFrame(CVeloraView* pFrame)
         m_pMainWnd = m_frameList.empty() ? nullptr : m_frameList.front();
     if (m_settingListDlg && m_pMainWnd == nullptr)
         m_settingListDlg->reject();
-    if (before != m_frameList.size() && m_frameList.empty() && !m_bDestroying)
+    // A live automation object holds the program: its last release ends it instead.
+    if (before != m_frameList.size() && m_frameList.empty() && m_proxyList.empty() && !m_bDestroying)
         emit lastFrameClosed();
 }
 

@@ -57,7 +57,8 @@ public:
 
     // The one live application object, null outside its life.
     static CVeloraApp* Instance();
-    // The program: a QApplication and Exec with the program's arguments.
+    // The program: a QApplication and Exec with the program's arguments (the event loop until
+    // the last frame closes and the last automation object goes, or a signal ends it).
     static int Run(int argc, char** argv);
     // Inside an existing QApplication: start-up with the arguments, the event loop until the
     // last frame closes, then shutdown; the exit status (1 when start-up failed). SIGTERM,
@@ -94,7 +95,8 @@ public:
     void SetCurrentFrame(CVeloraView* pFrame) override;
     // A closing frame hands "current" to the first other frame.
     void OnFrameClosing(CVeloraView* pFrame) override;
-    // A destroyed frame leaves the list; the last one ends the program.
+    // A destroyed frame leaves the list; the last one ends the program when no automation
+    // object lives.
     void RemoveFrame(CVeloraView* pFrame) override;
     CSetting* GetNextFrameSetting() override { return m_settingList.m_pNextFrameSetting; }
     BOOL IsCloseConfirmed() const override { return m_bCloseConfirmed; }
@@ -116,7 +118,8 @@ public:
     CVeloraView* OpenDefaultConnectionFrame() override;
     std::list<CVProxy*>& GetProxyList() override { return m_proxyList; }
     int& GetTempNameCounter() override { return m_nTempNameCounter; }
-    // Started for automation and never taken over by the user (no frame shown): the program ends.
+    // No frame left, or started for automation and never taken over by the user (no frame
+    // shown): the program ends.
     void OnLastObjectReleased() override;
     // The DDE server's view of the application.
     CSettingList& GetDdeSettingList() override { return m_settingList; }

@@ -162,7 +162,7 @@ public:
     BOOL SetVariableEx(long index, const std::string& name, const std::string& value);
     std::string GetVariableEx(long index, const std::string& name);
 
-    // ---- scripts (CVProxyScripts); a service passed by reference may come back generated
+    // ---- scripts (CVProxyScripts); the Reg* members give back the service they registered
     BOOL RegScriptFunc(long index, const std::string& text, std::string& service);
     BOOL DelScriptFunc(long index, const std::string& service);
     BOOL ExecScript(long index, const std::string& line, std::string& result);

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -27,6 +28,7 @@ const QString kProxyPrefix = QStringLiteral("/Application/Proxy/");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kIntrospectable = QStringLiteral("org.freedesktop.DBus.Introspectable");
 const QString kErrRefused = QStringLiteral("org.velora.Application.Error.Refused");
+const QString kErrNoConnection = QStringLiteral("org.velora.Application.Error.NoConnection");
 const QString kErrInvalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
 const QString kErrUnknownMethod = QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod");
 const QString kErrUnknownObject = QStringLiteral("org.freedesktop.DBus.Error.UnknownObject");
@@ -296,8 +298,8 @@ const std::vector<Member>& Members()
              return {L(p.SetServdata(S(a[0]), S(a[1]), a[2].toInt(), S(a[3]), S(a[4]), S(a[5]), S(a[6]),
                                      static_cast<short>(a[7].toInt())))};
          }},
-        {"RegScriptFunc", "iss", "bs", [](CVProxy& p, const QVariantList& a, CallError&) -> QVariantList {
-             std::string service = S(a[2]);
+        {"RegScriptFunc", "is", "bs", [](CVProxy& p, const QVariantList& a, CallError&) -> QVariantList {
+             std::string service;
              const BOOL ok = p.RegScriptFunc(a[0].toInt(), S(a[1]), service);
              return {B(ok), Q(service)};
          }},
@@ -318,9 +320,9 @@ const std::vector<Member>& Members()
         {"DelScript", "is", "b", [](CVProxy& p, const QVariantList& a, CallError&) -> QVariantList {
              return {B(p.DelScript(a[0].toInt(), S(a[1])))};
          }},
-        {"RegScriptFile", "issn", "bs", [](CVProxy& p, const QVariantList& a, CallError&) -> QVariantList {
-             std::string service = S(a[2]);
-             const BOOL ok = p.RegScriptFile(a[0].toInt(), S(a[1]), service, static_cast<short>(a[3].toInt()));
+        {"RegScriptFile", "isn", "bs", [](CVProxy& p, const QVariantList& a, CallError&) -> QVariantList {
+             std::string service;
+             const BOOL ok = p.RegScriptFile(a[0].toInt(), S(a[1]), service, static_cast<short>(a[2].toInt()));
              return {B(ok), Q(service)};
          }},
         {"ChkServiceName", "is", "b", [](CVProxy& p, const QVariantList& a, CallError&) -> QVariantList {
@@ -336,15 +338,15 @@ const std::vector<Member>& Members()
              const BOOL ok = p.GetScriptFile(a[0].toInt(), S(a[1]), file);
              return {B(ok), Q(file)};
          }},
-        {"RegScript", "issb", "bs", [](CVProxy& p, const QVariantList& a, CallError&) -> QVariantList {
-             std::string service = S(a[2]);
-             const BOOL ok = p.RegScript(a[0].toInt(), S(a[1]), service, a[3].toBool() ? TRUE : FALSE);
+        {"RegScript", "isb", "bs", [](CVProxy& p, const QVariantList& a, CallError&) -> QVariantList {
+             std::string service;
+             const BOOL ok = p.RegScript(a[0].toInt(), S(a[1]), service, a[2].toBool() ? TRUE : FALSE);
              return {B(ok), Q(service)};
          }},
-        {"RegScriptEx", "iiissb", "bs", [](CVProxy& p, const QVariantList& a, CallError&) -> QVariantList {
-             std::string service = S(a[4]);
+        {"RegScriptEx", "iiisb", "bs", [](CVProxy& p, const QVariantList& a, CallError&) -> QVariantList {
+             std::string service;
              const BOOL ok = p.RegScriptEx(a[0].toInt(), a[1].toInt(), a[2].toInt(), S(a[3]), service,
-                                           a[5].toBool() ? TRUE : FALSE);
+                                           a[4].toBool() ? TRUE : FALSE);
              return {B(ok), Q(service)};
          }},
         {"IsConnect", "i", "b", [](CVProxy& p, const QVariantList& a, CallError&) -> QVariantList {
@@ -413,7 +415,9 @@ QString ProxyIntrospection()
     for (const Member& m : Members())
         x += QStringLiteral("<method name=\"%1\">").arg(QLatin1String(m.name)) + Args(m.in, "in") + Args(m.out, "out") +
              QStringLiteral("</method>");
-    x += QStringLiteral("<method name=\"Release\"/></interface>");
+    x += QStringLiteral("<method name=\"Advise\"><arg name=\"cookie\" type=\"u\" direction=\"out\"/></method>"
+                        "<method name=\"Unadvise\"><arg name=\"cookie\" type=\"u\" direction=\"in\"/></method>"
+                        "<method name=\"Release\"/></interface>");
     x += QStringLiteral("<interface name=\"%1\">"
                         "<signal name=\"MessageEvent\"><arg type=\"s\"/><arg type=\"s\"/><arg type=\"s\"/>"
                         "<arg type=\"s\"/><arg type=\"n\"/><arg type=\"s\"/></signal>"
@@ -493,7 +497,7 @@ BOOL CVProxyFactory::Register()
     }
     m_pCallers = std::make_unique<CBusCallerCache>(m_conn);
     m_pWatcher = std::make_unique<QDBusServiceWatcher>(QString(), m_conn, QDBusServiceWatcher::WatchForUnregistration);
-    connect(m_pWatcher.get(), &QDBusServiceWatcher::serviceUnregistered, this, &CVProxyFactory::OnCreatorGone);
+    connect(m_pWatcher.get(), &QDBusServiceWatcher::serviceUnregistered, this, &CVProxyFactory::OnClientGone);
     m_conn.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
                    QStringLiteral("Disconnected"), this, SLOT(OnBusDisconnected()));
     m_bRegistered = TRUE;
@@ -540,27 +544,49 @@ void CVProxyFactory::Release(quint64 n)
     }
     // Out of the table first: the clean-up may run a nested loop that serves other calls.
     std::unique_ptr<CVProxy> proxy = std::move(it->second.proxy);
-    const QString creator = it->second.creator;
+    std::vector<QString> names{it->second.creator};
+    for (const Sink& s : it->second.sinks)
+        names.push_back(s.name);
     m_objects.erase(it);
     proxy->FinalRelease();
     proxy.reset();
-    bool stillCreates = false;
-    for (const auto& [k, o] : m_objects)
-        stillCreates = stillCreates || o.creator == creator;
-    if (!stillCreates && m_pWatcher)
-        m_pWatcher->removeWatchedService(creator);
+    for (const QString& name : names)
+        Unwatch(name);
     if (m_objects.empty() && m_pHost)
         m_pHost->OnLastObjectReleased();
 }
 
-void CVProxyFactory::OnCreatorGone(const QString& name)
+void CVProxyFactory::OnClientGone(const QString& name)
 {
-    std::vector<quint64> gone;
-    for (const auto& [n, o] : m_objects)
+    std::vector<quint64> created;
+    for (auto& [n, o] : m_objects) {
+        std::erase_if(o.sinks, [&](const Sink& s) { return s.name == name; });
         if (o.creator == name)
-            gone.push_back(n);
-    for (quint64 n : gone)
+            created.push_back(n);
+    }
+    for (quint64 n : created)
         Release(n);
+    Unwatch(name);
+}
+
+void CVProxyFactory::CheckStillThere(const QString& name)
+{
+    QDBusConnectionInterface* bus = m_conn.interface();
+    if (bus && !bus->isServiceRegistered(name).value())
+        OnClientGone(name);
+}
+
+void CVProxyFactory::Unwatch(const QString& name)
+{
+    for (const auto& [n, o] : m_objects) {
+        if (o.creator == name)
+            return;
+        for (const Sink& s : o.sinks)
+            if (s.name == name)
+                return;
+    }
+    if (m_pWatcher)
+        m_pWatcher->removeWatchedService(name);
 }
 
 void CVProxyFactory::OnBusDisconnected()
@@ -587,13 +613,15 @@ void CVProxyFactory::SendEvent(CVProxy* pProxy, const char* name, const QVariant
     for (const auto& [n, o] : m_objects) {
         if (o.proxy.get() != pProxy)
             continue;
-        QDBusMessage signal = QDBusMessage::createTargetedSignal(o.creator, PathOf(n), kEvents, QLatin1String(name));
         QVariantList out = args;
         // The values of VeloraEvent travel as a variant holding the array.
         if (QLatin1String(name) == QLatin1String("VeloraEvent") && !out.isEmpty())
             out.back() = QVariant::fromValue(QDBusVariant(out.back()));
-        signal.setArguments(out);
-        m_conn.send(signal);
+        for (const Sink& s : o.sinks) {
+            QDBusMessage signal = QDBusMessage::createTargetedSignal(s.name, PathOf(n), kEvents, QLatin1String(name));
+            signal.setArguments(out);
+            m_conn.send(signal);
+        }
         return;
     }
 }
@@ -628,14 +656,12 @@ void CVProxyFactory::Serve(const QDBusMessage& message)
             o.proxy = std::make_unique<CVProxy>(m_pHost);
             o.proxy->SetEventSink(this);
             o.creator = message.service();
+            o.sinks.push_back({o.nNextCookie++, o.creator});
             m_objects[n] = std::move(o);
             if (m_pWatcher)
                 m_pWatcher->addWatchedService(message.service());
             conn.send(message.createReply(QVariant::fromValue(QDBusObjectPath(PathOf(n)))));
-            // A creator already gone never says so again.
-            QDBusConnectionInterface* bus = conn.interface();
-            if (bus && !bus->isServiceRegistered(message.service()).value())
-                OnCreatorGone(message.service());
+            CheckStillThere(message.service());
             return;
         }
         return error(kErrUnknownMethod, QStringLiteral("no such member"));
@@ -683,6 +709,34 @@ void CVProxyFactory::Serve(const QDBusMessage& message)
             return;
         conn.send(message.createReply());
         Release(n);
+        return;
+    }
+    std::vector<Sink>& sinks = it->second.sinks;
+    if (member == QLatin1String("Advise")) {
+        if (!a.isEmpty())
+            return error(kErrInvalidArgs, QStringLiteral("Advise takes ()"));
+        const QString name = message.service();
+        auto s = std::find_if(sinks.begin(), sinks.end(), [&](const Sink& k) { return k.name == name; });
+        if (s == sinks.end()) {
+            s = sinks.insert(sinks.end(), Sink{it->second.nNextCookie++, name});
+            if (m_pWatcher)
+                m_pWatcher->addWatchedService(name);
+        }
+        conn.send(message.createReply(QVariant::fromValue(s->cookie)));
+        CheckStillThere(name);
+        return;
+    }
+    if (member == QLatin1String("Unadvise")) {
+        if (message.signature() != QLatin1String("u"))
+            return error(kErrInvalidArgs, QStringLiteral("Unadvise takes (u)"));
+        const quint32 cookie = a[0].toUInt();
+        const auto s = std::find_if(sinks.begin(), sinks.end(), [&](const Sink& k) { return k.cookie == cookie; });
+        if (s == sinks.end())
+            return error(kErrNoConnection, QStringLiteral("no sink with this cookie"));
+        const QString name = s->name;
+        sinks.erase(s);
+        conn.send(message.createReply());
+        Unwatch(name);
         return;
     }
     for (const Member& m : Members()) {

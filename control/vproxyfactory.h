@@ -1,6 +1,13 @@
 // The automation server on the session bus: the bus name org.velora.Application, the factory
 // object /Application whose CreateObject makes one CVProxy at /Application/Proxy/<n>, the
-// members of each object by name, and its events as signals to the object's creator.
+// members of each object by name, and its events as signals to the object's sinks.
+//
+// Sinks: the creator is one from the start (cookie 1). Another client of ours calls
+// Advise() -> u on the object to become one and gets its cookie (a name that is a sink already
+// gets its own cookie again); Unadvise(u cookie) ends that sink, and a cookie the object does not
+// hold is the error org.velora.Application.Error.NoConnection. Each event goes to every sink in
+// the order they came, as a signal addressed to the sink's unique name; a sink whose name leaves
+// the bus is dropped.
 #pragma once
 
 #include <QDBusConnection>
@@ -9,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "control/vproxy.h"
 #include "platform/sessionbus.h"
@@ -59,10 +67,19 @@ private slots:
     void OnBusDisconnected();
 
 private:
+    struct Sink
+    {
+        quint32 cookie;
+        QString name;
+    };
+
     struct Object
     {
         std::unique_ptr<CVProxy> proxy;
         QString creator;
+        // In the order they came; the creator's first.
+        std::vector<Sink> sinks;
+        quint32 nNextCookie = 1;
         // Calls of the object still running (a member may run a nested loop); a release meanwhile
         // waits for them.
         int nBusy = 0;
@@ -71,7 +88,12 @@ private:
 
     void Release(quint64 n);
     void ReleaseAll();
-    void OnCreatorGone(const QString& name);
+    // A name left the bus: the objects it created end, and it is no sink any more.
+    void OnClientGone(const QString& name);
+    // A name the bus says is no longer there is handled as gone (it never says so again).
+    void CheckStillThere(const QString& name);
+    // Stops watching a name that no object was created by or sends to.
+    void Unwatch(const QString& name);
     QString PathOf(quint64 n) const;
 
     CAutomationHost* m_pHost;

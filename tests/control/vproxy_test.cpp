@@ -157,8 +157,13 @@ TEST(VProxyBus, CallerOfAnotherUserIsRefused)
 
     CAutoPeer own;
     ASSERT_TRUE(own.Start({}, env));
-    EXPECT_TRUE(own.Create().value(QStringLiteral("path")).toString().startsWith(QLatin1String("/Application/Proxy/")));
+    const QString path = own.Create().value(QStringLiteral("path")).toString();
+    EXPECT_TRUE(path.startsWith(QLatin1String("/Application/Proxy/")));
     EXPECT_EQ(factory.GetObjectCount(), 1);
+    // Nor may it listen to our object's events.
+    ASSERT_TRUE(stranger.Attach(path));
+    const QJsonObject advise = stranger.Ask({{"op", "call"}, {"member", "Advise"}, {"sig", ""}});
+    EXPECT_EQ(advise.value(QStringLiteral("error")).toString(), QStringLiteral("org.velora.Application.Error.Refused"));
 }
 
 class VProxyLive : public ::testing::Test
@@ -177,7 +182,8 @@ protected:
         ASSERT_TRUE(app->InitInstance({QStringLiteral("-automation")}));
         ASSERT_NE(app->GetAutomationServer(), nullptr);
         ASSERT_TRUE(peer.Start());
-        ASSERT_TRUE(peer.Create().value(QStringLiteral("path")).toString().startsWith(QLatin1String("/Application/Proxy/")));
+        path = peer.Create().value(QStringLiteral("path")).toString();
+        ASSERT_TRUE(path.startsWith(QLatin1String("/Application/Proxy/")));
     }
     void TearDown() override
     {
@@ -196,6 +202,7 @@ protected:
     ScopedVeloraHome home;
     std::unique_ptr<CTestApp> app;
     CAutoPeer peer;
+    QString path;
 };
 
 TEST_F(VProxyLive, ConnectsJoinsAndHearsTheOtherClientUntilASwitchGoesOff)
@@ -360,6 +367,123 @@ TEST_F(VProxyLive, StatusArraysAndTheOneDimensionCheck)
     EXPECT_EQ(wrong.value(QStringLiteral("error")).toString(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
 }
 
+// Other clients of ours hear an object's events once they advise it: every sink in the order it
+// came, the creator first, until it unadvises or leaves the bus.
+TEST_F(VProxyLive, AdvisedClientsHearTheEventsInTheOrderTheyCame)
+{
+    CAutoPeer monitor;
+    ASSERT_TRUE(monitor.Start());
+    ASSERT_TRUE(monitor.Ask({{"op", "monitor"}}).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(peer.Set(QStringLiteral("ScriptEvent"), 1));
+    ASSERT_EQ(peer.Call(QStringLiteral("Connect"), QStringLiteral("i"), {1}), QJsonArray{true});
+    ASSERT_TRUE(Connected());
+    CAutoPeer other;
+    ASSERT_TRUE(other.Start());
+    ASSERT_TRUE(other.Attach(path));
+    const QString creatorName = peer.BusName();
+    const QString otherName = other.BusName();
+    ASSERT_FALSE(otherName.isEmpty());
+
+    // ScriptEvent carries the value of /comresult last.
+    const auto raise = [&](const QString& value) {
+        return peer.Call(QStringLiteral("ExecScript"), QStringLiteral("is"), {1, QStringLiteral("/comresult ") + value}) ==
+               (QJsonArray{true, value});
+    };
+    const auto heard = [](CAutoPeer& client, const QString& value) {
+        return client.WaitForSignal(QStringLiteral("ScriptEvent"), [&](const QJsonArray& a) { return a.size() == 5 && a[4] == value; });
+    };
+    // A client's values so far; a value sent to it before a later one it heard is among them.
+    const auto values = [](CAutoPeer& client) {
+        QStringList out;
+        for (const QJsonObject& s : client.Signals())
+            out << s.value(QStringLiteral("args")).toArray().last().toString();
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    const auto unadvise = [](CAutoPeer& client, const QJsonValue& cookie) {
+        const QJsonObject a = client.Ask({{"op", "call"}, {"member", "Unadvise"}, {"sig", "u"}, {"args", QJsonArray{cookie}}});
+        return a.contains(QStringLiteral("error")) ? a.value(QStringLiteral("error")).toString() : QStringLiteral("ok");
+    };
+
+    ASSERT_TRUE(raise(QStringLiteral("one")));
+    ASSERT_TRUE(heard(peer, QStringLiteral("one")));
+    const QJsonArray cookie = other.Call(QStringLiteral("Advise"), QString());
+    ASSERT_EQ(cookie.size(), 1);
+    EXPECT_GT(cookie[0].toInt(), 1); // the creator's sink is 1
+    EXPECT_EQ(other.Call(QStringLiteral("Advise"), QString()), cookie); // one sink per client
+    ASSERT_TRUE(raise(QStringLiteral("two")));
+    EXPECT_TRUE(heard(other, QStringLiteral("two")));
+    EXPECT_EQ(values(other), "two");
+
+    EXPECT_EQ(unadvise(other, cookie[0]), QStringLiteral("ok"));
+    EXPECT_EQ(unadvise(other, cookie[0]), QStringLiteral("org.velora.Application.Error.NoConnection"));
+    ASSERT_TRUE(raise(QStringLiteral("three")));
+    ASSERT_TRUE(heard(peer, QStringLiteral("three")));
+    const QJsonArray again = other.Call(QStringLiteral("Advise"), QString());
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_NE(again, cookie);
+    ASSERT_TRUE(raise(QStringLiteral("four")));
+    EXPECT_TRUE(heard(other, QStringLiteral("four")));
+    EXPECT_TRUE(heard(peer, QStringLiteral("four")));
+    EXPECT_EQ(values(other), "two four");
+    EXPECT_EQ(values(peer), "one two three four");
+
+    // As the bus routed them: each event to the creator first, then to the other sink.
+    QStringList routed;
+    PumpUntil([&] {
+        routed.clear();
+        for (const QJsonObject& s : monitor.Signals()) {
+            const QString to = s.value(QStringLiteral("destination")).toString();
+            routed << (to == creatorName ? QStringLiteral("creator ") : to == otherName ? QStringLiteral("other ") : to) +
+                          s.value(QStringLiteral("args")).toArray().last().toString();
+        }
+        return routed.size() >= 6;
+    });
+    EXPECT_EQ(routed.join(QStringLiteral(", ")).toStdString(),
+              "creator one, creator two, other two, creator three, creator four, other four");
+
+    // A sink that leaves the bus is dropped: its cookie is gone once the bus knows.
+    other.Kill();
+    ASSERT_TRUE(PumpUntil([&] {
+        return peer.Ask({{"op", "owned"}, {"name", otherName}}).value(QStringLiteral("owned")) == false;
+    }));
+    EXPECT_EQ(unadvise(peer, again[0]), QStringLiteral("org.velora.Application.Error.NoConnection"));
+    EXPECT_EQ(app->GetAutomationServer()->GetObjectCount(), 1);
+}
+
+// The registrations take no service: each gives back the one it registered, generated, read
+// from the header or freed from a taken one.
+TEST_F(VProxyLive, ScriptRegistrationsGiveBackTheirService)
+{
+    ASSERT_EQ(peer.Call(QStringLiteral("Connect"), QStringLiteral("i"), {1}), QJsonArray{true});
+    ASSERT_TRUE(Connected());
+    const QString body = QStringLiteral("{\r\n/Function\r\n{\r\n/f\r\n{\r\n}\r\n}\r\n}\r\n");
+    const auto script = [&](const char* service) { return QStringLiteral("/Service %1\r\n").arg(QLatin1String(service)) + body; };
+
+    const QJsonArray func = peer.Call(QStringLiteral("RegScriptFunc"), QStringLiteral("is"), {1, "/f\r\n{\r\n}\r\n"});
+    EXPECT_EQ(func, (QJsonArray{true, "_vlapi_tmp_service_0"}));
+    EXPECT_EQ(peer.Call(QStringLiteral("DelScriptFunc"), QStringLiteral("is"), {1, "_vlapi_tmp_service_0"}), QJsonArray{true});
+
+    EXPECT_EQ(peer.Call(QStringLiteral("RegScript"), QStringLiteral("isb"), {1, script("Reg"), false}), (QJsonArray{true, "Reg"}));
+    const QJsonArray freed = peer.Call(QStringLiteral("RegScript"), QStringLiteral("isb"), {1, script("Reg"), false});
+    ASSERT_EQ(freed.size(), 2);
+    EXPECT_TRUE(freed[1].toString().startsWith(QLatin1String("Reg_"))) << freed[1].toString().toStdString();
+    EXPECT_EQ(peer.Call(QStringLiteral("ChkServiceName"), QStringLiteral("is"), {1, freed[1]}), QJsonArray{true});
+
+    // A part that is not the last registers nothing yet.
+    EXPECT_EQ(peer.Call(QStringLiteral("RegScriptEx"), QStringLiteral("iiisb"), {1, 1, 2, "/Service Ex\r\n", false}),
+              (QJsonArray{true, ""}));
+    EXPECT_EQ(peer.Call(QStringLiteral("RegScriptEx"), QStringLiteral("iiisb"), {1, 2, 2, body, false}),
+              (QJsonArray{true, "Ex"}));
+
+    QFile own(home.path() + QStringLiteral("/own.vsf"));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write(script("Own").toUtf8());
+    own.close();
+    EXPECT_EQ(peer.Call(QStringLiteral("RegScriptFile"), QStringLiteral("isn"), {1, own.fileName(), 0}), (QJsonArray{true, "Own"}));
+    EXPECT_EQ(peer.Call(QStringLiteral("RegScriptFile"), QStringLiteral("isn"), {1, home.path() + QStringLiteral("/none.vsf"), 0}),
+              (QJsonArray{false, ""}));
+}
+
 // The creator vanishes without a word: its object ends (final release) and its temporary
 // script goes with it.
 TEST_F(VProxyLive, KilledClientEndsItsObject)
@@ -367,8 +491,8 @@ TEST_F(VProxyLive, KilledClientEndsItsObject)
     ASSERT_EQ(app->GetAutomationServer()->GetObjectCount(), 1);
     ASSERT_EQ(peer.Call(QStringLiteral("Connect"), QStringLiteral("i"), {1}), QJsonArray{true});
     ASSERT_TRUE(Connected());
-    const QJsonArray reg = peer.Call(QStringLiteral("RegScript"), QStringLiteral("issb"),
-                                     {1, "/Service Tmp\r\n{\r\n/Function\r\n{\r\n/hello\r\n{\r\n}\r\n}\r\n}\r\n", "", false});
+    const QJsonArray reg = peer.Call(QStringLiteral("RegScript"), QStringLiteral("isb"),
+                                     {1, "/Service Tmp\r\n{\r\n/Function\r\n{\r\n/hello\r\n{\r\n}\r\n}\r\n}\r\n", false});
     ASSERT_EQ(reg.size(), 2);
     ASSERT_EQ(reg[0], true);
     const QJsonArray file = peer.Call(QStringLiteral("GetScriptFile"), QStringLiteral("is"), {1, reg[1]});

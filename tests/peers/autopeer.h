@@ -27,6 +27,10 @@ public:
     // One request; its answer, or an empty object when none came within the time.
     QJsonObject Ask(QJsonObject request, int timeoutMs = 10000);
     QJsonObject Create(int timeoutMs = 10000) { return Ask({{"op", "create"}}, timeoutMs); }
+    // Takes the object another client created; its members and events are ours from then on.
+    bool Attach(const QString& path) { return Ask({{"op", "attach"}, {"path", path}}).value(QStringLiteral("ok")).toBool(); }
+    // The client's unique name on the bus.
+    QString BusName() { return Ask({{"op", "name"}}).value(QStringLiteral("name")).toString(); }
     // The answer's out values; an error answer gives an empty array.
     QJsonArray Call(const QString& member, const QString& sig, const QJsonArray& args = {}, int timeoutMs = 10000);
     bool Set(const QString& prop, int value);

@@ -3,19 +3,27 @@
 
 Each stdin line is one JSON request with an "id"; each answer is one JSON line with that id:
   {"op": "create"}                              -> {"path": "/Application/Proxy/1"}
+  {"op": "attach", "path": P}                   -> {"ok": true}   (another client's object)
   {"op": "call", "member": M, "sig": S, "args": [...]}
                                                  -> {"out": [...]} or {"error": NAME, "text": T}
   {"op": "set", "prop": P, "value": N}          -> {"ok": true} or an error
   {"op": "get", "prop": P}                      -> {"value": N}
   {"op": "release"}                             -> {"ok": true}
   {"op": "owned", "name": N}                    -> {"owned": true|false}
+  {"op": "name"}                                -> {"name": our unique bus name}
+  {"op": "monitor"}                             -> {"ok": true}
 A "v" argument is written {"array": [...], "type": "s"|"i"|"n"|"v", "lower": N, "dims": 2}.
-Every event signal of the object prints {"signal": NAME, "args": [...]}.
+Every event signal of the object prints {"signal": NAME, "args": [...]}. After "monitor" a second
+connection watches the bus and prints every event signal to anyone, in the order the bus routes
+them, as {"signal": NAME, "destination": D, "args": [...]}.
 """
 import json
+import os
 import sys
 
 import dbus
+import dbus.bus
+import dbus.lowlevel
 from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
 
@@ -72,6 +80,12 @@ def main():
 
     bus.add_signal_receiver(on_signal, None, EVENTS, None, None, member_keyword="member", path_keyword="path")
 
+    def on_monitored(connection, message):
+        if message.get_type() == dbus.lowlevel.MESSAGE_TYPE_SIGNAL and message.get_interface() == EVENTS:
+            say(signal=message.get_member(), destination=message.get_destination(),
+                args=[plain(a) for a in message.get_args_list()])
+        return dbus.lowlevel.HANDLER_RESULT_NOT_YET_HANDLED
+
     def handle(req):
         rid = req.get("id")
         op = req["op"]
@@ -82,6 +96,20 @@ def main():
                 state["path"] = str(path)
                 state["obj"] = bus.get_object(SERVICE, path, introspect=False)
                 say(id=rid, path=str(path))
+            elif op == "attach":
+                state["path"] = req["path"]
+                state["obj"] = bus.get_object(SERVICE, req["path"], introspect=False)
+                say(id=rid, ok=True)
+            elif op == "name":
+                say(id=rid, name=str(bus.get_unique_name()))
+            elif op == "monitor":
+                monitor = dbus.bus.BusConnection(os.environ["DBUS_SESSION_BUS_ADDRESS"])
+                monitor.add_message_filter(on_monitored)
+                monitor.call_blocking("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                      "org.freedesktop.DBus.Monitoring", "BecomeMonitor", "asu",
+                                      (["type='signal',interface='%s'" % EVENTS], 0))
+                state["monitor"] = monitor
+                say(id=rid, ok=True)
             elif op == "call":
                 args = []
                 for a in req.get("args", []):
