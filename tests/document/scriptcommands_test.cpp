@@ -197,7 +197,9 @@ TEST_F(FrameCommandsTest, LinesShowInTheTextWindowsAndTheInputLine)
     EXPECT_EQ(view->GetInputEdit()->text(), QStringLiteral("日本"));
 }
 
-TEST_F(FrameCommandsTest, TypedPasswordsNeverReachTheInputEventOrTheHistory)
+// The INPUT event gets the line with its password masked; the history, which only the input
+// line reads back, keeps it as typed, so a recalled line sends what was sent.
+TEST_F(FrameCommandsTest, TypedPasswordsNeverReachTheInputEventButRecallAsTyped)
 {
     doc->SetCurrentChannel(doc->OpenChannelWindow("#a", "#a", TRUE));
     const struct {
@@ -215,7 +217,7 @@ TEST_F(FrameCommandsTest, TypedPasswordsNeverReachTheInputEventOrTheHistory)
         doc->GetVarTable().GetGlobal("$msg", msg);
         EXPECT_EQ(msg, c.kept);
         ASSERT_FALSE(view->GetHistory().empty());
-        EXPECT_EQ(view->GetHistory().front(), c.kept);
+        EXPECT_EQ(view->GetHistory().front(), c.typed);
     }
     // The command itself saw the password.
     EXPECT_EQ(doc->GetSettings()->Password, "hunter2");
