@@ -256,8 +256,8 @@ TEST_F(EndSignalTest, EndsWhileAnotherProgramHoldsAnObject)
             return client.Ask({{"op", "owned"}, {"name", kAutomationService}}).value(QStringLiteral("owned")).toBool();
         }, 20000));
         ASSERT_FALSE(client.Create().value(QStringLiteral("path")).toString().isEmpty());
-        const QJsonArray reg = client.Call(QStringLiteral("RegScript"), QStringLiteral("issb"),
-                                           {1, "/Service Tmp\r\n{\r\n/Function\r\n{\r\n/hi\r\n{\r\n}\r\n}\r\n}\r\n", "", false});
+        const QJsonArray reg = client.Call(QStringLiteral("RegScript"), QStringLiteral("isb"),
+                                           {1, "/Service Tmp\r\n{\r\n/Function\r\n{\r\n/hi\r\n{\r\n}\r\n}\r\n}\r\n", false});
         ASSERT_EQ(reg.size(), 2);
         const QJsonArray file = client.Call(QStringLiteral("GetScriptFile"), QStringLiteral("is"), {1, reg[1]});
         ASSERT_EQ(file.size(), 2);
