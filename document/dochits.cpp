@@ -97,7 +97,9 @@ bool CVeloraDoc::CheckKeywords(CIrcMessageEvent* pEvent, CSetting* pSetting)
     }
     const int deiconify = pSetting->Deiconify, raise = pSetting->Raise, flash = pSetting->FlashWindow;
     if (deiconify && m_pFrame && m_pFrame->IsIconic()) {
-        SwitchToChannel(message.IsToChannel() ? message.GetTarget() : message.GetNick());
+        // The window change runs CHANGECHANNEL lines, which may close the document.
+        if (!SwitchToChannel(message.IsToChannel() ? message.GetTarget() : message.GetNick()))
+            return false;
         if (m_pFrame)
             m_pFrame->ShowWindow(kShowNoActivate);
     }
