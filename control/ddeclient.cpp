@@ -1,6 +1,7 @@
 #include "control/ddeclient.h"
 #include "control/ddeserver.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 #include <cstring>
 
@@ -23,7 +24,13 @@ bool SameNoCase(const std::string& a, const std::string& b)
 // on went, or the program is ending, and no further attempt should be made.
 bool WaitMs(int ms)
 {
-    return !NestedLoop::WaitFor(ms).cut;
+    // The loop's timer may end a little early: the rest is waited out.
+    QElapsedTimer t;
+    t.start();
+    for (qint64 left = ms; left > 0; left = ms - t.elapsed())
+        if (NestedLoop::WaitFor(static_cast<int>(left)).cut)
+            return false;
+    return true;
 }
 
 } // namespace
