@@ -244,9 +244,15 @@ void CVeloraDoc::EchoToTarget(const std::string& target, const std::string& text
 
 BOOL CVeloraDoc::SaveModified()
 {
+    // Both questions are dialogs, whose loops may close this very document: it is then not
+    // closed a second time.
+    CLoopScope scope;
+    scope.Watch(kLoopDocument, HostLife());
     CSetting* pSetting = GetSettings();
     if (pSetting && !pSetting->EventSwitch.bEXITHideKeywordContextDialog && !m_hits.IsEmpty()) {
         m_pFrame->ShowKeywordHits();
+        if (scope.IsGone())
+            return FALSE;
         UpdateHitViews(0);
         // The dialog ran its own event loop.
         pSetting = GetSettings();
@@ -259,7 +265,10 @@ BOOL CVeloraDoc::SaveModified()
         return TRUE;
     }
     const std::string name = pSetting->Connected ? pSetting->Name : LoadString(IDS_NOT_CONNECTED);
-    switch (m_pFrame->AskExitConfirm(name)) {
+    const int answer = m_pFrame->AskExitConfirm(name);
+    if (scope.IsGone())
+        return FALSE;
+    switch (answer) {
     case IDCANCEL:
         return FALSE;
     case IDC_ICONIFY:
