@@ -1,12 +1,11 @@
 #include "control/ddeclient.h"
 #include "control/ddeserver.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
 #include <algorithm>
 #include <cstring>
 
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "res/textformat.h"
 
@@ -21,16 +20,17 @@ bool SameNoCase(const std::string& a, const std::string& b)
 }
 
 // A wait that keeps the bus served, as the blocked thread of a DDE connect would not; the
-// waiting itself is what the retries are made of.
-void WaitMs(int ms)
+// waiting itself is what the retries are made of. False when it was cut: what the caller relies
+// on went, or the program is ending, and no further attempt should be made.
+bool WaitMs(int ms)
 {
+    // The loop's timer may end a little early: the rest is waited out.
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms) {
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(ms - t.elapsed()));
-        QThread::msleep(1);
-    }
+    for (qint64 left = ms; left > 0; left = ms - t.elapsed())
+        if (NestedLoop::WaitFor(static_cast<int>(left)).cut)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -58,14 +58,33 @@ BOOL CDDEClientConv::Connect(const std::string& service, const std::string& topi
     const int count = std::max(nRetry, 0);
     for (int i = 0; i <= count && !m_hConv; ++i) {
         m_hConv = DdeConnect(m_dwInstance, hszService, m_hszTopic, nullptr);
-        if (!m_hConv && count != 0)
-            WaitMs(s_nRetryWaitMs);
+        if (!m_hConv && count != 0 && !WaitMs(s_nRetryWaitMs))
+            break;
     }
     if (!m_hConv)
         m_strLastError = FormatText(Utf8ToSjis("エラーが発生しました。Error No.[%d]"),
                                     {std::to_string(DdeGetLastError(m_dwInstance))});
     DdeFreeStringHandle(m_dwInstance, hszService);
     return m_hConv ? TRUE : FALSE;
+}
+
+HDDEDATA CDDEClientConv::Transaction(const BYTE* pData, DWORD cbData, HSZ hszItem, UINT wFmt, UINT wType,
+                                     DWORD* pdwResult, bool& gone)
+{
+    // The wait serves other scripts and the server, either of which may end this conversation:
+    // the wait is cut then, and what the transaction held is released from copies.
+    const DWORD instance = m_dwInstance;
+    CLoopScope scope;
+    scope.Watch(kLoopOwner, m_life);
+    const HDDEDATA h = DdeClientTransaction(pData, cbData, m_hConv, hszItem, wFmt, wType, m_dwTimeout, pdwResult);
+    gone = scope.IsGone();
+    if (!gone)
+        return h;
+    if (h)
+        DdeFreeDataHandle(h);
+    if (hszItem)
+        DdeFreeStringHandle(instance, hszItem);
+    return nullptr;
 }
 
 BOOL CDDEClientConv::Request(UINT wFmt, const std::string& item, BYTE** ppData, DWORD* pdwSize)
@@ -75,7 +94,10 @@ BOOL CDDEClientConv::Request(UINT wFmt, const std::string& item, BYTE** ppData, 
     AddItemName(item);
     m_hszItem = DdeCreateStringHandle(m_dwInstance, item.c_str(), CP_WINANSI);
     DWORD result = 0;
-    HDDEDATA h = DdeClientTransaction(nullptr, 0, m_hConv, m_hszItem, wFmt, XTYP_REQUEST, m_dwTimeout, &result);
+    bool gone = false;
+    HDDEDATA h = Transaction(nullptr, 0, m_hszItem, wFmt, XTYP_REQUEST, &result, gone);
+    if (gone)
+        return FALSE;
     auto done = [&] {
         DdeFreeStringHandle(m_dwInstance, m_hszItem);
         m_hszItem = nullptr;
@@ -103,8 +125,8 @@ BOOL CDDEClientConv::Execute(const char* command, DWORD length)
     HDDEDATA d = DdeCreateDataHandle(m_dwInstance, reinterpret_cast<const BYTE*>(bytes.data()),
                                      static_cast<DWORD>(bytes.size()), 0, nullptr, CF_TEXT, 0);
     DWORD result = 0;
-    return DdeClientTransaction(reinterpret_cast<const BYTE*>(d), 0xFFFFFFFF, m_hConv, nullptr, CF_TEXT, XTYP_EXECUTE,
-                                m_dwTimeout, &result)
+    bool gone = false;
+    return Transaction(reinterpret_cast<const BYTE*>(d), 0xFFFFFFFF, nullptr, CF_TEXT, XTYP_EXECUTE, &result, gone)
                ? TRUE
                : FALSE;
 }
@@ -119,8 +141,11 @@ BOOL CDDEClientConv::Poke(UINT wFmt, const std::string& item, const void* pData,
     HDDEDATA d = DdeCreateDataHandle(m_dwInstance, reinterpret_cast<const BYTE*>(bytes.data()),
                                      static_cast<DWORD>(bytes.size()), 0, m_hszItem, wFmt, 0);
     DWORD result = 0;
-    const HDDEDATA r = DdeClientTransaction(reinterpret_cast<const BYTE*>(d), 0xFFFFFFFF, m_hConv, m_hszItem, wFmt,
-                                            XTYP_POKE, m_dwTimeout, &result);
+    bool gone = false;
+    const HDDEDATA r =
+        Transaction(reinterpret_cast<const BYTE*>(d), 0xFFFFFFFF, m_hszItem, wFmt, XTYP_POKE, &result, gone);
+    if (gone)
+        return FALSE;
     DdeFreeStringHandle(m_dwInstance, m_hszItem);
     m_hszItem = nullptr;
     RemoveItemName(item);
@@ -130,8 +155,12 @@ BOOL CDDEClientConv::Poke(UINT wFmt, const std::string& item, const void* pData,
 BOOL CDDEClientConv::StartAdvise(UINT wFmt, const std::string& item)
 {
     m_hszItem = DdeCreateStringHandle(m_dwInstance, item.c_str(), CP_WINANSI);
-    const HDDEDATA r = DdeClientTransaction(nullptr, 0, m_hConv, m_hszItem, wFmt, XTYP_ADVSTART, m_dwTimeout,
-                                            &m_dwTransaction);
+    DWORD transaction = 0;
+    bool gone = false;
+    const HDDEDATA r = Transaction(nullptr, 0, m_hszItem, wFmt, XTYP_ADVSTART, &transaction, gone);
+    if (gone)
+        return FALSE;
+    m_dwTransaction = transaction;
     DdeFreeStringHandle(m_dwInstance, m_hszItem);
     m_hszItem = nullptr;
     if (!r)

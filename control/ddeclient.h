@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/ddeml.h"
+#include "platform/nestedloop.h"
 #include "platform/wintypes.h"
 
 class CDDEClientConv
@@ -44,6 +45,15 @@ public:
     std::string m_strLastError;
     // Waits between connect attempts; tests shorten it.
     static int s_nRetryWaitMs;
+
+private:
+    // A transaction with the conversation's time-out. gone: the conversation was deleted while
+    // the transaction waited (nothing of it may be touched then; the answer and the item's
+    // handle are released).
+    HDDEDATA Transaction(const BYTE* pData, DWORD cbData, HSZ hszItem, UINT wFmt, UINT wType, DWORD* pdwResult,
+                         bool& gone);
+
+    CLifeToken m_life;
 };
 
 class CDDEClient

@@ -187,7 +187,8 @@ public:
     // /ddereqresult: the query topic's script item takes the text.
     void SetScriptResult(const std::string& text);
     // The QUERY_SCRIPT request's run of the client's script in the frames of its setting.
-    void RunScriptRequest(const std::string& item);
+    // False when a frame or document it ran in went while the script ran.
+    bool RunScriptRequest(const std::string& item);
 
     // Report topics.
     BOOL DispatchScriptReport(int nIndex);

@@ -122,19 +122,28 @@ void CMyServer::ExecOpenVsf(const std::string& text)
         PrefMessageBox(m_pMessageSink, current, IDS_SCRIPT_INSTALL_FAILED, {text}, MB_OK);
         return;
     }
-    if (PrefMessageBox(m_pMessageSink, current, IDS_ASK_INSTALL_SCRIPT, {text}, MB_OKCANCEL) != IDOK)
+    // Each box runs its own event loop: the frame may close meanwhile, which ends the box and
+    // the install with it.
+    CLoopScope scope;
+    scope.Watch(kLoopFrame, current.data());
+    if (PrefMessageBox(m_pMessageSink, current, IDS_ASK_INSTALL_SCRIPT, {text}, MB_OKCANCEL) != IDOK ||
+        scope.IsGone())
         return;
-    // The box ran its own event loop: the frame may have gone meanwhile.
-    CVeloraDoc* pDoc = current ? current->GetActiveDocument() : nullptr;
+    CVeloraDoc* pDoc = current->GetActiveDocument();
     if (!pDoc || !pDoc->AddScript(text)) {
         PrefMessageBox(m_pMessageSink, current, IDS_SCRIPT_INSTALL_FAILED, {text}, MB_OK);
         return;
     }
     std::string service;
     ReadServiceName(text, service);
-    if (PrefMessageBox(m_pMessageSink, current, IDS_ASK_ENABLE_SERVICE, {service}, MB_OKCANCEL) == IDOK) {
-        if (CVeloraDoc* doc = current ? current->GetActiveDocument() : nullptr)
+    const int enable = PrefMessageBox(m_pMessageSink, current, IDS_ASK_ENABLE_SERVICE, {service}, MB_OKCANCEL);
+    if (scope.IsGone())
+        return;
+    // The service's /init may close the frame too.
+    if (enable == IDOK)
+        if (CVeloraDoc* doc = current->GetActiveDocument())
             doc->EnableScript(service);
-    }
+    if (scope.IsGone())
+        return;
     PrefMessageBox(m_pMessageSink, current, IDS_INSTALL_DONE, {service}, MB_OK);
 }

@@ -186,12 +186,12 @@ void CMyServer::SetScriptResult(const std::string& text)
     m_itemScript.SetData(text);
 }
 
-void CMyServer::RunScriptRequest(const std::string& item)
+bool CMyServer::RunScriptRequest(const std::string& item)
 {
     std::string kind, setting, rest, tail;
     if (!CutAt(item, ',', kind, tail) || !CutAt(tail, ',', setting, rest) || kind.empty() || setting.empty() ||
         rest.empty())
-        return;
+        return true;
     const bool single = MbCompareNoCase(kind, "S") == 0;
     const bool functions = MbCompareNoCase(kind, "M") == 0;
     CFunctionScript parsed;
@@ -200,32 +200,41 @@ void CMyServer::RunScriptRequest(const std::string& item)
     if (functions) {
         parsed = ParseFunctionScript(rest);
         if (names.empty() || service.empty() || parsed.script.empty())
-            return;
+            return true;
         RegisterScriptFunc(setting, service, parsed.script);
     }
     // A run may close frames or answer other transactions meanwhile.
     std::vector<QPointer<CVeloraView>> frames;
     for (CVeloraView* f : FramesOfSetting(setting))
         frames.emplace_back(f);
+    bool whole = true;
     for (const QPointer<CVeloraView>& frame : frames) {
-        if (!frame || !frame->GetActiveDocument())
+        CVeloraDoc* doc = frame ? frame->GetActiveDocument() : nullptr;
+        if (!doc)
             continue;
         m_itemScript.SetName(item);
         if (!m_bScriptItemAdded) {
             m_topicScript.AddItem(&m_itemScript);
             m_bScriptItemAdded = true;
         }
+        // A run whose frame or document goes meanwhile ends there: its result is not whole.
+        CLoopScope scope;
+        scope.Watch(kLoopFrame, frame.data()).Watch(kLoopDocument, doc);
         if (single) {
-            frame->GetActiveDocument()->ExecuteLine(rest);
+            doc->ExecuteLine(rest);
         } else if (functions) {
             for (const std::string& name : names) {
-                if (!frame || !frame->GetActiveDocument())
+                doc->ExecuteLine("/" + service + "." + name);
+                if (scope.IsGone())
                     break;
-                frame->GetActiveDocument()->ExecuteLine("/" + service + "." + name);
             }
-            RemoveScriptFunc(setting, service);
+            if (!scope.IsGone())
+                RemoveScriptFunc(setting, service);
         }
+        if (scope.IsGone())
+            whole = false;
     }
+    return whole;
 }
 
 BOOL CMyServer::Request(UINT wFmt, const std::string& topic, const std::string& item, const void** ppData,
@@ -275,7 +284,9 @@ BOOL CMyServer::Request(UINT wFmt, const std::string& topic, const std::string& 
         m_itemGet.SetData(m_pHost ? FieldsOfSetting(m_pHost->GetDdeSettingList(), item, OptionFields) : "");
         answerItem = "GET";
     } else if (topic == "QUERY_SCRIPT") {
-        RunScriptRequest(item);
+        // A script whose frame went while it ran has no answer: the request fails.
+        if (!RunScriptRequest(item))
+            return FALSE;
     } else if (MbCompareNoCase(topic, "QUERY_SETTINGLIST") == 0 && m_pHost) {
         CStringList names;
         for (const CSetting* s : m_pHost->GetDdeSettingList().Settings)

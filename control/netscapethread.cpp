@@ -1,15 +1,17 @@
 #include "control/netscapethread.h"
 
-#include <QEventLoop>
 #include <QFileInfo>
+#include <QObject>
 #include <QStandardPaths>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <thread>
 
 #include "control/browserddewnd.h"
+#include "platform/nestedloop.h"
 #include "platform/shell.h"
 #include "platform/sjis.h"
 #include "platform/userdirs.h"
@@ -120,8 +122,7 @@ BOOL CNetscapeThread::BuildOpenCommand(const std::string& browserPath, const std
 
 void CNetscapeThread::Quit()
 {
-    if (m_pLoop)
-        m_pLoop->quit();
+    m_bQuit = true;
 }
 
 void CNetscapeThread::Run()
@@ -130,26 +131,29 @@ void CNetscapeThread::Run()
         return;
     CBrowserDdeWnd wnd(this, m_hReportWnd, m_strBrowserPath, m_nNewWindow, m_nBrowser);
     wnd.m_bMail = m_bMail;
-    QEventLoop loop;
-    m_pLoop = &loop;
     {
         std::lock_guard<std::mutex> lock(ThreadLock());
         m_hWnd = wnd.GetSafeHwnd();
     }
-    // A close asked for before the window existed is seen here.
-    if (m_bCloseRequested)
-        wnd.EndThread();
-    else if (m_nCommand == WM_BROWSER_OPENURL)
-        wnd.OpenURL(m_strUrl);
-    else if (m_nCommand == WM_BROWSER_GETINFO)
-        wnd.GetWindowInfo();
-    else
-        wnd.EndThread();
-    loop.exec();
+    // The request starts from inside the thread's own loop: the window's timers need the
+    // loop's dispatcher, which the loop makes.
+    QObject start;
+    QMetaObject::invokeMethod(&start, [this, &wnd] {
+        // A close asked for before the window existed is seen here.
+        if (m_bCloseRequested)
+            wnd.EndThread();
+        else if (m_nCommand == WM_BROWSER_OPENURL)
+            wnd.OpenURL(m_strUrl);
+        else if (m_nCommand == WM_BROWSER_GETINFO)
+            wnd.GetWindowInfo();
+        else
+            wnd.EndThread();
+    }, Qt::QueuedConnection);
+    // The window's timers and answers end it.
+    NestedLoop::WaitFor(std::numeric_limits<int>::max(), [this] { return m_bQuit.load(); });
     g_lastTried = wnd.GetTriedCount();
     {
         std::lock_guard<std::mutex> lock(ThreadLock());
         m_hWnd = nullptr;
     }
-    m_pLoop = nullptr;
 }

@@ -59,5 +59,5 @@ private:
     BOOL m_bMail = FALSE;
     std::atomic<bool> m_bCloseRequested{false};
     HWND m_hWnd = nullptr; // the running window, under the threads' lock
-    class QEventLoop* m_pLoop = nullptr;
+    std::atomic<bool> m_bQuit{false}; // set by the thread's window when it is done
 };

@@ -4,6 +4,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/nestedloop.h"
+
 namespace {
 
 // Whose conversation: the callback names only the conversation.
@@ -58,7 +60,17 @@ void CRawDdeWnd::BroadcastInitiate(const std::string& service, const std::string
     HSZ hszService = DdeCreateStringHandle(m_dwInstance, service.c_str(), CP_WINANSI);
     HSZ hszTopic = DdeCreateStringHandle(m_dwInstance, topic.c_str(), CP_WINANSI);
     m_bInitiating = TRUE;
-    if (HCONV h = DdeConnect(m_dwInstance, hszService, hszTopic, nullptr)) {
+    // The connect waits for the answer while events are served: the window, and its instance
+    // with the conversation, may go meanwhile.
+    CLoopScope scope;
+    scope.Watch(kLoopOwner, this);
+    const HCONV h = DdeConnect(m_dwInstance, hszService, hszTopic, nullptr);
+    if (scope.IsGone()) {
+        DdeFreeStringHandle(0, hszService);
+        DdeFreeStringHandle(0, hszTopic);
+        return;
+    }
+    if (h) {
         {
             std::lock_guard<std::mutex> lock(MapLock());
             Owners()[h] = GetSafeHwnd();

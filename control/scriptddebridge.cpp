@@ -10,29 +10,40 @@ namespace {
 constexpr UINT kTextFormat = 1; // CF_TEXT
 constexpr DWORD kAsync = 0xFFFFFFFF;
 
-// A document as the client sees it.
+// A document as the client sees it. A document that went reaches nothing, whether or not it
+// told the bridge (a host that never says ForgetHost, a record made while it was closing).
 class CHostAdapter : public CDdeClientDocument
 {
 public:
-    explicit CHostAdapter(CScriptHost* host) : m_pHost(host) {}
+    explicit CHostAdapter(CScriptHost* host) : m_pHost(host), m_life(host->HostLife()) {}
     void SendToCurrentTarget(const std::string& text) override
     {
-        m_pHost->SendTextToTargets(m_pHost->GetCurrentChannelName(), text, FALSE);
+        if (m_life.IsAlive())
+            m_pHost->SendTextToTargets(m_pHost->GetCurrentChannelName(), text, FALSE);
     }
     void SetGlobalVariable(const std::string& name, const std::string& value) override
     {
-        m_pHost->GetVarTable().SetGlobal(name, value);
+        if (m_life.IsAlive())
+            m_pHost->GetVarTable().SetGlobal(name, value);
     }
     void RunCommandLine(const std::string& service, const std::string& line, const CStringList& args) override
     {
+        if (!m_life.IsAlive())
+            return;
+        // The document's closing may delete this adapter during the run: nothing of it is
+        // touched afterwards.
+        CScriptHost* host = m_pHost;
         if (args.empty())
-            m_pHost->ExecuteCommand(line, service);
+            host->ExecuteCommand(line, service);
         else
-            m_pHost->ExecuteCommandEx(line, CStringArray(args.begin(), args.end()), service);
+            host->ExecuteCommandEx(line, CStringArray(args.begin(), args.end()), service);
     }
+
+    bool IsFor(const CScriptHost* host) const { return host == m_pHost && m_life.IsAlive(); }
 
 private:
     CScriptHost* m_pHost;
+    CLifeRef m_life;
 };
 
 } // namespace
@@ -46,6 +57,11 @@ CDdeClientDocument* CScriptDdeBridge::Adapter(CScriptHost* host)
     if (!host)
         return nullptr;
     std::unique_ptr<CDdeClientDocument>& a = m_hosts[host];
+    // A new document at the address of one that went without a word gets an adapter of its own.
+    if (a && !static_cast<CHostAdapter*>(a.get())->IsFor(host)) {
+        m_client.ForgetDocument(a.get());
+        a.reset();
+    }
     if (!a)
         a = std::make_unique<CHostAdapter>(host);
     return a.get();

@@ -9,6 +9,7 @@
 #include "document/hitlist.h"
 #include "document/veloradoc.h"
 #include "irc/ircsession.h"
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
@@ -267,7 +268,12 @@ BOOL CVProxy::Connect(long index)
     doc->m_strQuitNick.clear();
     doc->m_rejoinChannels.clear();
     frame->SetSetting(setting);
+    // The connect may tell the user what is missing in a box, while the setting list goes on.
+    CLoopScope scope;
+    scope.Watch(kLoopSetting, setting->Life());
     frame->Connect();
+    if (scope.IsGone())
+        return FALSE;
     setting->EventSwitch.bEXITHideConfirmExitDialog = 1;
     return TRUE;
 }

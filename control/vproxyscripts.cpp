@@ -176,6 +176,7 @@ bool CVProxyScripts::MakeServiceFree(CVeloraDoc* pDoc, std::string& name)
 
 BOOL CVProxyScripts::AddAndEnable(CVeloraDoc* pDoc, const std::string& path, const std::string& service)
 {
+    // The last use of the document: the service's /init may close it.
     return pDoc->AddScript(path) && pDoc->EnableScript(service) ? TRUE : FALSE;
 }
 
@@ -246,7 +247,8 @@ BOOL CVProxyScripts::ExecScript(long index, const std::string& line, std::string
         const CJumpCountScope jumps(*pDoc);
         status = context.Run();
     }
-    if (status == 0)
+    // A line whose document went while it waited did not run to its end: no result.
+    if (status == 0 || context.IsHostGone())
         return FALSE;
     result = context.m_strResult;
     return TRUE;

@@ -46,7 +46,12 @@ void CVeloraDoc::OnConnect()
         if (m_channels.Contains(pChannel) && !pChannel->IsDccChat() && !pChannel->IsConsole())
             m_channels.RemoveChannel(pChannel, nullptr);
     UpdateAllViews(VH_WINDOWS_RESET);
+    // The scripts' /init lines may close the document.
+    CLoopScope scope;
+    scope.Watch(kLoopDocument, HostLife());
     ReloadScripts();
+    if (scope.IsGone())
+        return;
     CScriptEventHandlerList handlers;
     m_events.FindHandlers("CONNECT", handlers);
     CStringList lines, services;
@@ -62,7 +67,20 @@ void CVeloraDoc::OnRegistered(CIrcNickEvent* pEvent, CSetting* pSetting)
     if (!pEvent)
         return;
     m_strNick = pEvent->GetNewNick();
+    // Each window change may run CHANGECHANNEL lines that close the document or delete the
+    // setting.
+    CLoopScope scope;
+    scope.Watch(kLoopDocument, HostLife());
+    if (pSetting)
+        scope.Watch(kLoopSetting, pSetting->Life());
+    const auto gone = [&] {
+        if (scope.Gone() & kLoopSetting)
+            pSetting = nullptr;
+        return (scope.Gone() & kLoopDocument) != 0;
+    };
     SetCurrentChannel(GetConsoleChannel());
+    if (gone())
+        return;
     UpdateTitle();
     const CStringList rejoin = m_rejoinChannels;
     for (const std::string& name : rejoin) {
@@ -70,6 +88,8 @@ void CVeloraDoc::OnRegistered(CIrcNickEvent* pEvent, CSetting* pSetting)
         if (pSetting)
             pSetting->ChannelDB.GetKey(name, key);
         JoinChannels(name, key);
+        if (gone())
+            return;
     }
     if (pSetting && !pSetting->AutoJoinChannel.empty()) {
         CStringArray entries;
@@ -82,8 +102,11 @@ void CVeloraDoc::OnRegistered(CIrcNickEvent* pEvent, CSetting* pSetting)
             if (std::find(rejoin.begin(), rejoin.end(), network) != rejoin.end())
                 continue;
             std::string key;
-            pSetting->ChannelDB.GetKey(network, key);
+            if (pSetting)
+                pSetting->ChannelDB.GetKey(network, key);
             JoinChannels(entry, key);
+            if (gone())
+                return;
         }
     }
     StartNotify();
@@ -189,12 +212,15 @@ void CVeloraDoc::OnNotifyResult(CIrcIsonEvent* pEvent, CSetting* pSetting)
             m_vars.SetGlobal("$nick", nick);
             SetUserVariables(*pEvent);
             m_vars.SetGlobal("$event", word);
-            FireScriptEvent(word, nick, pEvent->GetUserHost(), std::string(), std::string());
+            if (!FireScriptEvent(word, nick, pEvent->GetUserHost(), std::string(), std::string(), pSetting))
+                return;
             if (whois && m_pSession && m_pSession->IsConnected())
                 m_pSession->Whois(&nick, nullptr);
             if (!sound.empty())
                 if (CSoundSink* pSound = GetSoundSink())
                     pSound->PlaySoundFile(sound, SND_NOTIFY);
+            if (!pSetting)
+                break;
         }
     }
     if (m_pFrame && NotifyIsOn(pSetting))

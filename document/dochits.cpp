@@ -97,7 +97,9 @@ bool CVeloraDoc::CheckKeywords(CIrcMessageEvent* pEvent, CSetting* pSetting)
     }
     const int deiconify = pSetting->Deiconify, raise = pSetting->Raise, flash = pSetting->FlashWindow;
     if (deiconify && m_pFrame && m_pFrame->IsIconic()) {
-        SwitchToChannel(message.IsToChannel() ? message.GetTarget() : message.GetNick());
+        // The window change runs CHANGECHANNEL lines, which may close the document.
+        if (!SwitchToChannel(message.IsToChannel() ? message.GetTarget() : message.GetNick()))
+            return false;
         if (m_pFrame)
             m_pFrame->ShowWindow(kShowNoActivate);
     }
@@ -166,7 +168,17 @@ void CVeloraDoc::SaveUrlLog(BOOL bAsk)
     const std::time_t now = GetLocalTime();
     std::string path;
     if (bAsk) {
-        if (!m_pFrame || !m_pFrame->AskUrlLogPath(path) || path.empty())
+        // The file dialog's loop may close the document or delete its setting.
+        CLoopScope scope;
+        scope.Watch(kLoopDocument, HostLife());
+        if (pSetting)
+            scope.Watch(kLoopSetting, pSetting->Life());
+        const bool chosen = m_pFrame && m_pFrame->AskUrlLogPath(path);
+        if (scope.Gone() & kLoopDocument)
+            return;
+        if (scope.IsGone())
+            pSetting = GetSettings();
+        if (!chosen || path.empty())
             return;
         // The extension is whatever follows the last "." of the file's own name.
         const std::size_t slash = path.find_last_of('/');

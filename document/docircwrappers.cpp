@@ -55,9 +55,10 @@ void CVeloraDoc::JoinChannels(const std::string& channels, const std::string& ke
             return;
         }
         CChannel* pChannel = m_channels.Find(name);
-        if (pChannel && pChannel->IsActive())
-            SetCurrentChannel(pChannel);
-        else
+        if (pChannel && pChannel->IsActive()) {
+            if (!SetCurrentChannel(pChannel))
+                return;
+        } else
             m_pSession->Join(EncodeForServer(name), EncodeForServer(key));
     }
 }
@@ -264,13 +265,21 @@ int CVeloraDoc::ExecuteCommandLists(CStringList& lines, CStringList& services)
 {
     if (lines.empty() || lines.size() != services.size())
         return 0;
+    // The lists are the caller's; the document may go with any line.
+    CLoopScope scope;
+    scope.Watch(kLoopDocument, HostLife());
     while (!lines.empty() && !services.empty()) {
         // Copies: the line may run an event that hands lists of its own to this entry point.
         const std::string line = lines.front();
         const std::string service = services.front();
-        ExecuteCommand(line, service);
         lines.pop_front();
         services.pop_front();
+        ExecuteCommand(line, service);
+        if (scope.IsGone()) {
+            lines.clear();
+            services.clear();
+            break;
+        }
     }
     return 1;
 }

@@ -57,8 +57,9 @@ void CVeloraDoc::OnNickChange(CIrcNickEvent* pEvent, CSetting* pSetting)
     m_vars.SetGlobal("$fulladdress", newNick + "!" + pEvent->GetUserHost());
     m_vars.SetGlobal("$address", pEvent->GetUserHost());
     m_vars.SetGlobal("$event", "NICK");
-    if (!newNick.empty())
-        FireScriptEvent("NICK", oldNick, pEvent->GetUserHost(), std::string(), std::string());
+    if (!newNick.empty() &&
+        !FireScriptEvent("NICK", oldNick, pEvent->GetUserHost(), std::string(), std::string(), pSetting))
+        return;
     if (oldNick.empty() && m_strNick.empty()) {
         OnRegistered(pEvent, pSetting);
         return;
@@ -108,8 +109,8 @@ void CVeloraDoc::OnJoin(CIrcJoinEvent* pEvent, CSetting* pSetting)
     const std::string nick = pEvent->GetNick();
     const std::string channel = pEvent->GetChannel();
     SetEventVariables(*pEvent, "JOIN", nick, channel);
-    if (!nick.empty())
-        FireScriptEvent("JOIN", nick, pEvent->GetUserHost(), std::string(), channel);
+    if (!nick.empty() && !FireScriptEvent("JOIN", nick, pEvent->GetUserHost(), std::string(), channel, pSetting))
+        return;
 
     CChannel* pChannel = nullptr;
     const bool other = !nick.empty() && IrcCompareNoCase(nick, GetOwnNick()) != 0;
@@ -129,7 +130,11 @@ void CVeloraDoc::OnJoin(CIrcJoinEvent* pEvent, CSetting* pSetting)
         }
     } else if (!channel.empty()) {
         pChannel = OpenChannelWindow(channel, pEvent->GetRawChannel(), 1);
-        SetCurrentChannel(pChannel);
+        const CLifeRef setting = pSetting ? CLifeRef(pSetting->Life()) : CLifeRef();
+        if (!SetCurrentChannel(pChannel))
+            return;
+        if (!setting.IsAlive())
+            pSetting = nullptr;
         if (!m_channels.Contains(pChannel))
             pChannel = nullptr;
         if (pChannel && IsChannelNameStrict(channel) && m_pSession)
@@ -168,8 +173,9 @@ void CVeloraDoc::OnPart(CIrcPartEvent* pEvent, CSetting* pSetting)
     if (m_pCurrentChannel && !m_pCurrentChannel->IsConsole()) {
         SetEventVariables(*pEvent, "PART", nick, channel);
         m_vars.SetGlobal("$comment", pEvent->GetComment());
-        if (!nick.empty())
-            FireScriptEvent("PART", nick, pEvent->GetUserHost(), std::string(), channel);
+        if (!nick.empty() &&
+            !FireScriptEvent("PART", nick, pEvent->GetUserHost(), std::string(), channel, pSetting))
+            return;
     }
     if (pEvent->IsLocal()) {
         AddLineToTarget(nick, FormatString(IDS_LOST_CONNECTION, {nick}), DL_ORDINARY);
@@ -187,8 +193,8 @@ void CVeloraDoc::OnPart(CIrcPartEvent* pEvent, CSetting* pSetting)
         const bool wasCurrent = pChannel == m_pCurrentChannel;
         if (m_channels.RemoveChannel(pChannel, pSetting))
             UpdateAllViews(VH_CHANNEL_SET);
-        if (wasCurrent)
-            JoinConsole();
+        if (wasCurrent && !JoinConsole())
+            return;
     }
     if (nick.empty())
         return;
@@ -213,8 +219,9 @@ void CVeloraDoc::OnQuit(CIrcQuitEvent* pEvent, CSetting* pSetting)
     m_vars.SetGlobal("$reason", pEvent->GetMessage());
     SetUserVariables(*pEvent);
     m_vars.SetGlobal("$event", "QUIT");
-    if (!nick.empty())
-        FireScriptEvent("QUIT", nick, pEvent->GetUserHost(), std::string(), std::string());
+    if (!nick.empty() &&
+        !FireScriptEvent("QUIT", nick, pEvent->GetUserHost(), std::string(), std::string(), pSetting))
+        return;
     const std::string text = FormatString(IDS_QUIT, {nick, pEvent->GetMessage()});
     const bool own = IrcCompareNoCase(nick, GetOwnNick()) == 0;
     if (own) {
@@ -249,8 +256,11 @@ void CVeloraDoc::OnQuit(CIrcQuitEvent* pEvent, CSetting* pSetting)
     if (!own)
         return;
     UpdateAllViews(VH_CHANNEL_SET);
-    if (m_pCurrentChannel && !m_pCurrentChannel->IsDccChat())
-        JoinConsole();
+    const CLifeRef setting = pSetting ? CLifeRef(pSetting->Life()) : CLifeRef();
+    if (m_pCurrentChannel && !m_pCurrentChannel->IsDccChat() && !JoinConsole())
+        return;
+    if (!setting.IsAlive())
+        pSetting = nullptr;
     if (m_pSession)
         m_pSession->Disconnect();
     if (pSetting)
@@ -269,8 +279,8 @@ void CVeloraDoc::OnKick(CIrcKickEvent* pEvent, CSetting* pSetting)
     SetEventVariables(*pEvent, "KICK", nick, channel);
     m_vars.SetGlobal("$kickednick", kicked);
     m_vars.SetGlobal("$reason", pEvent->GetComment());
-    if (!nick.empty())
-        FireScriptEvent("KICK", nick, pEvent->GetUserHost(), std::string(), channel);
+    if (!nick.empty() && !FireScriptEvent("KICK", nick, pEvent->GetUserHost(), std::string(), channel, pSetting))
+        return;
     CChannel* pChannel = m_channels.Find(channel, pEvent->GetRawChannel(), FIND_ACTIVE_ONLY);
     std::string place = pChannel ? pChannel->GetName() : channel;
     GetDisplayName(place);
@@ -288,8 +298,8 @@ void CVeloraDoc::OnKick(CIrcKickEvent* pEvent, CSetting* pSetting)
             const bool wasCurrent = pChannel == m_pCurrentChannel;
             if (m_channels.RemoveChannel(pChannel, pSetting))
                 UpdateAllViews(VH_CHANNEL_SET);
-            if (wasCurrent)
-                JoinConsole();
+            if (wasCurrent && !JoinConsole())
+                return;
         }
     }
     if (pChannel && !m_channels.Contains(pChannel))
@@ -429,8 +439,8 @@ void CVeloraDoc::OnTopic(CIrcTopicEvent* pEvent)
     const std::string channel = pEvent->GetChannel();
     SetEventVariables(*pEvent, "TOPIC", nick, channel);
     m_vars.SetGlobal("$topic", pEvent->GetTopic());
-    if (!nick.empty())
-        FireScriptEvent("TOPIC", nick, pEvent->GetUserHost(), std::string(), channel);
+    if (!nick.empty() && !FireScriptEvent("TOPIC", nick, pEvent->GetUserHost(), std::string(), channel))
+        return;
     CChannel* pChannel = m_channels.Find(channel, pEvent->GetRawChannel(), FIND_ACTIVE_ONLY);
     if (pChannel) {
         pChannel->SetTopic(pEvent->GetTopic());
@@ -494,12 +504,18 @@ void CVeloraDoc::OnInvite(CIrcInviteEvent* pEvent, CSetting* pSetting)
     const std::string nick = pEvent->GetNick();
     const std::string channel = pEvent->GetChannel();
     SetEventVariables(*pEvent, "INVITE", nick, channel);
-    if (!nick.empty())
-        FireScriptEvent("INVITE", nick, pEvent->GetUserHost(), std::string(), channel);
+    if (!nick.empty() &&
+        !FireScriptEvent("INVITE", nick, pEvent->GetUserHost(), std::string(), channel, pSetting))
+        return;
     // One channel only: a list or a DCC chat name in an invitation is shown, never acted on.
     if (pSetting && pSetting->EventSwitch.bINVITEAutoJoin && channel != "0" && IsChannelName(channel) &&
-        channel.find(',') == std::string::npos)
+        channel.find(',') == std::string::npos) {
+        CLoopScope scope;
+        scope.Watch(kLoopDocument, HostLife());
         JoinChannels(channel, std::string());
+        if (scope.IsGone())
+            return;
+    }
     std::string display = channel;
     GetDisplayName(display);
     m_strInvitedChannel = display;

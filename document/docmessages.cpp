@@ -69,10 +69,10 @@ bool ReadChanModes(const std::string& params, std::string& list, std::string& al
 
 } // namespace
 
-void CVeloraDoc::RaiseTextEvent(CIrcMessageEvent* pEvent)
+bool CVeloraDoc::RaiseTextEvent(CIrcMessageEvent* pEvent)
 {
     if (!pEvent)
-        return;
+        return true;
     const std::string nick = pEvent->GetNick();
     m_vars.ClearEventVariables();
     m_vars.SetGlobal("$nick", nick);
@@ -82,15 +82,19 @@ void CVeloraDoc::RaiseTextEvent(CIrcMessageEvent* pEvent)
     const std::string word = pEvent->IsAction() ? "ACTION" : pEvent->IsNotice() ? "NOTICE" : "TEXT";
     m_vars.SetGlobal("$event", word);
     if (nick.empty())
-        return;
-    FireScriptEvent(word, nick, pEvent->GetUserHost(), pEvent->GetText(), pEvent->GetTarget());
+        return true;
+    return FireScriptEvent(word, nick, pEvent->GetUserHost(), pEvent->GetText(), pEvent->GetTarget());
 }
 
 void CVeloraDoc::OnMessage(CIrcMessageEvent* pEvent, CSetting* pSetting)
 {
     if (!pEvent)
         return;
-    RaiseTextEvent(pEvent);
+    const CLifeRef setting = pSetting ? CLifeRef(pSetting->Life()) : CLifeRef();
+    if (!RaiseTextEvent(pEvent))
+        return;
+    if (!setting.IsAlive())
+        pSetting = nullptr;
     const std::string nick = pEvent->GetNick();
     const std::string ownNick = GetOwnNick();
     const bool fromSomeone = !nick.empty();
@@ -130,8 +134,15 @@ void CVeloraDoc::OnMessage(CIrcMessageEvent* pEvent, CSetting* pSetting)
     const bool action = pEvent->IsAction();
     bool hit = false;
     if (!action && !pEvent->IsNotice()) {
-        if (fromSomeone && !pEvent->GetText().empty())
+        if (fromSomeone && !pEvent->GetText().empty()) {
+            CLoopScope scope;
+            scope.Watch(kLoopDocument, HostLife());
             hit = CheckKeywords(pEvent, pSetting);
+            if (scope.IsGone())
+                return;
+            if (!setting.IsAlive())
+                pSetting = nullptr;
+        }
         if (!pEvent->GetText().empty())
             CatchUrls(pEvent, pSetting);
         if (pSetting && pSetting->EventSwitch.bPRIVBeep && fromSomeone && !pEvent->IsToChannel() &&
@@ -236,8 +247,12 @@ void CVeloraDoc::OnServerError(CIrcErrorEvent* pEvent)
     const bool registered = !m_strNick.empty();
     // The server's nick travels as $0 and is never read as script text. Text right after "$0"
     // would be read as part of its name, so a blank ends it and "$+" joins it away again.
+    // The questions are input boxes: the document may go while one is open.
+    CLoopScope scope;
+    scope.Watch(kLoopDocument, HostLife());
     const auto ask = [&](UINT question) {
-        if (ExecuteLineEx(FormatString(question, {"$0 $+ "}), CStringArray{arg1}) == 0 && m_pSession)
+        if (ExecuteLineEx(FormatString(question, {"$0 $+ "}), CStringArray{arg1}) == 0 && !scope.IsGone() &&
+            m_pSession)
             m_pSession->SetQuitting(TRUE);
     };
     const auto askOrAlternative = [&](UINT question) {
@@ -281,7 +296,8 @@ void CVeloraDoc::OnServerError(CIrcErrorEvent* pEvent)
         WarningBeep();
         AddConsoleLine(LoadString(IDS_BAD_PASSWORD));
     } else if (code == 475) {
-        if (ExecuteLineEx("/join $0 $?\"Enter key for $0\"", CStringArray{arg1}) == 0 && m_pSession)
+        if (ExecuteLineEx("/join $0 $?\"Enter key for $0\"", CStringArray{arg1}) == 0 && !scope.IsGone() &&
+            m_pSession)
             m_pSession->SetQuitting(TRUE);
     } else if (code == CIrcErrorEvent::DccChatNotConnected) {
         ShowError("Connection already closed");

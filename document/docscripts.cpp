@@ -100,14 +100,38 @@ void CVeloraDoc::LoadTypeLibraryLine(const std::string& service, const std::stri
 
 // Script events.
 
-void CVeloraDoc::FireScriptEvent(const std::string& word, const std::string& nick, const std::string& address,
+bool CVeloraDoc::FireScriptEvent(const std::string& word, const std::string& nick, const std::string& address,
                                  const std::string& text, const std::string& target)
 {
+    CLoopScope scope;
+    scope.Watch(kLoopDocument, HostLife());
     CStringList groups;
     m_access.FindUserGroups(nick, address, groups);
+    if (scope.IsGone())
+        return false;
     CStringList services, lines;
     m_events.FireEvent(word, groups, services, lines, text, target);
+    if (scope.IsGone())
+        return false;
+    return RunEventLines(lines, services);
+}
+
+bool CVeloraDoc::FireScriptEvent(const std::string& word, const std::string& nick, const std::string& address,
+                                 const std::string& text, const std::string& target, CSetting*& pSetting)
+{
+    const CLifeRef setting = pSetting ? CLifeRef(pSetting->Life()) : CLifeRef();
+    const bool alive = FireScriptEvent(word, nick, address, text, target);
+    if (!setting.IsAlive())
+        pSetting = nullptr;
+    return alive;
+}
+
+bool CVeloraDoc::RunEventLines(CStringList& lines, CStringList& services)
+{
+    CLoopScope scope;
+    scope.Watch(kLoopDocument, HostLife());
     ExecuteCommandLists(lines, services);
+    return !scope.IsGone();
 }
 
 void CVeloraDoc::SetUserVariables(const CIrcEvent& event)
@@ -126,12 +150,16 @@ void CVeloraDoc::SetEventVariables(const CIrcEvent& event, const char* word, con
     m_vars.SetGlobal("$event", word);
 }
 
-void CVeloraDoc::RaiseScriptEvent(const std::string& name)
+bool CVeloraDoc::RaiseScriptEvent(const std::string& name)
 {
     m_vars.ClearEventVariables();
+    CLoopScope scope;
+    scope.Watch(kLoopDocument, HostLife());
     CStringList services, lines;
     m_events.FireEvent(name, CStringList(), services, lines, std::string(), std::string());
-    ExecuteCommandLists(lines, services);
+    if (scope.IsGone())
+        return false;
+    return RunEventLines(lines, services);
 }
 
 BOOL CVeloraDoc::RaiseInputHook(const std::string& line)
@@ -192,9 +220,11 @@ BOOL CVeloraDoc::EnableScript(const std::string& name)
         return FALSE;
     if (IsOn(At(m_scriptStates, i)))
         return TRUE;
-    if (!LoadScriptFile(At(m_scriptFiles, i)))
+    // The load may have run /init, which can change the lists or close the document.
+    CLoopScope scope;
+    scope.Watch(kLoopDocument, HostLife());
+    if (!LoadScriptFile(At(m_scriptFiles, i)) || scope.IsGone())
         return FALSE;
-    // The load may have run /init, which can change the lists.
     const int j = FindScriptIndex(name);
     if (j < 0 || j >= static_cast<int>(m_scriptStates.size()))
         return FALSE;
@@ -297,6 +327,7 @@ void CVeloraDoc::ReloadScripts()
         m_scriptStates = pSetting->ActiveServices;
     }
     ClearScriptTables();
+    // The last thing done: the loads' /init lines may close the document.
     if (ReadScriptNames())
         LoadAllScripts();
 }
@@ -310,8 +341,14 @@ BOOL CVeloraDoc::LoadAllScripts()
     if (!pSetting)
         return TRUE;
     const bool globalFirst = pSetting->InitGlobal != 0;
-    if (globalFirst)
+    // Each load may run /init, which may close the document: the loads end there.
+    CLoopScope scope;
+    scope.Watch(kLoopDocument, HostLife());
+    if (globalFirst) {
         LoadGlobalScript(kGlobalScript);
+        if (scope.IsGone())
+            return FALSE;
+    }
     if (m_scriptFiles.size() != m_scriptStates.size())
         return FALSE;
     // Snapshots: a service's /init may change the lists while it loads.
@@ -319,11 +356,11 @@ BOOL CVeloraDoc::LoadAllScripts()
     const CStringList states = m_scriptStates;
     auto state = states.begin();
     for (const std::string& file : files)
-        if (IsOn(*state++) && !LoadScriptFile(file))
+        if (IsOn(*state++) && (!LoadScriptFile(file) || scope.IsGone()))
             return FALSE;
     if (!globalFirst)
         LoadGlobalScript(kGlobalScript);
-    return TRUE;
+    return scope.IsGone() ? FALSE : TRUE;
 }
 
 namespace {
@@ -366,6 +403,9 @@ BOOL CVeloraDoc::LoadScriptFile(const std::string& path)
     SectionRun sections;
     if (!SplitSectionBlocks(stripped, sections.headers, sections.bodies))
         return FALSE;
+    // /init may close the document: the load ends there.
+    CLoopScope scope;
+    scope.Watch(kLoopDocument, HostLife());
     auto sectionBody = sections.bodies.begin();
     for (const std::string& header : sections.headers) {
         const std::string& section = *sectionBody++;
@@ -386,6 +426,8 @@ BOOL CVeloraDoc::LoadScriptFile(const std::string& path)
                 ExecuteCommand("/init", name);
             else if (inits > 1)
                 ExecuteCommand("/echo /init double-defined in " + name + " .", std::string());
+            if (scope.IsGone())
+                return FALSE;
         } else if (EqualNoCase(header, "/Event")) {
             m_events.ParseEventBlock(section, name);
         } else if (EqualNoCase(header, "/Access")) {
@@ -414,6 +456,8 @@ BOOL CVeloraDoc::LoadGlobalScript(const std::string& path)
     SectionRun sections;
     if (!SplitSectionBlocks(stripped, sections.headers, sections.bodies))
         return FALSE;
+    CLoopScope scope;
+    scope.Watch(kLoopDocument, HostLife());
     auto sectionBody = sections.bodies.begin();
     for (const std::string& header : sections.headers) {
         const std::string& section = *sectionBody++;
@@ -425,6 +469,8 @@ BOOL CVeloraDoc::LoadGlobalScript(const std::string& path)
                 ExecuteCommand("/init", std::string());
             else if (inits > 1)
                 ExecuteCommand("/echo /init double-defined in Global Script.", std::string());
+            if (scope.IsGone())
+                return FALSE;
         } else if (EqualNoCase(header, "/Event")) {
             m_events.ParseEventBlock(section, std::string());
         } else if (EqualNoCase(header, "/Access")) {

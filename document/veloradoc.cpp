@@ -121,7 +121,8 @@ void CVeloraDoc::SetConnectionState(int nState)
         AddConsoleLine(LoadString(IDS_LINK_LOST) + "\r\n");
         break;
     case DOCSTATE_CONNECTING: {
-        JoinConsole();
+        if (!JoinConsole())
+            return;
         std::string text;
         if (const CSetting* pSetting = GetSettings())
             text = FormatText("%s:%d ", {pSetting->HostName, std::to_string(pSetting->Port)});
@@ -130,7 +131,8 @@ void CVeloraDoc::SetConnectionState(int nState)
     }
     case DOCSTATE_CONNECTED:
         m_strInvitedChannel.clear();
-        JoinConsole();
+        if (!JoinConsole())
+            return;
         AddConsoleLine(LoadString(IDS_CONNECTED_WAITING) + "\r\n");
         UpdateAllViews(VH_CONNECTED, HintValue(1));
         break;
@@ -248,11 +250,16 @@ void CVeloraDoc::EchoToTarget(const std::string& target, const std::string& text
 BOOL CVeloraDoc::SaveModified()
 {
     // Ending on a signal (also while the hits are shown) nobody is there to answer: the exit
-    // goes on without the hits or the question.
+    // goes on without the hits or the question. Both questions are dialogs, whose loops may
+    // close this very document: it is then not closed a second time.
+    CLoopScope scope;
+    scope.Watch(kLoopDocument, HostLife());
     CSetting* pSetting = GetSettings();
     if (!NestedLoop::IsEnding() && pSetting && !pSetting->EventSwitch.bEXITHideKeywordContextDialog &&
         !m_hits.IsEmpty()) {
         m_pFrame->ShowKeywordHits();
+        if (scope.IsGone())
+            return FALSE;
         UpdateHitViews(0);
         // The dialog ran its own event loop.
         pSetting = GetSettings();
@@ -266,7 +273,10 @@ BOOL CVeloraDoc::SaveModified()
         return TRUE;
     }
     const std::string name = pSetting->Connected ? pSetting->Name : LoadString(IDS_NOT_CONNECTED);
-    switch (m_pFrame->AskExitConfirm(name)) {
+    const int answer = m_pFrame->AskExitConfirm(name);
+    if (scope.IsGone())
+        return FALSE;
+    switch (answer) {
     case IDCANCEL:
         return FALSE;
     case IDC_ICONIFY:
@@ -348,10 +358,10 @@ CChannel* CVeloraDoc::OpenChannelWindow(const std::string& name, const std::stri
     return pChannel;
 }
 
-void CVeloraDoc::SetCurrentChannel(CChannel* pChannel)
+bool CVeloraDoc::SetCurrentChannel(CChannel* pChannel)
 {
     if (!pChannel || pChannel == m_pCurrentChannel)
-        return;
+        return true;
     m_vars.ClearEventVariables();
     std::string prev, prevDisplay;
     if (m_pCurrentChannel) {
@@ -365,8 +375,12 @@ void CVeloraDoc::SetCurrentChannel(CChannel* pChannel)
     UpdateTitle();
     UpdateAllViews(VH_CURRENT_CHANNEL, pChannel);
     CStringList services, lines;
+    CLoopScope scope;
+    scope.Watch(kLoopDocument, HostLife());
     m_events.FireEvent("CHANGECHANNEL", CStringList(), services, lines, std::string(), std::string());
-    ExecuteCommandLists(lines, services);
+    if (scope.IsGone())
+        return false;
+    return RunEventLines(lines, services);
 }
 
 void CVeloraDoc::RenumberChannels()
@@ -405,9 +419,12 @@ void CVeloraDoc::RenumberChannels()
 
 void CVeloraDoc::StepChannels(int n)
 {
-    for (long long i = n; i > 0; --i)
+    // Each step may run CHANGECHANNEL lines that close the document.
+    CLoopScope scope;
+    scope.Watch(kLoopDocument, HostLife());
+    for (long long i = n; i > 0 && !scope.IsGone(); --i)
         PrevChannel();
-    for (long long i = n; i < 0; ++i)
+    for (long long i = n; i < 0 && !scope.IsGone(); ++i)
         NextChannel();
 }
 
@@ -429,19 +446,18 @@ void CVeloraDoc::PrevChannel()
         SwitchToChannel(name);
 }
 
-void CVeloraDoc::SwitchToChannel(const std::string& name)
+bool CVeloraDoc::SwitchToChannel(const std::string& name)
 {
-    if (CChannel* pChannel = m_channels.Find(name)) {
-        SetCurrentChannel(pChannel);
-        return;
-    }
+    if (CChannel* pChannel = m_channels.Find(name))
+        return SetCurrentChannel(pChannel);
     if (m_pSession)
         m_pSession->Join(name, std::string());
+    return true;
 }
 
-void CVeloraDoc::JoinConsole()
+bool CVeloraDoc::JoinConsole()
 {
-    SetCurrentChannel(GetConsoleChannel());
+    return SetCurrentChannel(GetConsoleChannel());
 }
 
 void CVeloraDoc::ResolveChannelAlias(std::string& name) const

@@ -140,7 +140,8 @@ public:
     // Windows.
     CChannel* GetConsoleChannel();
     CChannel* OpenChannelWindow(const std::string& name, const std::string& rawName, int bActivate);
-    void SetCurrentChannel(CChannel* pChannel);
+    // The lines of the CHANGECHANNEL handlers may close the document: false when it went.
+    bool SetCurrentChannel(CChannel* pChannel);
     // Drops the inactive windows and closes up the numbers of the others.
     void RenumberChannels();
     // Wheel steps: n > 0 goes back n windows, n < 0 forward.
@@ -148,8 +149,9 @@ public:
     void NextChannel();
     void PrevChannel();
     // The window of that name becomes current; without one the session joins the name.
-    void SwitchToChannel(const std::string& name);
-    void JoinConsole();
+    // False, as for SetCurrentChannel, when the document went.
+    bool SwitchToChannel(const std::string& name);
+    bool JoinConsole();
     // The spin control beside the input line: 0 or less goes back, more goes on; always 0.
     LRESULT OnChannelSpin(int iDelta);
     // Ctrl+digit: the active window of that number becomes current.
@@ -279,7 +281,8 @@ public:
     // The name as the server sent it, else the encoded name; empty for a null channel.
     std::string GetWireChannelName(const CChannel* pChannel) const;
     // Runs each line with the service at the same place; 0 (nothing run) when the lists are
-    // empty or differ in length. Both lists are empty afterwards.
+    // empty or differ in length. Both lists are empty afterwards. A line that closes the
+    // document ends the run there, with nothing of the document touched.
     int ExecuteCommandLists(CStringList& lines, CStringList& services);
     void EditChannelProperties(const std::string& channel) override;
     void OpenUrlInBrowser(const std::string& url) override;
@@ -320,7 +323,8 @@ public:
     void OnNotifyResult(CIrcIsonEvent* pEvent, CSetting* pSetting);
     void SendNames(const std::string& channel);
     static void WarningBeep();
-    void RaiseTextEvent(CIrcMessageEvent* pEvent);
+    // False when the document went while the handlers ran.
+    bool RaiseTextEvent(CIrcMessageEvent* pEvent);
     bool NotifyDdeMessage(CIrcMessageEvent* pEvent);
     // The typed line goes to the INPUTHOOK handlers of the current window: TRUE when there are
     // any (the line is theirs and is not sent).
@@ -345,8 +349,9 @@ public:
     void SaveScriptVariables();
     // The own nick as the server knows it, else the one asked for.
     std::string GetOwnNick() const override;
-    // A script event without nick, text or groups (ICONIC, NICONIC).
-    void RaiseScriptEvent(const std::string& name);
+    // A script event without nick, text or groups (ICONIC, NICONIC); false when the document
+    // went while its lines ran.
+    bool RaiseScriptEvent(const std::string& name);
 
     // What the $-library reads of the document and its frame (docdollar.cpp).
     void GetScriptWindows(std::vector<CScriptWindowInfo>& windows) override;
@@ -437,9 +442,16 @@ private:
     void LoadTypeLibraryLine(const std::string& service, const std::string& scriptPath, const CStringArray& fields);
     std::string GetStateText() const;
     // Sets nothing: groups from nick and address, the event fired with the text and target,
-    // the returned lines run.
-    void FireScriptEvent(const std::string& word, const std::string& nick, const std::string& address,
+    // the returned lines run. Each step may show a dialog or wait and the document go
+    // meanwhile: false then, and nothing of it may be touched.
+    bool FireScriptEvent(const std::string& word, const std::string& nick, const std::string& address,
                          const std::string& text, const std::string& target);
+    // The same for a handler that goes on with the frame's setting: a setting deleted
+    // meanwhile becomes null.
+    bool FireScriptEvent(const std::string& word, const std::string& nick, const std::string& address,
+                         const std::string& text, const std::string& target, CSetting*& pSetting);
+    // Runs the lines as ExecuteCommandLists does; false when the document went meanwhile.
+    bool RunEventLines(CStringList& lines, CStringList& services);
     void SetUserVariables(const CIrcEvent& event);
     // The event variables cleared, then $nick, $chan, the sender's address and $event set.
     void SetEventVariables(const CIrcEvent& event, const char* word, const std::string& nick,

@@ -11,11 +11,9 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDBusVirtualObject>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
-#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <cstring>
@@ -26,6 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/nestedloop.h"
 #include "platform/sessionbus.h"
 #include "platform/sjis.h"
 
@@ -223,19 +222,17 @@ QString NewConnectionName()
 }
 
 // Waits for the reply in a nested loop, so that calls into this very thread are served meanwhile.
+// A wait cut because what its caller relies on went counts as unanswered, as a time-out does.
 bool WaitForReply(const QDBusPendingCall& call, int timeoutMs)
 {
     if (call.isFinished())
         return true;
-    QEventLoop loop;
+    // The watcher's signal wakes the loop when the reply comes in on the bus thread.
     QDBusPendingCallWatcher watcher(call);
-    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(timeoutMs);
-    loop.exec();
-    return call.isFinished();
+    bool finished = false;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, [&finished] { finished = true; });
+    const CLoopResult r = NestedLoop::WaitFor(timeoutMs, [&] { return finished || call.isFinished(); });
+    return !r.cut && call.isFinished();
 }
 
 class CDdeInstance;
@@ -1167,7 +1164,25 @@ HCONV DdeConnect(DWORD idInst, HSZ hszService, HSZ hszTopic, CONVCONTEXT*)
     m << SjisToQString(topic);
     const QDBusPendingCall call = conn.asyncCall(m, kConnectTimeoutMs + 1000);
     if (!WaitForReply(call, kConnectTimeoutMs)) {
+        // The wait may have ended the instance; one that is gone has closed its connection,
+        // which ends whatever the server grants it.
+        if (InstanceOf(idInst) != inst)
+            return nullptr;
         inst->m_lastError = DMLERR_NO_CONV_ESTABLISHED;
+        // A conversation the server grants after we stopped waiting is nobody's: end it there.
+        auto* late = new QDBusPendingCallWatcher(call, inst);
+        const QString server = owner.value();
+        QObject::connect(late, &QDBusPendingCallWatcher::finished, inst, [late, inst, server] {
+            const QDBusMessage reply = late->reply();
+            const quint64 remote =
+                reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toULongLong() : 0;
+            if (remote) {
+                QDBusMessage end = QDBusMessage::createMethodCall(server, kPath, kInterface, QStringLiteral("Disconnect"));
+                end << QVariant::fromValue<qulonglong>(remote);
+                inst->m_conn.call(end, QDBus::NoBlock);
+            }
+            late->deleteLater();
+        });
         return nullptr;
     }
     inst = InstanceOf(idInst); // the wait may have ended it

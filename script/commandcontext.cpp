@@ -70,10 +70,44 @@ thread_local CSpareBuffers g_spareBuffers;
 
 } // namespace
 
-CCommandContext::CCommandContext() = default;
+namespace {
+
+// The contexts alive on this thread, so that a host that goes can leave the lines running in it
+// without a document.
+thread_local bool g_bContextListGone = false; // trivially destroyed: readable to the very end
+
+struct CContextList
+{
+    std::vector<CCommandContext*> items;
+    ~CContextList() { g_bContextListGone = true; }
+};
+thread_local CContextList g_contexts;
+
+} // namespace
+
+CScriptHost::~CScriptHost()
+{
+    if (g_bContextListGone)
+        return;
+    for (CCommandContext* context : g_contexts.items)
+        if (context->m_pDocument == this)
+            context->LoseHost();
+}
+
+CCommandContext::CCommandContext()
+{
+    if (!g_bContextListGone)
+        g_contexts.items.push_back(this);
+}
 
 CCommandContext::~CCommandContext()
 {
+    if (!g_bContextListGone) {
+        auto& items = g_contexts.items;
+        const auto it = std::find(items.rbegin(), items.rend(), this);
+        if (it != items.rend())
+            items.erase(std::next(it).base());
+    }
     CRawTokens& raw = m_args.EditRawTokens();
     if (g_bSpareBuffersGone || raw.capacity() == 0 || g_spareBuffers.items.size() >= kMaxSpareBuffers)
         return;
@@ -98,6 +132,8 @@ void CCommandContext::Prepare(const std::string& statement, const std::string& c
     m_tokenFromValue.clear();
     m_pObjectMap = nullptr;
     m_bNestedTooDeep = false;
+    m_objectMapLife = CLifeRef();
+    m_bHostGone = false;
     if (!m_pDocument)
         return;
 
@@ -118,6 +154,23 @@ void CCommandContext::Prepare(const std::string& statement, const std::string& c
     if (!map)
         map = std::make_unique<CScriptObjectMap>();
     m_pObjectMap = map.get();
+    m_objectMapLife = map->Life();
+}
+
+void CCommandContext::LoseHost()
+{
+    m_pDocument = nullptr;
+    m_pObjectMap = nullptr;
+    m_objectMapLife = CLifeRef();
+    m_pTextControl = nullptr;
+    m_bHostGone = true;
+}
+
+bool CCommandContext::CheckAfterLoop()
+{
+    if (m_pObjectMap && !m_objectMapLife.IsAlive())
+        m_pObjectMap = nullptr;
+    return !m_bHostGone;
 }
 
 void CCommandContext::PrepareForView(const std::string& statement, const std::string& channel,
@@ -175,12 +228,25 @@ int CCommandContext::Run()
         return SCRIPT_ERROR;
     }
     const CRunDepth depth;
+    // Dialogs and waits of the run end as soon as its document goes.
+    CLoopScope scope;
+    if (m_pDocument)
+        scope.Watch(kLoopDocument, m_pDocument->HostLife());
     for (;;) {
         int status = PreprocessLine();
+        // A document that went meanwhile leaves nothing to run in or to report to.
+        if (!CheckAfterLoop()) {
+            result = SCRIPT_ERROR;
+            break;
+        }
         if (status == SCRIPT_END)
             break;
         if (status == SCRIPT_OK)
             status = RunStatement();
+        if (!CheckAfterLoop()) {
+            result = SCRIPT_ERROR;
+            break;
+        }
         if (m_bNestedTooDeep)
             status = SCRIPT_ERROR; // whatever the statement made of its cut-short expansion
         result = status;
@@ -532,7 +598,11 @@ int CCommandContext::ExpandFormText(const CScriptTokenList* tokens, const std::s
 int CCommandContext::ExpandArguments(const std::string& text, std::string& expanded, CRawTokens& raw,
                                      CTokenValues& values)
 {
-    return ExpandTokens(CSplicedText::Script(text), expanded, raw, values, nullptr);
+    CLoopScope scope;
+    if (m_pDocument)
+        scope.Watch(kLoopDocument, m_pDocument->HostLife());
+    const int status = ExpandTokens(CSplicedText::Script(text), expanded, raw, values, nullptr);
+    return CheckAfterLoop() ? status : SCRIPT_ERROR;
 }
 
 int CCommandContext::ExpandTokens(const CSplicedText& input, std::string& expanded, CRawTokens& raw,
@@ -596,8 +666,12 @@ int CCommandContext::ExpandTokenList(const CScriptTokenList& tokens, CRawTokens&
         bool found = false;
         if (t.kind == EScriptToken::Object) {
             found = m_pDocument && EvalNested(&CCommandContext::EvalComToken, s, value) == 1;
+            if (!CheckAfterLoop())
+                return SCRIPT_ERROR;
         } else if (s[0] == '@') {
             found = m_pDocument && EvalNested(&CCommandContext::EvalArrayToken, s, value) == 1;
+            if (!CheckAfterLoop())
+                return SCRIPT_ERROR;
         } else if (s[0] == '%') {
             found = m_pDocument && m_pDocument->GetVarTable().GetVariable(s, m_strServiceName, value);
         } else if (s[0] == '$' && s.size() > 1) {
@@ -620,6 +694,10 @@ int CCommandContext::ExpandTokenList(const CScriptTokenList& tokens, CRawTokens&
                 continue;
             } else {
                 const int r = EvalNested(&CCommandContext::EvalFunction, s, value);
+                // A function may have shown a dialog or waited: the rest is not expanded for a
+                // document that went meanwhile.
+                if (!CheckAfterLoop())
+                    return SCRIPT_ERROR;
                 if (r == SCRIPT_LOOP_LIMIT || r == SCRIPT_HALT || r == SCRIPT_END)
                     return r;
                 found = r == 1;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/nestedloop.h"
 #include "platform/wintypes.h"
 #include "script/commandargs.h"
 #include "script/scriptfunction.h"
@@ -61,6 +62,9 @@ public:
     void ReportError(int status);
     // A built-in $-variable ("$me", "$0" ...); false, value untouched, for any other name.
     bool EvalBuiltinVariable(const std::string& name, std::string& value);
+    // True once the document went while the line ran (a dialog, a wait or a nested run served
+    // its deletion): m_pDocument is null from then on and the run ends with 257.
+    bool IsHostGone() const { return m_bHostGone; }
 
     // The expansion's pieces.
     int ExpandSubscripts(const std::string& text, std::string& out);
@@ -225,6 +229,13 @@ protected:
     int ComAssign(const std::string& target, const std::string& value);
 
 private:
+    friend class CScriptHost;
+    // The host is going: nothing of it or of its tables is reached again.
+    void LoseHost();
+    // After something that may have run a nested loop: a service map unloaded meanwhile is
+    // not used. False when the host is gone.
+    bool CheckAfterLoop();
+
     int ComCreate(const std::string& token, const CStringArray& args, bool control);
     // The expanded comma list of a form's parentheses; own[i]: element i is the script's own text.
     int ReadComArguments(const std::string& text, CStringArray& args, std::vector<bool>* own);
@@ -266,6 +277,8 @@ private:
     int AssignArray(const std::string& reference, const std::string& valueText, const std::string& rawValueText,
                     CCommandArgs& valueArgs, bool assignment);
 
+    bool m_bHostGone = false;
+    CLifeRef m_objectMapLife;
     // Per token of m_args: whether it came from an expanded value (head words never do).
     std::vector<bool> m_tokenFromValue;
     int m_nCallDepth = 0;

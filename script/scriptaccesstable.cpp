@@ -83,8 +83,13 @@ BOOL CScriptAccessTable::LookupGroup(const std::string& name, const std::string&
 
 BOOL CScriptAccessTable::FindUserGroups(const std::string& nick, const std::string& address, CStringList& groups)
 {
-    // Evaluating a line may run script code that changes the table: walk a copy.
+    // Evaluating a line may run script code that changes the table: walk a copy. It may also
+    // show a dialog or wait, and the document (with this table) go meanwhile: the walk ends
+    // there with no group found, and nothing of the table is read again.
     const std::vector<std::pair<std::string, std::string>> snapshot(m_groups.begin(), m_groups.end());
+    const CLifeRef life = m_pDocument ? m_pDocument->HostLife() : CLifeRef();
+    CLoopScope scope;
+    scope.Watch(kLoopDocument, life);
     for (const auto& [key, text] : snapshot) {
         std::string service, name = key;
         const std::size_t dot = key.find('.');
@@ -102,6 +107,10 @@ BOOL CScriptAccessTable::FindUserGroups(const std::string& nick, const std::stri
             CRawTokens raw;
             CTokenValues values;
             m_pDocument->EvaluateText(line, expanded, raw, values, service);
+            if (!life.IsAlive()) {
+                groups.clear();
+                return FALSE;
+            }
             SplitLines(expanded, lines);
         }
         BOOL matched = FALSE;

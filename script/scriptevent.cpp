@@ -199,6 +199,11 @@ BOOL CScriptEventTable::FindHandlers(const std::string& name, CScriptEventHandle
     return TRUE;
 }
 
+CLifeRef CScriptEventTable::HostLife() const
+{
+    return m_pDocument ? m_pDocument->HostLife() : CLifeRef();
+}
+
 BOOL CScriptEventTable::ExpandField(const std::string& field, std::string& value, const std::string& service)
 {
     value.clear();
@@ -211,7 +216,11 @@ BOOL CScriptEventTable::ExpandField(const std::string& field, std::string& value
     std::string expanded;
     CRawTokens raw;
     CTokenValues values;
+    // A field may show a dialog or wait, and the document (with this table) go meanwhile.
+    const CLifeRef life = m_pDocument->HostLife();
     m_pDocument->EvaluateText(field, expanded, raw, values, service);
+    if (!life.IsAlive())
+        return FALSE;
     CCommandArgs args;
     args.SetTokens(raw, values);
     CStringArray list;
@@ -226,10 +235,15 @@ BOOL CScriptEventTable::CheckHandler(const std::string& text, const std::string&
     std::string pattern, filter;
     const bool hasPattern = !handler.text.empty();
     const bool hasFilter = !handler.where.empty();
+    const CLifeRef life = HostLife();
     if (hasPattern)
         ExpandField(handler.text, pattern, handler.service);
+    if (!life.IsAlive())
+        return FALSE;
     if (hasFilter)
         ExpandField(handler.where, filter, handler.service);
+    if (!life.IsAlive())
+        return FALSE;
     if (hasPattern && !WildcardMatch(text, pattern))
         return FALSE;
     if (!hasFilter || filter == "*")
@@ -251,6 +265,8 @@ BOOL CScriptEventTable::CheckHandler(const std::string& text, const std::string&
 bool CScriptEventTable::AdmitsAndAccepts(const CScriptEventHandler& h, const CStringList& groups,
                                          const std::string& text, const std::string& target)
 {
+    // Each evaluation may close the document: nothing of this table is read after that.
+    const CLifeRef life = HostLife();
     std::string level;
     if (!ExpandField(h.level, level, h.service) || level.empty())
         return false;
@@ -273,9 +289,12 @@ bool CScriptEventTable::AdmitsAndAccepts(const CScriptEventHandler& h, const CSt
         return CheckHandler(text, target, h);
     }
     for (const std::string& key : groups)
-        for (const std::string& name : EffectiveNames(key, h.service))
+        for (const std::string& name : EffectiveNames(key, h.service)) {
             if (EqualNoCase(name, level) && CheckHandler(text, target, h))
                 return true;
+            if (!life.IsAlive())
+                return false;
+        }
     return false;
 }
 
@@ -286,8 +305,18 @@ BOOL CScriptEventTable::FireEvent(const std::string& name, const CStringList& gr
     FindHandlers(name, handlers);
     if (handlers.empty())
         return FALSE;
+    // The fields' dialogs and waits end as soon as the document goes; so does the walk.
+    const CLifeRef life = HostLife();
+    CLoopScope scope;
+    scope.Watch(kLoopDocument, life);
     for (const ScriptEventHandlerPtr& h : handlers) {
-        if (AdmitsAndAccepts(*h, groups, text, target)) {
+        const bool accepted = AdmitsAndAccepts(*h, groups, text, target);
+        if (!life.IsAlive()) {
+            services.clear();
+            commands.clear();
+            return FALSE;
+        }
+        if (accepted) {
             services.push_back(h->service);
             commands.push_back(h->command);
         }

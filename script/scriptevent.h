@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/nestedloop.h"
 #include "platform/wintypes.h"
 
 class CScriptHost;
@@ -54,6 +55,7 @@ public:
     int GetCount() const { return static_cast<int>(m_handlers.size()); }
 
 private:
+    CLifeRef HostLife() const;
     bool AdmitsAndAccepts(const CScriptEventHandler& handler, const CStringList& groups, const std::string& text,
                           const std::string& target);
 

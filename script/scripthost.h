@@ -64,6 +64,11 @@ class CScriptDdeClient;
 class CScriptHost : public CScriptEvalHost
 {
 public:
+    CScriptHost() = default;
+    // A host that goes while lines of it run (a dialog, a wait or a nested run served its
+    // deletion) leaves those lines without a document: they end with 257.
+    ~CScriptHost() override;
+
     // The script tables, owned by the document.
     virtual CScriptFunctionTable& GetFunctionTable() = 0;
     virtual CScriptVarTable& GetVarTable() = 0;
@@ -241,12 +246,21 @@ public:
 class CJumpCountScope
 {
 public:
-    explicit CJumpCountScope(CScriptHost& host) : m_host(host), m_nSaved(host.GetJumpCount()) { host.SetJumpCount(0); }
-    ~CJumpCountScope() { m_host.SetJumpCount(m_nSaved); }
+    explicit CJumpCountScope(CScriptHost& host) : m_host(host), m_life(host.HostLife()), m_nSaved(host.GetJumpCount())
+    {
+        host.SetJumpCount(0);
+    }
+    // A host that went during the run has no count to give back.
+    ~CJumpCountScope()
+    {
+        if (m_life.IsAlive())
+            m_host.SetJumpCount(m_nSaved);
+    }
     CJumpCountScope(const CJumpCountScope&) = delete;
     CJumpCountScope& operator=(const CJumpCountScope&) = delete;
 
 private:
     CScriptHost& m_host;
+    CLifeRef m_life;
     int m_nSaved;
 };

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/nestedloop.h"
 #include "script/cominterface.h"
 
 // The name under which an object that a call returned waits for a name of its own.
@@ -26,9 +27,12 @@ public:
     void ReleaseAll();
     bool IsEmpty() const { return m_objects.empty(); }
     int GetCount() const { return static_cast<int>(m_objects.size()); }
+    // The map goes with its service, which a nested run may unload while a line of it waits.
+    CLifeRef Life() const { return CLifeRef(m_life); }
 
 private:
     std::map<std::string, std::unique_ptr<CInterface>> m_objects;
+    CLifeToken m_life;
 };
 
 // The document's maps, by upper-cased service name.

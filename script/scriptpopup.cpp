@@ -209,14 +209,24 @@ void CUserPopupMenu::Build(const std::string& ownText, const CScriptPopupTable* 
     m_root = std::make_unique<CUserPopupItem>();
     m_root->ownsSubmenu = true;
     std::size_t pos = 0;
-    m_root->submenu = BuildLevel(pos, 0);
-    if (!m_root->submenu)
-        m_root->submenu = std::make_unique<CUserPopupSubmenu>();
+    // A label may show a dialog or wait: the window that owns this menu, or the document, may
+    // go meanwhile. The build stops at the first label after that; a menu that went is not
+    // touched again, one whose document went keeps the items made so far.
+    CLoopScope scope;
+    scope.Watch(kLoopOwner, m_life);
+    if (document)
+        scope.Watch(kLoopDocument, document->HostLife());
+    std::unique_ptr<CUserPopupSubmenu> built = BuildLevel(pos, 0, scope);
+    if (scope.Gone() & kLoopOwner)
+        return;
+    if (scope.IsGone())
+        m_pDocument = nullptr;
+    m_root->submenu = built ? std::move(built) : std::make_unique<CUserPopupSubmenu>();
     m_lines.clear();
     m_bBuilding = false;
 }
 
-std::unique_ptr<CUserPopupSubmenu> CUserPopupMenu::BuildLevel(std::size_t& pos, int depth)
+std::unique_ptr<CUserPopupSubmenu> CUserPopupMenu::BuildLevel(std::size_t& pos, int depth, const CLoopScope& scope)
 {
     std::unique_ptr<CUserPopupSubmenu> menu;
     if (depth >= kMaxPopupDepth)
@@ -229,7 +239,9 @@ std::unique_ptr<CUserPopupSubmenu> CUserPopupMenu::BuildLevel(std::size_t& pos, 
         const CUserPopupLine line = m_lines[pos++];
         if (lineDepth > depth)
             continue;
-        std::unique_ptr<CUserPopupSubmenu> sub = BuildLevel(pos, depth + 1);
+        std::unique_ptr<CUserPopupSubmenu> sub = BuildLevel(pos, depth + 1, scope);
+        if (scope.IsGone())
+            return menu;
         const std::string text = line.text.substr(static_cast<std::size_t>(depth));
         auto item = std::make_unique<CUserPopupItem>();
         item->service = line.service;
@@ -247,6 +259,8 @@ std::unique_ptr<CUserPopupSubmenu> CUserPopupMenu::BuildLevel(std::size_t& pos, 
             item->command = text.substr(colon + 1);
             item->label = EvaluateLabel(text.substr(0, colon), line.service);
         }
+        if (scope.IsGone())
+            return menu;
         if (!menu)
             menu = std::make_unique<CUserPopupSubmenu>();
         menu->entries.push_back(item.get());

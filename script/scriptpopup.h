@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/nestedloop.h"
 #include "platform/wintypes.h"
 #include "script/scriptstatus.h"
 
@@ -144,7 +145,7 @@ public:
     const CUserPopupItem* FindItem(UINT id) const;
 
 private:
-    std::unique_ptr<CUserPopupSubmenu> BuildLevel(std::size_t& pos, int depth);
+    std::unique_ptr<CUserPopupSubmenu> BuildLevel(std::size_t& pos, int depth, const CLoopScope& scope);
     std::string EvaluateLabel(const std::string& text, const std::string& service);
 
     std::unique_ptr<CUserPopupItem> m_root;
@@ -155,4 +156,5 @@ private:
     std::vector<CUserPopupLine> m_lines;
     // A label may run script text; a build started from inside one is refused.
     bool m_bBuilding = false;
+    CLifeToken m_life;
 };

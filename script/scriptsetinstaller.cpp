@@ -212,8 +212,7 @@ void CScriptSetInstaller::Reset()
     m_bInstall = 1;
     m_pSetting = nullptr;
     m_pDocument = nullptr;
-    m_documentGuard.clear();
-    m_bDocumentGuarded = false;
+    m_documentLife = CLifeRef();
 }
 
 void CScriptSetInstaller::GetFileListText(std::string& text) const
@@ -236,20 +235,29 @@ void CScriptSetInstaller::GetHostListText(std::string& text) const
 
 CScriptHost* CScriptSetInstaller::LiveDocument() const
 {
-    if (!m_pDocument || (m_bDocumentGuarded && !m_documentGuard))
+    if (!m_pDocument || !m_documentLife.IsAlive())
         return nullptr;
     return m_pDocument;
 }
 
 void CScriptSetInstaller::Message(UINT id, std::initializer_list<std::string_view> args)
 {
-    if (m_pHost)
-        m_pHost->ShowMessage(FormatString(id, args));
+    if (!m_pHost)
+        return;
+    // The box ends when the installer goes with its setting meanwhile.
+    CLoopScope scope;
+    scope.Watch(kLoopSetting, m_life);
+    m_pHost->ShowMessage(FormatString(id, args));
 }
 
 bool CScriptSetInstaller::AskOkCancel(UINT id, std::initializer_list<std::string_view> args)
 {
-    return m_pHost && m_pHost->AskOkCancel(FormatString(id, args));
+    if (!m_pHost)
+        return false;
+    CLoopScope scope;
+    scope.Watch(kLoopSetting, m_life);
+    const bool ok = m_pHost->AskOkCancel(FormatString(id, args));
+    return ok && !scope.IsGone();
 }
 
 int CScriptSetInstaller::ReadDescriptionFile(const std::string& path)
@@ -323,8 +331,7 @@ int CScriptSetInstaller::Start(const std::string& path, CSetting* pSetting, CScr
     Reset();
     m_pSetting = pSetting;
     m_pDocument = pDocument;
-    m_documentGuard = dynamic_cast<QObject*>(pDocument);
-    m_bDocumentGuarded = !m_documentGuard.isNull();
+    m_documentLife = pDocument ? pDocument->HostLife() : CLifeRef();
     m_bNewSetting = bNewSetting;
     m_bConnect = bConnect;
     if (!ReadDescriptionFile(path)) {
@@ -337,7 +344,7 @@ int CScriptSetInstaller::Start(const std::string& path, CSetting* pSetting, CScr
 
 void CScriptSetInstaller::Prepare()
 {
-    const std::weak_ptr<int> alive = m_alive;
+    const CLifeRef alive(m_life);
     if (!m_bNewSetting) {
         CScriptSetTexts texts;
         texts.setName = m_strName;
@@ -348,8 +355,13 @@ void CScriptSetInstaller::Prepare()
         texts.description = m_strMessage;
         GetFileListText(texts.files);
         GetHostListText(texts.hosts);
-        const bool ok = m_pHost && m_pHost->ConfirmInstall(texts);
-        if (alive.expired())
+        bool ok = false;
+        if (m_pHost) {
+            CLoopScope scope;
+            scope.Watch(kLoopSetting, alive);
+            ok = m_pHost->ConfirmInstall(texts);
+        }
+        if (!alive.IsAlive())
             return;
         if (!ok) {
             Reset();
@@ -374,23 +386,23 @@ void CScriptSetInstaller::Prepare()
         switch (CompareNames(m_presentNames, m_pSetting->ServiceFiles, *name, *file)) {
         case NAMES_FILE_TAKEN:
             Message(IDS_FILE_TAKEN, {*file});
-            if (!alive.expired())
+            if (alive.IsAlive())
                 Reset();
             return;
         case NAMES_NAME_TAKEN:
             Message(IDS_NAME_TAKEN, {*name});
-            if (!alive.expired())
+            if (alive.IsAlive())
                 Reset();
             return;
         case NAMES_BOTH_TAKEN:
             Message(IDS_BOTH_TAKEN, {*file, *name});
-            if (!alive.expired())
+            if (alive.IsAlive())
                 Reset();
             return;
         case NAMES_SAME_ENTRY: {
             const std::string service = *name, path = *file;
             const bool ok = AskOkCancel(IDS_REINSTALL, {service, path});
-            if (alive.expired())
+            if (!alive.IsAlive())
                 return;
             if (!ok) {
                 Reset();
@@ -398,7 +410,7 @@ void CScriptSetInstaller::Prepare()
             }
             if (CScriptHost* doc = LiveDocument())
                 doc->DisableScript(service);
-            if (alive.expired() || !m_pSetting)
+            if (!alive.IsAlive() || !m_pSetting)
                 return;
             confirmed.insert(path);
             break;
@@ -421,7 +433,7 @@ void CScriptSetInstaller::Prepare()
             return;
         }
         const bool ok = AskOkCancel(IDS_MAKE_FOLDER, {folder});
-        if (alive.expired())
+        if (!alive.IsAlive())
             return;
         if (!ok) {
             Reset();
@@ -439,7 +451,7 @@ void CScriptSetInstaller::Prepare()
         if (confirmed.count(*file) || !QFileInfo::exists(SjisPathToQString(*file)))
             continue;
         const bool ok = AskOkCancel(IDS_OVERWRITE, {service->empty() ? m_strName : *service, *file});
-        if (alive.expired())
+        if (!alive.IsAlive())
             return;
         if (!ok) {
             Reset();
@@ -451,7 +463,7 @@ void CScriptSetInstaller::Prepare()
 
 void CScriptSetInstaller::OnDownloadsDone(const std::string& setName)
 {
-    const std::weak_ptr<int> alive = m_alive;
+    const CLifeRef alive(m_life);
     if (!m_pSetting || m_localFiles.size() != m_serviceNames.size()) {
         Reset();
         return;
@@ -465,7 +477,7 @@ void CScriptSetInstaller::OnDownloadsDone(const std::string& setName)
             continue;
         if (MbCompareNoCase(name, *wanted) != 0) {
             Message(IDS_NAME_MISMATCH, {*file, *wanted});
-            if (!alive.expired())
+            if (alive.IsAlive())
                 Reset();
             return;
         }
@@ -476,9 +488,12 @@ void CScriptSetInstaller::OnDownloadsDone(const std::string& setName)
     }
     m_pSetting->Changed = 1;
     CStringList flags;
-    if (m_pHost)
+    if (m_pHost) {
+        CLoopScope scope;
+        scope.Watch(kLoopSetting, alive);
         m_pHost->ChooseScripts(LoadString(IDS_CHOOSE_SCRIPTS), newNames, flags);
-    if (alive.expired())
+    }
+    if (!alive.IsAlive())
         return;
     if (!m_pSetting || flags.size() != newNames.size()) {
         Reset();
@@ -497,11 +512,14 @@ void CScriptSetInstaller::OnDownloadsDone(const std::string& setName)
         for (auto n = names.begin(); n != names.end(); ++n, ++file, ++flag) {
             if (*flag != "1")
                 continue;
-            if (CScriptHost* live = LiveDocument())
+            if (CScriptHost* live = LiveDocument()) {
+                // Its /init may wait or ask: they end when the installer goes meanwhile.
+                CLoopScope scope;
+                scope.Watch(kLoopSetting, alive);
                 live->EnableScript(*n);
-            else
+            } else
                 setSwitch(*file, "on"); // the frame closed meanwhile: the setting keeps the choice
-            if (alive.expired() || !m_pSetting)
+            if (!alive.IsAlive() || !m_pSetting)
                 return;
         }
     } else {
@@ -527,7 +545,7 @@ void CScriptSetInstaller::OnDownloadsDone(const std::string& setName)
                 break;
             default:
                 Message(IDS_NAME_MISMATCH, {*file, *n});
-                if (!alive.expired())
+                if (alive.IsAlive())
                     Reset();
                 return;
             }
@@ -538,17 +556,17 @@ void CScriptSetInstaller::OnDownloadsDone(const std::string& setName)
 
 void CScriptSetInstaller::OnFailed(const std::string& setName)
 {
-    const std::weak_ptr<int> alive = m_alive;
+    const CLifeRef alive(m_life);
     Message(IDS_INSTALL_FAILED, {setName});
-    if (!alive.expired())
+    if (alive.IsAlive())
         EndInstallation();
 }
 
 void CScriptSetInstaller::OnInvalidFile(const std::string& path)
 {
-    const std::weak_ptr<int> alive = m_alive;
+    const CLifeRef alive(m_life);
     Message(IDS_INVALID_VSL, {path});
-    if (!alive.expired())
+    if (alive.IsAlive())
         Reset();
 }
 

@@ -3,12 +3,12 @@
 // the user choose which new scripts to enable and registers them. Idle until Start.
 #pragma once
 
-#include <QPointer>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/nestedloop.h"
 #include "platform/wintypes.h"
 #include "settings/scriptsetinstallerslot.h"
 
@@ -93,9 +93,8 @@ private:
     std::unique_ptr<CServiceInstall> m_pServiceInstall;
     CSetting* m_pSetting = nullptr;
     CScriptHost* m_pDocument = nullptr;
-    QPointer<QObject> m_documentGuard;
-    bool m_bDocumentGuarded = false;
+    CLifeRef m_documentLife;
     CScriptInstallHost* m_pHost = nullptr;
-    // Dropped when the installer goes, so a run that outlived it in a dialog stops there.
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    // Gone with the installer, so a run that outlived it in a dialog stops there.
+    CLifeToken m_life;
 };

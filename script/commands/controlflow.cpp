@@ -731,8 +731,9 @@ int CCommandContext::ForeachLoop(CStringArray& list, bool sorted)
     if (!functions.ParseFunctionBlock(name + "\r\n" + block, m_strServiceName))
         return SCRIPT_ERROR;
 
-    // The document and its tables outlive the loop; the service name is copied since a run
-    // may not change it, but this context's fields must not be read through a dangling table.
+    // The service name is copied since a run may not change it, but this context's fields must
+    // not be read through a dangling table. A run may close the document itself: the loop ends
+    // there, with nothing of it touched.
     CScriptHost* const document = m_pDocument;
     const std::string service = m_strServiceName;
     int status = SCRIPT_OK;
@@ -741,6 +742,8 @@ int CCommandContext::ForeachLoop(CStringArray& list, bool sorted)
         document->GetVarTable().SetVariable(keyVar, service, *key);
         document->GetVarTable().SetVariable(valueVar, service, *value);
         status = document->ExecuteCommand(name, service);
+        if (IsHostGone())
+            return SCRIPT_ERROR;
         if (status == SCRIPT_ERROR || status == SCRIPT_LOOP_LIMIT || status == SCRIPT_HALT ||
             status == SCRIPT_RETURN)
             break;

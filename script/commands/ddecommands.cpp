@@ -42,28 +42,31 @@ int CCommandContext::CmdDde(CStringArray& list)
     if (w.empty())
         return SCRIPT_ERROR;
     const std::string kind = w[0];
+    // The connects and transactions wait while events are served: the document may go
+    // meanwhile (the client itself stays with the program).
     if (EqualNoCase(kind, "REQUEST")) {
-        if (w.size() < 4 || !dde || !dde->ConnectEx(w[1], w[2]))
+        if (w.size() < 4 || !dde || !dde->ConnectEx(w[1], w[2]) || IsHostGone())
             return SCRIPT_ERROR;
         std::string answer;
-        if (dde->Request(w[1], w[2], w[3], kRequestTimeoutMs, answer))
+        const BOOL answered = dde->Request(w[1], w[2], w[3], kRequestTimeoutMs, answer);
+        if (answered && m_pDocument)
             m_pDocument->SendTextToTargets(m_strCurrentChannel, answer, FALSE);
         dde->Disconnect(w[1], w[2]);
-        return SCRIPT_OK;
+        return IsHostGone() ? SCRIPT_ERROR : SCRIPT_OK;
     }
     if (EqualNoCase(kind, "POKE")) {
-        if (w.size() < 5 || !dde || !dde->ConnectEx(w[1], w[2]))
+        if (w.size() < 5 || !dde || !dde->ConnectEx(w[1], w[2]) || IsHostGone())
             return SCRIPT_ERROR;
         dde->Poke(w[1], w[2], w[3], w[4], kTransactionTimeoutMs);
         dde->Disconnect(w[1], w[2]);
-        return SCRIPT_OK;
+        return IsHostGone() ? SCRIPT_ERROR : SCRIPT_OK;
     }
     if (EqualNoCase(kind, "EXECUTE")) {
-        if (w.size() < 4 || !dde || !dde->ConnectEx(w[1], w[2]))
+        if (w.size() < 4 || !dde || !dde->ConnectEx(w[1], w[2]) || IsHostGone())
             return SCRIPT_ERROR;
         dde->Execute(w[1], w[2], w[3], kTransactionTimeoutMs);
         dde->Disconnect(w[1], w[2]);
-        return SCRIPT_OK;
+        return IsHostGone() ? SCRIPT_ERROR : SCRIPT_OK;
     }
     if (!EqualNoCase(kind, "REQUESTEX") || w.size() < 5)
         return SCRIPT_ERROR;
@@ -88,7 +91,8 @@ int CCommandContext::RequestDdeLater(const std::string& service, const std::stri
     CScriptDdeClient* dde = m_pDocument ? m_pDocument->GetDdeClient() : nullptr;
     if (!dde || !dde->ConnectEx(service, topic))
         return -1;
-    if (!m_pDocument->HasMainFrame()) {
+    // The connect waited: a document that went meanwhile gets no callback.
+    if (IsHostGone() || !m_pDocument->HasMainFrame()) {
         dde->Disconnect(service, topic);
         return -1;
     }
@@ -107,7 +111,8 @@ int CCommandContext::CmdDdeAdvStart(CStringArray& list)
     CScriptDdeClient* dde = m_pDocument ? m_pDocument->GetDdeClient() : nullptr;
     if (!dde)
         return SCRIPT_ERROR;
-    return dde->StartAdvise(w[0], w[1], w[2], m_pDocument);
+    const int status = dde->StartAdvise(w[0], w[1], w[2], m_pDocument);
+    return IsHostGone() ? SCRIPT_ERROR : status;
 }
 
 int CCommandContext::CmdDdeAdvStop(CStringArray& list)

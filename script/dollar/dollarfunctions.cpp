@@ -126,6 +126,9 @@ int CallScriptFunction(CCommandContext& context, const std::string& name, const 
         line += " \"$" + std::to_string(n) + "\"";
     host->GetVarTable().UnsetGlobal("$result");
     const int status = host->ExecuteCommandEx(line, args, context.m_strServiceName);
+    // The run may have closed the document: its $result went with it.
+    if (context.IsHostGone())
+        return SCRIPT_ERROR;
     if (status == SCRIPT_LOOP_LIMIT || status == SCRIPT_HALT)
         return status;
     return host->GetVarTable().GetGlobal("$result", value) ? 1 : 0;

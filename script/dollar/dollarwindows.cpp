@@ -419,10 +419,16 @@ int DdeRequest(CDollarCall& c)
     std::string item;
     for (std::size_t i = 2; i < c.Count(); ++i)
         item += (i > 2 ? "," : "") + c.args[i];
+    // Both wait while events are served: the line ends when its document went meanwhile.
     if (!dde->ConnectEx(service, topic))
-        return 0;
+        return c.context.IsHostGone() ? SCRIPT_ERROR : 0;
+    if (c.context.IsHostGone())
+        return SCRIPT_ERROR;
     std::string answer;
-    if (dde->Request(service, topic, item, kDdeRequestTimeoutMs, answer))
+    const BOOL answered = dde->Request(service, topic, item, kDdeRequestTimeoutMs, answer);
+    if (c.context.IsHostGone())
+        return SCRIPT_ERROR;
+    if (answered)
         c.out = answer.substr(0, SjisCutLength(answer, kDdeAnswerBytes));
     else
         c.out.clear();
@@ -463,7 +469,10 @@ int IsDdeActive(CDollarCall& c)
     CScriptDdeClient* dde = DdeClient(c);
     if (c.Count() != 2 || !dde || c.args[0].empty() || c.args[1].empty())
         return 0;
-    c.out = Truth(dde->Probe(c.args[0], c.args[1]));
+    const BOOL open = dde->Probe(c.args[0], c.args[1]);
+    if (c.context.IsHostGone())
+        return SCRIPT_ERROR;
+    c.out = Truth(open);
     return 1;
 }
 

@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "control/ddeclient.h"
 #include "control/myddeclient.h"
 #include "tests/peers/ddepeer.h"
@@ -128,6 +130,49 @@ TEST(DdeClientSilent, SynchronousRequestEndsAtItsTimeOut)
     EXPECT_LT(t.elapsed(), 3000);
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(client.m_RequestConvs.front()->m_nLastError, DMLERR_DATAACKTIMEOUT);
+}
+
+// A script ends the conversation while a transaction of it waits (the wait serves other scripts):
+// the transaction fails at once and nothing of the conversation is touched afterwards.
+TEST(DdeClientHeld, ATransactionWhoseConversationEndsMeanwhileFailsAtOnce)
+{
+    REQUIRE_DDE_PEER();
+    struct Case
+    {
+        const char* call; // as the peer reports it
+        std::function<BOOL(CDDEClient&)> run;
+    };
+    const std::string text = "x";
+    const Case cases[] = {
+        {"Request",
+         [](CDDEClient& c) {
+             BYTE* data = nullptr;
+             DWORD size = 0;
+             const BOOL ok = c.Request(CF_TEXT, "Held", "Data", "Value", &data, &size, 20000);
+             delete[] data;
+             return ok;
+         }},
+        {"Poke", [&](CDDEClient& c) { return c.Poke(CF_TEXT, "Held", "Data", "Value", text.data(), 1, 20000); }},
+        {"Execute", [&](CDDEClient& c) { return c.Execute("Held", "Data", text.data(), 1, 20000); }},
+        {"AdviseStart", [](CDDEClient& c) { return c.StartAdvise(CF_TEXT, "Held", "Data", "Value", 20000); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        CDdePeer peer;
+        ASSERT_TRUE(peer.StartServer(QStringLiteral("Held"), QStringLiteral("Data"), {QStringLiteral("--hold")}));
+        CDDEClient client;
+        const bool advise = QLatin1String(c.call) == QLatin1String("AdviseStart");
+        ASSERT_TRUE(client.Initialize());
+        ASSERT_TRUE(client.Connect("Held", "Data", advise ? TRUE : FALSE));
+        peer.WhenCalled(QLatin1String(c.call), [&] { client.Disconnect("Held", "ALL"); });
+        QElapsedTimer t;
+        t.start();
+        EXPECT_FALSE(c.run(client));
+        EXPECT_LT(t.elapsed(), 10000);
+        EXPECT_TRUE(client.m_RequestConvs.empty());
+        EXPECT_TRUE(client.m_AdviseConvs.empty());
+        EXPECT_TRUE(peer.WaitForCall(QStringLiteral("Disconnect")));
+    }
 }
 
 TEST(DdeClientRetry, AttemptsAndWaits)

@@ -1,10 +1,12 @@
 // The Internet Phone launcher against a Python program serving "InternetPhone" on the bus.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "control/internetphoneclient.h"
 #include "platform/sjis.h"
@@ -75,6 +77,28 @@ TEST(InternetPhone, StartsTheProgramAndCallsAgain)
     ASSERT_TRUE(l.open(QIODevice::ReadOnly));
     EXPECT_TRUE(l.readAll().contains("\"item\": \"nick,192.0.2.7\""));
     EXPECT_GE(client.GetInitiateCount(), 2);
+}
+
+// The launcher goes (its owner closed) while its initiate waits for a slow program: the wait ends
+// and nothing of the launcher is touched afterwards.
+TEST(InternetPhone, ALauncherDeletedWhileItsInitiateWaits)
+{
+    REQUIRE_DDE_PEER();
+    CDdePeer phone;
+    ASSERT_TRUE(phone.StartServer(QStringLiteral("InternetPhone"), QStringLiteral("GetIP"),
+                                  {QStringLiteral("--connect-delay=4000")}));
+    CPhoneOwner owner;
+    auto client = std::make_unique<CInternetPhoneClient>(owner.GetSafeHwnd(), WM_IPHONE_NOTIFY);
+    ASSERT_TRUE(client->Create("/nonexistent/iphone", 100));
+    phone.WhenCalled(QStringLiteral("Connect"), [&] { client.reset(); });
+    QElapsedTimer t;
+    t.start();
+    // Called through a pointer of its own: the launcher is gone when the call returns.
+    CInternetPhoneClient* launcher = client.get();
+    launcher->GetIP();
+    EXPECT_EQ(client, nullptr);
+    EXPECT_LT(t.elapsed(), 4000);
+    EXPECT_TRUE(owner.m_answers.empty());
 }
 
 TEST(InternetPhone, GivesUpAfterSixInitiates)

@@ -92,18 +92,47 @@ bool CDdePeer::StartServer(const QString& service, const QString& topic, const Q
 
 QList<QJsonObject> CDdePeer::RunClient(const QString& service, const QStringList& ops, int timeoutMs)
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(kPython, QStringList{Script(), QStringLiteral("client"), service} + ops);
+    const std::unique_ptr<QProcess> p = StartClient(service, ops);
+    return FinishClient(*p, timeoutMs);
+}
+
+std::unique_ptr<QProcess> CDdePeer::StartClient(const QString& service, const QStringList& ops)
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(kPython, QStringList{Script(), QStringLiteral("client"), service} + ops);
+    return p;
+}
+
+QList<QJsonObject> CDdePeer::FinishClient(QProcess& client, int timeoutMs)
+{
+    if (!PumpUntil([&] { return client.state() == QProcess::NotRunning; }, timeoutMs)) {
+        client.kill();
+        client.waitForFinished(2000);
+    }
     QList<QJsonObject> lines;
     QByteArray partial;
-    const bool ended = PumpUntil([&] { return p.state() == QProcess::NotRunning; }, timeoutMs);
-    if (!ended) {
-        p.kill();
-        p.waitForFinished(2000);
-    }
-    ReadLines(partial, lines, p.readAllStandardOutput());
+    ReadLines(partial, lines, client.readAllStandardOutput());
     return lines;
+}
+
+void CDdePeer::WhenCalled(const QString& call, std::function<void()> act)
+{
+    if (!m_process)
+        return;
+    auto pending = std::make_shared<std::function<void()>>(std::move(act));
+    QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, m_process.get(), [this, call, pending] {
+        if (!*pending)
+            return;
+        for (const QJsonObject& o : Lines()) {
+            if (o.value(QStringLiteral("call")).toString() == call) {
+                const std::function<void()> run = std::move(*pending);
+                *pending = nullptr;
+                run();
+                return;
+            }
+        }
+    });
 }
 
 QList<QJsonObject> CDdePeer::Lines()

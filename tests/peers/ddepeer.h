@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 // A session bus of this test process alone (a dbus-daemon ended at exit), so that tests running
@@ -33,6 +34,13 @@ public:
     bool StartServer(const QString& service, const QString& topic, const QStringList& options = {});
     // Runs a client to its end while this thread's event loop turns (it may be talking to us).
     static QList<QJsonObject> RunClient(const QString& service, const QStringList& ops, int timeoutMs = 15000);
+    // Starts a client and returns at once; its answers come from FinishClient.
+    static std::unique_ptr<QProcess> StartClient(const QString& service, const QStringList& ops);
+    static QList<QJsonObject> FinishClient(QProcess& client, int timeoutMs = 15000);
+
+    // Runs act once, from whatever event loop turns when the server reports its first call
+    // of that name (a nested loop of this process included).
+    void WhenCalled(const QString& call, std::function<void()> act);
 
     // The server's lines so far, and a bounded wait for the first call of that name.
     QList<QJsonObject> Lines();

@@ -10,10 +10,11 @@
       in them standing for the conversation; answers {"out": [...]} or {"error": NAME}
       churn:COUNT[,TOPIC]  COUNT connections of their own, one after the other, each connects
       (to TOPIC, "" when not given) and leaves the bus
-  ddepeer.py server SERVICE TOPIC [--silent] [--refuse] [--item=NAME=VALUE]...
+  ddepeer.py server SERVICE TOPIC [--silent] [--hold] [--refuse] [--item=NAME=VALUE]...
       serves TOPIC with string items ("Value" is "hello"); prints "ready" once it owns the
-      name, then one JSON line per call. --silent never answers requests, --refuse refuses
-      every connect, --connect-delay=MS answers a connect that late.
+      name, then one JSON line per call. --silent never answers requests, --hold never answers
+      a request, poke, execute or advise start, --refuse refuses every connect,
+      --connect-delay=MS answers a connect that late.
 """
 import json
 import sys
@@ -124,11 +125,12 @@ def run_client(service, ops):
 
 
 class Server(dbus.service.Object):
-    def __init__(self, bus, topic, silent, refuse):
+    def __init__(self, bus, topic, silent, refuse, hold):
         super().__init__(bus, PATH)
         self.bus = bus
         self.topic = topic
-        self.silent = silent
+        self.silent = silent or hold
+        self.hold = hold
         self.refuse = refuse
         self.items = {"Value": "hello"}
         self.convs = {}
@@ -181,23 +183,35 @@ class Server(dbus.service.Object):
             return
         ok(dbus.ByteArray(self.items[str(item)].encode() + b"\0"))
 
-    @dbus.service.method(IFACE, in_signature="tsqay")
-    def Poke(self, conv, item, fmt, data):
+    @dbus.service.method(IFACE, in_signature="tsqay", async_callbacks=("ok", "err"))
+    def Poke(self, conv, item, fmt, data, ok, err):
         say(call="Poke", item=str(item), data=text(data), raw=list(bytes(data)))
+        if self.hold:
+            self.held.append(ok)
+            return
         self.items[str(item)] = text(data)
         for c in list(self.convs):
             self.advise(c, str(item))
+        ok()
 
-    @dbus.service.method(IFACE, in_signature="tay")
-    def Execute(self, conv, data):
+    @dbus.service.method(IFACE, in_signature="tay", async_callbacks=("ok", "err"))
+    def Execute(self, conv, data, ok, err):
         say(call="Execute", data=text(data), raw=list(bytes(data)))
+        if self.hold:
+            self.held.append(ok)
+            return
+        ok()
 
-    @dbus.service.method(IFACE, in_signature="tsqb")
-    def AdviseStart(self, conv, item, fmt, hot):
+    @dbus.service.method(IFACE, in_signature="tsqb", async_callbacks=("ok", "err"))
+    def AdviseStart(self, conv, item, fmt, hot, ok, err):
         say(call="AdviseStart", item=str(item), hot=bool(hot))
+        if self.hold:
+            self.held.append(ok)
+            return
         self.convs[int(conv)][1].add(str(item).lower())
         # The first value follows at once, as a changed one would.
         GLib.idle_add(lambda: self.advise(int(conv), str(item)) and False)
+        ok()
 
     @dbus.service.method(IFACE, in_signature="tsq")
     def AdviseStop(self, conv, item, fmt):
@@ -211,7 +225,7 @@ def main():
         run_client(sys.argv[2], sys.argv[3:])
         return
     bus = dbus.SessionBus()
-    server = Server(bus, sys.argv[3], "--silent" in sys.argv, "--refuse" in sys.argv)
+    server = Server(bus, sys.argv[3], "--silent" in sys.argv, "--refuse" in sys.argv, "--hold" in sys.argv)
     for a in sys.argv[4:]:
         if a.startswith("--connect-delay="):
             server.connect_delay_ms = int(a[len("--connect-delay="):])

@@ -1,10 +1,14 @@
 // The DDE calls over the session bus, against this process and against a Python peer.
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <QObject>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ddeml.h"
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "tests/peers/ddepeer.h"
 #include "tests/testutil.h"
@@ -223,6 +227,43 @@ TEST_F(DdemlTest, SynchronousRequestEndsAtItsTimeOut)
     // The server's name went: the client hears that the conversation ended.
     ASSERT_TRUE(PumpUntil([] { return SawType(XTYP_DISCONNECT); }));
     EXPECT_FALSE(SawType(XTYP_XACT_COMPLETE));
+}
+
+// What the caller of a connect or a transaction relies on goes while it waits: the wait ends at
+// once as a time-out would, and a conversation the server grants afterwards is ended there.
+TEST_F(DdemlTest, AWaitEndsWhenWhatItsCallerWatchesGoes)
+{
+    REQUIRE_DDE_PEER();
+    CDdePeer slow;
+    ASSERT_TRUE(slow.StartServer(QStringLiteral("Slow"), QStringLiteral("Data"), {QStringLiteral("--connect-delay=4000")}));
+    auto watched = std::make_unique<QObject>();
+    slow.WhenCalled(QStringLiteral("Connect"), [&] { watched.reset(); });
+    QElapsedTimer t;
+    t.start();
+    {
+        CLoopScope scope;
+        scope.Watch(kLoopOwner, watched.get());
+        EXPECT_EQ(Connect("Slow", "Data"), nullptr);
+        EXPECT_TRUE(scope.IsGone());
+    }
+    EXPECT_LT(t.elapsed(), 4000);
+    EXPECT_EQ(DdeGetLastError(m_client), DMLERR_NO_CONV_ESTABLISHED);
+    EXPECT_TRUE(slow.WaitForCall(QStringLiteral("Disconnect"), 10000));
+
+    CDdePeer held;
+    ASSERT_TRUE(held.StartServer(QStringLiteral("Held"), QStringLiteral("Data"), {QStringLiteral("--hold")}));
+    const HCONV c = Connect("Held", "Data");
+    ASSERT_NE(c, nullptr);
+    watched = std::make_unique<QObject>();
+    held.WhenCalled(QStringLiteral("Request"), [&] { watched.reset(); });
+    t.restart();
+    {
+        CLoopScope scope;
+        scope.Watch(kLoopOwner, watched.get());
+        EXPECT_EQ(Request(c, "Value", 20000), nullptr);
+    }
+    EXPECT_LT(t.elapsed(), 10000);
+    EXPECT_EQ(DdeGetLastError(m_client), DMLERR_DATAACKTIMEOUT);
 }
 
 // A client that goes away without saying so is disconnected.

@@ -3,9 +3,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "document/veloradoc.h"
+#include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "platform/userdirs.h"
 #include "res/stringtable.h"
@@ -185,6 +189,64 @@ TEST_F(InstallerTest, DescriptionsAndTheirTargets)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll().toStdString(),
               "[Service]\r\nName=Set\r\nAuthor=a\r\nMail=m\r\nUrlCount=1\r\nUrl0=http://e/a.vsf\r\nName0=A\r\n");
+}
+
+// The installer goes (with its setting) while one of its dialogs is open: the dialog's loop ends
+// at once and nothing of the installer is touched afterwards.
+TEST_F(InstallerTest, ADialogEndsWhenTheInstallerGoes)
+{
+    struct CDialogHost : CRecordingInstallHost
+    {
+        std::function<void()> dialog;
+        void ShowMessage(const std::string& text) override
+        {
+            CRecordingInstallHost::ShowMessage(text);
+            dialog();
+        }
+        bool AskOkCancel(const std::string& text) override
+        {
+            CRecordingInstallHost::AskOkCancel(text);
+            dialog();
+            return true;
+        }
+        bool ConfirmInstall(const CScriptSetTexts& t) override
+        {
+            CRecordingInstallHost::ConfirmInstall(t);
+            dialog();
+            return true;
+        }
+    };
+    struct Case
+    {
+        const char* what;
+        std::string vsl;
+    };
+    const std::string file = "UrlCount=1\r\nUrl0=http://example.org/a.vsf\r\nName0=A\r\n";
+    const Case cases[] = {
+        {"the set's confirmation", Vsl(std::string(kHead) + file)},
+        {"the folder question", Vsl(std::string(kHead) + file + "Dir0=NewFolder\r\n")},
+        {"the message of a broken description", Vsl("Name=Set\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDialogHost dialogs;
+        auto owned = std::make_unique<CScriptSetInstaller>();
+        CLoopResult shown;
+        int count = 0;
+        // The last dialog of a case is the one in which the installer goes.
+        dialogs.dialog = [&] {
+            if (++count < (QLatin1String(c.what) == QLatin1String("the folder question") ? 2 : 1))
+                return;
+            QTimer::singleShot(1, [&] { owned.reset(); });
+            shown = NestedLoop::WaitFor(20000);
+        };
+        owned->SetHost(&dialogs);
+        CScriptSetInstaller* running = owned.get();
+        running->Start(WriteVsl(c.vsl), &setting, nullptr, 0, 0);
+        EXPECT_EQ(owned, nullptr);
+        EXPECT_TRUE(shown.cut);
+        EXPECT_EQ(shown.gone & kLoopSetting, unsigned(kLoopSetting));
+    }
 }
 
 TEST(CompareNames, Codes)
