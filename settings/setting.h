@@ -258,7 +258,7 @@ public:
     CColumnList ChannelColumns;
 
     CChannelDB ChannelDB;
-    CStringList IgnoreMasks;  // never stored
+    CStringList IgnoreMasks;  // Ignore group; not in a preference file
 
     // Details.
     int bUseSocks{};
