@@ -637,6 +637,9 @@ void CVeloraView::OnScriptSettings()
     if (!self || result != IDOK || m_pSetting != pSetting || !m_pDoc)
         return;
     sheet->StoreInto(*pSetting);
+    // The list, its states and order are the user's work: on disk now, not only at a clean exit.
+    pSetting->Changed = 1;
+    SaveAllSettings();
     CVeloraDoc* doc = m_pDoc.get();
     doc->m_scriptServices.clear();
     doc->m_scriptFiles = pSetting->ServiceFiles;
