@@ -38,38 +38,6 @@ std::string Buttons(QWidget* w)
     return out;
 }
 
-void Type(QWidget* w, int id, const char* text)
-{
-    auto* edit = FindControl<QLineEdit>(w, id);
-    ASSERT_NE(edit, nullptr) << id;
-    edit->selectAll();
-    edit->del();
-    QTest::keyClicks(edit, QString::fromUtf8(text));
-}
-
-void Next(QWidget* w)
-{
-    QTest::mouseClick(Button(w, ID_WIZNEXT), Qt::LeftButton);
-}
-
-// Fills every page of the wizard from the name page to the finish page.
-void FillAll(CPrefWizardSheetScript* w, const char* name, const char* server, int port)
-{
-    Type(w, 1233, name);
-    Next(w);
-    Type(w, 1231, "Test User");
-    Type(w, 1232, "user@example.jp");
-    Next(w);
-    Type(w, 1094, server);
-    Type(w, 1196, std::to_string(port).c_str());
-    Next(w);
-    Type(w, 1096, "wizard");
-    Next(w);
-    Next(w); // no password
-    QTest::keyClicks(FindControl<QPlainTextEdit>(w, 1241), QStringLiteral("#one"));
-    Next(w);
-}
-
 TEST(PrefWizard, ButtonsFollowThePagesTheirTextsAndTheWayBack)
 {
     CSettingList list;
@@ -78,27 +46,27 @@ TEST(PrefWizard, ButtonsFollowThePagesTheirTextsAndTheWayBack)
     bool connectChecked = false;
     CDialogWatcher<CPrefWizardSheetScript> watcher([&](CPrefWizardSheetScript* w) {
         seen.push_back(Buttons(w)); // name, empty
-        Type(w, 1233, "n");
+        TypeText(w, 1233, "n");
         seen.push_back(Buttons(w));
-        Next(w);
+        ClickNext(w);
         seen.push_back(Buttons(w)); // user, empty
-        Type(w, 1231, "u");
+        TypeText(w, 1231, "u");
         seen.push_back(Buttons(w));
-        Type(w, 1232, "m");
+        TypeText(w, 1232, "m");
         seen.push_back(Buttons(w));
-        Next(w);
-        Type(w, 1094, "s");
+        ClickNext(w);
+        TypeText(w, 1094, "s");
         seen.push_back(Buttons(w)); // server without port
-        Type(w, 1196, "1");
+        TypeText(w, 1196, "1");
         seen.push_back(Buttons(w));
-        Next(w);
+        ClickNext(w);
         seen.push_back(Buttons(w)); // nick, empty
-        Type(w, 1096, "k");
-        Next(w);
+        TypeText(w, 1096, "k");
+        ClickNext(w);
         seen.push_back(Buttons(w)); // password
-        Next(w);
+        ClickNext(w);
         seen.push_back(Buttons(w)); // channels keep the password page's buttons
-        Next(w);
+        ClickNext(w);
         seen.push_back(Buttons(w)); // finish
         connectChecked = FindControl<QCheckBox>(w, 1235)->isChecked();
         QTest::mouseClick(Button(w, ID_WIZBACK), Qt::LeftButton);
@@ -130,8 +98,8 @@ TEST(PrefWizard, TheNamePageRefusesTakenNamesAndDefault)
         int page = -1;
         QString selected;
         CDialogWatcher<CPrefWizardSheetScript> watcher([&](CPrefWizardSheetScript* w) {
-            Type(w, 1233, c.name);
-            Next(w);
+            TypeText(w, 1233, c.name);
+            ClickNext(w);
             page = w->GetActiveIndex();
             selected = FindControl<QLineEdit>(w, 1233)->selectedText();
             QTest::mouseClick(Button(w, IDCANCEL), Qt::LeftButton);
@@ -159,7 +127,7 @@ TEST(PrefWizard, StoresThePagesAndLeavesNoAliasesOrReservedChannels)
     CPrefWizardSheetScript wizard(AFX_IDS_APP_TITLE, FALSE, &list);
     wizard.LoadFrom(&s);
     CDialogWatcher<CPrefWizardSheetScript> watcher([&](CPrefWizardSheetScript* w) {
-        FillAll(w, "net", "irc.example", 6667);
+        FillWizard(w, "net", "irc.example", 6667);
         QTest::mouseClick(Button(w, ID_WIZFINISH), Qt::LeftButton);
     });
     ASSERT_EQ(wizard.DoModal(), ID_WIZFINISH);
@@ -197,7 +165,7 @@ TEST(PrefWizard, ALoadedSettingShowsOnEveryPageAndFinishesUnchanged)
             for (int id : {1233, 1231, 1232, 1094, 1196, 1096})
                 if (auto* e = FindControl<QLineEdit>(w, id); e && e->isVisible())
                     shown.emplace_back(id, e->text());
-            Next(w);
+            ClickNext(w);
         }
         QTest::mouseClick(Button(w, ID_WIZFINISH), Qt::LeftButton);
         if (w->isVisible())
@@ -239,14 +207,14 @@ TEST(PrefWizard, TheScriptPageShowsTheSetAndItsInstallCheck)
     QString name, author, files, buttons;
     bool checked = false;
     CDialogWatcher<CPrefWizardSheetScript> watcher([&](CPrefWizardSheetScript* w) {
-        FillAll(w, "net", "irc.example", 6667);
+        FillWizard(w, "net", "irc.example", 6667);
         name = FindControl<QLineEdit>(w, 1191)->text();
         author = FindControl<QLineEdit>(w, 1211)->text();
         files = FindControl<QPlainTextEdit>(w, 1237)->toPlainText();
         checked = FindControl<QCheckBox>(w, 1236)->isChecked();
         buttons = QString::fromStdString(Buttons(w));
         FindControl<QCheckBox>(w, 1236)->click();
-        Next(w);
+        ClickNext(w);
         QTest::mouseClick(Button(w, ID_WIZFINISH), Qt::LeftButton);
     });
     ASSERT_EQ(wizard.DoModal(), ID_WIZFINISH);
@@ -270,7 +238,7 @@ TEST(PrefWizard, FirstStartWithoutASettingCreatesOneThatConnects)
     {
         CVeloraApp app;
         CDialogWatcher<CPrefWizardSheetScript> wizard([&](CPrefWizardSheetScript* w) {
-            FillAll(w, "local", "127.0.0.1", server.Port());
+            FillWizard(w, "local", "127.0.0.1", server.Port());
             QTest::mouseClick(Button(w, ID_WIZFINISH), Qt::LeftButton);
         });
         ASSERT_TRUE(app.InitInstance({}));
