@@ -104,13 +104,10 @@ BOOL CPropWizPrefName::OnKillActive()
 {
     UpdateData(TRUE);
     bool stay = false;
-    if (m_strName.empty())
+    if (m_strName.empty()) {
         stay = true;
-    else if (m_pSettingList && m_pSettingList->FindByName(m_strName)) {
-        MessageBox(IDS_SETTING_NAME_USED, {m_strName});
-        stay = true;
-    } else if (MbCompareNoCase(m_strName, "Default") == 0) {
-        MessageBox(IDS_SETTING_NAME_INVALID, {m_strName});
+    } else if (const UINT problem = SettingNameProblem(m_pSettingList, m_strName)) {
+        MessageBox(problem, {m_strName});
         stay = true;
     }
     if (!stay)

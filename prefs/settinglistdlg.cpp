@@ -22,6 +22,7 @@
 
 #include "platform/nestedloop.h"
 #include "platform/profile.h"
+#include "prefs/ircsettingfields.h"
 #include "prefs/prefirc.h"
 #include "prefs/prefmessagesink.h"
 #include "prefs/velconfirm.h"
@@ -572,10 +573,17 @@ void CSettingListDlg::OnImport()
         PrefMessageBox(m_pMessages, this, IDS_BAD_NAME);
         return;
     }
-    while (m_pSettingList->FindByName(name)) {
-        const int answer = PrefMessageBox(m_pMessages, this, IDS_ASK_RENAME, {}, MB_YESNO | MB_ICONEXCLAMATION);
-        if (scope.IsGone() || answer != IDYES)
-            return;
+    // A taken name asks whether to rename; one the store cannot hold says why and asks for another.
+    while (const UINT problem = SettingNameProblem(m_pSettingList, name)) {
+        if (problem == IDS_SETTING_NAME_USED) {
+            const int answer = PrefMessageBox(m_pMessages, this, IDS_ASK_RENAME, {}, MB_YESNO | MB_ICONEXCLAMATION);
+            if (scope.IsGone() || answer != IDYES)
+                return;
+        } else {
+            PrefMessageBox(m_pMessages, this, problem, {name});
+            if (scope.IsGone())
+                return;
+        }
         CInputBoxDlg box(this);
         box.m_strPrompt = LoadString(IDS_ASK_NEW_NAME);
         const int result = box.DoModal();
@@ -583,10 +591,9 @@ void CSettingListDlg::OnImport()
             return;
         name = box.m_strText;
     }
-    // A name that cannot be a setting's own key ("Default", a "\") is refused, not stored.
     auto* s = new CSetting;
     const CVelGuardedValues before = TakeGuardedValues(*s);
-    if (!IsValidSettingName(name) || !s->ReadFile(path, name)) {
+    if (!s->ReadFile(path, name)) {
         delete s;
         PrefMessageBox(m_pMessages, this, IDS_BAD_NAME);
         return;
@@ -595,8 +602,10 @@ void CSettingListDlg::OnImport()
     // The box ran its own event loop: the name may have been taken, or the dialog closed.
     if (scope.IsGone() || !m_pSettingList->Add(s)) {
         delete s;
-        if (!scope.IsGone())
-            PrefMessageBox(m_pMessages, this, IDS_BAD_NAME);
+        if (!scope.IsGone()) {
+            const UINT problem = SettingNameProblem(m_pSettingList, name);
+            PrefMessageBox(m_pMessages, this, problem ? problem : IDS_BAD_NAME, {name});
+        }
         return;
     }
     AddAtEnd(s, true);

@@ -149,6 +149,31 @@ TEST_F(ModifySheet, RenameIsCheckedAgainstTheOtherSettings)
     EXPECT_EQ(dlg->m_pList->item(0)->text(), QStringLiteral("renamed"));
 }
 
+// A name the store cannot hold is refused where it is typed, and the setting is not lost: the
+// next start finds it under its name with what it held.
+TEST_F(ModifySheet, ARenameToANameTheStoreCannotHoldIsRefused)
+{
+    app.m_settingList.GetAt(0)->MaxHistory = 77;
+    const char* const names[] = {"servers", "Servers", "SERVERS", "a\\b", "default"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        Modify(0, [&](CPropertySheet* s) {
+            Control<QLineEdit>(s, 1015)->setText(QString::fromUtf8(name));
+            s->GetOKButton()->click();
+        });
+        ASSERT_FALSE(sink.shown.isEmpty());
+        EXPECT_EQ(sink.shown.last(), QString::fromUtf8(name) + QString::fromUtf8("は不適当な設定名です。別の設定名を入力してください。"));
+    }
+    EXPECT_EQ(sink.shown.size(), 5);
+    EXPECT_EQ(app.m_settingList.GetAt(0)->Name, "abc");
+    app.ExitInstance();
+    CSettingList stored;
+    stored.Load();
+    ASSERT_EQ(stored.GetCount(), 2);
+    EXPECT_EQ(stored.GetAt(0)->Name, "abc");
+    EXPECT_EQ(stored.GetAt(0)->MaxHistory, 77);
+}
+
 TEST_F(ModifySheet, TheTreeListsTheGroupsAndOpensTheGeneralSheetOnTheChosenPage)
 {
     QStringList roots, general;

@@ -79,7 +79,7 @@ TEST(PrefWizard, ButtonsFollowThePagesTheirTextsAndTheWayBack)
     EXPECT_TRUE(wizard.IsConnectNowChecked());
 }
 
-TEST(PrefWizard, TheNamePageRefusesTakenNamesAndDefault)
+TEST(PrefWizard, TheNamePageRefusesTakenNamesAndOnesTheStoreCannotHold)
 {
     CSettingList list;
     auto* abc = new CSetting;
@@ -90,7 +90,8 @@ TEST(PrefWizard, TheNamePageRefusesTakenNamesAndDefault)
         const char* name;
         UINT message;
     };
-    const Case cases[] = {{"ABC", 61566}, {"DEFAULT", 61569}, {"abcd", 0}};
+    const Case cases[] = {{"ABC", 61566},     {"DEFAULT", 61569}, {"servers", 61569}, {"Servers", 61569},
+                          {"SERVERS", 61569}, {"a\\b", 61569},  {"abcd", 0}};
     for (const Case& c : cases) {
         CRecordingSink sink;
         CPrefWizardSheetScript wizard(AFX_IDS_APP_TITLE, FALSE, &list);

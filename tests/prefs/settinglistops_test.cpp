@@ -225,18 +225,24 @@ struct ImportCase
     std::deque<int> answers;    // to the boxes, in turn
     std::vector<const char*> typed; // into the new-name box, in turn
     const char* added;          // the new setting, or null
-    std::vector<UINT> boxes;    // the texts shown
+    std::vector<std::pair<UINT, const char*>> boxes; // the texts shown, with their argument
 };
 
 TEST_F(SettingListOps, ImportRenamesWhenTheNameIsTaken)
 {
     const ImportCase cases[] = {
         {"a free name is taken as it is", "fresh", {}, {}, "fresh", {}},
-        {"no name in the file", nullptr, {}, {}, nullptr, {61700}},
-        {"a taken name in another case, not renamed", "ABC", {IDNO}, {}, nullptr, {61698}},
-        {"renamed twice until free", "ABC", {IDYES, IDYES}, {"Third", "mine"}, "mine", {61698, 61698}},
-        {"an empty new name gives up", "abc", {IDYES}, {""}, nullptr, {61698}},
-        {"the default setting's name is not a setting's", "Default", {}, {}, nullptr, {61700}},
+        {"no name in the file", nullptr, {}, {}, nullptr, {{61700, nullptr}}},
+        {"a taken name in another case, not renamed", "ABC", {IDNO}, {}, nullptr, {{61698, nullptr}}},
+        {"renamed twice until free", "ABC", {IDYES, IDYES}, {"Third", "mine"}, "mine", {{61698, nullptr}, {61698, nullptr}}},
+        {"an empty new name gives up", "abc", {IDYES}, {""}, nullptr, {{61698, nullptr}}},
+        // Names the store cannot hold: said why, and asked for another.
+        {"the default setting's name, not renamed", "Default", {}, {""}, nullptr, {{61569, "Default"}}},
+        {"the list's own key, renamed", "servers", {}, {"kept"}, "kept", {{61569, "servers"}}},
+        {"renamed to another such name, then to a free one", "a\\b", {}, {"SERVERS", "free"}, "free",
+         {{61569, "a\\b"}, {61569, "SERVERS"}}},
+        {"renamed to a taken name, then to a free one", "Servers", {IDOK, IDYES}, {"abc", "last"}, "last",
+         {{61569, "Servers"}, {61698, nullptr}}},
     };
     QTemporaryDir dir;
     for (const ImportCase& c : cases) {
@@ -267,8 +273,8 @@ TEST_F(SettingListOps, ImportRenamesWhenTheNameIsTaken)
             rows = Rows();
         });
         QStringList expected;
-        for (UINT id : c.boxes)
-            expected << Text(id);
+        for (const auto& [id, arg] : c.boxes)
+            expected << QString::fromStdString(arg ? CRecordingSink::Expected(id, {arg}) : CRecordingSink::Expected(id));
         EXPECT_EQ(sink.shown, expected);
         auto after = before;
         if (c.added) {
