@@ -488,6 +488,25 @@ int CPrefWizardSheetScript::DoModal()
     return m_nResult;
 }
 
+int CPrefWizardSheetScript::RunAndAdd(CSetting* pSetting, CSettingList& list, const std::function<bool()>& stop)
+{
+    if (!pSetting)
+        return IDCANCEL;
+    const auto stopped = [&stop] { return stop && stop(); };
+    for (;;) {
+        if (DoModal() != ID_WIZFINISH || stopped())
+            return IDCANCEL;
+        SaveTo(pSetting);
+        pSetting->Changed = 1;
+        const UINT problem = SettingNameProblem(&list, pSetting->Name);
+        if (!problem && list.Add(pSetting))
+            return ID_WIZFINISH;
+        m_name.MessageBox(problem ? problem : IDS_SETTING_NAME_USED, {pSetting->Name});
+        if (stopped())
+            return IDCANCEL;
+    }
+}
+
 void CPrefWizardSheetScript::showEvent(QShowEvent* e)
 {
     if (!m_bInitDone && !e->spontaneous()) {

@@ -45,7 +45,6 @@ std::string g_strLastSettingFolder;
 namespace {
 
 constexpr UINT IDS_CANNOT_DELETE = 61544;
-constexpr UINT IDS_NAME_IN_USE = 61566;
 constexpr UINT IDS_ASK_DELETE = 61568;
 constexpr UINT IDS_AUTO_CONNECT = 61589;
 constexpr UINT IDS_NO_AUTO_CONNECT = 61590;
@@ -335,22 +334,14 @@ void CSettingListDlg::OnNew()
     wizard.m_name.EnsureInitialized();
     CLoopScope scope;
     scope.Watch(kLoopOwner, this);
-    const int result = wizard.DoModal();
+    const int result = wizard.RunAndAdd(s.get(), *m_pSettingList, [&scope] { return scope.IsGone(); });
+    // Once added, the list owns it.
+    CSetting* added = result == ID_WIZFINISH ? s.release() : nullptr;
     if (scope.IsGone())
         return;
-    if (result == ID_WIZFINISH) {
-        wizard.SaveTo(s.get());
-        s->Changed = 1;
-        CSetting* added = s.get();
-        // The wizard checked the name; something may have taken it while the wizard ran.
-        if (!m_pSettingList->Add(added)) {
-            PrefMessageBox(m_pMessages, this, IDS_NAME_IN_USE, {added->Name});
-            if (!scope.IsGone())
-                FocusList();
-            return;
-        }
-        s.release();
-        AddAtEnd(added, false);
+    if (added) {
+        // On disk at once: at first start it is the user's only setting.
+        AddAtEnd(added, true);
         if (wizard.IsConnectNowChecked()) {
             OnConnect();
             return;
@@ -443,6 +434,8 @@ void CSettingListDlg::OnDelete()
     RefillList();
     for (CSetting* other : *m_pSettingList)
         other->Changed = 1;
+    // Gone from the disk too: a kill before Close would bring it back.
+    m_pSettingList->SaveAll();
     FocusList();
 }
 
