@@ -393,6 +393,9 @@ void CSettingListDlg::OnModify()
             irc.m_bEditing = FALSE;
             SelectRow(m_pSettingList->IndexOf(s));
             OnSelchangeList();
+        } else if (others.HasStored() && !scope.IsGone()) {
+            // However the sheet was left, what the tree's editors stored cannot be taken back.
+            m_pSettingList->SaveAll();
         }
     }
     if (scope.Gone() & kLoopOwner)
