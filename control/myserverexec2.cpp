@@ -61,7 +61,8 @@ void CMyServer::ExecOpenVel(const std::string& text)
     if (!list.IsEmpty())
         setting->CopyAsNew(list.GetAt(0));
     const CVelGuardedValues before = TakeGuardedValues(*setting);
-    if (!setting->LoadFromFile(text))
+    // A name the store cannot hold is refused on the wizard's name page, where another is typed.
+    if (!setting->LoadFromFile(text, true))
         return;
     QPointer<CVeloraView> current(m_pHost->GetDdeCurrentFrame());
     ConfirmSettingFileValues(before, *setting, current, m_pMessageSink);
@@ -72,14 +73,11 @@ void CMyServer::ExecOpenVel(const std::string& text)
     CPrefWizardSheetScript wizard(AFX_IDS_APP_TITLE, bWithScripts, &list, nullptr, 0, &info);
     wizard.SetMessageSink(m_pMessageSink);
     wizard.LoadFrom(setting.get());
-    if (wizard.DoModal() != ID_WIZFINISH)
+    // A name taken while the wizard was open brings the wizard back with what was typed.
+    if (wizard.RunAndAdd(setting.get(), list) != ID_WIZFINISH)
         return;  // the new setting goes with its owner
-    wizard.SaveTo(setting.get());
-    setting->Changed = 1;
-    // Another program may have taken the name while the wizard was open.
-    if (!list.Add(setting.get()))
-        return;
     CSetting* added = setting.release();
+    list.SaveAll();
     m_pHost->AnnounceDdeSetting(added);
     const BOOL bConnect = wizard.IsConnectNowChecked();
     if (bWithScripts && wizard.IsScriptInstallChecked()) {

@@ -141,13 +141,14 @@ BOOL CMyServer::PokeServerData(const std::string& text)
     s->Nick = *field++;
     s->UID = *field++;
     s->RealName = *field;
-    // Exit saves it with the list.
     s->Changed = 1;
     // The list refuses a name that cannot be a setting's key of its own ("Default", a "\").
     if (!list.Add(s)) {
         delete s;
         return FALSE;
     }
+    // On disk at once, as a setting the user makes is.
+    list.SaveAll();
     m_pHost->AnnounceDdeSetting(s);
     return TRUE;
 }
@@ -171,6 +172,10 @@ BOOL CMyServer::Poke(UINT wFmt, const std::string& topic, const std::string& ite
     // The data may be a password: the trace names the transaction only.
     Status("CMyServer  poke: [%s|%s]", topic.c_str(), item.c_str());
     if (MbCompareNoCase(topic, "POKE_SETSERVDATA") == 0) {
+        // A setting whose name the store cannot hold is not added: the poke was not processed.
+        CStringList fields;
+        if (SplitFields(text, fields) && !IsValidSettingName(fields.front()))
+            return FALSE;
         PokeServerData(text);
     } else if (MbCompareNoCase(topic, "POKE_SETSERVDATAPASS") == 0) {
         PokeServerPassword(text);

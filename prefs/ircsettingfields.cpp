@@ -34,6 +34,16 @@ QLabel* MakeLabel(QWidget* parent, const char* text, QWidget* buddy)
 
 } // namespace
 
+UINT SettingNameProblem(const CSettingList* pList, const std::string& name, const CSetting* pExcept)
+{
+    if (pList)
+        for (const CSetting* s : *pList)
+            if (s != pExcept && MbCompareNoCase(s->Name, name) == 0)
+                return IDS_SETTING_NAME_USED;
+    // The store's own rule: a name it would skip on saving is lost with all it holds.
+    return IsValidSettingName(name) ? 0 : IDS_SETTING_NAME_INVALID;
+}
+
 void CIrcSettingFields::CreateControls(QWidget* parent, int nComboID)
 {
     m_pParent = parent;
@@ -138,17 +148,8 @@ int CIrcSettingFields::Validate(const CSettingList* pList, const CSetting* pExce
         PrefMessageBox(sink, parent, IDS_SETTING_FIELDS_EMPTY);
         return 0;
     }
-    if (pList)
-        for (const CSetting* s : *pList) {
-            if (s == pExcept)
-                continue;
-            if (MbCompareNoCase(s->Name, m_strName) == 0) {
-                PrefMessageBox(sink, parent, IDS_SETTING_NAME_USED, {m_strName});
-                return 0;
-            }
-        }
-    if (MbCompareNoCase(m_strName, "Default") == 0) {
-        PrefMessageBox(sink, parent, IDS_SETTING_NAME_INVALID, {m_strName});
+    if (const UINT problem = SettingNameProblem(pList, m_strName, pExcept)) {
+        PrefMessageBox(sink, parent, problem, {m_strName});
         return 0;
     }
     return 1;

@@ -23,6 +23,10 @@ inline constexpr UINT IDS_SETTING_FIELDS_EMPTY = 61567;
 inline constexpr UINT IDS_SETTING_NAME_INVALID = 61569;
 inline constexpr UINT IDS_TITLE_IRC = 61641;
 
+// Why the list cannot take a setting of that name: IDS_SETTING_NAME_USED (another setting has
+// it, pExcept aside), IDS_SETTING_NAME_INVALID (no key of its own can carry it), or 0.
+UINT SettingNameProblem(const CSettingList* pList, const std::string& name, const CSetting* pExcept = nullptr);
+
 class CIrcSettingFields : public QObject
 {
     Q_OBJECT

@@ -15,12 +15,7 @@ CSetting* RunNewSettingWizard(CSettingList& list, BOOL& bConnectNow, QWidget* pa
     CPrefWizardSheetScript wizard(AFX_IDS_APP_TITLE, FALSE, &list, parent);
     wizard.SetMessageSink(sink);
     wizard.LoadFrom(setting.get());
-    if (wizard.DoModal() != ID_WIZFINISH)
-        return nullptr;
-    wizard.SaveTo(setting.get());
-    setting->Changed = 1;
-    // The list may have taken the name meanwhile (another program adds settings too).
-    if (!list.Add(setting.get()))
+    if (wizard.RunAndAdd(setting.get(), list) != ID_WIZFINISH)
         return nullptr;
     bConnectNow = wizard.IsConnectNowChecked();
     return setting.release();

@@ -249,10 +249,12 @@ void CPrefOthers::OnOpen()
                 d->UpdateTitle();
                 d->RestartNotify();
             }
-            // These two groups are written at once, whatever becomes of the Modify sheet.
+            // The sheet's groups are written at once, whatever becomes of the Modify sheet: its
+            // DCC page edits the Ignore group (its resume switch goes with the list's save).
             if (!s->Temporary && IsValidSettingName(s->Name)) {
                 s->EventSwitch.Save(s->Name);
                 s->NotifyList.SaveToRegistry(s->Name);
+                s->SaveGroup(s->Name, "Ignore");
             }
             stored = true;
         }
@@ -330,6 +332,7 @@ void CPrefOthers::OnOpen()
         dlg.m_list = s->IgnoreMasks;
         if (dlg.DoModal() == IDOK && alive()) {
             s->IgnoreMasks = dlg.m_list;
+            s->Changed = 1;
             stored = true;
         }
         break;
@@ -358,6 +361,8 @@ void CPrefOthers::OnOpen()
         return;
     }
     }
-    if (stored && alive())
+    if (stored && alive()) {
+        m_bStored = true;
         CancelToClose();
+    }
 }

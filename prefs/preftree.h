@@ -42,6 +42,9 @@ public:
 
     void FillTree();
     void OnOpen();
+    // Whether an editor stored into the setting since the page was made: the sheet's Cancel
+    // then keeps it.
+    bool HasStored() const { return m_bStored; }
 
     // The edited setting's index in the list (-1 until the caller sets it), the list and the
     // frames; without them OnOpen does nothing.
@@ -58,4 +61,5 @@ private:
     // After an editor stored something: the sheet's Cancel becomes Close.
     void CancelToClose();
     QPushButton* m_pOpen = nullptr;
+    bool m_bStored = false;
 };

@@ -104,13 +104,10 @@ BOOL CPropWizPrefName::OnKillActive()
 {
     UpdateData(TRUE);
     bool stay = false;
-    if (m_strName.empty())
+    if (m_strName.empty()) {
         stay = true;
-    else if (m_pSettingList && m_pSettingList->FindByName(m_strName)) {
-        MessageBox(IDS_SETTING_NAME_USED, {m_strName});
-        stay = true;
-    } else if (MbCompareNoCase(m_strName, "Default") == 0) {
-        MessageBox(IDS_SETTING_NAME_INVALID, {m_strName});
+    } else if (const UINT problem = SettingNameProblem(m_pSettingList, m_strName)) {
+        MessageBox(problem, {m_strName});
         stay = true;
     }
     if (!stay)
@@ -489,6 +486,25 @@ int CPrefWizardSheetScript::DoModal()
     if (NestedLoop::ExecDialog(*this).cut)
         m_nResult = IDCANCEL;
     return m_nResult;
+}
+
+int CPrefWizardSheetScript::RunAndAdd(CSetting* pSetting, CSettingList& list, const std::function<bool()>& stop)
+{
+    if (!pSetting)
+        return IDCANCEL;
+    const auto stopped = [&stop] { return stop && stop(); };
+    for (;;) {
+        if (DoModal() != ID_WIZFINISH || stopped())
+            return IDCANCEL;
+        SaveTo(pSetting);
+        pSetting->Changed = 1;
+        const UINT problem = SettingNameProblem(&list, pSetting->Name);
+        if (!problem && list.Add(pSetting))
+            return ID_WIZFINISH;
+        m_name.MessageBox(problem ? problem : IDS_SETTING_NAME_USED, {pSetting->Name});
+        if (stopped())
+            return IDCANCEL;
+    }
 }
 
 void CPrefWizardSheetScript::showEvent(QShowEvent* e)

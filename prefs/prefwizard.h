@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,12 @@ public:
     void SaveTo(CSetting* pSetting) const;
     // ID_WIZFINISH when the user pressed Finish, else IDCANCEL (also when the run was cut short).
     int DoModal();
+    // The wizard until its setting is in the list: on Finish the pages store into the setting,
+    // which is marked changed and added (the list owns it then). A name the list refuses at that
+    // point (another program took it meanwhile) is told and the wizard comes again with all that
+    // was typed. ID_WIZFINISH once added; IDCANCEL when cancelled, or when stop() answers true
+    // after a nested loop (what the caller relies on went).
+    int RunAndAdd(CSetting* pSetting, CSettingList& list, const std::function<bool()>& stop = {});
     BOOL IsConnectNowChecked() const { return m_finish.m_bConnectNow == 1; }
     BOOL IsScriptInstallChecked() const { return m_service.m_bInstall == 1; }
 

@@ -22,6 +22,7 @@
 
 #include "platform/nestedloop.h"
 #include "platform/profile.h"
+#include "prefs/ircsettingfields.h"
 #include "prefs/prefirc.h"
 #include "prefs/prefmessagesink.h"
 #include "prefs/velconfirm.h"
@@ -44,7 +45,6 @@ std::string g_strLastSettingFolder;
 namespace {
 
 constexpr UINT IDS_CANNOT_DELETE = 61544;
-constexpr UINT IDS_NAME_IN_USE = 61566;
 constexpr UINT IDS_ASK_DELETE = 61568;
 constexpr UINT IDS_AUTO_CONNECT = 61589;
 constexpr UINT IDS_NO_AUTO_CONNECT = 61590;
@@ -334,22 +334,14 @@ void CSettingListDlg::OnNew()
     wizard.m_name.EnsureInitialized();
     CLoopScope scope;
     scope.Watch(kLoopOwner, this);
-    const int result = wizard.DoModal();
+    const int result = wizard.RunAndAdd(s.get(), *m_pSettingList, [&scope] { return scope.IsGone(); });
+    // Once added, the list owns it.
+    CSetting* added = result == ID_WIZFINISH ? s.release() : nullptr;
     if (scope.IsGone())
         return;
-    if (result == ID_WIZFINISH) {
-        wizard.SaveTo(s.get());
-        s->Changed = 1;
-        CSetting* added = s.get();
-        // The wizard checked the name; something may have taken it while the wizard ran.
-        if (!m_pSettingList->Add(added)) {
-            PrefMessageBox(m_pMessages, this, IDS_NAME_IN_USE, {added->Name});
-            if (!scope.IsGone())
-                FocusList();
-            return;
-        }
-        s.release();
-        AddAtEnd(added, false);
+    if (added) {
+        // On disk at once: at first start it is the user's only setting.
+        AddAtEnd(added, true);
         if (wizard.IsConnectNowChecked()) {
             OnConnect();
             return;
@@ -401,6 +393,9 @@ void CSettingListDlg::OnModify()
             irc.m_bEditing = FALSE;
             SelectRow(m_pSettingList->IndexOf(s));
             OnSelchangeList();
+        } else if (others.HasStored() && !scope.IsGone()) {
+            // However the sheet was left, what the tree's editors stored cannot be taken back.
+            m_pSettingList->SaveAll();
         }
     }
     if (scope.Gone() & kLoopOwner)
@@ -442,6 +437,8 @@ void CSettingListDlg::OnDelete()
     RefillList();
     for (CSetting* other : *m_pSettingList)
         other->Changed = 1;
+    // Gone from the disk too: a kill before Close would bring it back.
+    m_pSettingList->SaveAll();
     FocusList();
 }
 
@@ -572,10 +569,17 @@ void CSettingListDlg::OnImport()
         PrefMessageBox(m_pMessages, this, IDS_BAD_NAME);
         return;
     }
-    while (m_pSettingList->FindByName(name)) {
-        const int answer = PrefMessageBox(m_pMessages, this, IDS_ASK_RENAME, {}, MB_YESNO | MB_ICONEXCLAMATION);
-        if (scope.IsGone() || answer != IDYES)
-            return;
+    // A taken name asks whether to rename; one the store cannot hold says why and asks for another.
+    while (const UINT problem = SettingNameProblem(m_pSettingList, name)) {
+        if (problem == IDS_SETTING_NAME_USED) {
+            const int answer = PrefMessageBox(m_pMessages, this, IDS_ASK_RENAME, {}, MB_YESNO | MB_ICONEXCLAMATION);
+            if (scope.IsGone() || answer != IDYES)
+                return;
+        } else {
+            PrefMessageBox(m_pMessages, this, problem, {name});
+            if (scope.IsGone())
+                return;
+        }
         CInputBoxDlg box(this);
         box.m_strPrompt = LoadString(IDS_ASK_NEW_NAME);
         const int result = box.DoModal();
@@ -583,10 +587,9 @@ void CSettingListDlg::OnImport()
             return;
         name = box.m_strText;
     }
-    // A name that cannot be a setting's own key ("Default", a "\") is refused, not stored.
     auto* s = new CSetting;
     const CVelGuardedValues before = TakeGuardedValues(*s);
-    if (!IsValidSettingName(name) || !s->ReadFile(path, name)) {
+    if (!s->ReadFile(path, name)) {
         delete s;
         PrefMessageBox(m_pMessages, this, IDS_BAD_NAME);
         return;
@@ -595,8 +598,10 @@ void CSettingListDlg::OnImport()
     // The box ran its own event loop: the name may have been taken, or the dialog closed.
     if (scope.IsGone() || !m_pSettingList->Add(s)) {
         delete s;
-        if (!scope.IsGone())
-            PrefMessageBox(m_pMessages, this, IDS_BAD_NAME);
+        if (!scope.IsGone()) {
+            const UINT problem = SettingNameProblem(m_pSettingList, name);
+            PrefMessageBox(m_pMessages, this, problem ? problem : IDS_BAD_NAME, {name});
+        }
         return;
     }
     AddAtEnd(s, true);

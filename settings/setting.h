@@ -80,7 +80,9 @@ public:
     void LoadLegacyServers(int index);
     // False, with nothing written, when a value cannot be carried by the file's lines.
     bool WriteFile(const std::string& path) const;
-    bool LoadFromFile(const std::string& path);
+    // bAnyName: the file's name is taken even when no key could carry it, for a caller that
+    // asks for another one before the setting is added.
+    bool LoadFromFile(const std::string& path, bool bAnyName = false);
     bool ReadFile(const std::string& path, const std::string& name);
 
     // The group readers and writers; an empty key name is the group's old location.
@@ -258,7 +260,7 @@ public:
     CColumnList ChannelColumns;
 
     CChannelDB ChannelDB;
-    CStringList IgnoreMasks;  // never stored
+    CStringList IgnoreMasks;  // Ignore group; not in a preference file
 
     // Details.
     int bUseSocks{};

@@ -272,6 +272,8 @@ const CSettingField kSettingFields[] = {
     {S_(IgnoreCTCPDCCSEND), N(0), kCopied, Reg("Ignore", "IgnoreCTCPDCCSEND", RegForm::Value, kRegDefault),
      Ini("DCC", "IgnoreCTCPDCCSEND")},
     {S_(UseDCCAutoIgnore), N(1), kCopied, Reg("Ignore", "UseDCCAutoIgnore"), Ini("DCC", "UseDCCAutoIgnore")},
+    // The masks the user keeps in the ignore-list editor; a copy of a setting starts without.
+    {S_(IgnoreMasks), kNoDefault, kKept, RegList("Ignore", "IgnoreMask", RegForm::Counted, "IgnoreMaskNum"), kNoIni},
 
     // Details: SOCKS, the code and NAT.
     {S_(bUseSocks), N(0), kCopied, Reg("Details", "bUseSocks"), Ini("Socks", "UseSocks")},

@@ -462,23 +462,33 @@ bool CSetting::WriteFile(const std::string& path) const
     return SaveOwnerOnly(file, ResolveProgramPath(path));
 }
 
-bool CSetting::LoadFromFile(const std::string& path)
+namespace {
+
+// A name that cannot be a setting's own key is refused, like the setting list refuses it, unless
+// the caller asks for another one before the setting is added.
+bool ReadLoadedFile(CSetting& s, const CProfileFile& file, const std::string& name, bool bAnyName)
+{
+    if (name.empty() || (!bAnyName && !IsValidSettingName(name)))
+        return false;
+    s.Name = name;
+    ReadRows(SettingFields(), &s, CVelReader(file));
+    return true;
+}
+
+} // namespace
+
+bool CSetting::LoadFromFile(const std::string& path, bool bAnyName)
 {
     CProfileFile file;
     if (!LoadExistingFile(ResolveProgramPath(path), file))
         return false;
-    return ReadFile(path, file.GetValue("IRC", "Name").value_or(std::string()));
+    return ReadLoadedFile(*this, file, file.GetValue("IRC", "Name").value_or(std::string()), bAnyName);
 }
 
 bool CSetting::ReadFile(const std::string& path, const std::string& name)
 {
-    // A name that cannot be a setting's own key is refused, like the setting list refuses it.
-    if (name.empty() || !IsValidSettingName(name))
-        return false;
     CProfileFile file;
     if (!LoadExistingFile(ResolveProgramPath(path), file))
         return false;
-    Name = name;
-    ReadRows(SettingFields(), this, CVelReader(file));
-    return true;
+    return ReadLoadedFile(*this, file, name, false);
 }

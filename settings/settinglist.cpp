@@ -153,15 +153,21 @@ BOOL CSettingList::SaveAll()
     }
     DefaultSetting->Changed = 1;
     DefaultSetting->SaveToRegistry(-1);
+    CRegistryKey servers(HKEY_CURRENT_USER, ServersKeyPath(), KEY_WRITE);
     int k = 0;
     for (CSetting* s : Settings) {
         if (s->Temporary)
             continue;
-        if (!s->Name.empty() && !IsValidSettingName(s->Name))
+        if (!s->Name.empty() && !IsValidSettingName(s->Name)) {
+            // A name no key can carry: the setting stays listed under the key it was stored
+            // under, as it was stored there, rather than being dropped with all it holds.
+            const std::string& stored = s->m_strStoredKeyName;
+            if (IsValidSettingName(stored) && !FindByName(stored))
+                servers.SetString(NumberedValueName("setting", k++), stored);
             continue;
+        }
         s->SaveToRegistry(k++);
     }
-    CRegistryKey servers(HKEY_CURRENT_USER, ServersKeyPath(), KEY_WRITE);
     servers.SetDword("Num", static_cast<DWORD>(k));
     servers.SetDword("UseDCCRESUME", static_cast<DWORD>(UseDCCRESUME));
     return tx.Commit() == ERROR_SUCCESS ? TRUE : FALSE;
@@ -183,9 +189,10 @@ void CSettingList::PurgeRegistry()
     for (const std::string& name : names) {
         if (MbCompareNoCase(name, kDefaultSettingKeyName) == 0 || MbCompareNoCase(name, kServersKeyName) == 0)
             continue;
-        // Kept: a listed setting, temporary ones too, and whatever the stored list names (which
+        // Kept: a listed setting, temporary ones too, the key a listed setting was last stored
+        // under (not yet written under its new name), and whatever the stored list names (which
         // another process may have saved since this one loaded).
-        if (FindByName(name) || stored.count(MbMakeLower(name)))
+        if (FindByName(name) || IsStoredKeyOfListed(name) || stored.count(MbMakeLower(name)))
             continue;
         RegDeleteKeyTree(key, name);
     }
@@ -198,6 +205,14 @@ CSetting* CSettingList::FindByName(const std::string& name) const
         if (MbCompareNoCase(s->Name, name) == 0)
             return s;
     return nullptr;
+}
+
+bool CSettingList::IsStoredKeyOfListed(const std::string& keyName) const
+{
+    for (const CSetting* s : Settings)
+        if (!s->m_strStoredKeyName.empty() && MbCompareNoCase(s->m_strStoredKeyName, keyName) == 0)
+            return true;
+    return false;
 }
 
 bool CSettingList::Contains(const CSetting* setting) const

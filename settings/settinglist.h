@@ -58,4 +58,6 @@ public:
 
 private:
     void Clear();
+    // Whether a listed setting was last read from or written to that key.
+    bool IsStoredKeyOfListed(const std::string& keyName) const;
 };

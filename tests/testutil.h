@@ -100,6 +100,23 @@ inline void StartTestChild(QProcess& process, const char* name, const QProcessEn
     process.start(QCoreApplication::applicationFilePath(), {});
 }
 
+// Reads the child's standard output until it writes that line; false when it ends first or
+// timeoutMs passed.
+inline bool WaitForChildLine(QProcess& process, const QByteArray& line, int timeoutMs = 60000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        while (process.canReadLine())
+            if (process.readLine().trimmed() == line)
+                return true;
+        if (process.state() == QProcess::NotRunning)
+            return false;
+        process.waitForReadyRead(200);
+    }
+    return false;
+}
+
 // Runs the child function `name` to its end: its standard output, or "timeout".
 inline QString RunTestChild(const char* name, const QProcessEnvironment& extra = {}, int timeoutMs = 60000)
 {

@@ -644,6 +644,11 @@ void CVeloraView::OnScriptSettings()
     // The scripts' load handlers may run dialogs: the finished one must not be left to the
     // frame's children meanwhile.
     sheet.reset();
+    // The list, its states and order are the user's work: on disk now, not only at a clean exit.
+    pSetting->Changed = 1;
+    SaveAllSettings();
+    if (scope.IsGone())
+        return;
     CVeloraDoc* doc = m_pDoc.get();
     doc->m_scriptServices.clear();
     doc->m_scriptFiles = pSetting->ServiceFiles;

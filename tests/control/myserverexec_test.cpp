@@ -402,18 +402,25 @@ void FinishWizard(CPrefWizardSheetScript* w)
         FindControl<QPushButton>(w, IDCANCEL)->click();
 }
 
-TEST_F(ExecApp, SettingFileMakesANewSettingThroughTheWizard)
+// A setting file of that name in the folder, with a server, a nick and the user's identity.
+std::string WriteSettingFile(const QTemporaryDir& dir, const char* name)
 {
-    REQUIRE_DDE_PEER();
-    StartApp([&] { app->AddSetting("Net1", false)->BrowserPath = "/usr/bin/first"; });
-    QTemporaryDir dir;
     const std::string path = QStringToSjis(dir.filePath(QStringLiteral("new.vel")));
-    WritePrivateProfileString("IRC", "Name", "fromvel", path);
+    WritePrivateProfileString("IRC", "Name", name, path);
     WritePrivateProfileString("IRC", "Nick", "velnick", path);
     WritePrivateProfileString("IRC", "RealName", "Vel User", path);
     WritePrivateProfileString("IRC", "Mail", "vel@example.jp", path);
     WritePrivateProfileString("Server", "ServerName", "irc.vel.example", path);
     WritePrivateProfileString("Server", "Port", "6697", path);
+    return path;
+}
+
+TEST_F(ExecApp, SettingFileMakesANewSettingThroughTheWizard)
+{
+    REQUIRE_DDE_PEER();
+    StartApp([&] { app->AddSetting("Net1", false)->BrowserPath = "/usr/bin/first"; });
+    QTemporaryDir dir;
+    const std::string path = WriteSettingFile(dir, "fromvel");
     WritePrivateProfileString("Browser", "BrowserPath", "/tmp/other-browser", path);
     struct Case
     {
@@ -455,10 +462,42 @@ TEST_F(ExecApp, SettingFileMakesANewSettingThroughTheWizard)
         EXPECT_EQ(made->Port, 6697);
         EXPECT_EQ(made->Nick, "velnick");
         EXPECT_EQ(made->BrowserPath, c.browser);
-        EXPECT_EQ(made->Changed, 1);
+        // On disk at once.
+        CSettingList stored;
+        stored.Load();
+        ASSERT_NE(stored.FindByName("fromvel"), nullptr);
+        EXPECT_EQ(stored.FindByName("fromvel")->BrowserPath, c.browser);
         EXPECT_TRUE(PumpUntil([&] { return list.Count() == 1; }));
     }
     EXPECT_EQ(Setting("Net1")->BrowserPath, "/usr/bin/first");
+}
+
+// A setting file whose name the store cannot hold: the wizard's name page says why and stays
+// until another name is typed; the setting is made under that one.
+TEST_F(ExecApp, SettingFileWithANameTheStoreCannotHoldIsRenamedInTheWizard)
+{
+    REQUIRE_DDE_PEER();
+    StartApp([&] { app->AddSetting("Net1", false); });
+    QTemporaryDir dir;
+    const std::string path = WriteSettingFile(dir, "servers");
+    int pageAfterNext = -1;
+    CDialogWatcher<CPrefWizardSheetScript> wizard([&](CPrefWizardSheetScript* w) {
+        ClickNext(w);
+        pageAfterNext = w->GetActiveIndex();
+        TypeText(w, 1233, "renamed");
+        FinishWizard(w);
+    });
+    CDialogWatcher<CSettingListDlg> list([](CSettingListDlg* d) { d->reject(); });
+    EXPECT_TRUE(Execute("SCRIPTEXEC_OPENVEL", path));
+    EXPECT_EQ(wizard.Count(), 1);
+    EXPECT_EQ(pageAfterNext, 0);
+    EXPECT_EQ(sink.Texts(), std::vector<std::string>{CRecordingSink::Expected(61569, {"servers"})});
+    EXPECT_EQ(Setting("servers"), nullptr);
+    ASSERT_NE(Setting("renamed"), nullptr);
+    EXPECT_EQ(Setting("renamed")->HostName, "irc.vel.example");
+    CSettingList stored;
+    stored.Load();
+    EXPECT_NE(stored.FindByName("renamed"), nullptr);
 }
 
 // Connected to a real server: joins, relabelled connections and command lines.

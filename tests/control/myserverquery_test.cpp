@@ -3,8 +3,10 @@
 // and scripts the client has run.
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QStringList>
 #include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
@@ -210,23 +212,31 @@ TEST_F(DdeQuery, SetPokeAddsASettingOnceAndKeepsItsText)
     {
         const char* text;
         int count;
+        bool processed;
     };
     const Case cases[] = {
-        {"Net3 irc.example 6668 nick3 uid3 Full Name", 3},
+        {"Net3 irc.example 6668 nick3 uid3 Full Name", 3, true},
         // Again, and in other letter case: the name is taken.
-        {"Net3 other.example 1 n u Other One", 3},
-        {"NET3 other.example 1 n u Other One", 3},
+        {"Net3 other.example 1 n u Other One", 3, true},
+        {"NET3 other.example 1 n u Other One", 3, true},
         // Five words: no full name.
-        {"Net4 irc.example 6667 nick4 uid4", 3},
-        // Not a name a setting can be stored under.
-        {"Default irc.example 6667 nick uid Full", 3},
+        {"Net4 irc.example 6667 nick4 uid4", 3, true},
+        // Not a name a setting can be stored under: not processed, and the item keeps its text.
+        {"Default irc.example 6667 nick uid Full", 3, false},
+        {"servers irc.example 6667 nick uid Full", 3, false},
+        {"SERVERS irc.example 6667 nick uid Full", 3, false},
+        {"a\\b irc.example 6667 nick uid Full", 3, false},
         // Data, never a command line.
-        {"Net5 irc.example 6667 nick5 uid5 /quit now", 4},
+        {"Net5 irc.example 6667 nick5 uid5 /quit now", 4, true},
     };
+    std::string item;
     for (const Case& c : cases) {
-        ASSERT_TRUE(Poke(QStringLiteral("POKE_SETSERVDATA"), QStringLiteral("SET"), QLatin1String(c.text))) << c.text;
+        EXPECT_EQ(Poke(QStringLiteral("POKE_SETSERVDATA"), QStringLiteral("SET"), QLatin1String(c.text)), c.processed)
+            << c.text;
+        if (c.processed)
+            item = c.text;
         EXPECT_EQ(app->m_settingList.GetCount(), c.count) << c.text;
-        EXPECT_EQ(Ask(QStringLiteral("POKE_SETSERVDATA"), QStringLiteral("SET")).toStdString(), c.text);
+        EXPECT_EQ(Ask(QStringLiteral("POKE_SETSERVDATA"), QStringLiteral("SET")).toStdString(), item);
     }
     const CSetting* net3 = app->m_settingList.FindByName("Net3");
     ASSERT_NE(net3, nullptr);
@@ -262,6 +272,44 @@ TEST_F(DdeQuery, SetPokeAddsASettingOnceAndKeepsItsText)
     reloaded.Load();
     ASSERT_NE(reloaded.FindByName("Net3"), nullptr);
     EXPECT_EQ(reloaded.FindByName("Net3")->RealName, "Full Name");
+}
+
+// The program for the crash case: the parent's store, the DDE service up, then a wait that only
+// the kill ends.
+VELORA_TEST_CHILD(DdeServiceThenKilled)
+{
+    CVeloraApp app;
+    if (!app.InitInstance({QStringLiteral("-nowizard")}) || !CVeloraApp::GetDdeServer())
+        return 1;
+    std::printf("SERVING\n");
+    std::fflush(stdout);
+    NestedLoop::WaitFor(120000);
+    return 2;
+}
+
+// A setting another program adds is on disk at once: the program killed after the poke starts
+// again with it.
+TEST(DdePokeCrash, AnAddedSettingOutlivesAKill)
+{
+    REQUIRE_DDE_PEER();
+    ScopedVeloraHome home;
+    QProcess child;
+    StartTestChild(child, "DdeServiceThenKilled");
+    ASSERT_TRUE(WaitForChildLine(child, "SERVING")) << child.readAllStandardError().toStdString();
+    EXPECT_TRUE(Poke(QStringLiteral("POKE_SETSERVDATA"), QStringLiteral("SET"),
+                     QStringLiteral("Net3 irc.example 6668 nick3 uid3 Full Name")));
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(10000));
+
+    CTestApp again;
+    ASSERT_TRUE(again.InitInstance({QStringLiteral("-nowizard")}));
+    const CSetting* net3 = again.m_settingList.FindByName("Net3");
+    ASSERT_NE(net3, nullptr);
+    EXPECT_EQ(net3->HostName, "irc.example");
+    EXPECT_EQ(net3->Port, 6668);
+    EXPECT_EQ(net3->Nick, "nick3");
+    EXPECT_EQ(net3->RealName, "Full Name");
+    again.ExitInstance();
 }
 
 TEST_F(DdeQuery, PasswordPokeSetsThePasswordAndAnswersNothing)

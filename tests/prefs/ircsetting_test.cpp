@@ -64,6 +64,9 @@ TEST_F(IrcSettingTest, TheFramesDialogChecksTheValuesItWasGiven)
         {"abc", "irc.example", "  ", "nick", 61567},   {"abc", "irc.example", "6667", "\t", 61567},
         {"OTHER", "irc.example", "6667", "nick", 61566}, {"default", "irc.example", "6667", "nick", 61569},
         {"DEFAULT", "irc.example", "6667", "nick", 61569}, {" ABC ", "irc.example", "6667", "nick", 0},
+        // Names the store cannot hold as a key of their own.
+        {"servers", "irc.example", "6667", "nick", 61569}, {"SERVERS", "irc.example", "6667", "nick", 61569},
+        {"a\\b", "irc.example", "6667", "nick", 61569},
         {"renamed", " srv ", " 7000 ", " me ", 0},
     };
     CAppPrefSheetHost host(&list);

@@ -1,15 +1,22 @@
 // What the preference tests share: a message sink that records the boxes instead of showing them,
-// and the rows of a list.
+// typing through the new-setting wizard, and the rows of a list.
 #pragma once
 
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStringList>
+#include <QTest>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "platform/sjis.h"
 #include "prefs/prefmessagesink.h"
+#include "prefs/prefwizard.h"
 #include "res/textformat.h"
+#include "ui/dialogs/dialogutil.h"
 
 class CRecordingSink : public CPrefMessageSink
 {
@@ -33,6 +40,39 @@ public:
     }
     std::vector<std::string> m_texts;
 };
+
+// Types into the edit with that id as a person would, after emptying it.
+inline void TypeText(QWidget* w, int id, const char* utf8)
+{
+    auto* edit = FindControl<QLineEdit>(w, id);
+    ASSERT_NE(edit, nullptr) << id;
+    edit->selectAll();
+    edit->del();
+    QTest::keyClicks(edit, QString::fromUtf8(utf8));
+}
+
+inline void ClickNext(QWidget* wizard)
+{
+    QTest::mouseClick(FindControl<QPushButton>(wizard, ID_WIZNEXT), Qt::LeftButton);
+}
+
+// Fills every page of the new-setting wizard from the name page to the finish page.
+inline void FillWizard(QWidget* w, const char* name, const char* server, int port)
+{
+    TypeText(w, 1233, name);
+    ClickNext(w);
+    TypeText(w, 1231, "Test User");
+    TypeText(w, 1232, "user@example.jp");
+    ClickNext(w);
+    TypeText(w, 1094, server);
+    TypeText(w, 1196, std::to_string(port).c_str());
+    ClickNext(w);
+    TypeText(w, 1096, "wizard");
+    ClickNext(w);
+    ClickNext(w); // no password
+    QTest::keyClicks(FindControl<QPlainTextEdit>(w, 1241), QStringLiteral("#one"));
+    ClickNext(w);
+}
 
 inline QStringList RowTexts(const QListWidget* list)
 {

@@ -1,5 +1,6 @@
 // The settings tree page inside the setting list's Modify sheet, and the sheet's own checks:
 // opened through the list's buttons, with the application's frames behind it.
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -97,8 +98,9 @@ protected:
         dlg->m_pWatcher = &watcher;
     }
 
-    // The list is opened, setting `row` is modified and `act` works in the Modify sheet.
-    int Modify(int row, const std::function<void(CPropertySheet*)>& act)
+    // The list is opened, setting `row` is modified and `act` works in the Modify sheet; after
+    // the sheet, `after` runs while the list is still up.
+    int Modify(int row, const std::function<void(CPropertySheet*)>& act, const std::function<void()>& after = {})
     {
         CDialogWatcher<CPropertySheet> sheets([&](CPropertySheet* s) {
             if (s->GetPageCount() == 2) // the Modify sheet, not one the tree opens
@@ -107,6 +109,8 @@ protected:
         CDialogWatcher<CSettingListDlg> list([&](CSettingListDlg* d) {
             d->m_pList->setCurrentRow(row);
             Control<QPushButton>(d, 1105)->click();
+            if (after)
+                after();
             if (d->isVisible())
                 Control<QPushButton>(d, IDCANCEL)->click();
         });
@@ -147,6 +151,31 @@ TEST_F(ModifySheet, RenameIsCheckedAgainstTheOtherSettings)
     EXPECT_EQ(sink.shown[0], QString::fromUtf8("設定名「OTHER」は既に使用されています。別の設定名を入力してください。"));
     EXPECT_EQ(app.m_settingList.GetAt(0)->Name, "renamed");
     EXPECT_EQ(dlg->m_pList->item(0)->text(), QStringLiteral("renamed"));
+}
+
+// A name the store cannot hold is refused where it is typed, and the setting is not lost: the
+// next start finds it under its name with what it held.
+TEST_F(ModifySheet, ARenameToANameTheStoreCannotHoldIsRefused)
+{
+    app.m_settingList.GetAt(0)->MaxHistory = 77;
+    const char* const names[] = {"servers", "Servers", "SERVERS", "a\\b", "default"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        Modify(0, [&](CPropertySheet* s) {
+            Control<QLineEdit>(s, 1015)->setText(QString::fromUtf8(name));
+            s->GetOKButton()->click();
+        });
+        ASSERT_FALSE(sink.shown.isEmpty());
+        EXPECT_EQ(sink.shown.last(), QString::fromUtf8(name) + QString::fromUtf8("は不適当な設定名です。別の設定名を入力してください。"));
+    }
+    EXPECT_EQ(sink.shown.size(), 5);
+    EXPECT_EQ(app.m_settingList.GetAt(0)->Name, "abc");
+    app.ExitInstance();
+    CSettingList stored;
+    stored.Load();
+    ASSERT_EQ(stored.GetCount(), 2);
+    EXPECT_EQ(stored.GetAt(0)->Name, "abc");
+    EXPECT_EQ(stored.GetAt(0)->MaxHistory, 77);
 }
 
 TEST_F(ModifySheet, TheTreeListsTheGroupsAndOpensTheGeneralSheetOnTheChosenPage)
@@ -229,6 +258,70 @@ TEST_F(ModifySheet, TheEventSwitchesAreWrittenAtOnce)
     EXPECT_EQ(sheet.Count(), 1);
     EXPECT_EQ(stored.bPRIVBeep, 1);
     EXPECT_EQ(stored.bINVITEAutoJoin, 1);
+}
+
+// After OK in the ignore-list editor or on the DCC page of the event switches, Cancel reads
+// Close, and leaving by it keeps the change: on disk once the sheet is left, and at the next start.
+TEST_F(ModifySheet, TreeEditsAreKeptWhenTheSheetIsLeftByClose)
+{
+    // Stored: from here a setting's groups are written only when it is marked or written at once.
+    app.m_settingList.SaveAll();
+    CDialogWatcher<CInputBoxDlg> box([](CInputBoxDlg* b) {
+        b->m_edit.setText(QStringLiteral("troll"));
+        b->OkButton()->click();
+    });
+    CDialogWatcher<CIgnoreListDlg> ignore([](CIgnoreListDlg* d) {
+        Control<QPushButton>(d, 1100)->click();
+        Control<QPushButton>(d, IDOK)->click();
+    });
+    CDialogWatcher<CPrefEventSwitchPropSheet> events([](CPrefEventSwitchPropSheet* e) {
+        e->GetTabControl()->setCurrentIndex(7);
+        for (int id : {1236, 1237, 1240, 1241})
+            Control<QCheckBox>(e->GetPage(7), id)->click();
+        e->GetOKButton()->click();
+    });
+    struct Case
+    {
+        const char* item;
+        std::function<bool(const CSettingList&)> kept;
+    };
+    const Case cases[] = {
+        {"無視リストの編集",
+         [](const CSettingList& l) { return l.GetAt(1)->IgnoreMasks == CStringList{"troll!*@*"}; }},
+        {"イベントスイッチ",
+         [](const CSettingList& l) {
+             const CSetting* s = l.GetAt(1);
+             return s->IgnoreCTCPDCCCHAT == 1 && s->IgnoreCTCPDCCSEND == 1 && s->UseDCCAutoIgnore == 0 &&
+                    l.UseDCCRESUME == 1;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        QString cancelText;
+        bool onDisk = false;
+        Modify(
+            1,
+            [&](CPropertySheet* s) {
+                QTreeWidget* tree = ShowTreeItem(s, c.item);
+                emit tree->itemDoubleClicked(tree->currentItem(), 0);
+                cancelText = s->GetCancelButton()->text();
+                s->GetCancelButton()->click();
+            },
+            [&] {
+                CSettingList disk;
+                disk.Load();
+                onDisk = disk.GetCount() == 2 && c.kept(disk);
+            });
+        EXPECT_EQ(cancelText, QString::fromUtf8("閉じる"));
+        EXPECT_TRUE(onDisk);
+    }
+    EXPECT_EQ(ignore.Count(), 1);
+    EXPECT_EQ(events.Count(), 1);
+    app.ExitInstance();
+    CSettingList stored;
+    stored.Load();
+    for (const Case& c : cases)
+        EXPECT_TRUE(c.kept(stored)) << c.item;
 }
 
 TEST(SettingListWizard, WithNoSettingTheWizardStartsAndItsSettingIsChosen)

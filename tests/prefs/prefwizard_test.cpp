@@ -1,14 +1,18 @@
 // The new-setting wizard driven as a person would: its buttons page by page, the name check, what
 // it stores, and the first start that creates a setting and connects with it.
 #include <QCheckBox>
+#include <QProcess>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "app/veloraapp.h"
 #include "prefs/prefwizard.h"
+#include "prefs/settinglistdlg.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
 #include "tests/app/apptestutil.h"
@@ -38,38 +42,6 @@ std::string Buttons(QWidget* w)
     return out;
 }
 
-void Type(QWidget* w, int id, const char* text)
-{
-    auto* edit = FindControl<QLineEdit>(w, id);
-    ASSERT_NE(edit, nullptr) << id;
-    edit->selectAll();
-    edit->del();
-    QTest::keyClicks(edit, QString::fromUtf8(text));
-}
-
-void Next(QWidget* w)
-{
-    QTest::mouseClick(Button(w, ID_WIZNEXT), Qt::LeftButton);
-}
-
-// Fills every page of the wizard from the name page to the finish page.
-void FillAll(CPrefWizardSheetScript* w, const char* name, const char* server, int port)
-{
-    Type(w, 1233, name);
-    Next(w);
-    Type(w, 1231, "Test User");
-    Type(w, 1232, "user@example.jp");
-    Next(w);
-    Type(w, 1094, server);
-    Type(w, 1196, std::to_string(port).c_str());
-    Next(w);
-    Type(w, 1096, "wizard");
-    Next(w);
-    Next(w); // no password
-    QTest::keyClicks(FindControl<QPlainTextEdit>(w, 1241), QStringLiteral("#one"));
-    Next(w);
-}
-
 TEST(PrefWizard, ButtonsFollowThePagesTheirTextsAndTheWayBack)
 {
     CSettingList list;
@@ -78,27 +50,27 @@ TEST(PrefWizard, ButtonsFollowThePagesTheirTextsAndTheWayBack)
     bool connectChecked = false;
     CDialogWatcher<CPrefWizardSheetScript> watcher([&](CPrefWizardSheetScript* w) {
         seen.push_back(Buttons(w)); // name, empty
-        Type(w, 1233, "n");
+        TypeText(w, 1233, "n");
         seen.push_back(Buttons(w));
-        Next(w);
+        ClickNext(w);
         seen.push_back(Buttons(w)); // user, empty
-        Type(w, 1231, "u");
+        TypeText(w, 1231, "u");
         seen.push_back(Buttons(w));
-        Type(w, 1232, "m");
+        TypeText(w, 1232, "m");
         seen.push_back(Buttons(w));
-        Next(w);
-        Type(w, 1094, "s");
+        ClickNext(w);
+        TypeText(w, 1094, "s");
         seen.push_back(Buttons(w)); // server without port
-        Type(w, 1196, "1");
+        TypeText(w, 1196, "1");
         seen.push_back(Buttons(w));
-        Next(w);
+        ClickNext(w);
         seen.push_back(Buttons(w)); // nick, empty
-        Type(w, 1096, "k");
-        Next(w);
+        TypeText(w, 1096, "k");
+        ClickNext(w);
         seen.push_back(Buttons(w)); // password
-        Next(w);
+        ClickNext(w);
         seen.push_back(Buttons(w)); // channels keep the password page's buttons
-        Next(w);
+        ClickNext(w);
         seen.push_back(Buttons(w)); // finish
         connectChecked = FindControl<QCheckBox>(w, 1235)->isChecked();
         QTest::mouseClick(Button(w, ID_WIZBACK), Qt::LeftButton);
@@ -111,7 +83,7 @@ TEST(PrefWizard, ButtonsFollowThePagesTheirTextsAndTheWayBack)
     EXPECT_TRUE(wizard.IsConnectNowChecked());
 }
 
-TEST(PrefWizard, TheNamePageRefusesTakenNamesAndDefault)
+TEST(PrefWizard, TheNamePageRefusesTakenNamesAndOnesTheStoreCannotHold)
 {
     CSettingList list;
     auto* abc = new CSetting;
@@ -122,7 +94,8 @@ TEST(PrefWizard, TheNamePageRefusesTakenNamesAndDefault)
         const char* name;
         UINT message;
     };
-    const Case cases[] = {{"ABC", 61566}, {"DEFAULT", 61569}, {"abcd", 0}};
+    const Case cases[] = {{"ABC", 61566},     {"DEFAULT", 61569}, {"servers", 61569}, {"Servers", 61569},
+                          {"SERVERS", 61569}, {"a\\b", 61569},  {"abcd", 0}};
     for (const Case& c : cases) {
         CRecordingSink sink;
         CPrefWizardSheetScript wizard(AFX_IDS_APP_TITLE, FALSE, &list);
@@ -130,8 +103,8 @@ TEST(PrefWizard, TheNamePageRefusesTakenNamesAndDefault)
         int page = -1;
         QString selected;
         CDialogWatcher<CPrefWizardSheetScript> watcher([&](CPrefWizardSheetScript* w) {
-            Type(w, 1233, c.name);
-            Next(w);
+            TypeText(w, 1233, c.name);
+            ClickNext(w);
             page = w->GetActiveIndex();
             selected = FindControl<QLineEdit>(w, 1233)->selectedText();
             QTest::mouseClick(Button(w, IDCANCEL), Qt::LeftButton);
@@ -159,7 +132,7 @@ TEST(PrefWizard, StoresThePagesAndLeavesNoAliasesOrReservedChannels)
     CPrefWizardSheetScript wizard(AFX_IDS_APP_TITLE, FALSE, &list);
     wizard.LoadFrom(&s);
     CDialogWatcher<CPrefWizardSheetScript> watcher([&](CPrefWizardSheetScript* w) {
-        FillAll(w, "net", "irc.example", 6667);
+        FillWizard(w, "net", "irc.example", 6667);
         QTest::mouseClick(Button(w, ID_WIZFINISH), Qt::LeftButton);
     });
     ASSERT_EQ(wizard.DoModal(), ID_WIZFINISH);
@@ -197,7 +170,7 @@ TEST(PrefWizard, ALoadedSettingShowsOnEveryPageAndFinishesUnchanged)
             for (int id : {1233, 1231, 1232, 1094, 1196, 1096})
                 if (auto* e = FindControl<QLineEdit>(w, id); e && e->isVisible())
                     shown.emplace_back(id, e->text());
-            Next(w);
+            ClickNext(w);
         }
         QTest::mouseClick(Button(w, ID_WIZFINISH), Qt::LeftButton);
         if (w->isVisible())
@@ -239,14 +212,14 @@ TEST(PrefWizard, TheScriptPageShowsTheSetAndItsInstallCheck)
     QString name, author, files, buttons;
     bool checked = false;
     CDialogWatcher<CPrefWizardSheetScript> watcher([&](CPrefWizardSheetScript* w) {
-        FillAll(w, "net", "irc.example", 6667);
+        FillWizard(w, "net", "irc.example", 6667);
         name = FindControl<QLineEdit>(w, 1191)->text();
         author = FindControl<QLineEdit>(w, 1211)->text();
         files = FindControl<QPlainTextEdit>(w, 1237)->toPlainText();
         checked = FindControl<QCheckBox>(w, 1236)->isChecked();
         buttons = QString::fromStdString(Buttons(w));
         FindControl<QCheckBox>(w, 1236)->click();
-        Next(w);
+        ClickNext(w);
         QTest::mouseClick(Button(w, ID_WIZFINISH), Qt::LeftButton);
     });
     ASSERT_EQ(wizard.DoModal(), ID_WIZFINISH);
@@ -259,26 +232,96 @@ TEST(PrefWizard, TheScriptPageShowsTheSetAndItsInstallCheck)
     EXPECT_FALSE(wizard.IsScriptInstallChecked());
 }
 
-TEST(PrefWizard, FirstStartWithoutASettingCreatesOneThatConnects)
+// Another program takes the name while the wizard of the setting list is open: Finish says why,
+// and the wizard comes again with everything as typed; the setting is on disk once added.
+TEST(PrefWizard, ANameTakenMeanwhileBringsTheWizardBackWithWhatWasTyped)
 {
-    REQUIRE_PROGRAM("ngircd", "ngircd");
+    ScopedVeloraHome home;
+    CTestApp app;
+    app.AddSetting("first", false); // not the first start: the list does not start the wizard itself
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("-nowizard")}));
+    CRecordingSink sink;
+    CSettingListDlg dlg(&app.m_settingList, &app.m_bSettingListOpen);
+    dlg.m_pFrameHost = &app;
+    dlg.m_pMessages = &sink;
+    std::vector<QString> shownAgain;
+    CDialogWatcher<CPrefWizardSheetScript> wizard([&](CPrefWizardSheetScript* w) {
+        if (!shownAgain.empty() || !sink.m_texts.empty()) {
+            for (int id : {1233, 1231, 1094, 1196, 1096})
+                shownAgain.push_back(FindControl<QLineEdit>(w, id)->text());
+            TypeText(w, 1233, "mine");
+            for (int i = 0; i < 8 && Buttons(w).find('F') == std::string::npos; ++i)
+                ClickNext(w);
+        } else {
+            FillWizard(w, "taken", "irc.example", 6668);
+            app.AddLiveSetting("TAKEN");
+        }
+        FindControl<QCheckBox>(w, 1235)->setChecked(false);
+        QTest::mouseClick(Button(w, ID_WIZFINISH), Qt::LeftButton);
+        if (w->isVisible())
+            QTest::mouseClick(Button(w, IDCANCEL), Qt::LeftButton);
+    });
+    std::unique_ptr<CSettingList> stored;
+    CDialogWatcher<CSettingListDlg> list([&](CSettingListDlg* d) {
+        FindControl<QPushButton>(d, 1106)->click();
+        // Read back before Close saves the list.
+        stored = std::make_unique<CSettingList>();
+        stored->Load();
+        d->reject();
+    });
+    dlg.DoModal();
+    EXPECT_EQ(wizard.Count(), 2);
+    EXPECT_EQ(sink.Texts(), std::vector<std::string>{CRecordingSink::Expected(61566, {"taken"})});
+    EXPECT_EQ(shownAgain, (std::vector<QString>{"taken", "Test User", "irc.example", "6668", "wizard"}));
+    ASSERT_TRUE(stored);
+    const CSetting* mine = stored->FindByName("mine");
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->HostName, "irc.example");
+    EXPECT_EQ(mine->Port, 6668);
+    EXPECT_EQ(mine->Nick, "wizard");
+    EXPECT_EQ(mine->AutoJoinChannel, "#one\r\n");
+}
+
+// What the user types at the first start: a setting that connects to the local server.
+void FinishFirstStartWizard(CPrefWizardSheetScript* w, int port)
+{
+    FillWizard(w, "local", "127.0.0.1", port);
+    QTest::mouseClick(Button(w, ID_WIZFINISH), Qt::LeftButton);
+}
+
+// The first start against a real server, where a watcher sees the wizard's nick come on.
+class FirstStart : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        REQUIRE_PROGRAM("ngircd", "ngircd");
+        ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+        watcher = std::make_unique<CLineIrcClient>(server.Port(), "watcher");
+        ASSERT_TRUE(watcher->WaitRegistered());
+    }
+    bool WizardNickIsOn()
+    {
+        return PumpUntil(
+            [&] { return watcher->Ask("ISON wizard", " 303 ", 1000).find(":wizard") != std::string::npos; }, 10000);
+    }
+
     ScopedVeloraHome home;
     CNgircdPeer server;
-    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
-    CLineIrcClient watcher(server.Port(), "watcher");
-    ASSERT_TRUE(watcher.WaitRegistered());
+    std::unique_ptr<CLineIrcClient> watcher;
+};
+
+TEST_F(FirstStart, WithoutASettingTheWizardCreatesOneThatConnects)
+{
     {
         CVeloraApp app;
-        CDialogWatcher<CPrefWizardSheetScript> wizard([&](CPrefWizardSheetScript* w) {
-            FillAll(w, "local", "127.0.0.1", server.Port());
-            QTest::mouseClick(Button(w, ID_WIZFINISH), Qt::LeftButton);
-        });
+        CDialogWatcher<CPrefWizardSheetScript> wizard(
+            [&](CPrefWizardSheetScript* w) { FinishFirstStartWizard(w, server.Port()); });
         ASSERT_TRUE(app.InitInstance({}));
         ASSERT_TRUE(PumpUntil([&] { return wizard.Count() == 1 && app.m_settingList.GetCount() == 1; }));
         CSetting* s = app.m_settingList.GetAt(0);
         EXPECT_EQ(s->Name, "local");
-        ASSERT_TRUE(PumpUntil(
-            [&] { return watcher.Ask("ISON wizard", " 303 ", 1000).find(":wizard") != std::string::npos; }, 10000));
+        ASSERT_TRUE(WizardNickIsOn());
         EXPECT_EQ(s->Connected, 1);
         app.ExitInstance();
     }
@@ -287,6 +330,53 @@ TEST(PrefWizard, FirstStartWithoutASettingCreatesOneThatConnects)
     stored.Load();
     ASSERT_EQ(stored.GetCount(), 1);
     EXPECT_EQ(stored.GetAt(0)->HostName, "127.0.0.1");
+}
+
+// The crash case's first session, in a child on the parent's store: the wizard is finished and
+// its setting connects; then the child waits for the kill.
+VELORA_TEST_CHILD(FirstStartThenKilled)
+{
+    CVeloraApp app;
+    const int port = qEnvironmentVariableIntValue("VELORA_TEST_IRC_PORT");
+    CDialogWatcher<CPrefWizardSheetScript> wizard([port](CPrefWizardSheetScript* w) { FinishFirstStartWizard(w, port); });
+    if (!app.InitInstance({}))
+        return 1;
+    if (!PumpUntil([&] { return app.m_settingList.GetCount() == 1 && app.m_settingList.GetAt(0)->Connected == 1; },
+                   30000))
+        return 2;
+    std::printf("CONNECTED\n");
+    std::fflush(stdout);
+    NestedLoop::WaitFor(120000);
+    return 3;
+}
+
+// Killed during the first session, after the wizard and the connection: the next start finds the
+// user's setting and offers the list, not the wizard again.
+TEST_F(FirstStart, ItsSettingOutlivesAKill)
+{
+    QProcess child;
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("VELORA_TEST_IRC_PORT"), QString::number(server.Port()));
+    StartTestChild(child, "FirstStartThenKilled", env);
+    ASSERT_TRUE(WaitForChildLine(child, "CONNECTED")) << child.readAllStandardError().toStdString();
+    EXPECT_TRUE(WizardNickIsOn());
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(10000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    CVeloraApp again;
+    CDialogWatcher<CPrefWizardSheetScript> wizard([](CPrefWizardSheetScript* w) { w->reject(); });
+    CDialogWatcher<CSettingListDlg> list([](CSettingListDlg* d) { d->reject(); });
+    ASSERT_TRUE(again.InitInstance({}));
+    ASSERT_TRUE(PumpUntil([&] { return list.Count() == 1 && again.m_bSettingListOpen == 0; }));
+    EXPECT_EQ(wizard.Count(), 0);
+    ASSERT_EQ(again.m_settingList.GetCount(), 1);
+    const CSetting* s = again.m_settingList.GetAt(0);
+    EXPECT_EQ(s->Name, "local");
+    EXPECT_EQ(s->HostName, "127.0.0.1");
+    EXPECT_EQ(s->Port, server.Port());
+    EXPECT_EQ(s->Nick, "wizard");
+    again.ExitInstance();
 }
 
 } // namespace

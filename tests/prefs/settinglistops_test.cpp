@@ -1,16 +1,25 @@
 // The setting list dialog's commands, driven through its buttons: copy, delete, reorder,
-// connect, export and import, with the application's real frames behind it.
+// connect, export and import, with the application's real frames behind it; and each command's
+// result on disk when the program is killed before the list closes.
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QListWidget>
+#include <QCheckBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QTest>
+#include <cstdio>
 #include <deque>
+#include <map>
 #include <gtest/gtest.h>
 
 #include "platform/profile.h"
+#include "platform/registry.h"
 #include "platform/sjis.h"
 #include "prefs/prefmessagesink.h"
+#include "prefs/prefwizard.h"
+#include "prefs/propertysheet.h"
 #include "prefs/settinglistdlg.h"
 #include "prefs/settinglistwatcher.h"
 #include "res/stringtable.h"
@@ -121,20 +130,23 @@ TEST_F(SettingListOps, DeleteAsksThenLeavesTheFramesOnTheDefault)
     CVeloraView* frame = app.m_frameList.back();
     ASSERT_EQ(frame->m_pSetting, b);
     sink.answers = {IDNO, IDYES};
-    std::vector<int> changed;
+    std::vector<std::string> stored;
     bool deleteEnabled = true;
     Run([&] {
         Select(1);
         Button(1098)->click(); // No: nothing happens
         Button(1098)->click();
-        for (const CSetting* s : app.m_settingList)
-            changed.push_back(s->Changed);
+        // The list is saved at once, before Close.
+        CSettingList disk;
+        disk.Load();
+        for (const CSetting* s : disk)
+            stored.push_back(s->Name);
         deleteEnabled = Button(1098)->isEnabled();
     });
     EXPECT_EQ(sink.shown, (QStringList{QString::fromUtf8("net/bを削除します。よろしいですか？"),
                                        QString::fromUtf8("net/bを削除します。よろしいですか？")}));
     EXPECT_EQ(Names(), (std::vector<std::string>{"abc", "third"}));
-    EXPECT_EQ(changed, (std::vector<int>{1, 1}));
+    EXPECT_EQ(stored, (std::vector<std::string>{"abc", "third"}));
     EXPECT_FALSE(deleteEnabled) << "nothing is selected after a delete";
     EXPECT_EQ(watcher.removed, (std::vector<std::string>{"net/b"}));
     EXPECT_EQ(frame->m_pSetting, app.m_settingList.DefaultSetting);
@@ -225,18 +237,24 @@ struct ImportCase
     std::deque<int> answers;    // to the boxes, in turn
     std::vector<const char*> typed; // into the new-name box, in turn
     const char* added;          // the new setting, or null
-    std::vector<UINT> boxes;    // the texts shown
+    std::vector<std::pair<UINT, const char*>> boxes; // the texts shown, with their argument
 };
 
 TEST_F(SettingListOps, ImportRenamesWhenTheNameIsTaken)
 {
     const ImportCase cases[] = {
         {"a free name is taken as it is", "fresh", {}, {}, "fresh", {}},
-        {"no name in the file", nullptr, {}, {}, nullptr, {61700}},
-        {"a taken name in another case, not renamed", "ABC", {IDNO}, {}, nullptr, {61698}},
-        {"renamed twice until free", "ABC", {IDYES, IDYES}, {"Third", "mine"}, "mine", {61698, 61698}},
-        {"an empty new name gives up", "abc", {IDYES}, {""}, nullptr, {61698}},
-        {"the default setting's name is not a setting's", "Default", {}, {}, nullptr, {61700}},
+        {"no name in the file", nullptr, {}, {}, nullptr, {{61700, nullptr}}},
+        {"a taken name in another case, not renamed", "ABC", {IDNO}, {}, nullptr, {{61698, nullptr}}},
+        {"renamed twice until free", "ABC", {IDYES, IDYES}, {"Third", "mine"}, "mine", {{61698, nullptr}, {61698, nullptr}}},
+        {"an empty new name gives up", "abc", {IDYES}, {""}, nullptr, {{61698, nullptr}}},
+        // Names the store cannot hold: said why, and asked for another.
+        {"the default setting's name, not renamed", "Default", {}, {""}, nullptr, {{61569, "Default"}}},
+        {"the list's own key, renamed", "servers", {}, {"kept"}, "kept", {{61569, "servers"}}},
+        {"renamed to another such name, then to a free one", "a\\b", {}, {"SERVERS", "free"}, "free",
+         {{61569, "a\\b"}, {61569, "SERVERS"}}},
+        {"renamed to a taken name, then to a free one", "Servers", {IDOK, IDYES}, {"abc", "last"}, "last",
+         {{61569, "Servers"}, {61698, nullptr}}},
     };
     QTemporaryDir dir;
     for (const ImportCase& c : cases) {
@@ -267,8 +285,8 @@ TEST_F(SettingListOps, ImportRenamesWhenTheNameIsTaken)
             rows = Rows();
         });
         QStringList expected;
-        for (UINT id : c.boxes)
-            expected << Text(id);
+        for (const auto& [id, arg] : c.boxes)
+            expected << QString::fromStdString(arg ? CRecordingSink::Expected(id, {arg}) : CRecordingSink::Expected(id));
         EXPECT_EQ(sink.shown, expected);
         auto after = before;
         if (c.added) {
@@ -306,6 +324,110 @@ TEST_F(SettingListOps, ImportAsksBeforeTakingAProgramPath)
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->HostName, "irc.example.net");
         EXPECT_EQ(s->BrowserPath, answer == IDOK ? std::string("/tmp/not-a-browser") : DefaultBrowserPath());
+    }
+}
+
+// The crash cases: the setting list of an application on the parent's store, one command done in
+// it as a person would (VELORA_LIST_COMMAND), then "DONE" and a wait that only the kill ends.
+VELORA_TEST_CHILD(SettingListCommandThenKilled)
+{
+    CTestApp app;
+    if (!app.InitInstance({QStringLiteral("-nowizard")}))
+        return 1;
+    CAnswerSink sink;
+    sink.answers = {IDYES};
+    CSettingListDlg dlg(&app.m_settingList, &app.m_bSettingListOpen);
+    dlg.m_pFrameHost = &app;
+    dlg.m_pMessages = &sink;
+    CDialogWatcher<CPrefWizardSheetScript> wizard([](CPrefWizardSheetScript* w) {
+        FillWizard(w, "fresh", "irc.example", 6668);
+        FindControl<QCheckBox>(w, 1235)->setChecked(false);
+        QTest::mouseClick(FindControl<QPushButton>(w, ID_WIZFINISH), Qt::LeftButton);
+    });
+    CDialogWatcher<CPropertySheet> modify([](CPropertySheet* sheet) {
+        TypeText(sheet, 1015, "renamed");
+        sheet->GetOKButton()->click();
+    });
+    CDialogWatcher<QFileDialog> files([](QFileDialog* d) {
+        d->selectFile(qEnvironmentVariable("VELORA_LIST_FILE"));
+        static_cast<QDialog*>(d)->accept();
+    });
+    // The row to select (-1: none) and the button to press.
+    const std::map<QString, std::pair<int, int>> commands = {
+        {"new", {-1, 1106}}, {"copy", {0, 1191}}, {"rename", {0, 1105}}, {"delete", {1, 1098}}, {"import", {-1, 5}}};
+    const auto command = commands.find(qEnvironmentVariable("VELORA_LIST_COMMAND"));
+    if (command == commands.end())
+        return 2;
+    CDialogWatcher<CSettingListDlg> list([&](CSettingListDlg* d) {
+        const auto [row, id] = command->second;
+        if (row >= 0)
+            d->m_pList->setCurrentRow(row);
+        FindControl<QPushButton>(d, id)->click();
+        std::printf("DONE\n");
+        std::fflush(stdout);
+        NestedLoop::WaitFor(120000);
+    });
+    dlg.DoModal();
+    return 3;
+}
+
+// Killed with the setting list still open, after one command: the next start on the same store
+// finds what the command made, and its settings with what they held.
+TEST(SettingListCrash, EachCommandIsOnDiskBeforeTheListCloses)
+{
+    struct Case
+    {
+        const char* command;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"new", {"abc", "net/b", "third", "fresh"}},
+        {"copy", {"abc", "net/b", "third", "abc_copy"}},
+        {"rename", {"renamed", "net/b", "third"}},
+        {"delete", {"abc", "third"}},
+        {"import", {"abc", "net/b", "third", "imported"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ScopedVeloraHome home;
+        {
+            CSettingList stored;
+            stored.Load();
+            for (const char* n : {"abc", "net/b", "third"}) {
+                auto* s = new CSetting;
+                s->Name = n;
+                s->HostName = "irc.example";
+                s->Nick = "nick";
+                s->MaxHistory = 77;
+                ASSERT_TRUE(stored.Add(s));
+            }
+            stored.SaveAll();
+        }
+        RegCloseHive();
+        const QString file = home.path() + QStringLiteral("/in.vel");
+        WritePrivateProfileString("IRC", "Name", "imported", QStringToSjis(file));
+        WritePrivateProfileString("Server", "ServerName", "irc.imported", QStringToSjis(file));
+        QProcess child;
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("VELORA_LIST_COMMAND"), QLatin1String(c.command));
+        env.insert(QStringLiteral("VELORA_LIST_FILE"), file);
+        StartTestChild(child, "SettingListCommandThenKilled", env);
+        ASSERT_TRUE(WaitForChildLine(child, "DONE")) << child.readAllStandardError().toStdString();
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(10000));
+        {
+            CTestApp again;
+            ASSERT_TRUE(again.InitInstance({QStringLiteral("-nowizard")}));
+            EXPECT_EQ(again.SettingNames(), c.names);
+            for (const char* kept : {"abc", "renamed", "abc_copy", "fresh"})
+                if (const CSetting* s = again.m_settingList.FindByName(kept))
+                    EXPECT_EQ(s->MaxHistory, 77) << kept;
+            if (const CSetting* s = again.m_settingList.FindByName("fresh"))
+                EXPECT_EQ(s->Port, 6668);
+            if (const CSetting* s = again.m_settingList.FindByName("imported"))
+                EXPECT_EQ(s->HostName, "irc.imported");
+        }
+        RegCloseHive();
     }
 }
 

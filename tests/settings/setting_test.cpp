@@ -120,11 +120,12 @@ TEST_F(SettingTest, CopyFromKeepsTheServerPartAndCopyAsNewTakesIt)
 }
 
 // Field by field: CopyFrom leaves the server part, ShowCmd, the remembered channels and the
-// state flags, and takes everything else.
+// state flags, empties the ignore masks, and takes everything else.
 TEST_F(SettingTest, CopyFromTakesEveryFieldButTheServerPart)
 {
     const std::set<std::string> kept = {"HostName",      "Port",          "Nick",       "Password", "AutoJoinChannel",
-                                        "AutoConnectOnBoot", "RotateServers", "ServerList", "ShowCmd",  "ChannelDB"};
+                                        "AutoConnectOnBoot", "RotateServers", "ServerList", "ShowCmd",  "ChannelDB",
+                                        "IgnoreMasks"};
     CSetting src;
     FillEveryField(src, "src");
     src.Temporary = 1;

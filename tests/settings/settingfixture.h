@@ -162,6 +162,7 @@ inline void FillEveryField(CSetting& s, const std::string& name)
     s.IgnoreCTCPDCCCHAT = 1;
     s.IgnoreCTCPDCCSEND = 2;
     s.UseDCCAutoIgnore = 0;
+    s.IgnoreMasks = {"troll!*@*", "*!*@spam.example"};
 
     s.bUseSocks = 1;
     s.SocksVersion = 2;
@@ -259,7 +260,7 @@ inline std::string DescribeStoredFields(const CSetting& s, Store store)
 inline std::string DescribeUnstoredFields(const CSetting& s)
 {
     std::ostringstream o;
-    o << s.Changed << s.Connected << s.Temporary << s.IgnoreMasks.size();
+    o << s.Changed << s.Connected << s.Temporary;
     for (const CSettingField& f : SettingFields())
         if (f.reg.form == RegForm::None && f.ini.form == IniForm::None)
             o << f.member << "=" << DescribeField(f, &s) << ";";

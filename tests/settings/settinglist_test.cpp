@@ -189,6 +189,48 @@ TEST_F(SettingListTest, PurgeAtExitRemovesDeletedAndRenamedSettingsOnly)
     EXPECT_EQ("OldName.example", list.GetAt(1)->HostName);
 }
 
+// A setting whose name was changed to one no key can carry (the dialogs refuse such names;
+// this is the store's own guard) is not written under it: it stays listed under the key it was
+// stored under, with what it held there, and the purge keeps that key.
+TEST_F(SettingListTest, ASettingRenamedToANameNoKeyCarriesKeepsItsStoredKey)
+{
+    const char* const bad[] = {"servers", "SERVERS", "a\\b", "default"};
+    {
+        CSettingList list;
+        list.Load();
+        for (int i = 0; i < 4; ++i) {
+            CSetting* s = Make("Old" + std::to_string(i));
+            s->MaxHistory = 40 + i;
+            list.Add(s);
+        }
+        list.SaveAll();
+    }
+    {
+        CSettingList list;
+        list.Load();
+        for (int i = 0; i < 4; ++i) {
+            CSetting* s = list.GetAt(i);
+            s->Name = bad[i];
+            s->MaxHistory = 99;
+            s->Changed = 1;
+        }
+        list.Add(Make("After"));
+        list.SaveAll();
+    }
+    CSettingList list;
+    list.Load();
+    ASSERT_EQ(5, list.GetCount());
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(bad[i]);
+        const std::string name = "Old" + std::to_string(i);
+        EXPECT_TRUE(KeyExists(Root(name) + "\\IRC"));
+        EXPECT_EQ(name, list.GetAt(i)->Name);
+        EXPECT_EQ(40 + i, list.GetAt(i)->MaxHistory);
+        EXPECT_EQ(name + ".example", list.GetAt(i)->HostName);
+    }
+    EXPECT_EQ("After", list.GetAt(4)->Name);
+}
+
 // Only what the list does not hold is stale: a listed setting made temporary is not written,
 // and its key stays.
 TEST_F(SettingListTest, PurgeKeepsTheKeyOfAListedTemporarySetting)

@@ -2,9 +2,11 @@
 // INVITE, when the items are enabled, the settings dialogs' store and apply-to-all, the alias of
 // the current channel and the reservation of its number.
 #include <QApplication>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -20,6 +22,7 @@
 #include "irc/ircsession.h"
 #include "platform/sjis.h"
 #include "res/stringtable.h"
+#include "script/scriptfile.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
 #include "tests/app/apptestutil.h"
@@ -31,6 +34,7 @@
 #include "ui/dialogs/channelnumberdlg.h"
 #include "ui/inputboxdlg.h"
 #include "ui/prefsheets.h"
+#include "ui/script/servicelistdlg.h"
 #include "ui/veloraview.h"
 
 namespace {
@@ -643,8 +647,13 @@ TEST_F(MenuCmdTest, ScriptListGoesToTheSettingAndTheDocument)
     EXPECT_EQ(s->ServiceFiles, CStringList{"/nowhere/a.vsf"});
     EXPECT_EQ(Doc()->m_scriptFiles, CStringList{"/nowhere/a.vsf"});
     EXPECT_EQ(Doc()->m_scriptStates, CStringList{"off"});
-    // Neither marked nor saved by this command.
-    EXPECT_EQ(s->Changed, 0);
+    // On disk at once.
+    {
+        CSettingList stored;
+        stored.Load();
+        ASSERT_NE(stored.FindByName("net"), nullptr);
+        EXPECT_EQ(stored.FindByName("net")->ServiceFiles, CStringList{"/nowhere/a.vsf"});
+    }
 
     // For another setting: taken only when the two lists match.
     CSetting target;
@@ -661,6 +670,53 @@ TEST_F(MenuCmdTest, ScriptListGoesToTheSettingAndTheDocument)
     EXPECT_TRUE(frame->EditScriptList(&target));
     EXPECT_EQ(target.ServiceFiles, CStringList{"/nowhere/b.vsf"});
     EXPECT_EQ(target.Changed, 1);
+}
+
+// The real dialog on a setting stored before the start (so only a change that is marked is
+// written again): two scripts added, one switched off and moved, OK, a clean exit, and the next
+// start finds the list as it was left.
+TEST_F(MenuCmdTest, ScriptsAddedInTheListAreThereAtTheNextStart)
+{
+    {
+        CSettingList before;
+        before.Load();
+        auto* net = new CSetting;
+        net->Name = "net";
+        ASSERT_TRUE(before.Add(net));
+        before.SaveAll();
+    }
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(frame->m_pSetting->Name, "net");
+    const std::string a = home.str() + "/a.vsf", b = home.str() + "/b.vsf";
+    ASSERT_TRUE(WriteTextFile(a, "/Service A\r\n{\r\n/Function\r\n{\r\n}\r\n}\r\n"));
+    ASSERT_TRUE(WriteTextFile(b, "/Service B\r\n{\r\n/Event\r\n{\r\n}\r\n}\r\n"));
+    std::deque<std::string> chosen = {a, b};
+    CDialogWatcher<QFileDialog> files([&](QFileDialog* f) {
+        f->selectFile(QString::fromStdString(chosen.front()));
+        chosen.pop_front();
+        QMetaObject::invokeMethod(f, "accept");
+    });
+    CDialogWatcher<CServiceListDlg> list([](CServiceListDlg* d) {
+        const auto click = [d](int id) { d->findChild<QPushButton*>(QString::number(id))->click(); };
+        auto* rows = d->findChild<QListWidget*>(QStringLiteral("1188"));
+        click(1100);
+        click(1100); // b goes first
+        rows->item(0)->setCheckState(Qt::Unchecked);
+        rows->setCurrentRow(0);
+        click(1178); // b after a
+        click(IDOK);
+    });
+    frame->OnCommand(ID_SCRIPT_SETTINGS);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_TRUE(chosen.empty());
+    app.ExitInstance();
+
+    CSettingList stored;
+    stored.Load();
+    const CSetting* s = stored.FindByName("net");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->ServiceFiles, (CStringList{a, b}));
+    EXPECT_EQ(s->ActiveServices, (CStringList{"on", "off"}));
 }
 
 } // namespace
