@@ -249,13 +249,9 @@ void CPrefOthers::OnOpen()
                 d->UpdateTitle();
                 d->RestartNotify();
             }
-            // The sheet's groups are written at once, whatever becomes of the Modify sheet: its
-            // DCC page edits the Ignore group (its resume switch goes with the list's save).
-            if (!s->Temporary && IsValidSettingName(s->Name)) {
-                s->EventSwitch.Save(s->Name);
-                s->NotifyList.SaveToRegistry(s->Name);
-                s->SaveGroup(s->Name, "Ignore");
-            }
+            // The sheet's groups are written at once, whatever becomes of the Modify sheet (its
+            // resume switch goes with the list's save).
+            s->SaveEventSwitchGroups();
             stored = true;
         }
         break;

@@ -88,6 +88,9 @@ public:
     // The group readers and writers; an empty key name is the group's old location.
     void LoadGroup(const std::string& keyName, const char* group);
     void SaveGroup(const std::string& keyName, const char* group);
+    // The groups the event-switch sheet edits (its DCC page edits Ignore), written at once under
+    // the setting's own key; nothing for a temporary setting or a name no key can carry.
+    void SaveEventSwitchGroups();
     void LoadAutoSave(const std::string& keyName);
     void SaveAutoSave(const std::string& keyName);
     void LoadBeep(const std::string& keyName);

@@ -453,6 +453,15 @@ void CSetting::LoadGroup(const std::string& keyName, const char* group)
     LoadFieldGroup(SettingFields(), this, keyName, group, FallbackSetting());
 }
 
+void CSetting::SaveEventSwitchGroups()
+{
+    if (Temporary || !IsValidSettingName(Name))
+        return;
+    EventSwitch.Save(Name);
+    NotifyList.SaveToRegistry(Name);
+    SaveGroup(Name, "Ignore");
+}
+
 void CSetting::SaveGroup(const std::string& keyName, const char* group)
 {
     SaveFieldGroup(SettingFields(), this, keyName, group);

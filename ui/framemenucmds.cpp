@@ -553,11 +553,8 @@ void CVeloraView::OnEventSwitchSettings()
     const int result = RunSettingsSheet(*sheet, IDS_TITLE_EVENT_SWITCH);
     if (result == IDCANCEL)
         return;
-    // These two groups are written at once, whatever becomes of the list.
-    if (!m_pSetting->Temporary && IsValidSettingName(m_pSetting->Name)) {
-        m_pSetting->EventSwitch.Save(m_pSetting->Name);
-        m_pSetting->NotifyList.SaveToRegistry(m_pSetting->Name);
-    }
+    // These groups are written at once, whatever becomes of the list.
+    m_pSetting->SaveEventSwitchGroups();
     if (m_pDoc) {
         m_pDoc->UpdateTitle();
         m_pDoc->RestartNotify();
