@@ -9,6 +9,8 @@ Each stdin line is one JSON request with an "id"; each answer is one JSON line w
   {"op": "get", "prop": P}                      -> {"value": N}
   {"op": "release"}                             -> {"ok": true}
   {"op": "owned", "name": N}                    -> {"owned": true|false}
+  {"op": "activate", "name": N}                 -> {"ok": true} once the bus started N's program
+  {"op": "pid", "name": N}                      -> {"pid": P} of the program that owns N
 A "v" argument is written {"array": [...], "type": "s"|"i"|"n"|"v", "lower": N, "dims": 2}.
 Every event signal of the object prints {"signal": NAME, "args": [...]}.
 """
@@ -102,6 +104,13 @@ def main():
                 say(id=rid, value=plain(v))
             elif op == "owned":
                 say(id=rid, owned=bool(bus.name_has_owner(req["name"])))
+            elif op == "activate":
+                bus.start_service_by_name(req["name"])
+                say(id=rid, ok=True)
+            elif op == "pid":
+                daemon = bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus", introspect=False)
+                pid = daemon.GetConnectionUnixProcessID(req["name"], dbus_interface="org.freedesktop.DBus")
+                say(id=rid, pid=int(pid))
             elif op == "release":
                 state["obj"].Release(dbus_interface=IFACE)
                 say(id=rid, ok=True)
