@@ -189,7 +189,8 @@ TEST(Winsock, CloseComesAfterTheLastByteWasRead)
 TEST(Winsock, RefusedConnectAndBrokenPipeGiveWinsockErrors)
 {
     CRecorder rec;
-    const int port = FindFreePort();
+    CClosedPort closed;
+    const int port = closed.Port();
     const SOCKET s = WSASocket();
     ASSERT_EQ(WSAAsyncSelect(s, rec.GetSafeHwnd(), kNotify, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE), 0);
     SOCKADDR_IN to = Loopback(port);

@@ -207,8 +207,9 @@ TEST_F(ConnectTest, WatchdogEndsAConnectThatNeverCompletes)
 
 TEST_F(ConnectTest, FailedConnectNamesTheServerAndRetriesOnTheNextOne)
 {
-    const int nobody = FindFreePort();
-    const int other = FindFreePort();
+    CClosedPort first, second;
+    const int nobody = first.Port();
+    const int other = second.Port();
     CSetting* s = Setting(nobody);
     s->EventSwitch.bCONNECTAutoReconnect = 1;
     s->RotateServers = 1;

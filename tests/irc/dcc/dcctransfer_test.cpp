@@ -149,10 +149,8 @@ TEST_F(DccTransfer, ListenerNobodyConnectsToIsClosed)
 TEST_F(DccTransfer, SendWhoseProxyCannotBeReachedShowsTheError)
 {
     // A port nobody listens on stands as the proxy.
-    QTcpServer gone;
-    ASSERT_TRUE(gone.listen(QHostAddress::LocalHost));
-    const quint16 port = gone.serverPort();
-    gone.close();
+    CClosedPort gone;
+    const int port = gone.Port();
     alice.options.bUseSocks = TRUE;
     alice.options.nSocksVersion = 5;
     alice.options.strSocksServer = "127.0.0.1";
