@@ -36,6 +36,7 @@ void WaitMs(int ms)
 } // namespace
 
 int CDDEClientConv::s_nRetryWaitMs = 2000;
+std::function<void(int ms)> CDDEClientConv::s_retryWait = WaitMs;
 
 // ---- CDDEClientConv
 
@@ -59,7 +60,7 @@ BOOL CDDEClientConv::Connect(const std::string& service, const std::string& topi
     for (int i = 0; i <= count && !m_hConv; ++i) {
         m_hConv = DdeConnect(m_dwInstance, hszService, m_hszTopic, nullptr);
         if (!m_hConv && count != 0)
-            WaitMs(s_nRetryWaitMs);
+            s_retryWait(s_nRetryWaitMs);
     }
     if (!m_hConv)
         m_strLastError = FormatText(Utf8ToSjis("エラーが発生しました。Error No.[%d]"),

@@ -2,6 +2,7 @@
 // until a script ends them, for requests, pokes, executes and hot advise loops.
 #pragma once
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -44,6 +45,8 @@ public:
     std::string m_strLastError;
     // Waits between connect attempts; tests shorten it.
     static int s_nRetryWaitMs;
+    // Spends one such wait (turning the event loop); tests count the waits instead.
+    static std::function<void(int ms)> s_retryWait;
 };
 
 class CDDEClient
