@@ -1,4 +1,6 @@
 // Start-up, the frame list, moving between frames and closing all, driven as a user would.
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QListWidget>
 #include <QLabel>
 #include <QMessageBox>
@@ -14,6 +16,7 @@
 #include "prefs/settinglistdlg.h"
 #include "tests/app/apptestutil.h"
 #include "tests/document/hintrecorder.h"
+#include "tests/peers/ddepeer.h"
 #include "tests/testutil.h"
 #include "ui/dialogs/exitconfirmdlg.h"
 #include "ui/veloraview.h"
@@ -368,7 +371,9 @@ TEST_F(FramesTest, DeletedSettingLeavesItsFramesOnTheDefault)
 TEST(ProgramTest, RunsUntilTerminatedAndExitsCleanly)
 {
     // With -nowizard one frame and nothing else; without it the setting list is up (a modal
-    // loop) when the signal comes.
+    // loop) when the signal comes: it is posted during start-up and so opens on the first turn
+    // of the loop, before the loop reads the signal.
+    REQUIRE_SESSION_BUS();
     const QStringList cases[] = {{QStringLiteral("-nowizard")}, {}};
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
@@ -382,9 +387,15 @@ TEST(ProgramTest, RunsUntilTerminatedAndExitsCleanly)
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(VELORA_BINARY_DIR "/velora"), args);
         ASSERT_TRUE(p.waitForStarted(10000));
-        // Still running after start-up: it waits for its frame to close.
-        EXPECT_FALSE(p.waitForFinished(1500));
-        ASSERT_EQ(p.state(), QProcess::Running);
+        // Start-up has gone as far as the automation name on the bus; the program then runs
+        // until its frame closes.
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        ASSERT_NE(bus, nullptr);
+        ASSERT_TRUE(PumpUntil([&] {
+            return p.state() != QProcess::Running ||
+                   bus->servicePid(QStringLiteral("org.velora.Application")).value() == p.processId();
+        }, 60000));
+        ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
         ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
         ASSERT_TRUE(p.waitForFinished(15000));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
