@@ -333,6 +333,12 @@ QString CWeechatPeer::ChatLog(const QString& nick) const
     return all;
 }
 
+QString CWeechatPeer::CoreLog() const
+{
+    QFile f(FilePath(QStringLiteral("logs/core.weechat.weechatlog")));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
 // ---------------------------------------------------------------------------------------------
 
 void AnswerOverwrite(int result)
