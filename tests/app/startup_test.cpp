@@ -89,7 +89,8 @@ TEST_F(StartupTest, SettingsMarkedToConnectOpenOneConnectedFrameEach)
         EXPECT_EQ(f->windowTitle(), QString::fromStdString(f->m_pSetting->Name));
     }
     EXPECT_EQ(app->GetCurrentFrame(), app->m_frameList.back());
-    PumpFor(200);
+    // Start-up posts the setting list when it offers it.
+    ASSERT_TRUE(PumpPosted());
     EXPECT_EQ(watcher.Count(), 0) << "the setting list is offered only when nothing opened";
 }
 
@@ -131,7 +132,7 @@ TEST_F(StartupTest, CommandLineChoosesTheSettings)
             EXPECT_EQ(f->m_pSetting->Connected, c.connected ? 1 : 0);
         const bool noWizard = args.contains(QStringLiteral("-nowizard"), Qt::CaseInsensitive);
         EXPECT_EQ(app->m_bNoWizard, noWizard ? 1 : 0);
-        PumpFor(100);
+        ASSERT_TRUE(PumpPosted());
         // The setting list comes only when start-up opened nothing itself and -nowizard is absent.
         EXPECT_EQ(watcher.Count(), (!c.connected && !noWizard) ? 1 : 0);
         PumpUntil([&] { return app->m_bSettingListOpen == 0; });
@@ -147,7 +148,7 @@ TEST_F(StartupTest, IncompleteSettingOpensWithoutConnecting)
     EXPECT_EQ(f->m_pSetting->Name, "half");
     EXPECT_EQ(f->m_pSetting->Connected, 0);
     EXPECT_TRUE(f->isVisible());
-    PumpFor(100);
+    ASSERT_TRUE(PumpPosted());
 }
 
 TEST_F(StartupTest, StartedMinimisedWithoutActivationKeepsThatForConnectingSettings)
@@ -174,7 +175,7 @@ TEST_F(StartupTest, AutomationStartShowsNothing)
     ASSERT_EQ(app->m_frameList.size(), 1u);
     EXPECT_FALSE(app->m_frameList.front()->isVisible());
     EXPECT_EQ(app->m_nCmdShow, SW_HIDE);
-    PumpFor(100);
+    ASSERT_TRUE(PumpPosted());
     EXPECT_EQ(watcher.Count(), 0);
 }
 

@@ -253,7 +253,7 @@ TEST_F(ConnectTest, BanEndsReconnectsUntilTheNextRegistration)
     ASSERT_TRUE(PumpUntil([&] { return frame->m_bReconnectAllowed == 0; }));
     first.Stop();
     ASSERT_TRUE(WaitState(DOCSTATE_DISCONNECTED));
-    PumpFor(100);
+    ASSERT_TRUE(PumpPosted());
     EXPECT_EQ(frame->m_nReconnectTimer, 0u);
     EXPECT_EQ(s->Connected, 0);
 
@@ -281,7 +281,7 @@ TEST_F(ConnectTest, ForceDisconnectCutsWithoutQuitOrReconnect)
     const std::string quit = watcher.WaitForLine("QUIT");
     EXPECT_NE(quit.find(":tester!"), std::string::npos) << quit;
     EXPECT_EQ(quit.find("bye for now"), std::string::npos) << quit;
-    PumpFor(200);
+    ASSERT_TRUE(PumpPosted());
     EXPECT_EQ(State(), DOCSTATE_DISCONNECTED);
     EXPECT_EQ(frame->m_nReconnectTimer, 0u);
     EXPECT_TRUE(frame->IsCommandEnabled(ID_CONNECT));
