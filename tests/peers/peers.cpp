@@ -38,6 +38,17 @@ const bool g_sbinOnPath = [] {
     return true;
 }();
 
+// As root, the servers run as nobody: the program is started through setpriv.
+void DropToNobody(QString& program, QStringList& args)
+{
+    if (::geteuid() != 0)
+        return;
+    args = QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"),
+                       program} +
+           args;
+    program = QStringLiteral("setpriv");
+}
+
 } // namespace
 
 bool TakeLine(QByteArray& buffer, std::string& line)
@@ -328,12 +339,7 @@ bool CInspircdPeer::Start(const QString& extraConfig)
             return false;
         program = QStringLiteral("inspircd");
         args = QStringList{QStringLiteral("--nofork"), QStringLiteral("--config=") + FilePath(QStringLiteral("inspircd.conf"))};
-        if (::geteuid() == 0) {
-            args = QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                               QStringLiteral("--clear-groups"), program} +
-                   args;
-            program = QStringLiteral("setpriv");
-        }
+        DropToNobody(program, args);
         return true;
     });
 }
@@ -376,12 +382,7 @@ bool CNgircdPeer::Start(const QString& extraConfig, const QString& serverName)
                                   QFileDevice::ReadGroup);
         program = QStringLiteral("ngircd");
         args = QStringList{QStringLiteral("-n"), QStringLiteral("-f"), FilePath(QStringLiteral("ngircd.conf"))};
-        if (::geteuid() == 0) {
-            args = QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                               QStringLiteral("--clear-groups"), program} +
-                   args;
-            program = QStringLiteral("setpriv");
-        }
+        DropToNobody(program, args);
         return true;
     });
 }
