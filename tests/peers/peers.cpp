@@ -219,10 +219,13 @@ bool CPeerProcess::Start(const QString& program, const QStringList& args, int po
     QElapsedTimer t;
     t.start();
     for (;;) {
+        // The listeners first: one that listens now was made before the peer's descriptors
+        // are read, so a listener of the peer is never taken for another program's.
+        const std::vector<std::pair<int, quint64>> listening = ListeningSockets();
         std::set<quint64> ours;
         const bool known = ProcessSockets(pid, ours);
         bool foreign = false;
-        for (const auto& [p, inode] : ListeningSockets()) {
+        for (const auto& [p, inode] : listening) {
             if (ours.count(inode) && (port == 0 || p == port)) {
                 m_port = p;
                 return true;
