@@ -36,6 +36,7 @@ bool WaitMs(int ms)
 } // namespace
 
 int CDDEClientConv::s_nRetryWaitMs = 2000;
+std::function<bool(int ms)> CDDEClientConv::s_retryWait = WaitMs;
 
 // ---- CDDEClientConv
 
@@ -58,7 +59,7 @@ BOOL CDDEClientConv::Connect(const std::string& service, const std::string& topi
     const int count = std::max(nRetry, 0);
     for (int i = 0; i <= count && !m_hConv; ++i) {
         m_hConv = DdeConnect(m_dwInstance, hszService, m_hszTopic, nullptr);
-        if (!m_hConv && count != 0 && !WaitMs(s_nRetryWaitMs))
+        if (!m_hConv && count != 0 && !s_retryWait(s_nRetryWaitMs))
             break;
     }
     if (!m_hConv)

@@ -2,6 +2,7 @@
 // until a script ends them, for requests, pokes, executes and hot advise loops.
 #pragma once
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -45,6 +46,9 @@ public:
     std::string m_strLastError;
     // Waits between connect attempts; tests shorten it.
     static int s_nRetryWaitMs;
+    // Spends one such wait (turning the event loop); false when the wait was cut (what its
+    // caller watches went). Tests count the waits instead.
+    static std::function<bool(int ms)> s_retryWait;
 
 private:
     // A transaction with the conversation's time-out. gone: the conversation was deleted while

@@ -35,7 +35,8 @@ public:
     virtual std::list<CVProxy*>& GetProxyList() = 0;
     // Read and raised whenever an object makes a service or script file name.
     virtual int& GetTempNameCounter() = 0;
-    // The last live object went (the lock on the application with it).
+    // The last live object went (the lock on the application with it), or the bus went while
+    // there was none.
     virtual void OnLastObjectReleased() {}
 };
 

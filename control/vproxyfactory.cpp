@@ -487,14 +487,22 @@ BOOL CVProxyFactory::Register()
     m_connName = QStringLiteral("velora-automation-%1").arg(++counter);
     m_conn = QDBusConnection::connectToBus(address, m_connName);
     m_pObject = std::make_unique<CVProxyBusObject>(this);
-    if (!m_conn.isConnected() || !m_conn.registerService(QString::fromLatin1(kAutomationService)) ||
-        !m_conn.registerVirtualObject(kRoot, m_pObject.get(), QDBusConnection::SubPath)) {
+    const auto fail = [this] {
         m_pObject.reset();
         m_conn = QDBusConnection(QString());
         QDBusConnection::disconnectFromBus(m_connName);
         m_connName.clear();
         return FALSE;
+    };
+    // The object before the name: a client the bus started the program for calls as soon as
+    // the name is owned, and its call must find the object.
+    if (!m_conn.isConnected() || !m_conn.registerVirtualObject(kRoot, m_pObject.get(), QDBusConnection::SubPath))
+        return fail();
+    if (!m_conn.registerService(QString::fromLatin1(kAutomationService))) {
+        m_conn.unregisterObject(kRoot, QDBusConnection::UnregisterTree);
+        return fail();
     }
+    // Calls are served from the loop, so nothing is served before these are in place.
     m_pCallers = std::make_unique<CBusCallerCache>(m_conn);
     m_pWatcher = std::make_unique<QDBusServiceWatcher>(QString(), m_conn, QDBusServiceWatcher::WatchForUnregistration);
     connect(m_pWatcher.get(), &QDBusServiceWatcher::serviceUnregistered, this, &CVProxyFactory::OnClientGone);
@@ -518,10 +526,12 @@ void CVProxyFactory::Revoke()
     ReleaseAll();
     if (!m_bRegistered)
         return;
+    // The reverse of Register: the name before the object.
     m_pWatcher.reset();
     m_pCallers.reset();
-    m_pObject.reset();
     m_conn.unregisterService(QString::fromLatin1(kAutomationService));
+    m_conn.unregisterObject(kRoot, QDBusConnection::UnregisterTree);
+    m_pObject.reset();
     m_conn = QDBusConnection(QString());
     QDBusConnection::disconnectFromBus(m_connName);
     m_connName.clear();
@@ -591,7 +601,12 @@ void CVProxyFactory::Unwatch(const QString& name)
 
 void CVProxyFactory::OnBusDisconnected()
 {
+    const bool hadObjects = !m_objects.empty();
     ReleaseAll();
+    // No client can come any more: a host that holds no object hears it as if the last had gone
+    // (the releases above told it already when there were some).
+    if (!hadObjects && m_pHost)
+        m_pHost->OnLastObjectReleased();
 }
 
 void CVProxyFactory::OnSettingAdded(CSetting* pSetting)

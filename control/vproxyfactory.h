@@ -63,7 +63,8 @@ public:
     void Serve(const QDBusMessage& message);
 
 private slots:
-    // The bus went: no creator can be reached any more, so every object goes.
+    // The bus went: no creator can be reached any more, so every object goes, and the host
+    // learns that none is left.
     void OnBusDisconnected();
 
 private:

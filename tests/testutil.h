@@ -27,6 +27,15 @@ inline bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000)
     return true;
 }
 
+// Runs the event loop until what was posted before the call has been delivered: posted events
+// come in the order they were posted, so a marker posted now comes after all of them.
+inline bool PumpPosted(int timeoutMs = 5000)
+{
+    bool delivered = false;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&delivered] { delivered = true; }, Qt::QueuedConnection);
+    return PumpUntil([&] { return delivered; }, timeoutMs);
+}
+
 // Runs the event loop for a fixed time.
 inline void PumpFor(int ms)
 {

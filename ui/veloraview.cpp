@@ -924,7 +924,7 @@ void CVeloraView::closeEvent(QCloseEvent* e)
         if (m_pSetting && m_pSetting->Connected && m_pDoc) {
             m_pDoc->SendQuit(m_pSetting->DefaultQuitMessage);
             m_pDoc->UpdateAllViews(VH_SAVE_COLUMNS, m_pSetting);
-            m_nCloseTimer = m_pTarget->SetTimer(TIMER_CLOSE, kCloseWaitMs);
+            m_nCloseTimer = m_pTarget->SetTimer(TIMER_CLOSE, m_nCloseWaitMs);
             // The frame goes when the server ends the link or the timer runs out.
             if (m_nCloseTimer) {
                 e->ignore();

@@ -408,6 +408,8 @@ public:
     UINT_PTR m_nReconnectTimer = 0;
     // How long a connect may stay unanswered; tests shorten it.
     UINT m_nWatchdogMs = kConnectWatchdogMs;
+    // How long a closing frame waits for the server to end the link; tests change it.
+    UINT m_nCloseWaitMs = kCloseWaitMs;
     // The local time for the clock pane; tests set one.
     std::function<std::time_t()> m_clock;
     // The caption shows its inverted form (flashing).

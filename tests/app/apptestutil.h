@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -23,7 +24,8 @@ class CTestApp : public CVeloraApp
 {
 public:
     // A setting that start-up finds in the list; complete ones can connect, to a listener that
-    // takes the link and never answers.
+    // takes the link and never answers, and ends it on QUIT as a server does (so that a closing
+    // frame goes when the link ends, not when its close timer runs out).
     CSetting* AddSetting(const std::string& name, bool autoConnect, bool complete = true)
     {
         auto* s = new CSetting;
@@ -33,6 +35,8 @@ public:
         s->Port = m_server.serverPort();
         s->Nick = "tester";
         s->RealName = "Test User";
+        // Unpaced: a QUIT waits behind the paced registration longer than the close timer.
+        s->EventSwitch.bCONNECTUseFloodProtection = 0;
         m_pending.push_back(s);
         return s;
     }
@@ -70,6 +74,16 @@ public:
     CTestApp()
     {
         m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* link = m_server.nextPendingConnection()) {
+                QObject::connect(link, &QTcpSocket::readyRead, link, [link] {
+                    while (link->canReadLine())
+                        if (link->readLine().trimmed().toLower().startsWith("quit"))
+                            link->disconnectFromHost();
+                });
+                QObject::connect(link, &QTcpSocket::disconnected, link, &QObject::deleteLater);
+            }
+        });
         QObject::connect(this, &CVeloraApp::lastFrameClosed, [this] { ++m_nLastFrameClosed; });
     }
     ~CTestApp() override

@@ -1,4 +1,6 @@
 // Start-up, the frame list, moving between frames and closing all, driven as a user would.
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,7 @@
 #include "prefs/settinglistdlg.h"
 #include "tests/app/apptestutil.h"
 #include "tests/document/hintrecorder.h"
+#include "tests/peers/ddepeer.h"
 #include "tests/testutil.h"
 #include "ui/dialogs/exitconfirmdlg.h"
 #include "ui/veloraview.h"
@@ -92,7 +95,8 @@ TEST_F(StartupTest, SettingsMarkedToConnectOpenOneConnectedFrameEach)
                                         QString::fromStdString(f->m_pSetting->Name));
     }
     EXPECT_EQ(app->GetCurrentFrame(), app->m_frameList.back());
-    PumpFor(200);
+    // Start-up posts the setting list when it offers it.
+    ASSERT_TRUE(PumpPosted());
     EXPECT_EQ(watcher.Count(), 0) << "the setting list is offered only when nothing opened";
 }
 
@@ -134,7 +138,7 @@ TEST_F(StartupTest, CommandLineChoosesTheSettings)
             EXPECT_EQ(f->m_pSetting->Connected, c.connected ? 1 : 0);
         const bool noWizard = args.contains(QStringLiteral("-nowizard"), Qt::CaseInsensitive);
         EXPECT_EQ(app->m_bNoWizard, noWizard ? 1 : 0);
-        PumpFor(100);
+        ASSERT_TRUE(PumpPosted());
         // The setting list comes only when start-up opened nothing itself and -nowizard is absent.
         EXPECT_EQ(watcher.Count(), (!c.connected && !noWizard) ? 1 : 0);
         PumpUntil([&] { return app->m_bSettingListOpen == 0; });
@@ -150,7 +154,7 @@ TEST_F(StartupTest, IncompleteSettingOpensWithoutConnecting)
     EXPECT_EQ(f->m_pSetting->Name, "half");
     EXPECT_EQ(f->m_pSetting->Connected, 0);
     EXPECT_TRUE(f->isVisible());
-    PumpFor(100);
+    ASSERT_TRUE(PumpPosted());
 }
 
 TEST_F(StartupTest, StartedMinimisedWithoutActivationKeepsThatForConnectingSettings)
@@ -177,7 +181,7 @@ TEST_F(StartupTest, AutomationStartShowsNothing)
     ASSERT_EQ(app->m_frameList.size(), 1u);
     EXPECT_FALSE(app->m_frameList.front()->isVisible());
     EXPECT_EQ(app->m_nCmdShow, SW_HIDE);
-    PumpFor(100);
+    ASSERT_TRUE(PumpPosted());
     EXPECT_EQ(watcher.Count(), 0);
 }
 
@@ -400,7 +404,9 @@ TEST_F(FramesTest, DeletedSettingLeavesItsFramesOnTheDefault)
 TEST(ProgramTest, RunsUntilTerminatedAndExitsCleanly)
 {
     // With -nowizard one frame and nothing else; without it the setting list is up (a modal
-    // loop) when the signal comes.
+    // loop) when the signal comes: it is posted during start-up and so opens on the first turn
+    // of the loop, before the loop reads the signal.
+    REQUIRE_SESSION_BUS();
     const QStringList cases[] = {{QStringLiteral("-nowizard")}, {}};
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
@@ -414,9 +420,15 @@ TEST(ProgramTest, RunsUntilTerminatedAndExitsCleanly)
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(VELORA_BINARY_DIR "/velora"), args);
         ASSERT_TRUE(p.waitForStarted(10000));
-        // Still running after start-up: it waits for its frame to close.
-        EXPECT_FALSE(p.waitForFinished(1500));
-        ASSERT_EQ(p.state(), QProcess::Running);
+        // Start-up has gone as far as the automation name on the bus; the program then runs
+        // until its frame closes.
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        ASSERT_NE(bus, nullptr);
+        ASSERT_TRUE(PumpUntil([&] {
+            return p.state() != QProcess::Running ||
+                   bus->servicePid(QStringLiteral("org.velora.Application")).value() == p.processId();
+        }, 60000));
+        ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
         ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
         ASSERT_TRUE(p.waitForFinished(15000));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);

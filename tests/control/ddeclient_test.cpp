@@ -2,7 +2,9 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include <functional>
 
@@ -66,10 +68,6 @@ TEST_F(DdeClientTest, RequestsPokesAndExecutesSynchronously)
     // A second connect for the same pair makes no new conversation.
     ASSERT_TRUE(client.ConnectEx("PYSERVER", "DATA"));
     EXPECT_EQ(client.m_RequestConvs.size(), 1u);
-    // The peer's report reaches us through the event loop, which a blocking call does not run.
-    ASSERT_TRUE(m_peer.WaitForCall(QStringLiteral("Connect")));
-    PumpFor(200);
-    EXPECT_EQ(Count(m_peer, QStringLiteral("Connect")), 1);
     EXPECT_NE(client.IsConnected("data"), nullptr);
     EXPECT_EQ(client.IsConnected("Data"), nullptr); // exact text
 
@@ -86,6 +84,8 @@ TEST_F(DdeClientTest, RequestsPokesAndExecutesSynchronously)
     ASSERT_TRUE(client.Poke(CF_TEXT, "PyServer", "Data", "Value", value.data(), static_cast<DWORD>(value.size()), 5000));
     ASSERT_TRUE(m_peer.WaitForCall(QStringLiteral("Poke")));
     EXPECT_EQ(LastCall(m_peer, QStringLiteral("Poke")).value(QStringLiteral("raw")).toArray().size(), 5);
+    // The peer reports the calls of one client in their order: a second connect would be there.
+    EXPECT_EQ(Count(m_peer, QStringLiteral("Connect")), 1);
     ASSERT_TRUE(client.Execute("PyServer", "Data", "/part #x", 8, 5000));
     ASSERT_TRUE(m_peer.WaitForCall(QStringLiteral("Execute")));
     EXPECT_EQ(LastCall(m_peer, QStringLiteral("Execute")).value(QStringLiteral("data")).toString(), QStringLiteral("/part #x"));
@@ -175,23 +175,41 @@ TEST(DdeClientHeld, ATransactionWhoseConversationEndsMeanwhileFailsAtOnce)
     }
 }
 
+// The attempts are counted by the waits between them, which the test spends at once.
 TEST(DdeClientRetry, AttemptsAndWaits)
 {
-    REQUIRE_SESSION_BUS();
-    // The wait is long against a bus call on a loaded machine, so one attempt stays well under it.
-    CDDEClientConv::s_nRetryWaitMs = 500;
+    REQUIRE_DDE_PEER();
+    struct Restore
+    {
+        std::function<bool(int)> wait = CDDEClientConv::s_retryWait;
+        ~Restore() { CDDEClientConv::s_retryWait = wait; }
+    } restore;
+    std::vector<int> waits;
+    std::function<void()> duringFirstWait;
+    CDDEClientConv::s_retryWait = [&](int ms) {
+        waits.push_back(ms);
+        if (waits.size() == 1 && duringFirstWait)
+            duringFirstWait();
+        return true;
+    };
     CDDEClient client;
     client.m_nRetryCount = 0;
-    QElapsedTimer t;
-    t.start();
     EXPECT_FALSE(client.ConnectEx("NobodyHere", "Data"));
-    EXPECT_LT(t.elapsed(), 500); // one attempt, no wait
+    EXPECT_TRUE(waits.empty()); // one attempt, no wait
     client.m_nRetryCount = 1;
-    t.restart();
     EXPECT_FALSE(client.ConnectEx("NobodyHere", "Data"));
-    EXPECT_GE(t.elapsed(), 1000); // two attempts, a wait after each
+    EXPECT_EQ(waits, (std::vector<int>{2000, 2000})); // two attempts, a wait after each
     EXPECT_TRUE(client.m_RequestConvs.empty());
-    CDDEClientConv::s_nRetryWaitMs = 2000;
+
+    // A server that comes up during the first wait is found by the next attempt.
+    waits.clear();
+    CDdePeer late;
+    bool up = false;
+    duringFirstWait = [&] { up = late.StartServer(QStringLiteral("Late"), QStringLiteral("Data")); };
+    client.m_nRetryCount = 5;
+    EXPECT_TRUE(client.ConnectEx("Late", "Data"));
+    EXPECT_TRUE(up);
+    EXPECT_EQ(waits.size(), 1u);
 }
 
 TEST_F(DdeClientTest, AdviseLoopSendsTextLiterally)
@@ -208,9 +226,6 @@ TEST_F(DdeClientTest, AdviseLoopSendsTextLiterally)
     ASSERT_TRUE(client.StartAdvise(CF_TEXT, "PyServer", "Data", "Value", 5000));
     ASSERT_TRUE(PumpUntil([&] { return !doc.m_sent.empty(); }));
     EXPECT_EQ(doc.m_sent.front(), "hello");
-    ASSERT_TRUE(m_peer.WaitForCall(QStringLiteral("AdviseStart")));
-    PumpFor(200);
-    EXPECT_EQ(Count(m_peer, QStringLiteral("AdviseStart")), 1);
 
     const std::string nick = "$nick says hi";
     {
@@ -225,6 +240,10 @@ TEST_F(DdeClientTest, AdviseLoopSendsTextLiterally)
     ASSERT_TRUE(client.StopAdvise("pyserver", "", ""));
     EXPECT_TRUE(client.m_AdviseConvs.empty());
     EXPECT_EQ(client.m_AdvisedItems.size(), 1u);
+    // The peer reports a client's calls in their order: a second start would come before the
+    // end of this client's conversation (the other client's is the other end).
+    ASSERT_TRUE(PumpUntil([&] { return Count(m_peer, QStringLiteral("Disconnect")) == 2; }));
+    EXPECT_EQ(Count(m_peer, QStringLiteral("AdviseStart")), 1);
 }
 
 TEST_F(DdeClientTest, AsynchronousRequestCompletesItsRecord)

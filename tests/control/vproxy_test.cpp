@@ -2,10 +2,12 @@
 // creates an object, connects a setting to a real IRC server and hears a second client's lines
 // as events; the numbering of settings by index; who may call.
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <memory>
 #include <unistd.h>
 
@@ -530,26 +532,66 @@ VELORA_TEST_CHILD(AutomationServer)
     return 0;
 }
 
-TEST(VProxyActivation, TheBusStartsTheProgramWithoutAWindowForAClient)
+// A bus of its own around the client that reads the activation file of this test program, and
+// the program that bus starts: ended with the test whatever happens, so that it never outlives
+// the test holding the test's output open.
+class VProxyActivation : public ::testing::Test
 {
-    REQUIRE_DDE_PEER();
-    QTemporaryDir data, home;
-    const QByteArray old = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", data.path().toUtf8());
-    const BOOL written = WriteAutomationServiceFile(QStringToSjis(QCoreApplication::applicationFilePath()));
-    qputenv("XDG_DATA_HOME", old);
-    ASSERT_TRUE(written);
+protected:
+    void SetUp() override
+    {
+        REQUIRE_DDE_PEER();
+        const QByteArray old = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", data.path().toUtf8());
+        const BOOL written = WriteAutomationServiceFile(QStringToSjis(QCoreApplication::applicationFilePath()));
+        qputenv("XDG_DATA_HOME", old);
+        ASSERT_TRUE(written);
+        // The program the bus starts gets the bus's environment.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        env.insert(QStringLiteral("VELORA_HOME"), home.path());
+        env.insert(QLatin1String(kTestChildVariable), QStringLiteral("AutomationServer"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        ASSERT_TRUE(client.Start({QStringLiteral("dbus-run-session"), QStringLiteral("--")}, env));
+    }
+    void TearDown() override
+    {
+        client.Close();
+        if (m_pid > 0 && !Gone())
+            ::kill(static_cast<pid_t>(m_pid), SIGKILL);
+    }
+    // Learns which process owns the name now (the one the bus started).
+    void NoteServer()
+    {
+        m_pid = static_cast<qint64>(client.Ask({{"op", "pid"}, {"name", "org.velora.Application"}})
+                                        .value(QStringLiteral("pid"))
+                                        .toDouble());
+    }
+    // The started program has ended (not our child: a zombie left to its new parent counts).
+    bool Gone() const
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(m_pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray line = stat.readAll();
+        const int close = line.lastIndexOf(')');
+        return close < 0 || line.mid(close + 2, 1) == "Z";
+    }
 
-    // A bus of its own that reads the file: the program it starts gets the bus's environment.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
-    env.insert(QStringLiteral("VELORA_HOME"), home.path());
-    env.insert(QLatin1String(kTestChildVariable), QStringLiteral("AutomationServer"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    QTemporaryDir data, home;
     CAutoPeer client;
-    ASSERT_TRUE(client.Start({QStringLiteral("dbus-run-session"), QStringLiteral("--")}, env));
-    ASSERT_TRUE(client.Create(30000).value(QStringLiteral("path")).toString().startsWith(QLatin1String("/Application/Proxy/")));
+    qint64 m_pid = 0;
+};
+
+TEST_F(VProxyActivation, TheBusStartsTheProgramWithoutAWindowForAClient)
+{
+    // The client's first call starts the program: that call must find the object.
+    const QJsonObject created = client.Create(30000);
+    NoteServer();
+    ASSERT_TRUE(created.value(QStringLiteral("path")).toString().startsWith(QLatin1String("/Application/Proxy/")))
+        << QJsonDocument(created).toJson().toStdString();
+    EXPECT_GT(m_pid, 0);
     EXPECT_EQ(client.Call(QStringLiteral("GetVersion"), QString()), (QJsonArray{true, "1.0f5R"}));
     EXPECT_EQ(client.Call(QStringLiteral("IsShowWnd"), QStringLiteral("i"), {0}), QJsonArray{false});
     ASSERT_TRUE(client.Ask({{"op", "release"}}).value(QStringLiteral("ok")).toBool());
@@ -557,7 +599,20 @@ TEST(VProxyActivation, TheBusStartsTheProgramWithoutAWindowForAClient)
     EXPECT_TRUE(PumpUntil([&] {
         return client.Ask({{"op", "owned"}, {"name", "org.velora.Application"}}).value(QStringLiteral("owned")) == false;
     }, 15000));
+    EXPECT_TRUE(PumpUntil([&] { return Gone(); }, 15000));
+}
+
+TEST_F(VProxyActivation, AProgramThatHoldsNoObjectEndsWithItsBus)
+{
+    ASSERT_TRUE(client.Ask({{"op", "activate"}, {"name", "org.velora.Application"}}, 30000)
+                    .value(QStringLiteral("ok"))
+                    .toBool());
+    NoteServer();
+    ASSERT_GT(m_pid, 0);
+    ASSERT_FALSE(Gone());
+    // The client goes, and its bus with it: nobody can reach the program any more.
     client.Close();
+    EXPECT_TRUE(PumpUntil([&] { return Gone(); }, 15000));
 }
 
 TEST(VProxyServiceFile, NamesTheProgramForActivation)

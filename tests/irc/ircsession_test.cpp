@@ -402,8 +402,8 @@ TEST_F(SessionTest, LinkLossIsReportedOnce)
     capture.peer->close();
     ASSERT_TRUE(PumpUntil([&] { return sink.Find(IRCEV_DISCONNECTED) != nullptr; }));
     EXPECT_FALSE(session->IsConnected());
-    const int port = FindFreePort();
-    ASSERT_EQ(session->Connect("127.0.0.1", port, "me", "u", "f", ""), 0);
+    CClosedPort closed;
+    ASSERT_EQ(session->Connect("127.0.0.1", closed.Port(), "me", "u", "f", ""), 0);
     ASSERT_TRUE(PumpUntil([&] { return sink.Find(IRCEV_CONNECT_FAILED) != nullptr; }));
 }
 
@@ -966,7 +966,8 @@ TEST_F(RealServerTest, ConnectsThroughSocksProxies)
     }
     // the proxy is really in the way: without it there is no connection
     sink.events.clear();
-    setting.SocksPortNum = std::to_string(FindFreePort());
+    CClosedPort noProxy;
+    setting.SocksPortNum = std::to_string(noProxy.Port());
     ASSERT_EQ(session->Connect("127.0.0.1", server.Port(), "velo", "v", "v", ""), 0);
     EXPECT_NE(WaitEvent(IRCEV_CONNECT_FAILED), nullptr);
     EXPECT_EQ(sink.Find(IRCEV_REGISTERED), nullptr);

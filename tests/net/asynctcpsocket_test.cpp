@@ -205,8 +205,9 @@ TEST(AsyncTcpSocket, FailedConnectsGiveCode8)
 {
     {
         Endpoint e;
+        CClosedPort closed;
         ASSERT_EQ(e.sock.Create(), 0);
-        ASSERT_EQ(e.sock.ConnectHost("127.0.0.1", FindFreePort()), 0);
+        ASSERT_EQ(e.sock.ConnectHost("127.0.0.1", closed.Port()), 0);
         ASSERT_TRUE(e.owner.WaitFor(SOCKN_CONNECT_FAILED));
     }
     {
@@ -228,7 +229,8 @@ TEST(AsyncTcpSocket, FailedConnectsGiveCode8)
     // A listener that cannot reach its proxy has a failed connect too.
     for (const char* server : {"127.0.0.1", "no-such-host.invalid"}) {
         SCOPED_TRACE(server);
-        CSocksSettings dead = Socks(5, FindFreePort());
+        CClosedPort noProxy;
+        CSocksSettings dead = Socks(5, noProxy.Port());
         dead.SocksServer = server;
         Endpoint l(&dead);
         ASSERT_EQ(l.sock.Listen(0), 0);
@@ -571,7 +573,35 @@ TEST(PeerHarness, StartsAndStops)
     EXPECT_FALSE(e.owner.Has(SOCKN_CONNECTED));
     const int port = irc.Port();
     irc.Stop();
-    EXPECT_FALSE(WaitForPort(port, 100));
+    EXPECT_FALSE(WaitForPort(port, 0)); // its process has ended: nothing listens any more
+}
+
+// Another program takes the port between its choice and the peer's bind: whether the peer says
+// so and ends (microsocks) or says nothing and never listens (sleep stands for it), that is no
+// start, and the peer starts again on another port.
+TEST(PeerHarness, APortTakenMeanwhileIsTriedAgain)
+{
+    REQUIRE_PROGRAM("microsocks", "microsocks");
+    for (const QString& first : {QStringLiteral("microsocks"), QStringLiteral("sleep")}) {
+        SCOPED_TRACE(first.toStdString());
+        QTcpServer thief;
+        int tries = 0;
+        CPeerProcess peer;
+        const bool started = peer.StartOnFreePort([&](int port, QString& program, QStringList& args) {
+            program = ++tries == 1 ? first : QStringLiteral("microsocks");
+            if (tries == 1 && !thief.listen(QHostAddress::LocalHost, static_cast<quint16>(port)))
+                return false;
+            args = program == QLatin1String("sleep")
+                       ? QStringList{QStringLiteral("60")}
+                       : QStringList{QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                                     QString::number(port)};
+            return true;
+        }, 10000);
+        ASSERT_TRUE(started) << peer.Error().toStdString();
+        EXPECT_EQ(tries, 2);
+        EXPECT_NE(peer.Port(), thief.serverPort());
+        EXPECT_TRUE(WaitForPort(peer.Port(), 0));
+    }
 }
 
 TEST(AsyncTcpSocketFakeProxy, BindRefusedForThePeerIsToldByTheClose)

@@ -12,6 +12,8 @@ Each stdin line is one JSON request with an "id"; each answer is one JSON line w
   {"op": "owned", "name": N}                    -> {"owned": true|false}
   {"op": "name"}                                -> {"name": our unique bus name}
   {"op": "monitor"}                             -> {"ok": true}
+  {"op": "activate", "name": N}                 -> {"ok": true} once the bus started N's program
+  {"op": "pid", "name": N}                      -> {"pid": P} of the program that owns N
 A "v" argument is written {"array": [...], "type": "s"|"i"|"n"|"v", "lower": N, "dims": 2}.
 Every event signal of the object prints {"signal": NAME, "args": [...]}. After "monitor" a second
 connection watches the bus and prints every event signal to anyone, in the order the bus routes
@@ -130,6 +132,13 @@ def main():
                 say(id=rid, value=plain(v))
             elif op == "owned":
                 say(id=rid, owned=bool(bus.name_has_owner(req["name"])))
+            elif op == "activate":
+                bus.start_service_by_name(req["name"])
+                say(id=rid, ok=True)
+            elif op == "pid":
+                daemon = bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus", introspect=False)
+                pid = daemon.GetConnectionUnixProcessID(req["name"], dbus_interface="org.freedesktop.DBus")
+                say(id=rid, pid=int(pid))
             elif op == "release":
                 state["obj"].Release(dbus_interface=IFACE)
                 say(id=rid, ok=True)

@@ -333,16 +333,23 @@ QString CWeechatPeer::ChatLog(const QString& nick) const
     return all;
 }
 
+QString CWeechatPeer::CoreLog() const
+{
+    QFile f(FilePath(QStringLiteral("logs/core.weechat.weechatlog")));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
 // ---------------------------------------------------------------------------------------------
 
 void AnswerOverwrite(int result)
 {
-    // Looks for the question every 10 ms until it is there, at most 5 s.
+    // Looks for the question every 10 ms until it is there; the bound only ends a poll for a
+    // question that never comes (a loaded machine may take seconds to show it).
     auto* poll = new QTimer;
     QElapsedTimer since;
     since.start();
     QObject::connect(poll, &QTimer::timeout, [poll, since, result] {
-        bool done = since.hasExpired(5000);
+        bool done = since.hasExpired(60000);
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* d = qobject_cast<COverwriteDlg*>(w); d && d->isVisible()) {
                 d->done(result);

@@ -112,6 +112,8 @@ public:
     QString Nick() const { return m_nick; }
     // The logged lines of the DCC chat buffer with nick (UTF-8 text).
     QString ChatLog(const QString& nick) const;
+    // The logged lines of its core buffer, where it reports transfers (UTF-8 text).
+    QString CoreLog() const;
 
 private:
     QString m_nick;

@@ -9,9 +9,8 @@
 bool CLighttpdPeer::Start(const QString& rules)
 {
     QDir().mkpath(Root());
-    // The port is free when picked but may be taken before the server binds it: try again.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const int port = FindFreePort();
+    // Port 0 would be port 80 to it: a port is picked, and another when it was taken.
+    return StartOnFreePort([&](int port, QString& program, QStringList& args) {
         QString conf = QStringLiteral("server.document-root = \"%1\"\n"
                                       "server.bind = \"127.0.0.1\"\n"
                                       "server.port = %2\n"
@@ -22,12 +21,10 @@ bool CLighttpdPeer::Start(const QString& rules)
         conf += QString(rules).replace(QStringLiteral("%PORT%"), QString::number(port));
         if (!WriteFile(QStringLiteral("lighttpd.conf"), conf.toUtf8()))
             return false;
-        if (CPeerProcess::Start(QStringLiteral("/usr/sbin/lighttpd"),
-                                {QStringLiteral("-D"), QStringLiteral("-f"), FilePath(QStringLiteral("lighttpd.conf"))},
-                                port))
-            return true;
-    }
-    return false;
+        program = QStringLiteral("/usr/sbin/lighttpd");
+        args = QStringList{QStringLiteral("-D"), QStringLiteral("-f"), FilePath(QStringLiteral("lighttpd.conf"))};
+        return true;
+    });
 }
 
 bool CLighttpdPeer::WriteDoc(const QString& name, const QByteArray& content)

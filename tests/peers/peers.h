@@ -7,13 +7,28 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <string>
 
-// A TCP port on 127.0.0.1 that nobody listens on right now (never the same one twice in a process).
-int FindFreePort();
 // Polls until a connection to 127.0.0.1:port is accepted, at most timeoutMs.
 bool WaitForPort(int port, int timeoutMs);
+
+// A port on 127.0.0.1 that refuses every connection while the object lives: bound and never
+// listening, so that no other program can take it meanwhile.
+class CClosedPort
+{
+public:
+    CClosedPort();
+    ~CClosedPort();
+    CClosedPort(const CClosedPort&) = delete;
+    CClosedPort& operator=(const CClosedPort&) = delete;
+    int Port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
 // Takes the next whole line (LF-terminated, its CR LF or LF dropped) off what a peer sent;
 // false while no whole line is there.
 bool TakeLine(QByteArray& buffer, std::string& line);
@@ -27,9 +42,15 @@ public:
     CPeerProcess(const CPeerProcess&) = delete;
     CPeerProcess& operator=(const CPeerProcess&) = delete;
 
-    // Starts the program (working folder = Dir()) and waits until port accepts; false with
-    // Error() set when it cannot start, exits, or the port stays shut.
+    // Starts the program (working folder = Dir()) and waits until it listens on port itself
+    // (port 0: on the port it chose, which Port() then tells); false with Error() set when it
+    // cannot start, exits, the port stays shut or another program has the port.
     bool Start(const QString& program, const QStringList& args, int port, int timeoutMs = 5000);
+    // Sets the program and arguments for a port, writing what it needs for it; false on failure.
+    using PortLaunch = std::function<bool(int port, QString& program, QStringList& args)>;
+    // Starts the program on a free port. A free port is only a candidate until the peer has
+    // bound it: when another program got it first, the peer starts again on another port.
+    bool StartOnFreePort(const PortLaunch& launch, int timeoutMs = 5000);
     void Stop();
     bool IsRunning() const;
 
@@ -47,6 +68,7 @@ protected:
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
     int m_port = 0;
+    bool m_bPortTaken = false; // the last start failed only because the port was taken
     QString m_error;
     QString m_output;
 };

@@ -186,12 +186,14 @@ TEST(MessageTarget, SettingARunningTimerIdReplacesIt)
 TEST(MessageTarget, TimerIntervalsKeepTheWindowsBounds)
 {
     Recorder r;
+    QElapsedTimer t;
+    t.start();
     EXPECT_EQ(r.SetTimer(3, 0), 3u); // runs at the 10 ms minimum, not on every pass of the loop
     EXPECT_EQ(r.SetTimer(4, 0xFFFFFFFFu), 4u);
     EXPECT_TRUE(r.HasTimer(4));
-    PumpFor(100);
-    EXPECT_GT(r.got.size(), 0u);
-    EXPECT_LT(r.got.size(), 30u);
+    ASSERT_TRUE(PumpUntil([&] { return r.got.size() >= 3; }));
+    // A slow machine gives fewer ticks, never more: at most one per 10 ms since the start.
+    EXPECT_LE(static_cast<qint64>(r.got.size()), t.elapsed() / 10 + 1);
     for (const auto& m : r.got)
         EXPECT_EQ(m, std::make_tuple(WM_TIMER, WPARAM(3), LPARAM(0)));
 }

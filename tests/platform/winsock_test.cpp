@@ -189,7 +189,8 @@ TEST(Winsock, CloseComesAfterTheLastByteWasRead)
 TEST(Winsock, RefusedConnectAndBrokenPipeGiveWinsockErrors)
 {
     CRecorder rec;
-    const int port = FindFreePort();
+    CClosedPort closed;
+    const int port = closed.Port();
     const SOCKET s = WSASocket();
     ASSERT_EQ(WSAAsyncSelect(s, rec.GetSafeHwnd(), kNotify, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE), 0);
     SOCKADDR_IN to = Loopback(port);
@@ -209,12 +210,13 @@ TEST(Winsock, RefusedConnectAndBrokenPipeGiveWinsockErrors)
     closesocket(p.server);
     p.server = INVALID_SOCKET;
     ASSERT_TRUE(PumpUntil([&] { return p.rec.Count(p.client, FD_CLOSE) == 1; }));
+    // The first send may still go out; the peer's reset to it makes a later one fail.
     int last = 0;
-    for (int i = 0; i < 20 && last == 0; ++i) {
+    EXPECT_TRUE(PumpUntil([&] {
         if (WSASend(p.client, "abc", 3) == SOCKET_ERROR)
             last = WSAGetLastError();
-        PumpFor(5);
-    }
+        return last != 0;
+    }));
     EXPECT_EQ(last, WSAECONNRESET);
 
     EXPECT_EQ(closesocket(12345), SOCKET_ERROR);

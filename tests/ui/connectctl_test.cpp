@@ -134,7 +134,8 @@ TEST_F(ConnectTest, LostLinkReconnectsAfterFiveSecondsToTheNextServer)
     EXPECT_EQ(frame->m_nReconnectTimer, TIMER_RECONNECT);
     EXPECT_EQ(s->Port, second.Port());
     EXPECT_EQ(s->Connected, 0);
-    ASSERT_TRUE(WaitState(DOCSTATE_CONNECTED, 10000));
+    // The wait for the next connect is far longer than the delay: a loaded machine is slow.
+    ASSERT_TRUE(WaitState(DOCSTATE_CONNECTED, 30000));
     EXPECT_GE(waited.elapsed(), 4500);
     ASSERT_TRUE(PumpUntil([&] { return ConsoleText(frame).find("irc2.test") != std::string::npos; }));
     EXPECT_EQ(frame->m_pSetting->Connected, 1);
@@ -155,17 +156,15 @@ TEST_F(ConnectTest, ClosingWhileConnectedSendsQuitAndGoesWhenTheLinkEnds)
     s->EventSwitch.bEXITHideConfirmExitDialog = 1;
     ASSERT_NO_FATAL_FAILURE(MeetInChannel(watcher));
 
-    QElapsedTimer t;
-    t.start();
+    // A close timer that cannot run out within the test: only the link's end can close it.
+    frame->m_nCloseWaitMs = 600000;
     frame->close();
     EXPECT_FALSE(frame->isVisible());
     EXPECT_EQ(frame->m_nCloseTimer, TIMER_CLOSE);
     const std::string quit = watcher.WaitForLine("QUIT");
     EXPECT_NE(quit.find(":tester!"), std::string::npos) << quit;
     EXPECT_NE(quit.find("bye for now"), std::string::npos) << quit;
-    ASSERT_TRUE(PumpUntil([&] { return frame.isNull(); }, 3500));
-    // The link's end closed it, before the close timer.
-    EXPECT_LT(t.elapsed(), 2500);
+    ASSERT_TRUE(PumpUntil([&] { return frame.isNull(); }, 20000));
     EXPECT_EQ(s->Connected, 0);
     EXPECT_EQ(app.m_nLastFrameClosed, 1);
 }
@@ -178,11 +177,13 @@ TEST_F(ConnectTest, ClosingTwiceDuringTheWaitClosesAtOnce)
     ASSERT_TRUE(Start());
     frame->Connect();
     ASSERT_TRUE(WaitState(DOCSTATE_CONNECTED));
+    // The timer cannot run out within the test: only the second close can end the frame.
+    frame->m_nCloseWaitMs = 600000;
     frame->close();
     ASSERT_FALSE(frame.isNull());
     EXPECT_EQ(frame->m_nCloseTimer, TIMER_CLOSE);
     frame->close();
-    ASSERT_TRUE(PumpUntil([&] { return frame.isNull(); }, 500));
+    ASSERT_TRUE(PumpUntil([&] { return frame.isNull(); }, 20000));
 }
 
 TEST_F(ConnectTest, WatchdogEndsAConnectThatNeverCompletes)
@@ -196,13 +197,17 @@ TEST_F(ConnectTest, WatchdogEndsAConnectThatNeverCompletes)
     s->SocksPortNum = std::to_string(proxy.Port());
     s->EventSwitch.bCONNECTAutoReconnect = 1;
     ASSERT_TRUE(Start());
-    frame->m_nWatchdogMs = 400;
+    // The watchdog runs out when the test says so, not while a loaded machine is still
+    // accepting the link.
+    frame->m_nWatchdogMs = 600000;
     frame->Connect();
     EXPECT_EQ(frame->m_nWatchdogTimer, TIMER_WATCHDOG);
     ASSERT_TRUE(PumpUntil([&] { return proxy.Accepted() == 1; }));
     PumpFor(100);
     EXPECT_EQ(State(), DOCSTATE_CONNECTING);
-    ASSERT_TRUE(WaitState(DOCSTATE_RECONNECT_WAIT, 3000));
+    // Its tick, as the timer would deliver it.
+    ::PostMessage(frame->GetEventTarget()->GetSafeHwnd(), WM_TIMER, TIMER_WATCHDOG, 0);
+    ASSERT_TRUE(WaitState(DOCSTATE_RECONNECT_WAIT, 20000));
     EXPECT_EQ(frame->m_nWatchdogTimer, 0u);
     EXPECT_EQ(frame->m_nReconnectTimer, TIMER_RECONNECT);
     EXPECT_EQ(s->Connected, 0);
@@ -211,8 +216,9 @@ TEST_F(ConnectTest, WatchdogEndsAConnectThatNeverCompletes)
 
 TEST_F(ConnectTest, FailedConnectNamesTheServerAndRetriesOnTheNextOne)
 {
-    const int nobody = FindFreePort();
-    const int other = FindFreePort();
+    CClosedPort first, second;
+    const int nobody = first.Port();
+    const int other = second.Port();
     CSetting* s = Setting(nobody);
     s->EventSwitch.bCONNECTAutoReconnect = 1;
     s->RotateServers = 1;
@@ -251,7 +257,7 @@ TEST_F(ConnectTest, BanEndsReconnectsUntilTheNextRegistration)
     ASSERT_TRUE(PumpUntil([&] { return frame->m_bReconnectAllowed == 0; }));
     first.Stop();
     ASSERT_TRUE(WaitState(DOCSTATE_DISCONNECTED));
-    PumpFor(100);
+    ASSERT_TRUE(PumpPosted());
     EXPECT_EQ(frame->m_nReconnectTimer, 0u);
     EXPECT_EQ(s->Connected, 0);
 
@@ -279,7 +285,7 @@ TEST_F(ConnectTest, ForceDisconnectCutsWithoutQuitOrReconnect)
     const std::string quit = watcher.WaitForLine("QUIT");
     EXPECT_NE(quit.find(":tester!"), std::string::npos) << quit;
     EXPECT_EQ(quit.find("bye for now"), std::string::npos) << quit;
-    PumpFor(200);
+    ASSERT_TRUE(PumpPosted());
     EXPECT_EQ(State(), DOCSTATE_DISCONNECTED);
     EXPECT_EQ(frame->m_nReconnectTimer, 0u);
     EXPECT_TRUE(frame->IsCommandEnabled(ID_CONNECT));

@@ -235,17 +235,21 @@ TEST_F(HubTest, WindowItemsReadTopBeforeLeft)
     frame->setGeometry(10, 20, 300, 200);
     frame->show();
     frame->resize(320, 240);
-    PumpFor(50);
-    std::string size;
+    std::string size, expected;
     bool fired = false;
-    for (const std::string& c : report.calls) {
-        if (c.rfind("item EVENT_SIZE", 0) == 0)
-            size = c;
-        fired = fired || c.rfind("velora net SIZE", 0) == 0;
-    }
-    const QRect r = frame->geometry();
-    EXPECT_EQ(size, "item EVENT_SIZE net,1," + std::to_string(r.top()) + "," + std::to_string(r.left()) + "," +
-                        std::to_string(r.bottom() + 1) + "," + std::to_string(r.right() + 1));
+    // The last report of the size names the window as it ends up.
+    EXPECT_TRUE(PumpUntil([&] {
+        for (const std::string& c : report.calls) {
+            if (c.rfind("item EVENT_SIZE", 0) == 0)
+                size = c;
+            fired = fired || c.rfind("velora net SIZE", 0) == 0;
+        }
+        const QRect r = frame->geometry();
+        expected = "item EVENT_SIZE net,1," + std::to_string(r.top()) + "," + std::to_string(r.left()) + "," +
+                   std::to_string(r.bottom() + 1) + "," + std::to_string(r.right() + 1);
+        return frame->width() == 320 && frame->height() == 240 && size == expected && fired;
+    }));
+    EXPECT_EQ(size, expected);
     EXPECT_TRUE(fired);
 }
 

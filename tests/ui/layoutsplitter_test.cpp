@@ -56,7 +56,7 @@ TEST(LayoutSplitter, ResizeKeepsTheLastPaneAndADragBecomesTheKeptSize)
     EXPECT_EQ(cur, 400 - 100 - s.handleWidth());
 
     s.resize(300, 600);
-    PumpFor(20);
+    ASSERT_TRUE(PumpUntil([&] { return s.height() == 600; }));
     s.GetRowInfo(1, cur, min);
     EXPECT_EQ(cur, 100);
 
@@ -64,7 +64,7 @@ TEST(LayoutSplitter, ResizeKeepsTheLastPaneAndADragBecomesTheKeptSize)
     s.GetRowInfo(1, cur, min);
     ASSERT_EQ(cur, 150);
     s.resize(300, 450);
-    PumpFor(20);
+    ASSERT_TRUE(PumpUntil([&] { return s.height() == 450; }));
     s.GetRowInfo(1, cur, min);
     EXPECT_EQ(cur, 150);
     s.GetRowInfo(0, cur, min);

@@ -94,7 +94,7 @@ TEST_F(FrameTest, ConnectedFrameAsksBeforeItCloses)
     });
     frame->close();
     EXPECT_EQ(asked, QString::fromUtf8("netを終了しますか?"));
-    PumpFor(50);
+    ASSERT_TRUE(PumpPosted());
     ASSERT_TRUE(frame);
     EXPECT_TRUE(frame->isVisible());
 
@@ -222,8 +222,10 @@ TEST_F(FrameTest, EnlargingKeepsTheMemberColumnAndTheLowerPanes)
     const int cmdView = Cur(f->m_pLeftSplitter, 0);
     const int memberView = Cur(f->m_pRightSplitter, 0);
     f->resize(800, 600);
-    ASSERT_TRUE(PumpUntil([&] { return f->width() == 800 && f->height() == 600; }));
-    PumpFor(20);
+    EXPECT_TRUE(PumpUntil([&] {
+        return f->width() == 800 && f->height() == 600 && Cur(f->m_pLeftSplitter, 0) == cmdView + 200 &&
+               Cur(f->m_pRightSplitter, 0) == memberView + 200;
+    }));
     EXPECT_EQ(Cur(f->m_pOuterSplitter, 1), 120);
     EXPECT_EQ(Cur(f->m_pLeftSplitter, 1), 80);
     EXPECT_EQ(Cur(f->m_pRightSplitter, 1), 90);
@@ -252,7 +254,7 @@ TEST_F(FrameTest, DraggedSizesAreSavedAndComeBackInTheNextFrame)
     ASSERT_EQ(member, 140);
     ASSERT_EQ(other, 130);
     f->resize(700, 500);
-    PumpFor(20);
+    ASSERT_TRUE(PumpUntil([&] { return f->width() == 700 && f->height() == 500; }));
     EXPECT_EQ(Cur(f->m_pOuterSplitter, 1), member);
     EXPECT_EQ(Cur(f->m_pLeftSplitter, 1), other);
 
@@ -269,8 +271,8 @@ TEST_F(FrameTest, DraggedSizesAreSavedAndComeBackInTheNextFrame)
     ASSERT_TRUE(app.OpenConnection(s));
     CVeloraView* again = app.m_frameList.back();
     again->ApplyLayout();
-    ASSERT_TRUE(PumpUntil([&] { return again->isVisible(); }));
-    PumpFor(20);
+    // Shown at the stored size.
+    ASSERT_TRUE(PumpUntil([&] { return again->isVisible() && again->width() == 700 && again->height() == 500; }));
     EXPECT_EQ(Cur(again->m_pOuterSplitter, 1), member);
     EXPECT_EQ(Cur(again->m_pLeftSplitter, 1), other);
 }

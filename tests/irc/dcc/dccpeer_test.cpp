@@ -2,7 +2,6 @@
 // broken transfers both ways, chats started from either side with Japanese text.
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -125,18 +124,14 @@ TEST_F(DccPeer, BrokenSendToThePeerResumes)
     ASSERT_TRUE(PumpUntil([&] { return send->GetAcked() > 0; }, 60000)) << wee.Output().toStdString();
     send->Abort(); // broken half way
     const QString part = WeeFile(QStringLiteral("big.bin")) + QStringLiteral(".part");
-    // The peer reads what was in flight and sees the break before the second offer, which it
-    // would otherwise not take as the same file.
-    qint64 had = -1;
-    QElapsedTimer still;
-    ASSERT_TRUE(PumpUntil([&] {
-        const qint64 now = QFileInfo(part).size();
-        if (now != had) {
-            had = now;
-            still.restart();
-        }
-        return now > 0 && now < size && still.elapsed() > 1000;
-    }, 20000)) << had << " " << wee.Output().toStdString();
+    // The peer reads what was in flight and reports the break before the second offer, which
+    // it would otherwise not take as the same file.
+    ASSERT_TRUE(PumpUntil([&] { return wee.CoreLog().contains(QStringLiteral("big.bin received from velo")); }, 60000))
+        << wee.CoreLog().toStdString();
+    EXPECT_TRUE(wee.CoreLog().contains(QStringLiteral("FAILED"))) << wee.CoreLog().toStdString();
+    const qint64 had = QFileInfo(part).size();
+    ASSERT_GT(had, 0);
+    ASSERT_LT(had, size);
 
     send = SendToWee(out);
     ASSERT_TRUE(PumpUntil([&] { return frame.Count(IRCEV_DCC_SEND_END) == 1; }, 120000)) << wee.Output().toStdString();
@@ -257,10 +252,11 @@ TEST_P(DccPeerSocks, SendFromBehindTheProxyArrivesWhole)
     dante.Stop();
     const int offers = frame.Count(IRCEV_CTCP);
     SendToWee(out);
-    PumpUntil([] { return FindMessageBox() != nullptr; }, 1000); // the failed listener, if it says so
+    // The listener that cannot reach the proxy says so; nothing was offered by then.
+    ASSERT_TRUE(PumpUntil([] { return FindMessageBox() != nullptr; }, 20000));
+    EXPECT_EQ(FindMessageBox()->text(), QStringLiteral("Socketの作成に失敗しました"));
     EXPECT_EQ(frame.Count(IRCEV_CTCP), offers);
-    if (QMessageBox* box = FindMessageBox())
-        box->close();
+    FindMessageBox()->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, DccPeerSocks, ::testing::Values(0, 1)); // SOCKS 4, SOCKS 5

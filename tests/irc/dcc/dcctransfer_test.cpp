@@ -133,19 +133,6 @@ TEST_F(DccTransfer, UnaskedOrForeignAcceptAndResumeChangeNothing)
     EXPECT_TRUE(QFile::exists(Out(QStringLiteral("x.bin"))));
 }
 
-TEST_F(DccTransfer, SenderClosingEarlyShowsTheError)
-{
-    const QString src = srcDir.filePath(QStringLiteral("cut.bin"));
-    ASSERT_TRUE(WriteRandomFile(src, 8 * 1024 * 1024, 4));
-    CDccWnd* send = Offer(src);
-    ReceiveDlg(offer)->ReceiveButton()->click();
-    ASSERT_TRUE(PumpUntil([&] { return offer->GetReceived() > 0; }, 5000));
-    send->Abort();
-    ASSERT_TRUE(PumpUntil([&] { return !offer->IsConnected(); }, 5000));
-    EXPECT_EQ(SjisToQString(ReceiveDlg(offer)->GetCaption()), QStringLiteral("ERROR: 回線が切断されました"));
-    EXPECT_EQ(bob.frame.Count(IRCEV_DCC_RECEIVE_END), 0);
-}
-
 TEST_F(DccTransfer, ListenerNobodyConnectsToIsClosed)
 {
     CDccWnd::SetListenTimeout(50);
@@ -162,10 +149,8 @@ TEST_F(DccTransfer, ListenerNobodyConnectsToIsClosed)
 TEST_F(DccTransfer, SendWhoseProxyCannotBeReachedShowsTheError)
 {
     // A port nobody listens on stands as the proxy.
-    QTcpServer gone;
-    ASSERT_TRUE(gone.listen(QHostAddress::LocalHost));
-    const quint16 port = gone.serverPort();
-    gone.close();
+    CClosedPort gone;
+    const int port = gone.Port();
     alice.options.bUseSocks = TRUE;
     alice.options.nSocksVersion = 5;
     alice.options.strSocksServer = "127.0.0.1";
@@ -402,6 +387,20 @@ TEST_F(DccReceiveFromRaw, FileIsWholeWhenTheEndIsReported)
     EXPECT_EQ(f.size(), content.size());
     EXPECT_TRUE(f.readAll() == content);
     EXPECT_TRUE(offer->IsConnected()); // the sender has not closed yet
+}
+
+// The sender goes with most of the file still to come: the receiver shows the break and
+// reports no end.
+TEST_F(DccReceiveFromRaw, SenderClosingEarlyShowsTheError)
+{
+    QTcpSocket* peer = Connect("cut.bin", 100000);
+    ASSERT_NE(peer, nullptr);
+    peer->write(QByteArray(1000, 'c'));
+    peer->disconnectFromHost();
+    ASSERT_TRUE(PumpUntil([&] { return !offer->IsConnected(); }, 5000));
+    EXPECT_EQ(offer->GetReceived(), 1000u);
+    EXPECT_EQ(SjisToQString(ReceiveDlg(offer)->GetCaption()), QStringLiteral("ERROR: 回線が切断されました"));
+    EXPECT_EQ(bob.frame.Count(IRCEV_DCC_RECEIVE_END), 0);
 }
 
 // A write that fails stops the transfer: the error names the file, the connection is closed
