@@ -12,8 +12,9 @@
 #include "res/textformat.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
-#include "ui/framehost.h"
 #include "ui/cmdview.h"
+#include "ui/dialogs/channellistdlg.h"
+#include "ui/framehost.h"
 #include "ui/veloraview.h"
 
 namespace {
@@ -182,6 +183,8 @@ void CVeloraView::OnConnected()
         ShowStatusMessage(LoadString(IDS_RECONNECTED));
     m_bReconnecting = 0;
     m_bChannelListFresh = 1;
+    if (m_pChannelListDlg)
+        m_pChannelListDlg->EnableOK();
 }
 
 void CVeloraView::OnConnectFailed()

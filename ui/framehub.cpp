@@ -15,6 +15,7 @@
 #include "res/textformat.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
+#include "ui/dialogs/channellistdlg.h"
 #include "ui/veloraview.h"
 
 namespace {
@@ -473,25 +474,43 @@ void CVeloraView::FireIrcEvent(int code, const CIrcEvent* pEvent)
     m_pDoc->GetExternalReport().FireIrcEvent(SettingName(), code, line);
 }
 
+CChannelListDlg* CVeloraView::ResetChannelListDlg()
+{
+    if (!m_pChannelListDlg) {
+        auto* dlg = new CChannelListDlg;
+        if (!dlg->Create()) {
+            delete dlg;
+            return nullptr;
+        }
+        // Not the frame's child: it is a window of its own, which the frame deletes.
+        QRect r(QPoint(0, 0), dlg->size());
+        r.moveCenter(frameGeometry().center());
+        dlg->move(r.topLeft());
+        m_pChannelListDlg = dlg;
+    }
+    m_pChannelListDlg->Reset(m_pDoc.get());
+    return m_pChannelListDlg;
+}
+
 void CVeloraView::OnListItem(LPARAM lParam)
 {
-    auto* row = reinterpret_cast<CIrcStringArray*>(lParam);
+    const auto* row = reinterpret_cast<const CIrcStringArray*>(lParam);
     if (m_bChannelListFresh) {
-        // A new list: the old rows go and the list stays hidden until its end.
-        m_channelListRows.clear();
-        m_bChannelListShown = 0;
+        // A new list: the old rows go and the dialog stays hidden until its end.
+        ResetChannelListDlg();
         m_bChannelListFresh = 0;
     }
-    if (row)
-        m_channelListRows.push_back({row->GetAt(0), row->GetAt(1), row->GetAt(2)});
+    if (row && m_pChannelListDlg)
+        m_pChannelListDlg->AddReply(row->Strings());
 }
 
 void CVeloraView::OnListEnd()
 {
-    if (m_bChannelListFresh)
-        m_channelListRows.clear();
-    // The channel-list dialog shows the rows here once it exists.
-    m_bChannelListShown = 1;
+    // A list without rows still shows, empty: the dialog is made for it when there is none.
+    if (m_bChannelListFresh || !m_pChannelListDlg)
+        ResetChannelListDlg();
+    if (m_pChannelListDlg)
+        m_pChannelListDlg->ShowList();
     m_bChannelListFresh = 1;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/sound.h"
 #include "platform/wintypes.h"
 
+class CChannelListDlg;
 class CChannelText;
 class CCmdView;
 class CChannelView;
@@ -266,8 +267,8 @@ public:
     // The popups that the window commands fill at run time; the hidden menu has copies of its own.
     QPointer<QMenu> m_pChannelMenu;
     QPointer<QMenu> m_pUrlMenu;
-    // The modeless channel-list dialog once the first LIST reply made it.
-    QPointer<QWidget> m_pChannelListDlg;
+    // The modeless channel-list dialog once the first LIST reply made it; the frame deletes it.
+    QPointer<CChannelListDlg> m_pChannelListDlg;
 
     // What the document asks of its frame.
     CSetting* GetFrameSetting() const override { return m_pSetting; }
@@ -392,9 +393,6 @@ public:
     int m_bClosing = 0;
     int m_bReconnectAllowed = 1;
     int m_bChannelListFresh = 1;
-    // The rows of the last channel list, until the channel-list dialog holds them.
-    std::vector<CStringArray> m_channelListRows;
-    int m_bChannelListShown = 0;
     CCmdView* m_pCmdView = nullptr;
     COtherView* m_pOtherView = nullptr;
     CMemberView* m_pMemberView = nullptr;
@@ -451,6 +449,8 @@ private:
     void ReportPlacementItem(const char* item, int n);
     void OnListItem(LPARAM lParam);
     void OnListEnd();
+    // The channel-list dialog, made and centred on the frame at its first use, emptied and hidden.
+    CChannelListDlg* ResetChannelListDlg();
     std::string SettingName() const;
     bool IsSettingInList(const CSetting* pSetting) const;
 
