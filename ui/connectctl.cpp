@@ -40,8 +40,12 @@ void CVeloraView::Connect()
     if (!HasConnectSettings()) {
         QMessageBox box(QMessageBox::Information, QStringLiteral("VELORA"),
                         SjisToQString(LoadString(IDS_CONNECT_INFO_MISSING)), QMessageBox::Ok, this);
+        // The frame, or the setting the box is about, may go while the box is up.
+        CLoopScope scope;
+        WatchFrame(scope, m_pSetting);
         NestedLoop::ExecDialog(box);
-        // The IRC settings dialog opens here once the preference dialogs exist.
+        if (!scope.IsGone())
+            OnIrcSettings();
         return;
     }
     CSetting* s = m_pSetting;
