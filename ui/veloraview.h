@@ -15,6 +15,7 @@
 #include "platform/msgtarget.h"
 #include "platform/sound.h"
 #include "platform/wintypes.h"
+#include "ui/telephonyhost.h"
 
 class CChannelListDlg;
 class CChannelText;
@@ -123,8 +124,7 @@ inline constexpr UINT ID_DCC_NETMEETING = 32905;
 inline constexpr UINT ID_RESERVE_CHANNEL_NUMBER = 32906;
 inline constexpr UINT ID_INSTALL_SCRIPT = 32908;
 
-// The frame's other application messages.
-inline constexpr UINT WM_IPHONE_NOTIFY = WM_APP + 3;
+// The frame's other application messages (and WM_IPHONE_NOTIFY).
 inline constexpr UINT WM_REPORT_EVENT = WM_APP + 10;
 inline constexpr UINT WM_ACTIVE_WINDOW_EVENT = WM_APP + 13;
 
