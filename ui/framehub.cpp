@@ -16,6 +16,8 @@
 #include "settings/setting.h"
 #include "settings/strutil.h"
 #include "ui/dialogs/channellistdlg.h"
+#include "ui/framehost.h"
+#include "ui/telephonyhost.h"
 #include "ui/veloraview.h"
 
 namespace {
@@ -214,8 +216,7 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
     case IRCEV_IPHONE_OFFER:
     case IRCEV_NETMEETING_OFFER:
     case IRCEV_NETMEETING_CALL:
-        // The telephony helpers are started and called here once the external-control side
-        // provides them; without them the event ends silently, as a helper that cannot start.
+        OnTelephonyEvent(code, text);
         break;
     case IRCEV_EXECUTE:
         if (doc && text)
@@ -512,6 +513,36 @@ void CVeloraView::OnListEnd()
     if (m_pChannelListDlg)
         m_pChannelListDlg->ShowList();
     m_bChannelListFresh = 1;
+}
+
+void CVeloraView::OnTelephonyEvent(int code, const char* text)
+{
+    CTelephonyHost* phone = m_pHost ? m_pHost->GetTelephonyHost() : nullptr;
+    if (!phone)
+        return;
+    const std::string phonePath = m_pSetting ? m_pSetting->IPhonePath : std::string();
+    const std::string conferencePath = m_pSetting ? m_pSetting->NMeetingPath : std::string();
+    switch (code) {
+    case IRCEV_IPHONE_CALL:
+        if (text)
+            phone->CallInternetPhone(GetSafeHwnd(), phonePath, text);
+        break;
+    case IRCEV_IPHONE_OFFER:
+        // The offer goes out when the answer comes (OnInternetPhoneNotify).
+        phone->AskInternetPhonePeer(GetSafeHwnd(), phonePath);
+        break;
+    case IRCEV_NETMEETING_OFFER:
+        // A program that did not start leaves the offer unsent.
+        if (phone->StartConferenceForOffer(conferencePath) && m_pDoc && m_pDoc->m_pSession)
+            m_pDoc->m_pSession->OfferNetMeeting(std::string(), 1);
+        break;
+    case IRCEV_NETMEETING_CALL:
+        if (text)
+            phone->PlaceConferenceCall(text, conferencePath);
+        break;
+    default:
+        break;
+    }
 }
 
 LRESULT CVeloraView::OnInternetPhoneNotify(WPARAM wParam, LPARAM lParam)

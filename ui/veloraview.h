@@ -207,6 +207,9 @@ public:
     LRESULT ReportEvent(int kind, int item);
     void FireIrcEvent(int code, const CIrcEvent* pEvent);
     LRESULT OnInternetPhoneNotify(WPARAM wParam, LPARAM lParam);
+    // The telephony codes: the launchers are started and called for the connection's offers and
+    // the calls the user accepted (text: "nick,address").
+    void OnTelephonyEvent(int code, const char* text);
     LRESULT OnActiveWindowEvent(WPARAM wParam, LPARAM lParam);
     // A browser's page address, handed to the input view.
     LRESULT OnBrowserAddress(WPARAM wParam, LPARAM lParam);
