@@ -12,6 +12,7 @@
 #include "prefs/prefscriptdetail.h"
 #include "prefs/prefsheetadapter.h"
 #include "script/scriptsetinstaller.h"
+#include "ui/telephonyhost.h"
 #include "ui/veloraview.h"
 
 namespace {
@@ -68,7 +69,8 @@ private:
 
 } // namespace
 
-CAppPrefSheetHost::CAppPrefSheetHost(CSettingList* pList) : m_pSettingList(pList)
+CAppPrefSheetHost::CAppPrefSheetHost(CSettingList* pList, CTelephonyHost* pTelephony)
+    : m_pSettingList(pList), m_pTelephony(pTelephony)
 {
     m_installUi.mainWindow = []() -> QWidget* {
         CVeloraApp* app = CVeloraApp::Instance();
@@ -120,6 +122,8 @@ BOOL CAppPrefSheetHost::StartScriptInstall(const std::string& path, CSetting* pS
     return installer.Start(path, pSetting, pDoc, 0, 0) ? TRUE : FALSE;
 }
 
-void CAppPrefSheetHost::SetInternetPhonePath(const std::string&)
+void CAppPrefSheetHost::SetInternetPhonePath(const std::string& path)
 {
+    if (m_pTelephony)
+        m_pTelephony->SetInternetPhonePath(path);
 }

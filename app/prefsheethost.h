@@ -6,12 +6,14 @@
 #include "ui/script/scriptinstallui.h"
 
 class CSettingList;
+class CTelephonyHost;
 
 class CAppPrefSheetHost : public CPrefSheetHost
 {
 public:
-    // The list the connection dialog checks new names against.
-    explicit CAppPrefSheetHost(CSettingList* pList = nullptr);
+    // The list the connection dialog checks new names against; the launchers that take a new
+    // Internet Phone path.
+    explicit CAppPrefSheetHost(CSettingList* pList = nullptr, CTelephonyHost* pTelephony = nullptr);
 
     // Null for a sheet that has no pages yet: the frame says so.
     std::unique_ptr<CPrefSheet> CreateSheet(EPrefSheet kind, QWidget* parent) override;
@@ -24,4 +26,5 @@ public:
 private:
     CScriptInstallUi m_installUi;
     CSettingList* m_pSettingList;
+    CTelephonyHost* m_pTelephony;
 };

@@ -30,8 +30,9 @@
 #include "control/automationreport.h"
 #include "control/browserddewnd.h"
 #include "control/ddeserver.h"
-#include "control/scriptddebridge.h"
 #include "control/netscapethread.h"
+#include "control/scriptddebridge.h"
+#include "control/telephonylaunchers.h"
 #include "control/vproxyfactory.h"
 #include "document/veloradoc.h"
 #include "platform/errorline.h"
@@ -205,7 +206,8 @@ void ParseVeloraCommandLine(const CStringList& args, CCommandLineInfo& info)
 
 CVeloraApp::CVeloraApp()
     : m_pAutomationReport(std::make_unique<CAutomationReport>(this, [] { return g_pDdeServer.get(); })),
-      m_pSheetHost(std::make_unique<CAppPrefSheetHost>(&m_settingList)),
+      m_pTelephony(std::make_unique<CTelephonyLaunchers>()),
+      m_pSheetHost(std::make_unique<CAppPrefSheetHost>(&m_settingList, m_pTelephony.get())),
       m_pDdeBridge(std::make_unique<CScriptDdeBridge>([] { return g_pDdeServer.get(); }))
 {
     g_pApp = this;
@@ -234,6 +236,11 @@ CVeloraApp::~CVeloraApp()
     m_proxyList.clear();
     if (g_pApp == this)
         g_pApp = nullptr;
+}
+
+CTelephonyHost* CVeloraApp::GetTelephonyHost()
+{
+    return m_pTelephony.get();
 }
 
 CVeloraApp* CVeloraApp::Instance()
@@ -512,7 +519,7 @@ int CVeloraApp::ExitInstance()
     // No window is left to show a failure in.
     if (!m_settingList.SaveAll())
         WriteErrorLine(FormatString(IDS_OPEN_FAILED, {LocalPathToSjis(RegHivePath())}));
-    // The telephony helpers are released here once they exist.
+    m_pTelephony->ReleaseAll();
     CNetscapeThread::CloseAll();
     g_pDdeServer.reset();
     return 0;

@@ -23,6 +23,7 @@ class CScriptDdeBridge;
 class CDccDialogs;
 class CSetting;
 class CSettingListDlg;
+class CTelephonyLaunchers;
 class CVeloraDoc;
 class CVeloraView;
 class CVProxy;
@@ -85,6 +86,9 @@ public:
     CVeloraDoc* FindDocumentBySetting(CSetting* pSetting) const override;
     void ReplaceSettingInFrames(CSetting* pSetting) override;
     void ApplyFontOfSetting(CSetting* pSetting) override;
+    CTelephonyHost* GetTelephonyHost() override;
+    // The Internet Phone client and the conferencing caller the frames made.
+    CTelephonyLaunchers* GetTelephony() const { return m_pTelephony.get(); }
     void OnAppAbout();
     void OnFileAssociate();
     // The application's command map; FALSE for an id it does not handle.
@@ -178,6 +182,7 @@ private:
     std::unique_ptr<CDccDialogs> m_pDccDialogs; // made at start-up, before the first frame
     std::unique_ptr<CAutomationReport> m_pAutomationReport;
     std::unique_ptr<CVProxyFactory> m_pAutomation;
+    std::unique_ptr<CTelephonyLaunchers> m_pTelephony;
     std::unique_ptr<CPrefSheetHost> m_pSheetHost;
     // The scripts' DDE client, shared by every document.
     std::unique_ptr<CScriptDdeBridge> m_pDdeBridge;

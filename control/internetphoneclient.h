@@ -5,8 +5,7 @@
 #include <string>
 
 #include "control/rawddewnd.h"
-
-inline constexpr UINT WM_IPHONE_NOTIFY = WM_APP + 3;
+#include "ui/telephonyhost.h"
 
 using CIPhoneDdeLink = CRawDdeLink;
 
@@ -22,6 +21,8 @@ public:
 
     BOOL Create(const std::string& programPath, UINT nInterval);
     void SetProgramPath(const std::string& path) { m_strProgramPath = path; }
+    // The window the next GetIP answer goes to: the frame whose connection asked.
+    void SetOwner(HWND hOwner) { m_hOwner = hOwner; }
     // text: the peer's nick, a comma and its dotted IPv4 address.
     void CallIP(const std::string& text);
     void GetIP();

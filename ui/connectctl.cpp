@@ -12,8 +12,9 @@
 #include "res/textformat.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
-#include "ui/framehost.h"
 #include "ui/cmdview.h"
+#include "ui/dialogs/channellistdlg.h"
+#include "ui/framehost.h"
 #include "ui/veloraview.h"
 
 namespace {
@@ -39,8 +40,12 @@ void CVeloraView::Connect()
     if (!HasConnectSettings()) {
         QMessageBox box(QMessageBox::Information, QStringLiteral("VELORA"),
                         SjisToQString(LoadString(IDS_CONNECT_INFO_MISSING)), QMessageBox::Ok, this);
+        // The frame, or the setting the box is about, may go while the box is up.
+        CLoopScope scope;
+        WatchFrame(scope, m_pSetting);
         NestedLoop::ExecDialog(box);
-        // The IRC settings dialog opens here once the preference dialogs exist.
+        if (!scope.IsGone())
+            OnIrcSettings();
         return;
     }
     CSetting* s = m_pSetting;
@@ -182,6 +187,8 @@ void CVeloraView::OnConnected()
         ShowStatusMessage(LoadString(IDS_RECONNECTED));
     m_bReconnecting = 0;
     m_bChannelListFresh = 1;
+    if (m_pChannelListDlg)
+        m_pChannelListDlg->EnableOK();
 }
 
 void CVeloraView::OnConnectFailed()

@@ -16,6 +16,7 @@ class CDccDialogHost;
 class CPrefSheetHost;
 class CSetting;
 class CSettingList;
+class CTelephonyHost;
 class CVeloraDoc;
 class CVeloraView;
 
@@ -70,4 +71,6 @@ public:
     virtual void ReplaceSettingInFrames(CSetting* pSetting) {}
     // The frames that show the setting take its font again.
     virtual void ApplyFontOfSetting(CSetting* pSetting) {}
+    // The telephony launchers; null when there are none.
+    virtual CTelephonyHost* GetTelephonyHost() { return nullptr; }
 };

@@ -15,6 +15,9 @@
 #include "res/textformat.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
+#include "ui/dialogs/channellistdlg.h"
+#include "ui/framehost.h"
+#include "ui/telephonyhost.h"
 #include "ui/veloraview.h"
 
 namespace {
@@ -213,8 +216,7 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
     case IRCEV_IPHONE_OFFER:
     case IRCEV_NETMEETING_OFFER:
     case IRCEV_NETMEETING_CALL:
-        // The telephony helpers are started and called here once the external-control side
-        // provides them; without them the event ends silently, as a helper that cannot start.
+        OnTelephonyEvent(code, text);
         break;
     case IRCEV_EXECUTE:
         if (doc && text)
@@ -473,26 +475,74 @@ void CVeloraView::FireIrcEvent(int code, const CIrcEvent* pEvent)
     m_pDoc->GetExternalReport().FireIrcEvent(SettingName(), code, line);
 }
 
+CChannelListDlg* CVeloraView::ResetChannelListDlg()
+{
+    if (!m_pChannelListDlg) {
+        auto* dlg = new CChannelListDlg;
+        if (!dlg->Create()) {
+            delete dlg;
+            return nullptr;
+        }
+        // Not the frame's child: it is a window of its own, which the frame deletes.
+        QRect r(QPoint(0, 0), dlg->size());
+        r.moveCenter(frameGeometry().center());
+        dlg->move(r.topLeft());
+        m_pChannelListDlg = dlg;
+    }
+    m_pChannelListDlg->Reset(m_pDoc.get());
+    return m_pChannelListDlg;
+}
+
 void CVeloraView::OnListItem(LPARAM lParam)
 {
-    auto* row = reinterpret_cast<CIrcStringArray*>(lParam);
+    const auto* row = reinterpret_cast<const CIrcStringArray*>(lParam);
     if (m_bChannelListFresh) {
-        // A new list: the old rows go and the list stays hidden until its end.
-        m_channelListRows.clear();
-        m_bChannelListShown = 0;
+        // A new list: the old rows go and the dialog stays hidden until its end.
+        ResetChannelListDlg();
         m_bChannelListFresh = 0;
     }
-    if (row)
-        m_channelListRows.push_back({row->GetAt(0), row->GetAt(1), row->GetAt(2)});
+    if (row && m_pChannelListDlg)
+        m_pChannelListDlg->AddReply(row->Strings());
 }
 
 void CVeloraView::OnListEnd()
 {
-    if (m_bChannelListFresh)
-        m_channelListRows.clear();
-    // The channel-list dialog shows the rows here once it exists.
-    m_bChannelListShown = 1;
+    // A list without rows still shows, empty: the dialog is made for it when there is none.
+    if (m_bChannelListFresh || !m_pChannelListDlg)
+        ResetChannelListDlg();
+    if (m_pChannelListDlg)
+        m_pChannelListDlg->ShowList();
     m_bChannelListFresh = 1;
+}
+
+void CVeloraView::OnTelephonyEvent(int code, const char* text)
+{
+    CTelephonyHost* phone = m_pHost ? m_pHost->GetTelephonyHost() : nullptr;
+    if (!phone)
+        return;
+    const std::string phonePath = m_pSetting ? m_pSetting->IPhonePath : std::string();
+    const std::string conferencePath = m_pSetting ? m_pSetting->NMeetingPath : std::string();
+    switch (code) {
+    case IRCEV_IPHONE_CALL:
+        if (text)
+            phone->CallInternetPhone(GetSafeHwnd(), phonePath, text);
+        break;
+    case IRCEV_IPHONE_OFFER:
+        // The offer goes out when the answer comes (OnInternetPhoneNotify).
+        phone->AskInternetPhonePeer(GetSafeHwnd(), phonePath);
+        break;
+    case IRCEV_NETMEETING_OFFER:
+        // A program that did not start leaves the offer unsent.
+        if (phone->StartConferenceForOffer(conferencePath) && m_pDoc && m_pDoc->m_pSession)
+            m_pDoc->m_pSession->OfferNetMeeting(std::string(), 1);
+        break;
+    case IRCEV_NETMEETING_CALL:
+        if (text)
+            phone->PlaceConferenceCall(text, conferencePath);
+        break;
+    default:
+        break;
+    }
 }
 
 LRESULT CVeloraView::OnInternetPhoneNotify(WPARAM wParam, LPARAM lParam)

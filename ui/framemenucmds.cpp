@@ -364,12 +364,7 @@ void CVeloraView::OnJoinChannel()
 
 void CVeloraView::OnShowChannelList()
 {
-    if (m_pChannelListDlg) {
-        m_pChannelListDlg->show();
-        m_pChannelListDlg->raise();
-        m_pChannelListDlg->activateWindow();
-        return;
-    }
+    // Always asked anew: the dialog shows itself again at the end of the reply.
     RunMenuCommandLine(61483);
 }
 

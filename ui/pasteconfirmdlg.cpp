@@ -154,19 +154,15 @@ int CPasteConfirmDlg::DoModal()
 {
     m_pQuote->setText(SjisToQString(m_strQuote));
     const QClipboard* clipboard = QGuiApplication::clipboard();
+    // No text on the clipboard is an empty edit, fewer than two lines: nothing to ask about.
     const QString text = clipboard ? clipboard->text() : QString();
-    if (!text.isNull()) {
-        m_strText = ToCrLf(QStringToSjis(text));
-        m_edit.setPlainText(ToEditText(m_strText));
-        if (m_edit.document()->blockCount() < 2 || !m_bConfirm)
-            return IDOK;
-        QTextCursor start(m_edit.document());
-        m_edit.setTextCursor(start);
-        m_edit.ensureCursorVisible();
-    } else {
-        m_strText.clear();
-        m_edit.clear();
-    }
+    m_strText = ToCrLf(QStringToSjis(text));
+    m_edit.setPlainText(ToEditText(m_strText));
+    if (m_edit.document()->blockCount() < 2 || !m_bConfirm)
+        return IDOK;
+    QTextCursor start(m_edit.document());
+    m_edit.setTextCursor(start);
+    m_edit.ensureCursorVisible();
     m_edit.setFocus(Qt::OtherFocusReason);
     return RunModalDialog(*this) == IDOK ? IDOK : IDCANCEL;
 }

@@ -20,7 +20,7 @@ public:
     explicit CPasteConfirmDlg(QWidget* parent = nullptr);
     ~CPasteConfirmDlg() override;
 
-    // Takes the clipboard's text; a text of one line (or m_bConfirm 0) ends at once with IDOK.
+    // Takes the clipboard's text; no text, a text of one line or m_bConfirm 0 ends at once with IDOK.
     // IDOK with m_strText the text to send, IDCANCEL otherwise.
     int DoModal();
 

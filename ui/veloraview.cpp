@@ -36,6 +36,7 @@
 #include "ui/framestatusbar.h"
 #include "ui/framewindowcmds.h"
 #include "ui/inputboxdlg.h"
+#include "ui/dialogs/channellistdlg.h"
 #include "ui/dialogs/dialogutil.h"
 #include "ui/dialogs/exitconfirmdlg.h"
 #include "ui/dialogs/modetopicdlg.h"
@@ -288,6 +289,15 @@ CVeloraView::CVeloraView(CFrameHost* pHost, QWidget* parent)
 
 CVeloraView::~CVeloraView()
 {
+    // The channel-list dialog is a window of its own; one inside its command line goes once that
+    // returned.
+    if (CChannelListDlg* dlg = m_pChannelListDlg) {
+        dlg->hide();
+        if (dlg->IsRunningCommand())
+            dlg->deleteLater();
+        else
+            delete dlg;
+    }
     OnDestroy();
     // The panes leave the document before it goes.
     if (m_pCmdView)

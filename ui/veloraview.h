@@ -15,7 +15,9 @@
 #include "platform/msgtarget.h"
 #include "platform/sound.h"
 #include "platform/wintypes.h"
+#include "ui/telephonyhost.h"
 
+class CChannelListDlg;
 class CChannelText;
 class CCmdView;
 class CChannelView;
@@ -122,8 +124,7 @@ inline constexpr UINT ID_DCC_NETMEETING = 32905;
 inline constexpr UINT ID_RESERVE_CHANNEL_NUMBER = 32906;
 inline constexpr UINT ID_INSTALL_SCRIPT = 32908;
 
-// The frame's other application messages.
-inline constexpr UINT WM_IPHONE_NOTIFY = WM_APP + 3;
+// The frame's other application messages (and WM_IPHONE_NOTIFY).
 inline constexpr UINT WM_REPORT_EVENT = WM_APP + 10;
 inline constexpr UINT WM_ACTIVE_WINDOW_EVENT = WM_APP + 13;
 
@@ -206,6 +207,9 @@ public:
     LRESULT ReportEvent(int kind, int item);
     void FireIrcEvent(int code, const CIrcEvent* pEvent);
     LRESULT OnInternetPhoneNotify(WPARAM wParam, LPARAM lParam);
+    // The telephony codes: the launchers are started and called for the connection's offers and
+    // the calls the user accepted (text: "nick,address").
+    void OnTelephonyEvent(int code, const char* text);
     LRESULT OnActiveWindowEvent(WPARAM wParam, LPARAM lParam);
     // A browser's page address, handed to the input view.
     LRESULT OnBrowserAddress(WPARAM wParam, LPARAM lParam);
@@ -266,8 +270,8 @@ public:
     // The popups that the window commands fill at run time; the hidden menu has copies of its own.
     QPointer<QMenu> m_pChannelMenu;
     QPointer<QMenu> m_pUrlMenu;
-    // The modeless channel-list dialog once the first LIST reply made it.
-    QPointer<QWidget> m_pChannelListDlg;
+    // The modeless channel-list dialog once the first LIST reply made it; the frame deletes it.
+    QPointer<CChannelListDlg> m_pChannelListDlg;
 
     // What the document asks of its frame.
     CSetting* GetFrameSetting() const override { return m_pSetting; }
@@ -392,9 +396,6 @@ public:
     int m_bClosing = 0;
     int m_bReconnectAllowed = 1;
     int m_bChannelListFresh = 1;
-    // The rows of the last channel list, until the channel-list dialog holds them.
-    std::vector<CStringArray> m_channelListRows;
-    int m_bChannelListShown = 0;
     CCmdView* m_pCmdView = nullptr;
     COtherView* m_pOtherView = nullptr;
     CMemberView* m_pMemberView = nullptr;
@@ -453,6 +454,8 @@ private:
     void ReportPlacementItem(const char* item, int n);
     void OnListItem(LPARAM lParam);
     void OnListEnd();
+    // The channel-list dialog, made and centred on the frame at its first use, emptied and hidden.
+    CChannelListDlg* ResetChannelListDlg();
     std::string SettingName() const;
     bool IsSettingInList(const CSetting* pSetting) const;
 

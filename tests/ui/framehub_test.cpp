@@ -1,18 +1,28 @@
 // The frame's event hub: what the user table learns, which report items and automation events
 // go out, the channel-list bookkeeping and the DDE frame searches.
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
-#include <algorithm>
 #include <set>
 
 #include "app/veloraapp.h"
 #include "document/externalreport.h"
 #include "document/veloradoc.h"
 #include "irc/ircevent.h"
+#include "irc/ircsession.h"
+#include "platform/sjis.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
 #include "tests/document/hintrecorder.h"
+#include "tests/peers/ircpeers.h"
+#include "tests/peers/peers.h"
 #include "tests/testutil.h"
+#include "ui/cmdedit.h"
+#include "ui/cmdview.h"
+#include "ui/dialogs/channellistdlg.h"
+#include "ui/dialogs/dialogutil.h"
 #include "ui/veloraview.h"
 
 namespace {
@@ -212,21 +222,32 @@ TEST_F(HubTest, RealNameIsStoredOnceAndOnlyTheFirstTimeHints)
 
 TEST_F(HubTest, ChannelListStartsFreshAfterEachEnd)
 {
-    // A LIST with no rows still ends as a (empty) shown list.
-    ::PostMessage(frame->GetSafeHwnd(), WM_IRC_EVENT, IRCEV_LIST_END, 0);
-    ASSERT_TRUE(PumpUntil([&] { return frame->m_bChannelListShown == 1; }));
-    EXPECT_TRUE(frame->m_channelListRows.empty());
-    for (const char* name : {"#a", "#b"})
+    const auto shown = [&] { return frame->m_pChannelListDlg && frame->m_pChannelListDlg->isVisible(); };
+    const auto rows = [&] {
+        CChannelListDlg* dlg = frame->m_pChannelListDlg;
+        return dlg ? dlg->GetModel()->rowCount() + dlg->GetPendingCount() : -1;
+    };
+    const auto item = [&](const char* name) {
         ::PostMessage(frame->GetSafeHwnd(), WM_IRC_EVENT, IRCEV_LIST_ITEM,
                       CMessageRecord(std::make_unique<CIrcStringArray>(CStringArray{name, "3", "topic"})));
-    ASSERT_TRUE(PumpUntil([&] { return frame->m_channelListRows.size() == 2; }));
-    EXPECT_EQ(frame->m_bChannelListShown, 0);
+    };
+    // A LIST with no rows still ends as a (empty) shown list.
     ::PostMessage(frame->GetSafeHwnd(), WM_IRC_EVENT, IRCEV_LIST_END, 0);
-    ASSERT_TRUE(PumpUntil([&] { return frame->m_bChannelListShown == 1; }));
-    ::PostMessage(frame->GetSafeHwnd(), WM_IRC_EVENT, IRCEV_LIST_ITEM,
-                  CMessageRecord(std::make_unique<CIrcStringArray>(CStringArray{"#c", "1", ""})));
-    ASSERT_TRUE(PumpUntil([&] { return frame->m_channelListRows.size() == 1; }));
-    EXPECT_EQ(frame->m_channelListRows[0][0], "#c");
+    ASSERT_TRUE(PumpUntil(shown));
+    EXPECT_EQ(rows(), 0);
+    const QPointer<CChannelListDlg> first = frame->m_pChannelListDlg;
+    item("#a");
+    item("#b");
+    ASSERT_TRUE(PumpUntil([&] { return rows() == 2; }));
+    // Hidden while the list comes.
+    EXPECT_FALSE(shown());
+    ::PostMessage(frame->GetSafeHwnd(), WM_IRC_EVENT, IRCEV_LIST_END, 0);
+    ASSERT_TRUE(PumpUntil(shown));
+    item("#c");
+    ASSERT_TRUE(PumpUntil([&] { return rows() == 1 && frame->m_pChannelListDlg->GetPendingCount() == 0; }));
+    EXPECT_EQ(QStringToSjis(frame->m_pChannelListDlg->GetModel()->index(0, 0).data().toString()), "#c");
+    // One dialog for the frame.
+    EXPECT_EQ(frame->m_pChannelListDlg, first);
 }
 
 TEST_F(HubTest, WindowItemsReadTopBeforeLeft)
@@ -272,6 +293,84 @@ TEST_F(HubTest, FrameSearchesCompareWholeHostNamesAndExactSettingNames)
     }
     EXPECT_TRUE(frame->HasSettingName("net"));
     EXPECT_FALSE(frame->HasSettingName("NET"));
+}
+
+// The rows a channel-list dialog shows of the #channels (ngircd always lists its &SERVER too):
+// channel, users, topic.
+std::set<std::vector<std::string>> ListRows(const CChannelListDlg& dlg)
+{
+    std::set<std::vector<std::string>> rows;
+    for (int r = 0; r < dlg.GetModel()->rowCount(); ++r) {
+        std::vector<std::string> row;
+        for (int c = 0; c < 3; ++c)
+            row.push_back(DlgS(dlg.GetModel()->index(r, c).data().toString()));
+        if (row[0].rfind('#', 0) == 0)
+            rows.insert(row);
+    }
+    return rows;
+}
+
+// The channel list against a real server: a LIST that matches nothing shows the empty dialog,
+// the menu command and "更新" show what the server has, and the dialog goes with its frame.
+TEST(FrameChannelList, ListRepliesOpenAndFillTheDialog)
+{
+    REQUIRE_PROGRAM("ngircd", "ngircd");
+    ScopedVeloraHome home;
+    CNgircdPeer server;
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    CTestApp app;
+    CSetting* s = app.AddSetting("net", false);
+    s->Port = server.Port();
+    s->EventSwitch.bCONNECTUseFloodProtection = 0;
+    s->EventSwitch.bEXITHideConfirmExitDialog = 1;
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("-nowizard")}));
+    QPointer<CVeloraView> frame = app.m_frameList.front();
+    frame->show();
+    frame->Connect();
+    ASSERT_TRUE(PumpUntil([&] { return frame->OnUpdateNeedConnection(); }));
+    CLineIrcClient watcher(server.Port(), "watcher");
+    ASSERT_TRUE(watcher.WaitRegistered());
+    for (const char* ch : {"#one", "#two"})
+        ASSERT_FALSE(watcher.Ask(std::string("JOIN ") + ch, std::string("JOIN :") + ch).empty());
+    ASSERT_FALSE(watcher.Ask("TOPIC #two :hello there", "TOPIC #two").empty());
+
+    const auto shown = [&] {
+        CChannelListDlg* dlg = frame->m_pChannelListDlg;
+        return dlg && dlg->isVisible() && dlg->GetPendingCount() == 0;
+    };
+    // 323 without a 322: the dialog comes, empty.
+    CCmdEdit* edit = frame->m_pCmdView->GetInputEdit();
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("/list #nothing*"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil(shown));
+    const QPointer<CChannelListDlg> dlg = frame->m_pChannelListDlg;
+    EXPECT_EQ(dlg->GetModel()->rowCount(), 0);
+    auto* refresh = FindControl<QPushButton>(dlg, IDOK);
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_TRUE(refresh->isEnabled());
+    // A window of its own, over the frame.
+    EXPECT_TRUE(dlg->isWindow());
+    EXPECT_TRUE(frame->frameGeometry().contains(dlg->frameGeometry().center()));
+
+    ASSERT_TRUE(frame->IsCommandEnabled(ID_CHANNEL_LIST));
+    frame->OnCommand(ID_CHANNEL_LIST);
+    ASSERT_TRUE(PumpUntil([&] { return shown() && ListRows(*dlg).size() == 2; }));
+    EXPECT_EQ(ListRows(*dlg), (std::set<std::vector<std::string>>{{"#one", "1", ""}, {"#two", "1", "hello there"}}));
+    EXPECT_EQ(frame->m_pChannelListDlg, dlg);
+
+    ASSERT_FALSE(watcher.Ask("PART #one", "PART #one").empty());
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    // Hidden until the new list is complete.
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_FALSE(refresh->isEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return shown() && ListRows(*dlg).size() == 1; }));
+    EXPECT_TRUE(refresh->isEnabled());
+
+    frame->close();
+    ASSERT_TRUE(PumpUntil([&] { return !frame; }, 10000));
+    EXPECT_TRUE(dlg.isNull());
 }
 
 } // namespace

@@ -34,6 +34,7 @@
 #include "ui/dialogs/channelnumberdlg.h"
 #include "ui/inputboxdlg.h"
 #include "ui/prefsheets.h"
+#include "ui/dialogs/channellistdlg.h"
 #include "ui/script/servicelistdlg.h"
 #include "ui/veloraview.h"
 
@@ -181,9 +182,9 @@ TEST_F(MenuCmdTest, CommandLinesReachTheServer)
     ASSERT_TRUE(ConnectAndJoin(server));
     ASSERT_FALSE(watcher.Ask("JOIN #test", "JOIN :#test").empty());
     ASSERT_FALSE(guest.Ask("JOIN #other", "JOIN :#other").empty());
-    // The channel dialog of /channel is closed as soon as it shows.
+    // The channel dialog of /channel is closed as soon as it shows; the channel list stays up.
     CDialogWatcher<QDialog> closer([](QDialog* d) {
-        if (!qobject_cast<CInputBoxDlg*>(d))
+        if (!qobject_cast<CInputBoxDlg*>(d) && !qobject_cast<CChannelListDlg*>(d))
             d->reject();
     });
     CBoxAnswers boxes;
@@ -232,7 +233,8 @@ TEST_F(MenuCmdTest, CommandLinesReachTheServer)
         boxes.answers.clear();
         for (const char* a : c.answers)
             boxes.answers.push_back(QString::fromUtf8(a));
-        frame->m_bChannelListShown = 0;
+        if (frame->m_pChannelListDlg)
+            frame->m_pChannelListDlg->hide();
         const std::size_t asked = boxes.proposals.size();
         frame->OnCommand(c.id);
         // Every box of the line was asked and answered.
@@ -252,7 +254,7 @@ TEST_F(MenuCmdTest, CommandLinesReachTheServer)
             EXPECT_TRUE(PumpUntil([&] { return !Doc()->m_pSession->IsAway(); }));
             break;
         case ListShown:
-            EXPECT_TRUE(PumpUntil([&] { return frame->m_bChannelListShown == 1; }));
+            EXPECT_TRUE(PumpUntil([&] { return frame->m_pChannelListDlg && frame->m_pChannelListDlg->isVisible(); }));
             break;
         case Gone:
             EXPECT_TRUE(PumpUntil([&] { return !frame->OnUpdateNeedConnection(); }));

@@ -1,10 +1,13 @@
 // The paste question: the two reshaping buttons, the end at once for one line, and OK's text.
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
+#include <QMimeData>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "platform/sjis.h"
@@ -42,23 +45,38 @@ TEST(PasteReshapeTest, TrimAndQuoteByTable)
     EXPECT_EQ(AddQuoteMarks("a\r\nb", Utf8ToSjis("＞ ")), Utf8ToSjis("＞ a\r\n＞ b"));
 }
 
-TEST(PasteConfirmDlgTest, OneLineOrNoConfirmEndsAtOnceWithOk)
+TEST(PasteConfirmDlgTest, OneLineNoConfirmOrNoTextEndsAtOnceWithOk)
 {
-    QApplication::clipboard()->setText(QStringLiteral("just one line"));
-    CDialogWatcher<CPasteConfirmDlg> watcher([](CPasteConfirmDlg* d) { d->reject(); });
+    struct Case
     {
-        CPasteConfirmDlg dlg;
-        dlg.m_bConfirm = 1;
-        EXPECT_EQ(dlg.DoModal(), IDOK);
-        EXPECT_EQ(dlg.m_strText, "just one line");
-    }
-    QApplication::clipboard()->setText(QStringLiteral("first\nsecond"));
-    {
-        CPasteConfirmDlg dlg;
-        dlg.m_bConfirm = 0;
-        EXPECT_EQ(dlg.DoModal(), IDOK);
+        const char* name;
+        std::function<void()> fill; // what is on the clipboard
+        int confirm;
+        std::string text;
+    };
+    const auto text = [](const char* t) { return [t] { QApplication::clipboard()->setText(QString::fromUtf8(t)); }; };
+    const Case cases[] = {
+        {"one line", text("just one line"), 1, "just one line"},
         // Inside, lines end in CR LF whatever the clipboard used.
-        EXPECT_EQ(dlg.m_strText, "first\r\nsecond");
+        {"no question asked", text("first\nsecond"), 0, "first\r\nsecond"},
+        {"empty clipboard", [] { QApplication::clipboard()->clear(); }, 1, ""},
+        {"an empty text", text(""), 1, ""},
+        {"no text, only a picture",
+         [] {
+             auto* data = new QMimeData;
+             data->setImageData(QImage(4, 4, QImage::Format_RGB32));
+             QApplication::clipboard()->setMimeData(data);
+         },
+         1, ""},
+    };
+    CDialogWatcher<CPasteConfirmDlg> watcher([](CPasteConfirmDlg* d) { d->reject(); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.fill();
+        CPasteConfirmDlg dlg;
+        dlg.m_bConfirm = c.confirm;
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_EQ(dlg.m_strText, c.text);
     }
     EXPECT_EQ(watcher.Count(), 0);
 }

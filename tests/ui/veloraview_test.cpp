@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSplitterHandle>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "platform/sjis.h"
@@ -17,10 +18,12 @@
 #include "tests/app/apptestutil.h"
 #include "tests/document/hintrecorder.h"
 #include "irc/ircsession.h"
+#include "prefs/ircsettingdlg.h"
 #include "tests/peers/ircpeers.h"
 #include "tests/testutil.h"
 #include "tests/ui/splitterdrag.h"
 #include "ui/cmdview.h"
+#include "ui/dialogs/dialogutil.h"
 #include "ui/dialogs/exitconfirmdlg.h"
 #include "ui/framestatusbar.h"
 #include "ui/layoutsplitter.h"
@@ -135,17 +138,41 @@ TEST_F(FrameTest, ConnectNeedsServerPortNickAndName)
         s->RealName = c.real;
         EXPECT_EQ(f->HasConnectSettings(), c.complete) << c.host << ":" << c.port << " " << c.nick << " " << c.real;
     }
-    // Connecting an incomplete setting says what is missing and connects nothing.
+    // Connecting an incomplete setting says what is missing, opens the IRC settings dialog,
+    // where the user gives the nick, and connects nothing.
+    s->RealName = "r";
+    s->Nick.clear();
     QString told;
+    bool closeFrame = false;
     CDialogWatcher<QMessageBox> watcher([&](QMessageBox* box) {
         told = box->text();
-        box->accept();
+        if (closeFrame)
+            f->close();
+        else
+            box->accept();
+    });
+    CDialogWatcher<CIrcSettingDlg> settings([&](CIrcSettingDlg* dlg) {
+        QTest::keyClicks(dlg->m_fields.m_pNick, QStringLiteral("given"));
+        QTest::mouseClick(FindControl<QPushButton>(dlg, IDOK), Qt::LeftButton);
     });
     f->Connect();
     EXPECT_EQ(watcher.Count(), 1);
     EXPECT_TRUE(told.startsWith(QString::fromUtf8("接続に必要な情報"))) << told.toStdString();
+    EXPECT_EQ(settings.Count(), 1);
+    EXPECT_EQ(s->Nick, "given");
+    EXPECT_TRUE(f->HasConnectSettings());
     EXPECT_EQ(s->Connected, 0);
     EXPECT_EQ(f->GetActiveDocument()->GetConnectionState(), DOCSTATE_DISCONNECTED);
+
+    // The frame closed while the box is up: no dialog follows for it.
+    s->Nick.clear();
+    s->EventSwitch.bEXITHideConfirmExitDialog = 1;
+    closeFrame = true;
+    QPointer<CVeloraView> gone(f);
+    f->Connect();
+    ASSERT_TRUE(PumpUntil([&] { return gone.isNull(); }));
+    EXPECT_EQ(watcher.Count(), 2);
+    EXPECT_EQ(settings.Count(), 1);
 }
 
 TEST_F(FrameTest, ConnectAppliesTheStoredPlacement)

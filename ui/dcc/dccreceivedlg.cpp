@@ -60,8 +60,10 @@ CDccReceiveDlg::CDccReceiveDlg(QWidget* parent) : CDccTransferDlg(parent)
     grid->addWidget(m_labelFile, row++, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("ファイルサイズ"), this), row, 0);
     grid->addWidget(m_labelSize, row++, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("保存する場所(&S)"), this), row, 0);
+    auto* folderLabel = new QLabel(QStringLiteral("保存する場所(&S)"), this);
+    grid->addWidget(folderLabel, row, 0);
     m_editFolder = new QLineEdit(this);
+    folderLabel->setBuddy(m_editFolder);
     m_btnBrowse = new QPushButton(QStringLiteral("参照(&B)..."), this);
     grid->addWidget(m_editFolder, row, 1);
     grid->addWidget(m_btnBrowse, row++, 2);

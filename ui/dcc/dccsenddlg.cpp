@@ -25,12 +25,16 @@ CDccSendDlg::CDccSendDlg(QWidget* parent) : CDccTransferDlg(parent)
     grid->addWidget(new QLabel(QStringLiteral("送信時刻"), this), row, 0);
     grid->addWidget(m_labelTime, row++, 1, 1, 2);
     m_editRecipient = new QLineEdit(this);
-    grid->addWidget(new QLabel(QStringLiteral("送信先(&S)"), this), row, 0);
+    auto* recipientLabel = new QLabel(QStringLiteral("送信先(&S)"), this);
+    recipientLabel->setBuddy(m_editRecipient);
+    grid->addWidget(recipientLabel, row, 0);
     grid->addWidget(m_editRecipient, row++, 1, 1, 2);
     m_editRecipient->setAttribute(Qt::WA_InputMethodEnabled, false);
     m_editFile = new QLineEdit(this);
     m_btnBrowse = new QPushButton(QStringLiteral("参照(&B)..."), this);
-    grid->addWidget(new QLabel(QStringLiteral("送信ファイル(&F)"), this), row, 0);
+    auto* fileLabel = new QLabel(QStringLiteral("送信ファイル(&F)"), this);
+    fileLabel->setBuddy(m_editFile);
+    grid->addWidget(fileLabel, row, 0);
     grid->addWidget(m_editFile, row, 1);
     grid->addWidget(m_btnBrowse, row++, 2);
     row = AddProgressRows(grid, row, QStringLiteral("送信完了時に自動的にこのダイアログを閉じる(&C)"));

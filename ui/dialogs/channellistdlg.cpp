@@ -231,9 +231,11 @@ void CChannelListDlg::OnOK()
         m_pModel->RemoveAll();
         // The line may run a dialog in which this dialog's owner, and this dialog, go.
         const QPointer<CChannelListDlg> self(this);
+        ++m_nRunning;
         m_pDoc->ExecuteLine(LoadString(IDS_LIST_COMMAND));
         if (!self)
             return;
+        --m_nRunning;
         m_btnOK->setEnabled(false);
     }
     hide();
@@ -268,9 +270,15 @@ void CChannelListDlg::OnDoubleClick()
             break;
         names.push_back(item->m_strChannel);
     }
+    const QPointer<CChannelListDlg> self(this);
+    ++m_nRunning;
     for (const std::string& name : names) {
-        if (!m_pDoc)
+        if (!self)
             return;
+        if (!m_pDoc)
+            break;
         m_pDoc->JoinChannels(name, std::string());
     }
+    if (self)
+        --m_nRunning;
 }

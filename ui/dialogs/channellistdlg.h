@@ -77,6 +77,8 @@ public:
     // Joins the selected rows in order, up to the first one that is no channel.
     void OnDoubleClick();
 
+    // Inside the command line of "更新" or of a join: deleting it now would pull it from under that.
+    bool IsRunningCommand() const { return m_nRunning > 0; }
     // Rows given but not yet in the list.
     int GetPendingCount() const { return static_cast<int>(m_pending.size() - m_nPendingDone); }
     CChannelListModel* GetModel() const { return m_pModel; }
@@ -95,4 +97,5 @@ private:
     std::vector<CChannelListRow> m_pending;
     std::size_t m_nPendingDone = 0;
     QTimer m_fill;
+    int m_nRunning = 0;
 };

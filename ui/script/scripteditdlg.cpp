@@ -38,12 +38,16 @@ CScriptEditDlg::CScriptEditDlg(QWidget* parent) : QDialog(parent)
     form->addRow(QString::fromUtf8("サービス名(&S)"), m_pName);
     form->addRow(QString::fromUtf8("ファイルパス(&F)"), m_pPath);
     box->addLayout(form);
-    box->addWidget(new QLabel(QString::fromUtf8("ソース(&E)"), this));
+    auto* bodyLabel = new QLabel(QString::fromUtf8("ソース(&E)"), this);
+    box->addWidget(bodyLabel);
     m_pBody = MakeControl<QPlainTextEdit>(this, 1194);
+    bodyLabel->setBuddy(m_pBody);
     m_pBody->setLineWrapMode(QPlainTextEdit::NoWrap);
     box->addWidget(m_pBody, 3);
-    box->addWidget(new QLabel(QString::fromUtf8("変数(&V)"), this));
+    auto* varsLabel = new QLabel(QString::fromUtf8("変数(&V)"), this);
+    box->addWidget(varsLabel);
     m_pVars = MakeControl<QPlainTextEdit>(this, 1016);
+    varsLabel->setBuddy(m_pVars);
     box->addWidget(m_pVars, 1);
     auto* buttons = new QDialogButtonBox(this);
     auto* align = MakeControl<QPushButton>(this, 3, "{}揃え(&A)");

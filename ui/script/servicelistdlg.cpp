@@ -81,9 +81,11 @@ CServiceListDlg::CServiceListDlg(CVeloraDoc* document, QWidget* parent) : QDialo
     setWindowTitle(QString::fromUtf8("サービスリストの編集"));
     setModal(true);
     auto* box = new QVBoxLayout(this);
-    box->addWidget(new QLabel(QString::fromUtf8("サービスリスト(&I)"), this));
+    auto* listLabel = new QLabel(QString::fromUtf8("サービスリスト(&I)"), this);
+    box->addWidget(listLabel);
     auto* row = new QHBoxLayout;
     m_pList = MakeControl<QListWidget>(this, 1188);
+    listLabel->setBuddy(m_pList);
     row->addWidget(m_pList, 1);
     auto* side = new QVBoxLayout;
     struct Button
