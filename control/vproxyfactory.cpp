@@ -21,6 +21,10 @@
 
 namespace {
 
+const QString kLocalPath = QStringLiteral("/org/freedesktop/DBus/Local");
+const QString kLocalInterface = QStringLiteral("org.freedesktop.DBus.Local");
+const QString kDisconnected = QStringLiteral("Disconnected");
+
 const QString kInterface = QString::fromLatin1(kAutomationInterface);
 const QString kEvents = QString::fromLatin1(kAutomationEventInterface);
 const QString kRoot = QString::fromLatin1(kAutomationPath);
@@ -506,8 +510,7 @@ BOOL CVProxyFactory::Register()
     m_pCallers = std::make_unique<CBusCallerCache>(m_conn);
     m_pWatcher = std::make_unique<QDBusServiceWatcher>(QString(), m_conn, QDBusServiceWatcher::WatchForUnregistration);
     connect(m_pWatcher.get(), &QDBusServiceWatcher::serviceUnregistered, this, &CVProxyFactory::OnClientGone);
-    m_conn.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
-                   QStringLiteral("Disconnected"), this, SLOT(OnBusDisconnected()));
+    m_conn.connect(QString(), kLocalPath, kLocalInterface, kDisconnected, this, SLOT(OnBusDisconnected()));
     m_bRegistered = TRUE;
     return TRUE;
 }
@@ -532,6 +535,9 @@ void CVProxyFactory::Revoke()
     m_conn.unregisterService(QString::fromLatin1(kAutomationService));
     m_conn.unregisterObject(kRoot, QDBusConnection::UnregisterTree);
     m_pObject.reset();
+    // The factory outlives its connection, whose teardown runs later on the bus thread and
+    // would then meet the factory gone: its signal hook goes now.
+    m_conn.disconnect(QString(), kLocalPath, kLocalInterface, kDisconnected, this, SLOT(OnBusDisconnected()));
     m_conn = QDBusConnection(QString());
     QDBusConnection::disconnectFromBus(m_connName);
     m_connName.clear();
