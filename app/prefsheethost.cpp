@@ -11,6 +11,7 @@
 #include "prefs/prefpropsheets.h"
 #include "prefs/prefscriptdetail.h"
 #include "prefs/prefsheetadapter.h"
+#include "res/stringids.h"
 #include "script/scriptsetinstaller.h"
 #include "ui/telephonyhost.h"
 #include "ui/veloraview.h"
@@ -21,7 +22,7 @@ template <class Sheet>
 class CPagesSheet : public CPrefSheetAdapter<Sheet>
 {
 public:
-    CPagesSheet() : CPrefSheetAdapter<Sheet>(AFX_IDS_APP_TITLE, nullptr, 0) {}
+    CPagesSheet() : CPrefSheetAdapter<Sheet>(IDS_APP_TITLE, nullptr, 0) {}
     unsigned GetChangedPages() const override
     {
         if constexpr (std::is_same_v<Sheet, CPrefDisplayPropSheet>)

@@ -24,6 +24,7 @@
 
 #include "app/aboutdlg.h"
 #include "app/prefsheethost.h"
+#include "res/stringids.h"
 #include "settings/registrykey.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
@@ -50,10 +51,6 @@
 
 namespace {
 
-constexpr UINT IDS_APP_TITLE = 57344;
-constexpr UINT IDS_CONFIRM_EXIT = 61570;
-constexpr UINT IDS_ASK_ASSOCIATE = 61701;
-constexpr UINT IDS_OPEN_FAILED = 61520;
 // Ending on a signal: how often the end looks again, how long cut loops may take to return,
 // and how much longer than a frame's own wait for the server the frames may take to close.
 constexpr int kEndPollMs = 10;

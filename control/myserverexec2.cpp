@@ -9,6 +9,7 @@
 #include "prefs/prefwizard.h"
 #include "prefs/scriptsetinfo.h"
 #include "prefs/velconfirm.h"
+#include "res/stringids.h"
 #include "script/scriptfile.h"
 #include "script/scriptsetinstaller.h"
 #include "settings/setting.h"
@@ -17,12 +18,6 @@
 #include "ui/veloraview.h"
 
 namespace {
-
-constexpr UINT IDS_INSTALL_DONE = 61686;
-constexpr UINT IDS_INSTALL_BUSY = 61687;
-constexpr UINT IDS_SCRIPT_INSTALL_FAILED = 61689;
-constexpr UINT IDS_ASK_INSTALL_SCRIPT = 61690;
-constexpr UINT IDS_ASK_ENABLE_SERVICE = 61692;
 
 // What the wizard's script page shows: the description the setting's installer read.
 class CInstallerSetInfo : public CScriptSetInfoSource
@@ -70,7 +65,7 @@ void CMyServer::ExecOpenVel(const std::string& text)
     const BOOL bWithScripts = installer.ReadDescriptionFile(text) ? TRUE : FALSE;
     CInstallerSetInfo info;
     // Without a parent: the frame may close while the wizard waits.
-    CPrefWizardSheetScript wizard(AFX_IDS_APP_TITLE, bWithScripts, &list, nullptr, 0, &info);
+    CPrefWizardSheetScript wizard(IDS_APP_TITLE, bWithScripts, &list, nullptr, 0, &info);
     wizard.SetMessageSink(m_pMessageSink);
     wizard.LoadFrom(setting.get());
     // A name taken while the wizard was open brings the wizard back with what was typed.

@@ -4,14 +4,10 @@
 
 #include "document/veloradoc.h"
 #include "irc/ircsession.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
-
-namespace {
-constexpr UINT IDS_AUTOJOIN_ADD = 61499;
-constexpr UINT IDS_AUTOJOIN_REMOVE = 61500;
-} // namespace
 
 LRESULT CVeloraDoc::OnChannelSpin(int iDelta)
 {

@@ -14,12 +14,12 @@
 #include "platform/sjis.h"
 #include "platform/sound.h"
 #include "platform/userdirs.h"
+#include "res/stringids.h"
 #include "res/textformat.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
 
 namespace {
-constexpr UINT IDS_OPEN_FAILED = 61520;
 constexpr int kShowNoActivate = 4;
 // Names tried for one second's automatic log: URL<time>.htm, then -2 ... up to this.
 constexpr int kMaxLogSuffix = 99;

@@ -5,28 +5,13 @@
 
 #include "irc/ircevent.h"
 #include "irc/ircsession.h"
+#include "res/stringids.h"
 #include "res/textformat.h"
 #include "script/scripttext.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
 
 namespace {
-
-constexpr UINT IDS_JOINED = 61447;
-constexpr UINT IDS_TOPIC_IS = 61450;
-constexpr UINT IDS_LEFT = 61451;
-constexpr UINT IDS_NICK_CHANGED = 61452;
-constexpr UINT IDS_QUIT = 61453;
-constexpr UINT IDS_TALKING_TO = 61454;
-constexpr UINT IDS_NEW_TOPIC = 61457;
-constexpr UINT IDS_NEW_MODE = 61458;
-constexpr UINT IDS_MODE_IS = 61459;
-constexpr UINT IDS_OWN_MODE = 61460;
-constexpr UINT IDS_NAMES = 61468;
-constexpr UINT IDS_INVITED = 61469;
-constexpr UINT IDS_LOST_CONNECTION = 61472;
-constexpr UINT IDS_LEFT_WITH_COMMENT = 61557;
-
 
 // The text after the first blank, trimmed.
 std::string AfterFirstBlank(const std::string& text)

@@ -6,6 +6,7 @@
 #include "irc/ircevent.h"
 #include "irc/ircsession.h"
 #include "platform/sound.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "script/scripttext.h"
@@ -14,19 +15,6 @@
 #include "settings/wildcard.h"
 
 namespace {
-
-constexpr UINT IDS_HEADER_MEMBER = 61448;
-constexpr UINT IDS_HEADER_OWN = 61449;
-constexpr UINT IDS_HEADER_PRIVATE = 61455;
-constexpr UINT IDS_HEADER_OWN_PRIVATE = 61456;
-constexpr UINT IDS_SHORT_MEMBER = 61464;
-constexpr UINT IDS_SHORT_OWN = 61465;
-constexpr UINT IDS_HEADER_OUTSIDE = 61466;
-constexpr UINT IDS_SHORT_OUTSIDE = 61467;
-constexpr UINT IDS_ASK_BAD_NICK = 61522;
-constexpr UINT IDS_ASK_NICK_IN_USE = 61523;
-constexpr UINT IDS_BAD_PASSWORD = 61524;
-constexpr UINT IDS_ASK_NICK_UNAVAILABLE = 61593;
 
 bool IsIn(int code, std::initializer_list<int> codes)
 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "settings/setting.h"
 
@@ -27,10 +28,6 @@ std::unique_ptr<CUrlEntry> CUrlList::Take(const CUrlEntry* pEntry)
     m_entries.erase(it);
     return entry;
 }
-
-namespace {
-constexpr UINT IDS_URL_LOG_HEADING = 61519;
-} // namespace
 
 std::string FormatLocalTime(const char* format, std::time_t t)
 {

@@ -13,6 +13,7 @@
 #include "irc/ircsession.h"
 #include "platform/nestedloop.h"
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "script/commandcontext.h"
@@ -22,12 +23,6 @@
 namespace {
 // The frame's paste command.
 constexpr WPARAM kIdEditPaste = 0xE125;
-
-constexpr UINT IDS_NOT_CONNECTED = 61509;
-constexpr UINT IDS_CONNECTED_WAITING = 61511;
-constexpr UINT IDS_CONNECTING = 61515;
-constexpr UINT IDS_LINK_LOST = 61521;
-constexpr UINT IDS_RECONNECT_WAIT = 61695;
 
 CNoExternalReport& NoReport()
 {

@@ -5,11 +5,10 @@
 #include "settings/strutil.h"
 #include "irc/ircparse.h"
 #include "irc/ircsession.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 
 namespace {
-
-inline constexpr UINT IDS_KILLED_BY = 61601;
 
 // Fills %1 and %2 of a string-table text by position.
 std::string FillPositional(const std::string& text, const std::string& a1, const std::string& a2)

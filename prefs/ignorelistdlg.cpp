@@ -9,16 +9,12 @@
 #include <iterator>
 
 #include "platform/nestedloop.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "script/scripttext.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
 #include "ui/dialogs/dialogutil.h"
-
-namespace {
-constexpr UINT IDS_ASK_IGNORE = 61540;
-constexpr UINT IDS_ALREADY_IGNORED = 61541;
-} // namespace
 
 std::string NormalizeIgnoreMask(const std::string& text)
 {

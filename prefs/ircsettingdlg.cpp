@@ -7,6 +7,7 @@
 
 #include "platform/nestedloop.h"
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "settings/setting.h"
 

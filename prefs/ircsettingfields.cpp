@@ -12,6 +12,7 @@
 #include "platform/sjis.h"
 #include "prefs/prefpage.h"
 #include "prefs/servergroupdlg.h"
+#include "res/stringids.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
 #include "settings/strutil.h"

@@ -7,6 +7,7 @@
 
 #include "platform/wintypes.h"
 #include "prefs/prefmessagesink.h"
+#include "res/stringids.h"
 #include "settings/serverlist.h"
 
 class CSetting;
@@ -17,11 +18,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
-
-inline constexpr UINT IDS_SETTING_NAME_USED = 61566;
-inline constexpr UINT IDS_SETTING_FIELDS_EMPTY = 61567;
-inline constexpr UINT IDS_SETTING_NAME_INVALID = 61569;
-inline constexpr UINT IDS_TITLE_IRC = 61641;
 
 // Why the list cannot take a setting of that name: IDS_SETTING_NAME_USED (another setting has
 // it, pExcept aside), IDS_SETTING_NAME_INVALID (no key of its own can carry it), or 0.

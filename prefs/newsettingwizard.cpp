@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "prefs/prefwizard.h"
+#include "res/stringids.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
 
@@ -12,7 +13,7 @@ CSetting* RunNewSettingWizard(CSettingList& list, BOOL& bConnectNow, QWidget* pa
     auto setting = std::make_unique<CSetting>();
     if (!list.IsEmpty())
         setting->CopyAsNew(list.GetAt(0));
-    CPrefWizardSheetScript wizard(AFX_IDS_APP_TITLE, FALSE, &list, parent);
+    CPrefWizardSheetScript wizard(IDS_APP_TITLE, FALSE, &list, parent);
     wizard.SetMessageSink(sink);
     wizard.LoadFrom(setting.get());
     if (wizard.RunAndAdd(setting.get(), list) != ID_WIZFINISH)

@@ -12,6 +12,7 @@
 
 #include "platform/sjis.h"
 #include "prefs/prefwavefile.h"
+#include "res/stringids.h"
 #include "settings/setting.h"
 
 namespace {

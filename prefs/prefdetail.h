@@ -4,9 +4,6 @@
 
 #include "prefs/prefpage.h"
 
-inline constexpr UINT IDS_ENTER_IP_ADDRESS = 61653;
-inline constexpr UINT IDS_ENTER_PORT_1024 = 61654;
-
 class CPrefSocks : public CPrefPage
 {
     Q_OBJECT

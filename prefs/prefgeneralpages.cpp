@@ -16,14 +16,12 @@
 #include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "prefs/prefcontrols.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "settings/setting.h"
 
 namespace {
 
-inline constexpr UINT IDS_FILTER_BROWSER = 61708;
-inline constexpr UINT IDS_FILTER_IPHONE = 61470;
-inline constexpr UINT IDS_FILTER_NETMEETING = 61571;
 // The data exchange's own message for a number field that is not an unsigned integer.
 inline constexpr UINT AFX_IDP_PARSE_UINT = 0xF117;
 

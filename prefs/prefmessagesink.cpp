@@ -4,6 +4,7 @@
 
 #include "platform/nestedloop.h"
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 
@@ -15,7 +16,7 @@ public:
     int MessageBox(QWidget* parent, const std::string& text, UINT type) override
     {
         QMessageBox box(parent);
-        box.setWindowTitle(SjisToQString(LoadString(AFX_IDS_APP_TITLE)));
+        box.setWindowTitle(SjisToQString(LoadString(IDS_APP_TITLE)));
         box.setText(SjisToQString(text));
         box.setIcon((type & 0xF0) == MB_ICONEXCLAMATION ? QMessageBox::Warning : QMessageBox::NoIcon);
         switch (type & 0xF) {

@@ -8,9 +8,6 @@
 
 class QWidget;
 
-// The application's title, the caption of every box and sheet.
-inline constexpr UINT AFX_IDS_APP_TITLE = 0xE000;
-
 inline constexpr UINT MB_OK = 0x0;
 inline constexpr UINT MB_OKCANCEL = 0x1;
 inline constexpr UINT MB_YESNO = 0x4;

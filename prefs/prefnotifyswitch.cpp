@@ -13,6 +13,7 @@
 
 #include "platform/nestedloop.h"
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
 #include "ui/dropedit.h"

@@ -10,10 +10,6 @@
 
 class QListWidget;
 
-inline constexpr UINT IDS_ENTER_POSITIVE = 61561;
-inline constexpr UINT IDS_ENTER_NICKNAME = 61562;
-inline constexpr UINT IDS_NOTIFY_OVERWRITE = 61563;
-
 class CNotifyEntryDlg : public QDialog
 {
     Q_OBJECT

@@ -4,12 +4,7 @@
 
 #include "prefs/prefmessagesink.h"
 #include "prefs/velorapropsheet.h"
-
-inline constexpr UINT IDS_TITLE_GENERAL_SHEET = 61613;
-inline constexpr UINT IDS_TITLE_POPUP_SHEET = 61621;
-inline constexpr UINT IDS_TITLE_DISPLAY_SHEET = 61628;
-inline constexpr UINT IDS_TITLE_EVENTSWITCH_SHEET = 61631;
-inline constexpr UINT IDS_TITLE_DETAIL_SHEET = 61640;
+#include "res/stringids.h"
 
 class CPrefSheetBase : public CVeloraPropSheet
 {
@@ -25,7 +20,7 @@ class CPrefGeneralPropSheet : public CPrefSheetBase
 {
     Q_OBJECT
 public:
-    explicit CPrefGeneralPropSheet(UINT nIDCaption = AFX_IDS_APP_TITLE, QWidget* parent = nullptr, UINT iSelectPage = 0);
+    explicit CPrefGeneralPropSheet(UINT nIDCaption = IDS_APP_TITLE, QWidget* parent = nullptr, UINT iSelectPage = 0);
 };
 
 // CPrefPopup, CPrefPopupsUser, CPrefPopupsChannel.
@@ -33,7 +28,7 @@ class CPrefPopupPropSheet : public CPrefSheetBase
 {
     Q_OBJECT
 public:
-    explicit CPrefPopupPropSheet(UINT nIDCaption = AFX_IDS_APP_TITLE, QWidget* parent = nullptr, UINT iSelectPage = 0);
+    explicit CPrefPopupPropSheet(UINT nIDCaption = IDS_APP_TITLE, QWidget* parent = nullptr, UINT iSelectPage = 0);
 };
 
 // CPrefDisplayColor, CPrefDisplayStyle, CSetupListItemUserWindow, CSetupListItemChannelWindow.
@@ -41,7 +36,7 @@ class CPrefDisplayPropSheet : public CPrefSheetBase
 {
     Q_OBJECT
 public:
-    explicit CPrefDisplayPropSheet(UINT nIDCaption = AFX_IDS_APP_TITLE, QWidget* parent = nullptr, UINT iSelectPage = 0);
+    explicit CPrefDisplayPropSheet(UINT nIDCaption = IDS_APP_TITLE, QWidget* parent = nullptr, UINT iSelectPage = 0);
 
     // Which views the last SaveTo changed, by view-update hint: 35 the user window's options,
     // 34 its items, 36 the channel window's options, 32 its items; any other hint 0.
@@ -55,7 +50,7 @@ class CPrefEventSwitchPropSheet : public CPrefSheetBase
 {
     Q_OBJECT
 public:
-    explicit CPrefEventSwitchPropSheet(UINT nIDCaption = AFX_IDS_APP_TITLE, QWidget* parent = nullptr, UINT iSelectPage = 0);
+    explicit CPrefEventSwitchPropSheet(UINT nIDCaption = IDS_APP_TITLE, QWidget* parent = nullptr, UINT iSelectPage = 0);
 };
 
 // CPrefSocks, CPrefSJIS, CPrefNat.
@@ -63,5 +58,5 @@ class CPrefDetailPropSheet : public CPrefSheetBase
 {
     Q_OBJECT
 public:
-    explicit CPrefDetailPropSheet(UINT nIDCaption = AFX_IDS_APP_TITLE, QWidget* parent = nullptr, UINT iSelectPage = 0);
+    explicit CPrefDetailPropSheet(UINT nIDCaption = IDS_APP_TITLE, QWidget* parent = nullptr, UINT iSelectPage = 0);
 };

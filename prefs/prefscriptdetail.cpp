@@ -11,6 +11,7 @@
 #include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "prefs/prefwavefile.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"

@@ -7,10 +7,6 @@
 #include "prefs/prefpage.h"
 #include "prefs/propertysheet.h"
 
-inline constexpr UINT IDS_TITLE_SCRIPT_DETAIL_SHEET = 61659;
-inline constexpr UINT IDS_CHOOSE_HTTP_FILE = 61658;
-inline constexpr UINT IDS_FILE_ALREADY_LISTED = 61578;
-
 class CPrefScriptDetail : public CPrefPage
 {
     Q_OBJECT

@@ -15,6 +15,7 @@
 #include "prefs/ignorelistdlg.h"
 #include "prefs/prefpropsheets.h"
 #include "prefs/propertysheet.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
@@ -27,20 +28,6 @@
 
 namespace {
 
-constexpr UINT IDS_GENERAL = 61613;
-constexpr UINT IDS_FONT = 61627;
-constexpr UINT IDS_DISPLAY = 61628;
-constexpr UINT IDS_KEYWORD = 61626;
-constexpr UINT IDS_EVENT_SWITCH = 61631;
-constexpr UINT IDS_POPUP = 61621;
-constexpr UINT IDS_SCRIPT_LIST = 61625;
-constexpr UINT IDS_SCRIPT_INSTALL = 61707;
-constexpr UINT IDS_SCRIPT_DETAIL = 61659;
-constexpr UINT IDS_CHANNEL_ALIAS = 61638;
-constexpr UINT IDS_CHANNEL_NUMBER = 61649;
-constexpr UINT IDS_IGNORE_LIST = 61639;
-constexpr UINT IDS_DETAIL = 61640;
-
 struct CTreeGroup
 {
     UINT nID;
@@ -48,19 +35,19 @@ struct CTreeGroup
 };
 
 constexpr CTreeGroup kGroups[] = {
-    {IDS_GENERAL, EPrefTreeEditor::General},
+    {IDS_TITLE_GENERAL, EPrefTreeEditor::General},
     {IDS_FONT, EPrefTreeEditor::Font},
-    {IDS_DISPLAY, EPrefTreeEditor::Display},
-    {IDS_KEYWORD, EPrefTreeEditor::Keyword},
-    {IDS_EVENT_SWITCH, EPrefTreeEditor::EventSwitch},
-    {IDS_POPUP, EPrefTreeEditor::Popup},
+    {IDS_TITLE_DISPLAY, EPrefTreeEditor::Display},
+    {IDS_TITLE_KEYWORD, EPrefTreeEditor::Keyword},
+    {IDS_TITLE_EVENT_SWITCH, EPrefTreeEditor::EventSwitch},
+    {IDS_TITLE_POPUP, EPrefTreeEditor::Popup},
     {IDS_SCRIPT_LIST, EPrefTreeEditor::ScriptList},
     {IDS_SCRIPT_INSTALL, EPrefTreeEditor::ScriptInstall},
-    {IDS_SCRIPT_DETAIL, EPrefTreeEditor::ScriptDetail},
-    {IDS_CHANNEL_ALIAS, EPrefTreeEditor::ChannelAlias},
+    {IDS_TITLE_SCRIPT_DETAIL, EPrefTreeEditor::ScriptDetail},
+    {IDS_TITLE_CHANNEL_ALIAS, EPrefTreeEditor::ChannelAlias},
     {IDS_CHANNEL_NUMBER, EPrefTreeEditor::ChannelNumber},
-    {IDS_IGNORE_LIST, EPrefTreeEditor::IgnoreList},
-    {IDS_DETAIL, EPrefTreeEditor::Detail},
+    {IDS_TITLE_IGNORE_LIST, EPrefTreeEditor::IgnoreList},
+    {IDS_TITLE_DETAIL, EPrefTreeEditor::Detail},
 };
 
 EPrefTreeEditor EditorOfGroup(UINT nID)
@@ -85,19 +72,19 @@ int RunTreeSheet(Sheet& sheet, UINT nTitleID, int nPage, CSetting* pSetting)
 } // namespace
 
 const UINT kPrefTreeTable[] = {
-    IDS_GENERAL, 61616, 61617, 61618, 61619, 61620, 0,
+    IDS_TITLE_GENERAL, 61616, 61617, 61618, 61619, 61620, 0,
     IDS_FONT, 0,
-    IDS_DISPLAY, 61629, 61630, 61671, 61672, 0,
-    IDS_KEYWORD, 0,
-    IDS_EVENT_SWITCH, 61632, 61633, 61634, 61635, 61636, 61637, 61642, 0,
-    IDS_POPUP, 61622, 61623, 61624, 0,
+    IDS_TITLE_DISPLAY, 61629, 61630, 61671, 61672, 0,
+    IDS_TITLE_KEYWORD, 0,
+    IDS_TITLE_EVENT_SWITCH, 61632, 61633, 61634, 61635, 61636, 61637, 61642, 0,
+    IDS_TITLE_POPUP, 61622, 61623, 61624, 0,
     IDS_SCRIPT_LIST, 0,
     IDS_SCRIPT_INSTALL, 0,
-    IDS_SCRIPT_DETAIL, 0,
-    IDS_CHANNEL_ALIAS, 0,
+    IDS_TITLE_SCRIPT_DETAIL, 0,
+    IDS_TITLE_CHANNEL_ALIAS, 0,
     IDS_CHANNEL_NUMBER, 0,
-    IDS_IGNORE_LIST, 0,
-    IDS_DETAIL, 61650, 61651, 61652, 0,
+    IDS_TITLE_IGNORE_LIST, 0,
+    IDS_TITLE_DETAIL, 61650, 61651, 61652, 0,
     0,
 };
 
@@ -199,8 +186,8 @@ void CPrefOthers::OnOpen()
     case EPrefTreeEditor::None:
         return;
     case EPrefTreeEditor::General: {
-        CPrefGeneralPropSheet sheet(AFX_IDS_APP_TITLE, this);
-        if (RunTreeSheet(sheet, IDS_GENERAL, page, s) == IDOK && alive()) {
+        CPrefGeneralPropSheet sheet(IDS_APP_TITLE, this);
+        if (RunTreeSheet(sheet, IDS_TITLE_GENERAL, page, s) == IDOK && alive()) {
             sheet.SaveTo(s);
             if (CVeloraDoc* d = doc())
                 d->UpdateAllViews(VH_GENERAL_SETTINGS, s);
@@ -210,8 +197,8 @@ void CPrefOthers::OnOpen()
         break;
     }
     case EPrefTreeEditor::Popup: {
-        CPrefPopupPropSheet sheet(AFX_IDS_APP_TITLE, this);
-        if (RunTreeSheet(sheet, IDS_POPUP, page, s) == IDOK && alive()) {
+        CPrefPopupPropSheet sheet(IDS_APP_TITLE, this);
+        if (RunTreeSheet(sheet, IDS_TITLE_POPUP, page, s) == IDOK && alive()) {
             sheet.SaveTo(s);
             s->Changed = 1;
             stored = true;
@@ -219,10 +206,10 @@ void CPrefOthers::OnOpen()
         break;
     }
     case EPrefTreeEditor::Display: {
-        CPrefDisplayPropSheet sheet(AFX_IDS_APP_TITLE, this);
+        CPrefDisplayPropSheet sheet(IDS_APP_TITLE, this);
         if (CVeloraDoc* d = doc())
             d->UpdateAllViews(VH_SAVE_COLUMNS, s);
-        if (RunTreeSheet(sheet, IDS_DISPLAY, page, s) == IDOK && alive()) {
+        if (RunTreeSheet(sheet, IDS_TITLE_DISPLAY, page, s) == IDOK && alive()) {
             sheet.SaveTo(s);
             if (CVeloraDoc* d = doc()) {
                 if (sheet.IsViewChanged(VH_MEMBER_STYLE))
@@ -242,8 +229,8 @@ void CPrefOthers::OnOpen()
         break;
     }
     case EPrefTreeEditor::EventSwitch: {
-        CPrefEventSwitchPropSheet sheet(AFX_IDS_APP_TITLE, this);
-        if (RunTreeSheet(sheet, IDS_EVENT_SWITCH, page, s) == IDOK && alive()) {
+        CPrefEventSwitchPropSheet sheet(IDS_APP_TITLE, this);
+        if (RunTreeSheet(sheet, IDS_TITLE_EVENT_SWITCH, page, s) == IDOK && alive()) {
             sheet.SaveTo(s);
             if (CVeloraDoc* d = doc()) {
                 d->UpdateTitle();
@@ -257,8 +244,8 @@ void CPrefOthers::OnOpen()
         break;
     }
     case EPrefTreeEditor::Detail: {
-        CPrefDetailPropSheet sheet(AFX_IDS_APP_TITLE, this);
-        if (RunTreeSheet(sheet, IDS_DETAIL, page, s) == IDOK && alive()) {
+        CPrefDetailPropSheet sheet(IDS_APP_TITLE, this);
+        if (RunTreeSheet(sheet, IDS_TITLE_DETAIL, page, s) == IDOK && alive()) {
             sheet.SaveTo(s);
             s->Changed = 1;
             stored = true;
@@ -268,7 +255,7 @@ void CPrefOthers::OnOpen()
     case EPrefTreeEditor::Keyword: {
         CKeywordDlg dlg(0, this);
         dlg.LoadSettings(s);
-        dlg.m_strCaption = LoadString(IDS_KEYWORD);
+        dlg.m_strCaption = LoadString(IDS_TITLE_KEYWORD);
         // What the dialog's own exec() does first.
         dlg.OnInitDialog();
         if (NestedLoop::ExecDialog(dlg).code == IDOK && alive()) {
@@ -294,7 +281,7 @@ void CPrefOthers::OnOpen()
     case EPrefTreeEditor::ChannelAlias: {
         CChannelAliasDlg dlg(this);
         dlg.m_bShowApplyAll = 0;
-        dlg.m_strCaption = LoadString(IDS_CHANNEL_ALIAS);
+        dlg.m_strCaption = LoadString(IDS_TITLE_CHANNEL_ALIAS);
         dlg.LoadSettings(s);
         dlg.OnInitDialog();
         if (NestedLoop::ExecDialog(dlg).code == IDOK && alive()) {
@@ -324,7 +311,7 @@ void CPrefOthers::OnOpen()
     case EPrefTreeEditor::IgnoreList: {
         CIgnoreListDlg dlg(this);
         dlg.m_bShowApplyAll = 0;
-        dlg.m_strTitle = LoadString(IDS_IGNORE_LIST);
+        dlg.m_strTitle = LoadString(IDS_TITLE_IGNORE_LIST);
         dlg.m_list = s->IgnoreMasks;
         if (dlg.DoModal() == IDOK && alive()) {
             s->IgnoreMasks = dlg.m_list;

@@ -16,6 +16,7 @@
 #include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "prefs/ircsettingfields.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"

@@ -15,11 +15,11 @@
 #include "platform/profile.h"
 #include "platform/sjis.h"
 #include "prefs/prefpage.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 
 namespace {
 
-constexpr UINT IDS_SELECT_SETTING_FILE = 61697;
 constexpr int kMaxImportSections = 1024;
 
 QPushButton* MakeButton(QWidget* parent, int id, const char* text)

@@ -30,6 +30,7 @@
 #include "prefs/prefwizard.h"
 #include "prefs/propertysheet.h"
 #include "prefs/settinglistwatcher.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "settings/setting.h"
@@ -43,17 +44,6 @@
 std::string g_strLastSettingFolder;
 
 namespace {
-
-constexpr UINT IDS_CANNOT_DELETE = 61544;
-constexpr UINT IDS_ASK_DELETE = 61568;
-constexpr UINT IDS_AUTO_CONNECT = 61589;
-constexpr UINT IDS_NO_AUTO_CONNECT = 61590;
-constexpr UINT IDS_AUTO_CONNECT_EITHER = 61591;
-constexpr UINT IDS_EXPORT_TITLE = 61696;
-constexpr UINT IDS_IMPORT_TITLE = 61697;
-constexpr UINT IDS_ASK_RENAME = 61698;
-constexpr UINT IDS_ASK_NEW_NAME = 61699;
-constexpr UINT IDS_BAD_NAME = 61700;
 
 constexpr const char* kSettingFileFilter = "Velora Setting File(*.vel) (*.vel)";
 
@@ -323,7 +313,7 @@ void CSettingListDlg::OnNew()
 {
     if (!m_pSettingList)
         return;
-    CPrefWizardSheetScript wizard(AFX_IDS_APP_TITLE, FALSE, m_pSettingList, this);
+    CPrefWizardSheetScript wizard(IDS_APP_TITLE, FALSE, m_pSettingList, this);
     wizard.SetMessageSink(m_pMessages);
     auto s = std::make_unique<CSetting>();
     if (!m_pSettingList->IsEmpty())
@@ -356,7 +346,7 @@ void CSettingListDlg::OnModify()
     CSetting* s = m_pSettingList ? m_pSettingList->GetAt(m_nSelected) : nullptr;
     if (!s)
         return;
-    CPropertySheet sheet(AFX_IDS_APP_TITLE, this);
+    CPropertySheet sheet(IDS_APP_TITLE, this);
     CPrefIRC irc(m_pSettingList);
     CPrefOthers others;
     irc.m_nIndex = others.m_nIndex = m_nSelected;
@@ -559,7 +549,7 @@ void CSettingListDlg::OnImport()
         return;
     CLoopScope scope;
     scope.Watch(kLoopOwner, this);
-    const QString chosen = AskSettingFile(this, false, LoadString(IDS_IMPORT_TITLE), QStringLiteral("*.vel"));
+    const QString chosen = AskSettingFile(this, false, LoadString(IDS_SELECT_SETTING_FILE), QStringLiteral("*.vel"));
     if (scope.IsGone() || chosen.isEmpty())
         return;
     g_strLastSettingFolder = FolderOf(chosen);

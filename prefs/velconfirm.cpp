@@ -2,17 +2,12 @@
 
 #include "platform/nestedloop.h"
 #include "prefs/prefmessagesink.h"
+#include "res/stringids.h"
 #include "res/textformat.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
 
 namespace {
-
-constexpr UINT IDS_CONFIRM_VEL_VALUES = 62880;
-constexpr UINT IDS_VEL_BROWSER = 62881;
-constexpr UINT IDS_VEL_IPHONE = 62882;
-constexpr UINT IDS_VEL_NMEETING = 62883;
-constexpr UINT IDS_VEL_SCRIPT = 62884;
 
 std::string ItemAt(const CStringList& list, std::size_t i)
 {

@@ -6,6 +6,7 @@
 
 #include "platform/sjis.h"
 #include "prefs/prefpage.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 
 CVeloraPropSheet::CVeloraPropSheet(UINT nIDCaption, QWidget* parent, UINT iSelectPage)

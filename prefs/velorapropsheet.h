@@ -11,7 +11,6 @@
 class QPushButton;
 
 inline constexpr int IDC_APPLYALL = ID_SHEET_APPLY_ALL;
-inline constexpr UINT IDS_APPLY_ALL = 61606;
 
 class CVeloraPropSheet : public CPropertySheet
 {

@@ -1,5 +1,6 @@
-// The string table: texts by resource id, kept in UTF-8 in res/strings.txt and handed out
-// as Shift-JIS bytes, as the program's text is inside.
+// The string table: texts by resource id, kept in UTF-8 in res/strings/*.txt (one file for
+// each part of the program, named after it; res/stringids.h names the ids) and handed out as
+// Shift-JIS bytes, as the program's text is inside.
 #pragma once
 
 #include <string>

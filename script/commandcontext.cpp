@@ -7,6 +7,7 @@
 
 #include "irc/ircparse.h"
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "script/commands/controlflow.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-constexpr UINT IDS_LOOP_LIMIT = 61587;
-constexpr UINT IDS_FULL_WIDTH_BLANK = 61588;
 const char kFullWidthBlank[] = "\x81\x40";
 const char kArrow[] = "\x81\xA8"; // the arrow before the failed line
 

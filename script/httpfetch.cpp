@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "script/scripthost.h"
@@ -17,9 +18,6 @@
 
 namespace {
 
-constexpr UINT IDS_HTTP_HEADERS = 131;
-constexpr UINT IDS_HTTP_OVERWRITE = 61656;
-constexpr UINT IDS_HTTP_NEW_FILE = 61657;
 constexpr const char* kAgentVersion = "1.0f5";
 
 struct CQuestionRecord

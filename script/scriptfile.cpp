@@ -7,13 +7,13 @@
 #include "platform/sjis.h"
 #include "platform/userdirs.h"
 #include "platform/wholefile.h"
+#include "res/stringids.h"
 #include "res/textformat.h"
 #include "script/scriptstatus.h"
 #include "script/scripttext.h"
 
 namespace {
 
-constexpr UINT IDS_OPEN_FAILED = 61520;
 constexpr std::string_view kReservedPrefix = "_VLAPI_TMP_SERVICE_";
 
 std::mutex g_messageBoxLock;

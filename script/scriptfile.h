@@ -80,7 +80,7 @@ BOOL SearchScriptFile(const std::string& fileName, std::string& localPath);
 // name is searched for (the first file found is read).
 BOOL ReadTextFile(const std::string& fileName, std::string& target);
 // Replaces the file with the text, whole or not at all (an old file stays untouched on any
-// failure); on failure shows message 61520 with the name and returns FALSE.
+// failure); on failure shows IDS_OPEN_FAILED with the name and returns FALSE.
 BOOL WriteTextFile(const std::string& fileName, const std::string& text);
 // Appends the text at the end of the file that a search for the name finds, or creates the
 // named file when there is none; FALSE on failure.

@@ -10,6 +10,7 @@
 #include "platform/sjis.h"
 #include "platform/userdirs.h"
 #include "platform/wholefile.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "script/linefile.h"
@@ -23,18 +24,6 @@
 #include "settings/strutil.h"
 
 namespace {
-
-constexpr UINT IDS_MAKE_FOLDER = 61680;
-constexpr UINT IDS_INVALID_VSL = 61681;
-constexpr UINT IDS_INSTALL_FAILED = 61682;
-constexpr UINT IDS_INSTALL_BUSY = 61687;
-constexpr UINT IDS_REINSTALL = 61691;
-constexpr UINT IDS_NAME_TAKEN = 61702;
-constexpr UINT IDS_FILE_TAKEN = 61703;
-constexpr UINT IDS_BOTH_TAKEN = 61704;
-constexpr UINT IDS_CHOOSE_SCRIPTS = 61705;
-constexpr UINT IDS_NAME_MISMATCH = 61706;
-constexpr UINT IDS_OVERWRITE = 61656;
 
 constexpr int kMaxSetFiles = 1024;
 constexpr const char* kSection = "Service";
@@ -450,7 +439,7 @@ void CScriptSetInstaller::Prepare()
     for (auto file = files.begin(); file != files.end(); ++file, ++service) {
         if (confirmed.count(*file) || !QFileInfo::exists(SjisPathToQString(*file)))
             continue;
-        const bool ok = AskOkCancel(IDS_OVERWRITE, {service->empty() ? m_strName : *service, *file});
+        const bool ok = AskOkCancel(IDS_HTTP_OVERWRITE, {service->empty() ? m_strName : *service, *file});
         if (!alive.IsAlive())
             return;
         if (!ok) {

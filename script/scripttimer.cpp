@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/textformat.h"
 #include "script/scripthost.h"
 #include "script/scriptnumber.h"

@@ -27,12 +27,6 @@ inline constexpr int kMaxScriptTimerNumber = 1000;
 inline constexpr int kTimerIdsPerService = 1024;
 inline constexpr int kDefaultTimeUnit = 1000;
 
-// Console lines of the timers.
-inline constexpr UINT IDS_TIMER_NONE = 61592;
-inline constexpr UINT IDS_TIMER_LINE = 61603;
-inline constexpr UINT IDS_TIMER_LINE_AT = 61604;
-inline constexpr UINT IDS_TIMER_NOT_RUNNING = 61605;
-
 // Seconds from now to the next HH:MM:00 in local time (today, else tomorrow); counted by the
 // calendar, so a day with a DST change is not taken as 86400 seconds.
 long long SecondsUntilTimeOfDay(std::time_t now, int hour, int minute);

@@ -9,6 +9,7 @@
 
 #include "platform/sjis.h"
 #include "platform/wholefile.h"
+#include "res/stringids.h"
 #include "res/textformat.h"
 #include "script/linefile.h"
 #include "script/scriptinstallhost.h"
@@ -16,8 +17,6 @@
 #include "settings/strutil.h"
 
 namespace {
-
-constexpr UINT IDS_INSTALLING = 61693;
 
 std::string FolderOf(const std::string& path)
 {

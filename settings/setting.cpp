@@ -3,6 +3,7 @@
 #include <QDir>
 #include <cstring>
 
+#include "res/stringids.h"
 #include "settings/settingfields.h"
 #include "settings/settinglist.h"
 #include "settings/strutil.h"
@@ -11,8 +12,6 @@
 #include "res/stringtable.h"
 
 namespace {
-
-constexpr UINT IDS_NO_USERINFO = 61516;
 
 // Texts of the program's own defaults, kept in UTF-8 here and handed out as Shift-JIS.
 const char* const kDefaultMainPopup[] = {

@@ -10,14 +10,12 @@
 
 #include "platform/sjis.h"
 #include "platform/userdirs.h"
+#include "res/stringids.h"
 #include "res/textformat.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
 
 namespace {
-
-constexpr UINT IDS_LOG_OPEN_FAILED = 62761;
-constexpr UINT IDS_LOG_LINES_DROPPED = 62762;
 
 // The longest prefix of an escaped name whose UTF-8 form is a valid file name length.
 std::string CutToNameMax(const std::string& name)

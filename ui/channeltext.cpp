@@ -15,6 +15,7 @@
 #include "document/veloradoc.h"
 #include "platform/nestedloop.h"
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "settings/setting.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr UINT IDS_OPEN_FILE_LINK = 62763;
 constexpr int kCaptureLines = 10;
 constexpr int kWheelNotch = 120;
 

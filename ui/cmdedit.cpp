@@ -10,6 +10,7 @@
 
 #include "document/veloradoc.h"
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "ui/cmdview.h"
 #include "ui/text/richvelora.h"

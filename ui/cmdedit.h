@@ -7,8 +7,6 @@
 class CCmdView;
 class CVeloraDoc;
 
-inline constexpr unsigned IDS_INPUT_HINT = 61508;
-
 class CCmdEdit : public QLineEdit
 {
     Q_OBJECT

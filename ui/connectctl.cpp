@@ -8,6 +8,7 @@
 #include "platform/msgtarget.h"
 #include "platform/nestedloop.h"
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "settings/setting.h"
@@ -18,9 +19,6 @@
 #include "ui/veloraview.h"
 
 namespace {
-constexpr UINT IDS_CONNECT_FAILED = 61510;
-constexpr UINT IDS_RECONNECTED = 61548;
-constexpr UINT IDS_CONNECT_INFO_MISSING = 61611;
 
 // Registered and still linked: the registered flag outlives the link until the next connect.
 bool IsLinkUp(const CVeloraDoc* doc)

@@ -11,6 +11,7 @@
 #include "irc/ircsession.h"
 #include "platform/nestedloop.h"
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "settings/setting.h"
@@ -21,9 +22,6 @@
 #include "ui/veloraview.h"
 
 namespace {
-
-constexpr UINT IDS_PHONE_BUSY = 61512;
-constexpr UINT IDS_WARNING = 61513;
 
 // The DDE report items of the IRC events (kind 7).
 const char* IrcItemName(int item)

@@ -12,6 +12,7 @@
 #include "irc/ircsession.h"
 #include "platform/nestedloop.h"
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "res/version.h"
@@ -31,22 +32,6 @@
 #include "ui/veloraview.h"
 
 namespace {
-constexpr UINT IDS_PART_CHANNEL_HERE = 61497;
-constexpr UINT IDS_PART_TALK_HERE = 61498;
-constexpr UINT IDS_ALIAS_IN_USE = 61502;
-constexpr UINT IDS_ALIAS_PROMPT = 61525;
-constexpr UINT IDS_TITLE_GENERAL = 61613;
-constexpr UINT IDS_TITLE_POPUP = 61621;
-constexpr UINT IDS_TITLE_KEYWORD = 61626;
-constexpr UINT IDS_TITLE_DISPLAY = 61628;
-constexpr UINT IDS_TITLE_EVENT_SWITCH = 61631;
-constexpr UINT IDS_TITLE_CHANNEL_ALIAS = 61638;
-constexpr UINT IDS_TITLE_IGNORE_LIST = 61639;
-constexpr UINT IDS_TITLE_DETAIL = 61640;
-constexpr UINT IDS_TITLE_SCRIPT_DETAIL = 61659;
-constexpr UINT IDS_RESERVE_PROMPT = 61684;
-constexpr UINT IDS_RESERVE_OVERWRITE = 61685;
-constexpr UINT IDS_SHEET_MISSING = 62990;
 
 // What a command needs of the link and of the current window.
 enum class ENeed {

@@ -20,6 +20,7 @@
 #include "document/veloradoc.h"
 #include "platform/nestedloop.h"
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "settings/setting.h"

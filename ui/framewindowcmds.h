@@ -62,6 +62,3 @@ inline constexpr std::size_t kUrlMenuEntries = 10;
 // The label of entry nPos: "&<pos> <url>", a long URL cut to 63 bytes (whole characters) and
 // "...", every "&" of the URL doubled.
 std::string MakeUrlMenuLabel(std::size_t nPos, const std::string& url);
-
-// "%1 could not be opened", when a saved log cannot be written.
-inline constexpr UINT IDS_SAVE_LOG_FAILED = 61506;

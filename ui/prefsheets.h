@@ -15,14 +15,14 @@ class QWidget;
 inline constexpr int ID_SHEET_APPLY_ALL = 1177;
 
 enum class EPrefSheet {
-    General,      // 61613
-    Popup,        // 61621
-    IgnoreList,   // 61639
-    EventSwitch,  // 61631
+    General,      // IDS_TITLE_GENERAL
+    Popup,        // IDS_TITLE_POPUP
+    IgnoreList,   // IDS_TITLE_IGNORE_LIST
+    EventSwitch,  // IDS_TITLE_EVENT_SWITCH
     Irc,          // the connection dialog, with a title of its own
-    Display,      // 61628
-    Detail,       // 61640
-    ScriptDetail, // 61659: the received-files page, then the script detail page
+    Display,      // IDS_TITLE_DISPLAY
+    Detail,       // IDS_TITLE_DETAIL
+    ScriptDetail, // IDS_TITLE_SCRIPT_DETAIL: the received-files page, then the script detail page
     ServiceList,  // the script list of a setting
 };
 

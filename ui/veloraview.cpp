@@ -21,6 +21,7 @@
 #include "platform/errorline.h"
 #include "platform/nestedloop.h"
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "settings/setting.h"
@@ -47,7 +48,6 @@
 #include "ui/views/memberview.h"
 
 namespace {
-constexpr UINT IDS_SHOW_MENU = 61655;
 // The main menu as a table, in menu-bar order. A popup opens a level and its end closes it;
 // the Channel and URL popups are filled at run time.
 enum MenuKind : unsigned char { MI_ITEM, MI_SEPARATOR, MI_POPUP, MI_END, MI_CHANNEL, MI_URL };

@@ -1,6 +1,7 @@
 // The commands that steer the interpreter itself (error display, halt, random seed, the timer
 // unit, /save) and the script timer commands.
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/textformat.h"
 #include "script/commandcontext.h"
 #include "script/scripthost.h"

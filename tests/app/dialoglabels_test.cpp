@@ -21,6 +21,7 @@
 #include "prefs/propertysheet.h"
 #include "prefs/servergroupdlg.h"
 #include "prefs/settinglistdlg.h"
+#include "res/stringids.h"
 #include "settings/settinglist.h"
 #include "tests/testutil.h"
 #include "ui/dcc/dcccalldlg.h"
@@ -116,7 +117,7 @@ private:
 class CWizard : public CPrefWizardSheetScript
 {
 public:
-    CWizard() : CPrefWizardSheetScript(AFX_IDS_APP_TITLE, TRUE)
+    CWizard() : CPrefWizardSheetScript(IDS_APP_TITLE, TRUE)
     {
         for (CWizardPage* page : {static_cast<CWizardPage*>(&m_name), static_cast<CWizardPage*>(&m_user),
                                   static_cast<CWizardPage*>(&m_server), static_cast<CWizardPage*>(&m_nick),

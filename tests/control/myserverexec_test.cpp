@@ -23,6 +23,7 @@
 #include "prefs/settinglistdlg.h"
 #include <QCheckBox>
 #include <QPushButton>
+#include "res/stringids.h"
 #include "ui/veloraview.h"
 
 namespace {
@@ -380,7 +381,7 @@ TEST_F(ExecApp, ScriptFileOnAnUnconnectedSettingFailsWithoutAsking)
         QStringLiteral("VELORA"), {QStringLiteral("connect:SCRIPTEXEC_OPENVSF"), QStringLiteral("exec:/tmp/none.vsf")});
     ASSERT_EQ(out.size(), 2);
     EXPECT_TRUE(out[1].value(QStringLiteral("ok")).toBool());
-    EXPECT_EQ(sink.Texts(), std::vector<std::string>{CRecordingSink::Expected(61689, {"/tmp/none.vsf"})});
+    EXPECT_EQ(sink.Texts(), std::vector<std::string>{CRecordingSink::Expected(IDS_SCRIPT_INSTALL_FAILED, {"/tmp/none.vsf"})});
     // Without a connection a script set is not started and nothing is said.
     sink.m_texts.clear();
     EXPECT_TRUE(Execute("SCRIPTEXEC_OPENVSL", "/tmp/none.vsl"));
@@ -491,7 +492,7 @@ TEST_F(ExecApp, SettingFileWithANameTheStoreCannotHoldIsRenamedInTheWizard)
     EXPECT_TRUE(Execute("SCRIPTEXEC_OPENVEL", path));
     EXPECT_EQ(wizard.Count(), 1);
     EXPECT_EQ(pageAfterNext, 0);
-    EXPECT_EQ(sink.Texts(), std::vector<std::string>{CRecordingSink::Expected(61569, {"servers"})});
+    EXPECT_EQ(sink.Texts(), std::vector<std::string>{CRecordingSink::Expected(IDS_SETTING_NAME_INVALID, {"servers"})});
     EXPECT_EQ(Setting("servers"), nullptr);
     ASSERT_NE(Setting("renamed"), nullptr);
     EXPECT_EQ(Setting("renamed")->HostName, "irc.vel.example");
@@ -664,22 +665,22 @@ TEST_F(ExecLive, ScriptFileOnAConnectedSettingIsAddedAndEnabledWhenTheUserSaysSo
     const std::string file = QStringToSjis(path);
     sink.m_nAnswer = IDCANCEL;
     EXPECT_TRUE(Execute("SCRIPTEXEC_OPENVSF", file));
-    EXPECT_EQ(sink.Texts(), std::vector<std::string>{CRecordingSink::Expected(61690, {file})});
+    EXPECT_EQ(sink.Texts(), std::vector<std::string>{CRecordingSink::Expected(IDS_ASK_INSTALL_SCRIPT, {file})});
     EXPECT_TRUE(Setting("Net1")->ServiceFiles.empty());
 
     sink.m_texts.clear();
     sink.m_nAnswer = IDOK;
     EXPECT_TRUE(Execute("SCRIPTEXEC_OPENVSF", file));
-    EXPECT_EQ(sink.Texts(), (std::vector<std::string>{CRecordingSink::Expected(61690, {file}),
-                                                      CRecordingSink::Expected(61692, {"Hello"}),
-                                                      CRecordingSink::Expected(61686, {"Hello"})}));
+    EXPECT_EQ(sink.Texts(), (std::vector<std::string>{CRecordingSink::Expected(IDS_ASK_INSTALL_SCRIPT, {file}),
+                                                      CRecordingSink::Expected(IDS_ASK_ENABLE_SERVICE, {"Hello"}),
+                                                      CRecordingSink::Expected(IDS_INSTALL_DONE, {"Hello"})}));
     EXPECT_TRUE(frame->GetActiveDocument()->IsScriptEnabled("Hello"));
 
     // Added already: the document refuses it again.
     sink.m_texts.clear();
     EXPECT_TRUE(Execute("SCRIPTEXEC_OPENVSF", file));
-    EXPECT_EQ(sink.Texts(), (std::vector<std::string>{CRecordingSink::Expected(61690, {file}),
-                                                      CRecordingSink::Expected(61689, {file})}));
+    EXPECT_EQ(sink.Texts(), (std::vector<std::string>{CRecordingSink::Expected(IDS_ASK_INSTALL_SCRIPT, {file}),
+                                                      CRecordingSink::Expected(IDS_SCRIPT_INSTALL_FAILED, {file})}));
 }
 
 TEST_F(ExecLive, ConnectByNameOpensAFrameAndDisconnectClosesItWithoutAsking)

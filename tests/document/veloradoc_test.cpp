@@ -7,6 +7,7 @@
 
 #include "app/veloraapp.h"
 #include "document/veloradoc.h"
+#include "res/stringids.h"
 #include "script/scriptstatus.h"
 #include "platform/msgtarget.h"
 #include "platform/nestedloop.h"
@@ -107,17 +108,17 @@ TEST_F(DocTest, TitleShowsModesLimitAndKeyOnlyWhenThereIsMoreThanAPlus)
 
 TEST_F(DocTest, ConnectionStatesWriteTheirConsoleLineAndTitle)
 {
-    EXPECT_EQ(doc.GetTitle(), LoadString(61509));
+    EXPECT_EQ(doc.GetTitle(), LoadString(IDS_NOT_CONNECTED));
     struct Case
     {
         int state;
         std::string line;
         std::string title;
     } cases[] = {
-        {DOCSTATE_CONNECTING, "irc.example:6667 " + LoadString(61515) + "\r\n", LoadString(61515)},
-        {DOCSTATE_CONNECTED, LoadString(61511) + "\r\n", LoadString(61511)},
-        {DOCSTATE_RECONNECT_WAIT, LoadString(61695) + "\r\n", LoadString(61695)},
-        {DOCSTATE_DISCONNECTED, LoadString(61521) + "\r\n", LoadString(61509)},
+        {DOCSTATE_CONNECTING, "irc.example:6667 " + LoadString(IDS_CONNECTING) + "\r\n", LoadString(IDS_CONNECTING)},
+        {DOCSTATE_CONNECTED, LoadString(IDS_CONNECTED_WAITING) + "\r\n", LoadString(IDS_CONNECTED_WAITING)},
+        {DOCSTATE_RECONNECT_WAIT, LoadString(IDS_RECONNECT_WAIT) + "\r\n", LoadString(IDS_RECONNECT_WAIT)},
+        {DOCSTATE_DISCONNECTED, LoadString(IDS_LINK_LOST) + "\r\n", LoadString(IDS_NOT_CONNECTED)},
     };
     for (const Case& k : cases) {
         views.Clear();
@@ -403,8 +404,8 @@ TEST_F(DocTest, CloseQuestionFollowsHitsConnectionAndSwitches)
         bool ending = false; // the program ends on a signal: nobody is there to answer
     } cases[] = {
         {"idle", 0, false, 0, 0, FALSE, IDCANCEL, TRUE, 0, {}},
-        {"hits while idle", 0, true, 0, 0, FALSE, IDCANCEL, FALSE, 1, {LoadString(61509)}},
-        {"hits not shown again", 0, true, 0, 1, FALSE, IDOK, TRUE, 0, {LoadString(61509)}},
+        {"hits while idle", 0, true, 0, 0, FALSE, IDCANCEL, FALSE, 1, {LoadString(IDS_NOT_CONNECTED)}},
+        {"hits not shown again", 0, true, 0, 1, FALSE, IDOK, TRUE, 0, {LoadString(IDS_NOT_CONNECTED)}},
         {"connected", 1, false, 0, 0, FALSE, IDOK, TRUE, 0, {"net"}},
         {"question turned off", 1, true, 1, 0, FALSE, IDCANCEL, TRUE, 1, {}},
         {"minimised instead", 1, false, 0, 0, FALSE, IDC_ICONIFY, FALSE, 0, {"net"}},
@@ -526,7 +527,7 @@ TEST_F(DocTest, ChannelModelSequence)
                                  VH_WINDOW_CREATED, VH_CHANNEL_SET, VH_CURRENT_CHANNEL, // the console
                                  VH_WINDOW_REMOVED, VH_CHANNEL_SET,                     // renumbered
                              }));
-    EXPECT_EQ(doc.GetTitle(), LoadString(61509));
+    EXPECT_EQ(doc.GetTitle(), LoadString(IDS_NOT_CONNECTED));
 }
 
 TEST(VeloraDoc, SaveModifiedAsksOnlyForAConnectedSetting)

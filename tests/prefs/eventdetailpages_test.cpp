@@ -18,6 +18,7 @@
 #include "prefs/prefnotifyswitch.h"
 #include "prefs/prefpropsheets.h"
 #include "prefs/prefscriptdetail.h"
+#include "res/stringids.h"
 #include "res/textformat.h"
 #include "settings/settinglist.h"
 #include "tests/prefs/prefpagetestutil.h"

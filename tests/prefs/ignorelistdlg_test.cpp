@@ -7,6 +7,7 @@
 
 #include "platform/sjis.h"
 #include "prefs/ignorelistdlg.h"
+#include "res/stringids.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
 #include "ui/inputboxdlg.h"
@@ -34,7 +35,7 @@ struct MaskCase
     int row;              // -1: add, else edit this row
     const char* answer;   // null: the box is cancelled
     CStringList after;
-    int messages;         // 61541 boxes shown
+    int messages;         // IDS_ALREADY_IGNORED boxes shown
 };
 
 TEST(IgnoreListDlg, AddAndEditNormaliseTheMaskAndRefuseDuplicates)

@@ -12,6 +12,7 @@
 #include "prefs/ircsettingdlg.h"
 #include "prefs/prefirc.h"
 #include "prefs/propertysheet.h"
+#include "res/stringids.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
 #include "tests/app/apptestutil.h"
@@ -60,13 +61,18 @@ TEST_F(IrcSettingTest, TheFramesDialogChecksTheValuesItWasGiven)
         UINT message; // 0: accepted
     };
     const Case cases[] = {
-        {"  ", "irc.example", "6667", "nick", 61567},  {"abc", " ", "6667", "nick", 61567},
-        {"abc", "irc.example", "  ", "nick", 61567},   {"abc", "irc.example", "6667", "\t", 61567},
-        {"OTHER", "irc.example", "6667", "nick", 61566}, {"default", "irc.example", "6667", "nick", 61569},
-        {"DEFAULT", "irc.example", "6667", "nick", 61569}, {" ABC ", "irc.example", "6667", "nick", 0},
+        {"  ", "irc.example", "6667", "nick", IDS_SETTING_FIELDS_EMPTY},
+        {"abc", " ", "6667", "nick", IDS_SETTING_FIELDS_EMPTY},
+        {"abc", "irc.example", "  ", "nick", IDS_SETTING_FIELDS_EMPTY},
+        {"abc", "irc.example", "6667", "\t", IDS_SETTING_FIELDS_EMPTY},
+        {"OTHER", "irc.example", "6667", "nick", IDS_SETTING_NAME_USED},
+        {"default", "irc.example", "6667", "nick", IDS_SETTING_NAME_INVALID},
+        {"DEFAULT", "irc.example", "6667", "nick", IDS_SETTING_NAME_INVALID},
+        {" ABC ", "irc.example", "6667", "nick", 0},
         // Names the store cannot hold as a key of their own.
-        {"servers", "irc.example", "6667", "nick", 61569}, {"SERVERS", "irc.example", "6667", "nick", 61569},
-        {"a\\b", "irc.example", "6667", "nick", 61569},
+        {"servers", "irc.example", "6667", "nick", IDS_SETTING_NAME_INVALID},
+        {"SERVERS", "irc.example", "6667", "nick", IDS_SETTING_NAME_INVALID},
+        {"a\\b", "irc.example", "6667", "nick", IDS_SETTING_NAME_INVALID},
         {"renamed", " srv ", " 7000 ", " me ", 0},
     };
     CAppPrefSheetHost host(&list);
@@ -121,8 +127,8 @@ TEST_F(IrcSettingTest, ThePageSkipsOnlyTheSettingItEditsAndRefusesDefaultEvenAlo
     EXPECT_TRUE(page.Validate());
     page.m_nIndex = 1;
     EXPECT_FALSE(page.Validate());
-    EXPECT_EQ(sink.Texts(), (std::vector<std::string>{CRecordingSink::Expected(61566, {"abc"}),
-                                                      CRecordingSink::Expected(61566, {"abc"})}));
+    EXPECT_EQ(sink.Texts(), (std::vector<std::string>{CRecordingSink::Expected(IDS_SETTING_NAME_USED, {"abc"}),
+                                                      CRecordingSink::Expected(IDS_SETTING_NAME_USED, {"abc"})}));
 
     CSettingList alone;
     auto* only = new CSetting;
@@ -138,7 +144,7 @@ TEST_F(IrcSettingTest, ThePageSkipsOnlyTheSettingItEditsAndRefusesDefaultEvenAlo
     copy.Nick = "n";
     check.LoadFrom(&copy);
     EXPECT_FALSE(check.Validate());
-    EXPECT_EQ(sink.Texts().back(), CRecordingSink::Expected(61569, {"Default"}));
+    EXPECT_EQ(sink.Texts().back(), CRecordingSink::Expected(IDS_SETTING_NAME_INVALID, {"Default"}));
 }
 
 TEST_F(IrcSettingTest, TheServerGroupListSetsServerAndPortAndOkAddsTheCurrentServer)

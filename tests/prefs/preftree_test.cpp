@@ -18,6 +18,7 @@
 #include "prefs/propertysheet.h"
 #include "prefs/settinglistdlg.h"
 #include "prefs/settinglistwatcher.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "settings/eventswitch.h"
 #include "settings/setting.h"
@@ -65,16 +66,26 @@ TEST(PrefTree, DispatchTable)
         int page;
     };
     const Case cases[] = {
-        {61613, EPrefTreeEditor::General, 0},       {61616, EPrefTreeEditor::General, 0},
-        {61620, EPrefTreeEditor::General, 4},       {61627, EPrefTreeEditor::Font, 0},
-        {61628, EPrefTreeEditor::Display, 0},       {61672, EPrefTreeEditor::Display, 3},
-        {61626, EPrefTreeEditor::Keyword, 0},       {61631, EPrefTreeEditor::EventSwitch, 0},
-        {61642, EPrefTreeEditor::EventSwitch, 6},   {61624, EPrefTreeEditor::Popup, 2},
-        {61625, EPrefTreeEditor::ScriptList, 0},    {61707, EPrefTreeEditor::ScriptInstall, 0},
-        {61659, EPrefTreeEditor::ScriptDetail, 0},  {61638, EPrefTreeEditor::ChannelAlias, 0},
-        {61649, EPrefTreeEditor::ChannelNumber, 0}, {61639, EPrefTreeEditor::IgnoreList, 0},
-        {61640, EPrefTreeEditor::Detail, 0},        {61652, EPrefTreeEditor::Detail, 2},
-        {0, EPrefTreeEditor::None, 0},              {61641, EPrefTreeEditor::None, 0},
+        {IDS_TITLE_GENERAL,       EPrefTreeEditor::General, 0},
+        {61616,                   EPrefTreeEditor::General, 0},
+        {61620,                   EPrefTreeEditor::General, 4},
+        {IDS_FONT,                EPrefTreeEditor::Font, 0},
+        {IDS_TITLE_DISPLAY,       EPrefTreeEditor::Display, 0},
+        {61672,                   EPrefTreeEditor::Display, 3},
+        {IDS_TITLE_KEYWORD,       EPrefTreeEditor::Keyword, 0},
+        {IDS_TITLE_EVENT_SWITCH,  EPrefTreeEditor::EventSwitch, 0},
+        {61642,                   EPrefTreeEditor::EventSwitch, 6},
+        {61624,                   EPrefTreeEditor::Popup, 2},
+        {IDS_SCRIPT_LIST,         EPrefTreeEditor::ScriptList, 0},
+        {IDS_SCRIPT_INSTALL,      EPrefTreeEditor::ScriptInstall, 0},
+        {IDS_TITLE_SCRIPT_DETAIL, EPrefTreeEditor::ScriptDetail, 0},
+        {IDS_TITLE_CHANNEL_ALIAS, EPrefTreeEditor::ChannelAlias, 0},
+        {IDS_CHANNEL_NUMBER,      EPrefTreeEditor::ChannelNumber, 0},
+        {IDS_TITLE_IGNORE_LIST,   EPrefTreeEditor::IgnoreList, 0},
+        {IDS_TITLE_DETAIL,        EPrefTreeEditor::Detail, 0},
+        {61652,                   EPrefTreeEditor::Detail, 2},
+        {0,                       EPrefTreeEditor::None, 0},
+        {IDS_TITLE_IRC,           EPrefTreeEditor::None, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

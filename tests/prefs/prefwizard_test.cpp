@@ -13,6 +13,7 @@
 #include "app/veloraapp.h"
 #include "prefs/prefwizard.h"
 #include "prefs/settinglistdlg.h"
+#include "res/stringids.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
 #include "tests/app/apptestutil.h"
@@ -45,7 +46,7 @@ std::string Buttons(QWidget* w)
 TEST(PrefWizard, ButtonsFollowThePagesTheirTextsAndTheWayBack)
 {
     CSettingList list;
-    CPrefWizardSheetScript wizard(AFX_IDS_APP_TITLE, FALSE, &list);
+    CPrefWizardSheetScript wizard(IDS_APP_TITLE, FALSE, &list);
     std::vector<std::string> seen;
     bool connectChecked = false;
     CDialogWatcher<CPrefWizardSheetScript> watcher([&](CPrefWizardSheetScript* w) {
@@ -94,11 +95,13 @@ TEST(PrefWizard, TheNamePageRefusesTakenNamesAndOnesTheStoreCannotHold)
         const char* name;
         UINT message;
     };
-    const Case cases[] = {{"ABC", 61566},     {"DEFAULT", 61569}, {"servers", 61569}, {"Servers", 61569},
-                          {"SERVERS", 61569}, {"a\\b", 61569},  {"abcd", 0}};
+    const Case cases[] = {{"ABC", IDS_SETTING_NAME_USED},        {"DEFAULT", IDS_SETTING_NAME_INVALID},
+                          {"servers", IDS_SETTING_NAME_INVALID}, {"Servers", IDS_SETTING_NAME_INVALID},
+                          {"SERVERS", IDS_SETTING_NAME_INVALID}, {"a\\b", IDS_SETTING_NAME_INVALID},
+                          {"abcd", 0}};
     for (const Case& c : cases) {
         CRecordingSink sink;
-        CPrefWizardSheetScript wizard(AFX_IDS_APP_TITLE, FALSE, &list);
+        CPrefWizardSheetScript wizard(IDS_APP_TITLE, FALSE, &list);
         wizard.SetMessageSink(&sink);
         int page = -1;
         QString selected;
@@ -129,7 +132,7 @@ TEST(PrefWizard, StoresThePagesAndLeavesNoAliasesOrReservedChannels)
     s.HostChannel.push_back("alias");
     s.NetworkChannel.push_back("#net");
     s.RegisteredChannels[3] = "#three";
-    CPrefWizardSheetScript wizard(AFX_IDS_APP_TITLE, FALSE, &list);
+    CPrefWizardSheetScript wizard(IDS_APP_TITLE, FALSE, &list);
     wizard.LoadFrom(&s);
     CDialogWatcher<CPrefWizardSheetScript> watcher([&](CPrefWizardSheetScript* w) {
         FillWizard(w, "net", "irc.example", 6667);
@@ -162,7 +165,7 @@ TEST(PrefWizard, ALoadedSettingShowsOnEveryPageAndFinishesUnchanged)
     s.HostName = "irc.loaded";
     s.Port = 6697;
     s.Nick = "loadnick";
-    CPrefWizardSheetScript wizard(AFX_IDS_APP_TITLE, FALSE, &list);
+    CPrefWizardSheetScript wizard(IDS_APP_TITLE, FALSE, &list);
     wizard.LoadFrom(&s);
     std::vector<std::pair<int, QString>> shown;
     CDialogWatcher<CPrefWizardSheetScript> watcher([&](CPrefWizardSheetScript* w) {
@@ -207,7 +210,7 @@ TEST(PrefWizard, TheScriptPageShowsTheSetAndItsInstallCheck)
     CSettingList list;
     CScriptSet scripts;
     CSetting s;
-    CPrefWizardSheetScript wizard(AFX_IDS_APP_TITLE, TRUE, &list, nullptr, 0, &scripts);
+    CPrefWizardSheetScript wizard(IDS_APP_TITLE, TRUE, &list, nullptr, 0, &scripts);
     wizard.LoadFrom(&s);
     QString name, author, files, buttons;
     bool checked = false;
@@ -271,7 +274,7 @@ TEST(PrefWizard, ANameTakenMeanwhileBringsTheWizardBackWithWhatWasTyped)
     });
     dlg.DoModal();
     EXPECT_EQ(wizard.Count(), 2);
-    EXPECT_EQ(sink.Texts(), std::vector<std::string>{CRecordingSink::Expected(61566, {"taken"})});
+    EXPECT_EQ(sink.Texts(), std::vector<std::string>{CRecordingSink::Expected(IDS_SETTING_NAME_USED, {"taken"})});
     EXPECT_EQ(shownAgain, (std::vector<QString>{"taken", "Test User", "irc.example", "6668", "wizard"}));
     ASSERT_TRUE(stored);
     const CSetting* mine = stored->FindByName("mine");

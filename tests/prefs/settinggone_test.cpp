@@ -16,6 +16,7 @@
 #include "prefs/prefwizard.h"
 #include "prefs/propertysheet.h"
 #include "prefs/settinglistdlg.h"
+#include "res/stringids.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
 #include "tests/prefs/prefstestutil.h"
@@ -102,11 +103,16 @@ TEST_F(SettingGone, TheTreesEditorsEndAndStoreNothing)
         bool marksChanged;    // what it stores marks the setting changed
     };
     const Case cases[] = {
-        {61613, "CPrefGeneralPropSheet", true},  {61627, "QFontDialog", true},
-        {61628, "CPrefDisplayPropSheet", true},  {61626, "CKeywordDlg", true},
-        {61631, "CPrefEventSwitchPropSheet", false}, {61621, "CPrefPopupPropSheet", true},
-        {61638, "CChannelAliasDlg", true},       {61649, "CChannelNumberDlg", true},
-        {61639, "CIgnoreListDlg", false},        {61640, "CPrefDetailPropSheet", true},
+        {IDS_TITLE_GENERAL,       "CPrefGeneralPropSheet", true},
+        {IDS_FONT,                "QFontDialog", true},
+        {IDS_TITLE_DISPLAY,       "CPrefDisplayPropSheet", true},
+        {IDS_TITLE_KEYWORD,       "CKeywordDlg", true},
+        {IDS_TITLE_EVENT_SWITCH,  "CPrefEventSwitchPropSheet", false},
+        {IDS_TITLE_POPUP,         "CPrefPopupPropSheet", true},
+        {IDS_TITLE_CHANNEL_ALIAS, "CChannelAliasDlg", true},
+        {IDS_CHANNEL_NUMBER,      "CChannelNumberDlg", true},
+        {IDS_TITLE_IGNORE_LIST,   "CIgnoreListDlg", false},
+        {IDS_TITLE_DETAIL,        "CPrefDetailPropSheet", true},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -22,6 +22,7 @@
 #include "prefs/propertysheet.h"
 #include "prefs/settinglistdlg.h"
 #include "prefs/settinglistwatcher.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
@@ -119,7 +120,7 @@ TEST_F(SettingListOps, CopyOfAnIncompleteSettingIsRefused)
         Button(1191)->click();
     });
     EXPECT_EQ(Names(), (std::vector<std::string>{"abc", "net/b", "third"}));
-    EXPECT_EQ(sink.shown, QStringList{Text(61567)});
+    EXPECT_EQ(sink.shown, QStringList{Text(IDS_SETTING_FIELDS_EMPTY)});
     EXPECT_TRUE(watcher.added.empty());
 }
 
@@ -169,7 +170,7 @@ TEST_F(SettingListOps, AConnectedSettingCannotBeDeletedOrChosen)
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_FALSE(del);
     EXPECT_FALSE(conn);
-    EXPECT_EQ(sink.shown.last(), Text(61544));
+    EXPECT_EQ(sink.shown.last(), Text(IDS_CANNOT_DELETE));
     EXPECT_EQ(Names().size(), 3u);
 }
 
@@ -244,17 +245,17 @@ TEST_F(SettingListOps, ImportRenamesWhenTheNameIsTaken)
 {
     const ImportCase cases[] = {
         {"a free name is taken as it is", "fresh", {}, {}, "fresh", {}},
-        {"no name in the file", nullptr, {}, {}, nullptr, {{61700, nullptr}}},
-        {"a taken name in another case, not renamed", "ABC", {IDNO}, {}, nullptr, {{61698, nullptr}}},
-        {"renamed twice until free", "ABC", {IDYES, IDYES}, {"Third", "mine"}, "mine", {{61698, nullptr}, {61698, nullptr}}},
-        {"an empty new name gives up", "abc", {IDYES}, {""}, nullptr, {{61698, nullptr}}},
+        {"no name in the file", nullptr, {}, {}, nullptr, {{IDS_BAD_NAME, nullptr}}},
+        {"a taken name in another case, not renamed", "ABC", {IDNO}, {}, nullptr, {{IDS_ASK_RENAME, nullptr}}},
+        {"renamed twice until free", "ABC", {IDYES, IDYES}, {"Third", "mine"}, "mine", {{IDS_ASK_RENAME, nullptr}, {IDS_ASK_RENAME, nullptr}}},
+        {"an empty new name gives up", "abc", {IDYES}, {""}, nullptr, {{IDS_ASK_RENAME, nullptr}}},
         // Names the store cannot hold: said why, and asked for another.
-        {"the default setting's name, not renamed", "Default", {}, {""}, nullptr, {{61569, "Default"}}},
-        {"the list's own key, renamed", "servers", {}, {"kept"}, "kept", {{61569, "servers"}}},
+        {"the default setting's name, not renamed", "Default", {}, {""}, nullptr, {{IDS_SETTING_NAME_INVALID, "Default"}}},
+        {"the list's own key, renamed", "servers", {}, {"kept"}, "kept", {{IDS_SETTING_NAME_INVALID, "servers"}}},
         {"renamed to another such name, then to a free one", "a\\b", {}, {"SERVERS", "free"}, "free",
-         {{61569, "a\\b"}, {61569, "SERVERS"}}},
+         {{IDS_SETTING_NAME_INVALID, "a\\b"}, {IDS_SETTING_NAME_INVALID, "SERVERS"}}},
         {"renamed to a taken name, then to a free one", "Servers", {IDOK, IDYES}, {"abc", "last"}, "last",
-         {{61569, "Servers"}, {61698, nullptr}}},
+         {{IDS_SETTING_NAME_INVALID, "Servers"}, {IDS_ASK_RENAME, nullptr}}},
     };
     QTemporaryDir dir;
     for (const ImportCase& c : cases) {

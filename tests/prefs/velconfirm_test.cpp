@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "prefs/velconfirm.h"
+#include "res/stringids.h"
 #include "settings/setting.h"
 #include "tests/prefs/prefstestutil.h"
 
@@ -34,20 +35,20 @@ TEST(VelConfirm, AsksOnlyForNewProgramPathsOrScriptsAndRestoresWhenRefused)
         {"other values pass without a box", [](CSetting& s) { s.Nick = "n"; s.HostName = "irc.x"; }, IDCANCEL, {}, true},
         {"the same paths again", [](CSetting& s) { s.BrowserPath = "/usr/bin/www"; }, IDCANCEL, {}, true},
         {"a new browser, accepted", [](CSetting& s) { s.BrowserPath = "/tmp/evil"; }, IDOK,
-         {{62881, "/tmp/evil"}}, true},
+         {{IDS_VEL_BROWSER, "/tmp/evil"}}, true},
         {"all three programs, refused",
          [](CSetting& s) {
              s.BrowserPath = "/a";
              s.IPhonePath = "/b";
              s.NMeetingPath = "/c";
          },
-         IDCANCEL, {{62881, "/a"}, {62882, "/b"}, {62883, "/c"}}, false},
+         IDCANCEL, {{IDS_VEL_BROWSER, "/a"}, {IDS_VEL_IPHONE, "/b"}, {IDS_VEL_NMEETING, "/c"}}, false},
         {"a script switched on, refused",
          [](CSetting& s) {
              s.ServiceFiles = {"old.vsf", "new.vsf", "off.vsf"};
              s.ActiveServices = {"on", "ON", "off"};
          },
-         IDCANCEL, {{62884, "new.vsf"}}, false},
+         IDCANCEL, {{IDS_VEL_SCRIPT, "new.vsf"}}, false},
         {"scripts on before stay on without a box",
          [](CSetting& s) {
              s.ServiceFiles = {"OLD.VSF", "off.vsf"};
@@ -75,7 +76,7 @@ TEST(VelConfirm, AsksOnlyForNewProgramPathsOrScriptsAndRestoresWhenRefused)
             std::string lines;
             for (const auto& [id, value] : c.lines)
                 lines += FormatString(id, {value}) + "\r\n";
-            EXPECT_EQ(sink.Texts(), std::vector<std::string>{CRecordingSink::Expected(62880, {lines})});
+            EXPECT_EQ(sink.Texts(), std::vector<std::string>{CRecordingSink::Expected(IDS_CONFIRM_VEL_VALUES, {lines})});
             EXPECT_EQ(sink.m_types, std::vector<UINT>{MB_OKCANCEL});
         }
         if (c.kept) {

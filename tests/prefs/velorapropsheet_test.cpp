@@ -10,6 +10,7 @@
 #include "prefs/prefpage.h"
 #include "prefs/prefsheetadapter.h"
 #include "prefs/velorapropsheet.h"
+#include "res/stringids.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
 #include "tests/app/apptestutil.h"
@@ -39,7 +40,7 @@ public:
         CPrefPage::OnKillActive();
         if (m_strName != "0")
             return TRUE;
-        MessageBox(61567);
+        MessageBox(IDS_SETTING_FIELDS_EMPTY);
         return FALSE;
     }
     std::string CSetting::*m_field;
@@ -58,7 +59,7 @@ protected:
 class CTestSheet : public CVeloraPropSheet
 {
 public:
-    CTestSheet() : CVeloraPropSheet(AFX_IDS_APP_TITLE)
+    CTestSheet() : CVeloraPropSheet(IDS_APP_TITLE)
     {
         AddPage(&m_first);
         AddPage(&m_second);

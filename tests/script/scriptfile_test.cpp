@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "res/stringids.h"
 #include "res/textformat.h"
 #include "script/scriptstatus.h"
 #include "tests/testutil.h"
@@ -282,12 +283,12 @@ TEST_F(ScriptFileFs, FailedWriteReportsAndKeepsTheOldFile)
 {
     EXPECT_FALSE(WriteTextFile("nofolder/x.vsf", "text"));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], FormatString(61520, {"nofolder/x.vsf"}));
+    EXPECT_EQ(messages[0], FormatString(IDS_OPEN_FAILED, {"nofolder/x.vsf"}));
 
     // A write that fails half-way: a child limited to 4 KiB files replaces a script with 64 KiB.
     const QByteArray old = "/Service keep\r\n{\r\n/Function\r\n{\r\n}\r\n}\r\n/Var\r\n{\r\n%a 1\r\n\r\n}";
     Put("keep.vsf", old);
-    const std::string expected = FormatString(61520, {"keep.vsf"});
+    const std::string expected = FormatString(IDS_OPEN_FAILED, {"keep.vsf"});
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {

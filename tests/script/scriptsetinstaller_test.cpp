@@ -12,6 +12,7 @@
 #include "platform/nestedloop.h"
 #include "platform/sjis.h"
 #include "platform/userdirs.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "script/scriptfile.h"
@@ -178,7 +179,7 @@ TEST_F(InstallerTest, DescriptionsAndTheirTargets)
             EXPECT_EQ(installer.Start(path, &setting, nullptr, 0, 0), 0);
             EXPECT_FALSE(installer.IsBusy());
             ASSERT_EQ(host.messages.size(), 1u);
-            EXPECT_EQ(host.messages[0], FormatString(61681, {path}));
+            EXPECT_EQ(host.messages[0], FormatString(IDS_INVALID_VSL, {path}));
             EXPECT_EQ(AllFiles(), before);
         }
     }
@@ -283,7 +284,7 @@ TEST_F(InstallerTest, ATrickleEndsTheInstallationAsFailed)
     EXPECT_TRUE(installer.IsBusy());
     ASSERT_TRUE(PumpUntil([&] { return !installer.IsBusy(); }, 20000));
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0], FormatString(61682, {"Set"}));
+    EXPECT_EQ(host.messages[0], FormatString(IDS_INSTALL_FAILED, {"Set"}));
     EXPECT_TRUE(host.offered.empty());
     EXPECT_FALSE(QFile::exists(SjisPathToQString(Data("a.vsf"))));
 
@@ -291,7 +292,7 @@ TEST_F(InstallerTest, ATrickleEndsTheInstallationAsFailed)
     ASSERT_EQ(installer.Start(path, &setting, nullptr, 0, 0), 1);
     EXPECT_TRUE(installer.IsBusy());
     ASSERT_TRUE(PumpUntil([&] { return !installer.IsBusy(); }, 20000));
-    EXPECT_EQ(host.messages, std::vector<std::string>{FormatString(61682, {"Set"})});
+    EXPECT_EQ(host.messages, std::vector<std::string>{FormatString(IDS_INSTALL_FAILED, {"Set"})});
 }
 
 // Installations from a real server.
@@ -349,7 +350,7 @@ TEST_F(InstallFromServerTest, InstallsIntoTheSetting)
     EXPECT_EQ(host.shown[0].hosts, "127.0.0.1\r\n");
     EXPECT_EQ(host.shown[0].files, Data("scripts/sub/a.vsf") + "\r\n" + Data("readme.txt") + "\r\n");
     ASSERT_EQ(host.questions.size(), 1u);
-    EXPECT_EQ(host.questions[0], FormatString(61680, {Data("scripts/sub")}));
+    EXPECT_EQ(host.questions[0], FormatString(IDS_MAKE_FOLDER, {Data("scripts/sub")}));
     EXPECT_EQ(Read(Data("scripts/sub/a.vsf")), "/Service SetA\r\n{\r\n/Function\r\n{\r\n/hi\r\n{\r\n}\r\n}\r\n}\r\n");
     EXPECT_EQ(Read(Data("readme.txt")), std::string("line\nnext\n\0bin", 15));
     ASSERT_EQ(host.offered.size(), 1u);
@@ -366,8 +367,8 @@ TEST_F(InstallFromServerTest, InstallsIntoTheSetting)
     ASSERT_EQ(installer.Start(path, &setting, nullptr, 0, 0), 1);
     ASSERT_TRUE(Idle());
     ASSERT_EQ(host.questions.size(), 2u);
-    EXPECT_EQ(host.questions[0], FormatString(61691, {"seta", Data("scripts/sub/a.vsf")}));
-    EXPECT_EQ(host.questions[1], FormatString(61656, {"Set", Data("readme.txt")}));
+    EXPECT_EQ(host.questions[0], FormatString(IDS_REINSTALL, {"seta", Data("scripts/sub/a.vsf")}));
+    EXPECT_EQ(host.questions[1], FormatString(IDS_HTTP_OVERWRITE, {"Set", Data("readme.txt")}));
     EXPECT_EQ(setting.ServiceFiles.size(), 2u);
     EXPECT_TRUE(Leftovers().isEmpty());
 }
@@ -387,7 +388,7 @@ TEST_F(InstallFromServerTest, RefusalsEndBeforeAnythingIsFetched)
     };
     const Case cases[] = {
         {set + "SetA\r\n", false, true, 0},   // install dialog cancelled
-        {set + "Taken\r\n", true, true, 61702}, // the name is another file's
+        {set + "Taken\r\n", true, true, IDS_NAME_TAKEN}, // the name is another file's
         {set + "SetA\r\n", true, false, 0},   // the existing a.vsf is not to be replaced
     };
     for (const Case& c : cases) {
@@ -418,7 +419,7 @@ TEST_F(InstallFromServerTest, AFailedSecondFileLeavesTheFirstAndTellsTheUser)
     ASSERT_TRUE(Idle());
     EXPECT_EQ(Read(Data("a.vsf")), "/Service SetA\r\n{\r\n/Function\r\n{\r\n/hi\r\n{\r\n}\r\n}\r\n}\r\n");
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0], FormatString(61682, {"Set"}));
+    EXPECT_EQ(host.messages[0], FormatString(IDS_INSTALL_FAILED, {"Set"}));
     EXPECT_TRUE(host.offered.empty());
     EXPECT_TRUE(setting.ServiceFiles.empty());
     EXPECT_FALSE(QFile::exists(SjisPathToQString(Data("slow.sh"))));

@@ -20,6 +20,7 @@
 #include "document/veloradoc.h"
 #include "irc/ircsession.h"
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"

@@ -11,6 +11,7 @@
 #include "irc/ircevent.h"
 #include "irc/ircsession.h"
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "script/scriptfile.h"
 #include "script/scriptstatus.h"
@@ -106,8 +107,8 @@ TEST_F(ConnectTest, CommandLineConnectRegistersAndShowsTheStatesOnTheConsole)
     EXPECT_NE(whois.find(" 311 watcher tester "), std::string::npos) << whois;
     EXPECT_NE(whois.find(":Test User"), std::string::npos) << whois;
     const std::string console = ConsoleText(frame);
-    EXPECT_NE(console.find("127.0.0.1:" + std::to_string(server.Port()) + " " + LoadString(61515)), std::string::npos);
-    EXPECT_NE(console.find(LoadString(61511)), std::string::npos);
+    EXPECT_NE(console.find("127.0.0.1:" + std::to_string(server.Port()) + " " + LoadString(IDS_CONNECTING)), std::string::npos);
+    EXPECT_NE(console.find(LoadString(IDS_CONNECTED_WAITING)), std::string::npos);
     // The server's own lines reach the console too.
     EXPECT_TRUE(PumpUntil([&] { return ConsoleText(frame).find("Velora test") != std::string::npos; }));
 }
@@ -227,7 +228,7 @@ TEST_F(ConnectTest, FailedConnectNamesTheServerAndRetriesOnTheNextOne)
     ASSERT_TRUE(Start());
     frame->Connect();
     ASSERT_TRUE(WaitState(DOCSTATE_RECONNECT_WAIT));
-    EXPECT_NE(ConsoleText(frame).find(FormatString(61510, {"127.0.0.1", std::to_string(nobody)})), std::string::npos);
+    EXPECT_NE(ConsoleText(frame).find(FormatString(IDS_CONNECT_FAILED, {"127.0.0.1", std::to_string(nobody)})), std::string::npos);
     EXPECT_EQ(s->Port, other);
     EXPECT_EQ(s->Connected, 0);
     EXPECT_EQ(frame->m_pConnectSetting, s);

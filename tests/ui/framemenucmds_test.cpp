@@ -21,6 +21,7 @@
 #include "document/veloradoc.h"
 #include "irc/ircsession.h"
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "script/scriptfile.h"
 #include "settings/setting.h"
@@ -434,7 +435,7 @@ TEST_F(MenuCmdTest, MissingSheetSaysSoAndChangesNothing)
     });
     own->Changed = 0;
     frame->OnCommand(ID_ADVANCED_SETTINGS);
-    EXPECT_EQ(said, SjisToQString(LoadString(62990)));
+    EXPECT_EQ(said, SjisToQString(LoadString(IDS_SHEET_MISSING)));
     EXPECT_EQ(own->Changed, 0);
 }
 
@@ -450,7 +451,7 @@ TEST_F(MenuCmdTest, AliasInUseIsRefusedAndAskedAgain)
     boxes.answers = {QStringLiteral("a"), QStringLiteral("B")};
     int refused = 0;
     CDialogWatcher<QMessageBox> box([&](QMessageBox* b) {
-        if (b->text() == SjisToQString(LoadString(61502)))
+        if (b->text() == SjisToQString(LoadString(IDS_ALIAS_IN_USE)))
             ++refused;
         b->accept();
     });

@@ -22,6 +22,7 @@
 #include "document/veloradoc.h"
 #include "irc/ircsession.h"
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
@@ -598,11 +599,11 @@ TEST_F(FrameCommandTest, TheDocumentsOwnCommandsReachItFromTheFrame)
         if (act->data().toUInt() == 32819)
             autoJoin = act;
     ASSERT_NE(autoJoin, nullptr);
-    EXPECT_EQ(QStringToSjis(autoJoin->text()), LoadString(61499));
+    EXPECT_EQ(QStringToSjis(autoJoin->text()), LoadString(IDS_AUTOJOIN_ADD));
     autoJoin->trigger();
     EXPECT_TRUE(setting->IsAutoJoinChannel("#b"));
     emit channel->aboutToShow();
-    EXPECT_EQ(QStringToSjis(autoJoin->text()), LoadString(61500));
+    EXPECT_EQ(QStringToSjis(autoJoin->text()), LoadString(IDS_AUTOJOIN_REMOVE));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <iterator>
 
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "settings/setting.h"
@@ -17,12 +18,6 @@
 #include "ui/dialogs/keyworddlg.h"
 
 namespace {
-
-constexpr UINT IDS_ASK_CHANNEL = 61501;
-constexpr UINT IDS_ALIAS_USED = 61502;
-constexpr UINT IDS_ASK_ALIAS = 61503;
-constexpr UINT IDS_ALIAS_LINE = 61504;
-constexpr UINT IDS_CHANNEL_EXISTS = 61505;
 
 // Whether the list holds the name (IRC case mapping) at another index than except.
 bool HoldsOther(const CStringList& list, const std::string& name, int except)
@@ -163,7 +158,7 @@ bool CChannelAliasDlg::AskPair(int index, std::string& channel, std::string& ali
         if (alias.empty())
             continue;
         if (HoldsOther(m_aliases, alias, index)) {
-            ShowDialogMessage(this, LoadString(IDS_ALIAS_USED));
+            ShowDialogMessage(this, LoadString(IDS_ALIAS_IN_USE));
             continue;
         }
         return true;

@@ -11,16 +11,12 @@
 #include <algorithm>
 
 #include "document/veloradoc.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "settings/strutil.h"
 #include "ui/dialogs/dialogutil.h"
 
 namespace {
-
-constexpr UINT IDS_LIST_COMMAND = 61483;
-constexpr UINT IDS_COLUMN_CHANNEL = 61598;
-constexpr UINT IDS_COLUMN_USERS = 61599;
-constexpr UINT IDS_COLUMN_TOPIC = 61600;
 
 int Compare(const CChannelListItem* a, const CChannelListItem* b, int nCode)
 {

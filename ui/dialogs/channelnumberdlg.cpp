@@ -8,6 +8,7 @@
 
 #include "platform/nestedloop.h"
 #include "platform/wintypes.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "settings/setting.h"
@@ -15,7 +16,6 @@
 #include "ui/dialogs/keyworddlg.h"
 
 namespace {
-constexpr UINT IDS_ASK_SLOT = 61646;
 constexpr int kFirstSlotButton = 1176; // + slot
 constexpr int kFirstSlotEdit = 1196;   // + slot
 constexpr int IDC_NUMBER_APPLY_ALL = 1196;

@@ -6,12 +6,9 @@
 #include <QVBoxLayout>
 
 #include "document/docframe.h"
+#include "res/stringids.h"
 #include "res/textformat.h"
 #include "ui/dialogs/dialogutil.h"
-
-namespace {
-constexpr UINT IDS_EXIT_QUESTION = 61570;
-}
 
 CExitConfirmDlg::CExitConfirmDlg(QWidget* parent) : QDialog(parent)
 {
@@ -38,7 +35,7 @@ CExitConfirmDlg::~CExitConfirmDlg() = default;
 
 void CExitConfirmDlg::OnInitDialog()
 {
-    m_staticText->setText(DlgQ(FormatString(IDS_EXIT_QUESTION, {m_strName})));
+    m_staticText->setText(DlgQ(FormatString(IDS_CONFIRM_EXIT, {m_strName})));
 }
 
 int CExitConfirmDlg::DoModal()

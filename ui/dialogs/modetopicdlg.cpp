@@ -12,6 +12,7 @@
 #include "document/veloradoc.h"
 #include "irc/ircsession.h"
 #include "platform/nestedloop.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "settings/setting.h"
@@ -19,10 +20,6 @@
 #include "ui/dialogs/dialogutil.h"
 
 namespace {
-
-constexpr UINT IDS_MODE_ALL = 61558;
-constexpr UINT IDS_MODE_TOPIC_ONLY = 61559;
-constexpr UINT IDS_MODE_NONE = 61560;
 
 bool HasLetter(const std::string& modes, char c)
 {

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/nestedloop.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "settings/setting.h"
@@ -18,8 +19,6 @@
 
 namespace {
 constexpr DWORD kTextStyle = 0x800844;
-constexpr UINT IDS_CONTEXT_OF = 61546;
-constexpr UINT IDS_CONTEXT = 61547;
 } // namespace
 
 CUrlListDlg::CUrlListDlg(QWidget* parent) : QDialog(parent)

@@ -13,6 +13,7 @@
 #include "document/veloradoc.h"
 #include "platform/nestedloop.h"
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "script/commands/controlflow.h"
 #include "script/scriptfile.h"
@@ -23,22 +24,6 @@
 #include "ui/views/viewcommon.h"
 
 namespace {
-
-constexpr UINT IDS_SAME_FILE = 61578;
-constexpr UINT IDS_NO_SERVICE_NAME = 61579;
-constexpr UINT IDS_SAME_SERVICE = 61580;
-constexpr UINT IDS_EMPTY_SOURCE = 61581;
-constexpr UINT IDS_EMPTY_FILE_NAME = 61582;
-constexpr UINT IDS_EMPTY_SERVICE_NAME = 61583;
-constexpr UINT IDS_FILE_EXISTS = 61584;
-constexpr UINT IDS_BAD_SERVICE_NAME = 61585;
-constexpr UINT IDS_BAD_SCRIPT_FILE = 61594;
-constexpr UINT IDS_NOT_COMMON_FILE = 61595;
-constexpr UINT IDS_COMMON_NAME = 61596;
-constexpr UINT IDS_BRACES = 61597;
-constexpr UINT IDS_NEW_SERVICE = 61607;
-constexpr UINT IDS_NEW_SERVICE_BODY = 61643;
-constexpr UINT IDS_NEW_COMMON_BODY = 61644;
 
 std::string& At(CStringList& list, int i)
 {
@@ -221,7 +206,7 @@ void CServiceListDlg::OnAdd()
 bool CServiceListDlg::AddServiceFile(const std::string& path)
 {
     if (FindOther(m_files, path, -1) >= 0) {
-        Message(IDS_SAME_FILE);
+        Message(IDS_FILE_ALREADY_LISTED);
         return false;
     }
     std::string name;
@@ -300,7 +285,7 @@ CServiceListDlg::EPass CServiceListDlg::EditPass(std::string& path, std::string&
     if (QFileInfo::exists(SjisPathToQString(path)) && FindOther(m_files, path, -1) < 0 && !AskOkCancel(IDS_FILE_EXISTS))
         return EPass::Repeat;
     if (FindOther(m_files, path, except) >= 0)
-        failed = IDS_SAME_FILE;
+        failed = IDS_FILE_ALREADY_LISTED;
     else if (FindOther(m_names, name, except) >= 0)
         failed = IDS_SAME_SERVICE;
     if (failed) {

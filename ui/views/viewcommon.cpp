@@ -4,11 +4,11 @@
 #include <QPixmap>
 
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 
 namespace {
 
-constexpr UINT IDS_DROP_SEND_ASK = 61545;
 constexpr std::size_t kToolTipBuffer = 80;
 
 } // namespace

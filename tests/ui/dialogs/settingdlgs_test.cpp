@@ -10,6 +10,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
@@ -104,7 +105,7 @@ TEST(ChannelAliasDlg, RefusesATakenChannelAndAcceptsAnEntrysOwnName)
         // "#A:*.JP" is the same channel under the IRC case mapping: refused, asked again.
         Answers answers({"#A:*.JP", "", "#b", "%a", "%b"});
         FindControl<QPushButton>(&dlg, 1033)->click();
-        EXPECT_EQ(answers.messages, (std::vector<std::string>{LoadString(61505), LoadString(61502)}));
+        EXPECT_EQ(answers.messages, (std::vector<std::string>{LoadString(IDS_CHANNEL_EXISTS), LoadString(IDS_ALIAS_IN_USE)}));
         EXPECT_EQ(answers.prompts.size(), 5u);
     }
     EXPECT_EQ(dlg.m_channels, (CStringList{"#a:*.jp", "#b"}));

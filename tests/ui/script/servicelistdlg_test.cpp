@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "script/scriptfile.h"
 #include "tests/app/apptestutil.h"
@@ -117,8 +118,8 @@ TEST_F(ServiceListTest, AddingATakenServiceNameRenamesTheFile)
         Click(d, 1);
     });
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0], LoadString(61578));
-    EXPECT_EQ(messages[1], LoadString(61580));
+    EXPECT_EQ(messages[0], LoadString(IDS_FILE_ALREADY_LISTED));
+    EXPECT_EQ(messages[1], LoadString(IDS_SAME_SERVICE));
     EXPECT_EQ(rows, (QStringList{"C2+", "A-"}));
     EXPECT_EQ(Read(c).substr(0, 12), "/Service C2\r");
     EXPECT_EQ(dlg.m_files, (CStringList{c, a}));
@@ -149,7 +150,7 @@ TEST_F(ServiceListTest, EditingIntoAnotherRowsFileIsRefusedAndCancelKeepsTheWrit
               IDCANCEL);
     EXPECT_EQ(passes, 2);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], LoadString(61578));
+    EXPECT_EQ(messages[0], LoadString(IDS_FILE_ALREADY_LISTED));
     EXPECT_EQ(Read(a), "/Service A\r\n{\r\n/Function\r\n{\r\n/hi\r\n{\r\n}\r\n}\r\n}\r\n/Var\r\n{\r\n\r\n}");
 }
 
@@ -168,7 +169,7 @@ TEST_F(ServiceListTest, ANewFileEscapesItsVariableLines)
         Click(d, 1106);
         Click(d, 1);
     });
-    EXPECT_EQ(startName, LoadString(61607));
+    EXPECT_EQ(startName, LoadString(IDS_NEW_SERVICE));
     EXPECT_EQ(startBody.substr(0, 10), "/Function\n");
     ASSERT_EQ(dlg.m_names, (CStringList{"N"}));
     const std::string text = Read(dlg.m_files.front());
