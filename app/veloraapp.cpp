@@ -41,7 +41,7 @@
 #include "platform/sjis.h"
 #include "platform/userdirs.h"
 #include "platform/wholefile.h"
-#include "prefs/settinglistdlg.h"
+#include "prefs/dialogs/settinglistdlg.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "script/scriptfile.h"

@@ -19,8 +19,8 @@
 #include "tests/peers/ircpeers.h"
 #include "tests/peers/peers.h"
 #include "tests/prefs/prefstestutil.h"
-#include "prefs/prefwizard.h"
-#include "prefs/settinglistdlg.h"
+#include "prefs/wizard/prefwizard.h"
+#include "prefs/dialogs/settinglistdlg.h"
 #include <QCheckBox>
 #include <QPushButton>
 #include "ui/veloraview.h"

@@ -14,7 +14,7 @@
 
 #include "platform/sjis.h"
 #include "prefs/prefmessagesink.h"
-#include "prefs/prefwizard.h"
+#include "prefs/wizard/prefwizard.h"
 #include "res/textformat.h"
 #include "ui/dialogs/dialogutil.h"
 

@@ -18,7 +18,7 @@
 #include "tests/app/apptestutil.h"
 #include "tests/document/hintrecorder.h"
 #include "irc/ircsession.h"
-#include "prefs/ircsettingdlg.h"
+#include "prefs/dialogs/ircsettingdlg.h"
 #include "tests/peers/ircpeers.h"
 #include "tests/testutil.h"
 #include "tests/ui/splitterdrag.h"
