@@ -24,9 +24,6 @@
 
 #include "app/aboutdlg.h"
 #include "app/prefsheethost.h"
-#include "settings/registrykey.h"
-#include "settings/setting.h"
-#include "settings/strutil.h"
 #include "control/automationreport.h"
 #include "control/browserddewnd.h"
 #include "control/ddeserver.h"
@@ -45,6 +42,9 @@
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "script/scriptfile.h"
+#include "settings/registrykey.h"
+#include "settings/setting.h"
+#include "settings/strutil.h"
 #include "ui/dcc/dccdialogs.h"
 #include "ui/veloraview.h"
 

@@ -5,10 +5,10 @@
 
 #include "control/myserver.h"
 #include "document/veloradoc.h"
+#include "prefs/dialogs/settingfileconfirm.h"
 #include "prefs/prefmessagesink.h"
 #include "prefs/wizard/prefwizard.h"
 #include "prefs/wizard/scriptsetinfo.h"
-#include "prefs/dialogs/settingfileconfirm.h"
 #include "script/scriptfile.h"
 #include "script/scriptsetinstaller.h"
 #include "settings/setting.h"

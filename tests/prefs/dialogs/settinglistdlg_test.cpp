@@ -3,9 +3,9 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include "settings/setting.h"
 #include "app/veloraapp.h"
 #include "prefs/dialogs/settinglistdlg.h"
+#include "settings/setting.h"
 #include "tests/app/apptestutil.h"
 #include "tests/testutil.h"
 #include "ui/veloraview.h"
