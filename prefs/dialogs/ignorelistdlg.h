@@ -18,6 +18,9 @@ class CIgnoreListDlg : public QDialog
 {
     Q_OBJECT
 public:
+    // Each control's objectName.
+    enum ControlId : int { IDC_LIST = 1118, IDC_ADD = 1100, IDC_EDIT = 1120, IDC_DELETE = 1098 };
+
     explicit CIgnoreListDlg(QWidget* parent = nullptr);
 
     // IDOK, IDCANCEL or ID_SHEET_APPLY_ALL.

@@ -15,7 +15,7 @@ CIrcSettingDlg::CIrcSettingDlg(CSettingList* pList, QWidget* parent) : QDialog(p
     setObjectName(QStringLiteral("232"));
     setWindowTitle(QStringLiteral("IRC"));
     auto* layout = new QVBoxLayout(this);
-    m_fields.CreateControls(this, 1007);
+    m_fields.CreateControls(this, IDC_SERVERGROUP);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("1"));
     ok->setDefault(true);

@@ -11,6 +11,9 @@ class CIrcSettingDlg : public QDialog
 {
     Q_OBJECT
 public:
+    // Each control's objectName.
+    enum ControlId : int { IDC_SERVERGROUP = 1007 };
+
     explicit CIrcSettingDlg(CSettingList* pList = nullptr, QWidget* parent = nullptr);
 
     void LoadFrom(const CSetting* pSetting);

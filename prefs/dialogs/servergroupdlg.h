@@ -18,6 +18,20 @@ class CServerGroupDlg : public QDialog
 {
     Q_OBJECT
 public:
+    // Each control's objectName.
+    enum ControlId : int {
+        IDC_SERVER = 1219,
+        IDC_PORT = 1196,
+        IDC_ADD = 1100,
+        IDC_OVERWRITE = 1225,
+        IDC_ROTATE = 1242,
+        IDC_LIST = 1221,
+        IDC_DELETE = 1098,
+        IDC_UP = 1102,
+        IDC_DOWN = 1224,
+        IDC_IMPORT = 1226,
+    };
+
     explicit CServerGroupDlg(QWidget* parent = nullptr);
 
     void SetData(const std::string& server, const std::string& port, const CServerList& list, BOOL bRotate);

@@ -22,23 +22,23 @@
 
 #include "platform/nestedloop.h"
 #include "platform/profile.h"
+#include "platform/sjis.h"
+#include "prefs/dialogs/settingfileconfirm.h"
 #include "prefs/pages/ircsettingfields.h"
 #include "prefs/pages/prefirc.h"
-#include "prefs/prefmessagesink.h"
-#include "prefs/dialogs/settingfileconfirm.h"
 #include "prefs/pages/preftree.h"
-#include "prefs/wizard/prefwizard.h"
-#include "prefs/sheet/propertysheet.h"
+#include "prefs/prefmessagesink.h"
 #include "prefs/settinglistwatcher.h"
+#include "prefs/sheet/propertysheet.h"
+#include "prefs/wizard/prefwizard.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
 #include "settings/strutil.h"
-#include "platform/sjis.h"
 #include "ui/dialogs/dialogutil.h"
-#include "ui/inputboxdlg.h"
 #include "ui/framehost.h"
+#include "ui/inputboxdlg.h"
 
 std::string g_strLastSettingFolder;
 
@@ -97,21 +97,21 @@ CSettingListDlg::CSettingListDlg(CSettingList* pList, int* pOpenFlag, QWidget* p
     auto* top = new QHBoxLayout(this);
 
     auto* left = new QVBoxLayout;
-    m_pList = MakeControl<QListWidget>(this, 1093);
+    m_pList = MakeControl<QListWidget>(this, IDC_LIST);
     left->addWidget(m_pList, 1);
     auto* moves = new QHBoxLayout;
-    m_pUp = MakeControl<QPushButton>(this, 1177, "↑");
-    m_pDown = MakeControl<QPushButton>(this, 1178, "↓");
+    m_pUp = MakeControl<QPushButton>(this, IDC_UP, "↑");
+    m_pDown = MakeControl<QPushButton>(this, IDC_DOWN, "↓");
     moves->addWidget(m_pUp);
     moves->addWidget(m_pDown);
     left->addLayout(moves);
     auto* edits = new QGridLayout;
-    auto* add = MakeControl<QPushButton>(this, 1106, "新規(&N)");
-    m_pModify = MakeControl<QPushButton>(this, 1105, "変更(&M)");
-    m_pDelete = MakeControl<QPushButton>(this, 1098, "削除(&D)");
-    m_pCopy = MakeControl<QPushButton>(this, 1191, "コピー(&P)");
-    m_pExport = MakeControl<QPushButton>(this, 3, "エクスポート(&E)");
-    auto* import = MakeControl<QPushButton>(this, 5, "インポート(&I)");
+    auto* add = MakeControl<QPushButton>(this, IDC_NEW, "新規(&N)");
+    m_pModify = MakeControl<QPushButton>(this, IDC_MODIFY, "変更(&M)");
+    m_pDelete = MakeControl<QPushButton>(this, IDC_DELETE, "削除(&D)");
+    m_pCopy = MakeControl<QPushButton>(this, IDC_COPY, "コピー(&P)");
+    m_pExport = MakeControl<QPushButton>(this, IDC_EXPORT, "エクスポート(&E)");
+    auto* import = MakeControl<QPushButton>(this, IDC_IMPORT, "インポート(&I)");
     edits->addWidget(add, 0, 0);
     edits->addWidget(m_pModify, 0, 1);
     edits->addWidget(m_pDelete, 1, 0);
@@ -130,18 +130,18 @@ CSettingListDlg::CSettingListDlg(CSettingList* pList, int* pOpenFlag, QWidget* p
         values->addWidget(edit, row, 1);
         return edit;
     };
-    m_pName = field(0, 1103, "設定名");
-    m_pServer = field(1, 1094, "サーバ名");
-    m_pPort = field(2, 1095, "ポート番号");
-    m_pNick = field(3, 1096, "ニックネーム");
-    m_pPassword = field(4, 1111, "サーバパスワード");
+    m_pName = field(0, IDC_NAME, "設定名");
+    m_pServer = field(1, IDC_SERVER, "サーバ名");
+    m_pPort = field(2, IDC_PORT, "ポート番号");
+    m_pNick = field(3, IDC_NICK, "ニックネーム");
+    m_pPassword = field(4, IDC_PASSWORD, "サーバパスワード");
     m_pPassword->setEchoMode(QLineEdit::Password);
     right->addLayout(values);
     right->addWidget(new QLabel(QString::fromUtf8("自動Joinするチャンネル"), this));
-    m_pChannels = MakeControl<QPlainTextEdit>(this, 1101);
+    m_pChannels = MakeControl<QPlainTextEdit>(this, IDC_CHANNELS);
     m_pChannels->setReadOnly(true);
     right->addWidget(m_pChannels, 1);
-    m_pAutoConnect = MakeControl<QLabel>(this, 1189);
+    m_pAutoConnect = MakeControl<QLabel>(this, IDC_AUTOCONNECT);
     right->addWidget(m_pAutoConnect);
     auto* ends = new QHBoxLayout;
     m_pConnect = MakeControl<QPushButton>(this, IDOK, "接続(&C)");

@@ -28,6 +28,26 @@ class CSettingListDlg : public QDialog
 {
     Q_OBJECT
 public:
+    // Each control's objectName.
+    enum ControlId : int {
+        IDC_LIST = 1093,
+        IDC_UP = 1177,
+        IDC_DOWN = 1178,
+        IDC_NEW = 1106,
+        IDC_MODIFY = 1105,
+        IDC_DELETE = 1098,
+        IDC_COPY = 1191,
+        IDC_EXPORT = 3,
+        IDC_IMPORT = 5,
+        IDC_NAME = 1103,
+        IDC_SERVER = 1094,
+        IDC_PORT = 1095,
+        IDC_NICK = 1096,
+        IDC_PASSWORD = 1111,
+        IDC_CHANNELS = 1101,
+        IDC_AUTOCONNECT = 1189,
+    };
+
     // pOpenFlag, when given, is set to 1 when the dialog opens; its owner clears it.
     explicit CSettingListDlg(CSettingList* pList, int* pOpenFlag = nullptr, QWidget* parent = nullptr);
     ~CSettingListDlg() override;

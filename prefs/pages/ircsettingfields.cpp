@@ -10,8 +10,8 @@
 
 #include "platform/nestedloop.h"
 #include "platform/sjis.h"
-#include "prefs/sheet/prefpage.h"
 #include "prefs/dialogs/servergroupdlg.h"
+#include "prefs/sheet/prefpage.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
 #include "settings/strutil.h"
@@ -47,21 +47,21 @@ UINT SettingNameProblem(const CSettingList* pList, const std::string& name, cons
 void CIrcSettingFields::CreateControls(QWidget* parent, int nComboID)
 {
     m_pParent = parent;
-    m_pName = MakeEdit(parent, 1015);
-    m_pServer = MakeEdit(parent, 1012);
-    m_pPort = MakeEdit(parent, 1013);
+    m_pName = MakeEdit(parent, IDC_NAME);
+    m_pServer = MakeEdit(parent, IDC_SERVER);
+    m_pPort = MakeEdit(parent, IDC_PORT);
     m_pServerGroup = new QComboBox(parent);
     m_pServerGroup->setObjectName(QString::number(nComboID));
     m_pEditGroup = new QPushButton(QString::fromUtf8("編集(&E)"), parent);
-    m_pEditGroup->setObjectName(QStringLiteral("1226"));
+    m_pEditGroup->setObjectName(QString::number(IDC_EDITGROUP));
     m_pEditGroup->setAutoDefault(false);
-    m_pNick = MakeEdit(parent, 1014);
-    m_pPassword = MakeEdit(parent, 1016);
+    m_pNick = MakeEdit(parent, IDC_NICK);
+    m_pPassword = MakeEdit(parent, IDC_PASSWORD);
     m_pPassword->setEchoMode(QLineEdit::Password);
     m_pAutoConnect = new QCheckBox(QString::fromUtf8("起動時に自動接続(&C)"), parent);
-    m_pAutoConnect->setObjectName(QStringLiteral("1103"));
+    m_pAutoConnect->setObjectName(QString::number(IDC_AUTOCONNECT));
     m_pChannels = new QPlainTextEdit(parent);
-    m_pChannels->setObjectName(QStringLiteral("1042"));
+    m_pChannels->setObjectName(QString::number(IDC_CHANNELS));
     m_pChannels->setTabChangesFocus(true);
 
     auto* grid = new QGridLayout;

@@ -31,6 +31,18 @@ class CIrcSettingFields : public QObject
 {
     Q_OBJECT
 public:
+    // Each control's objectName.
+    enum ControlId : int {
+        IDC_NAME = 1015,
+        IDC_SERVER = 1012,
+        IDC_PORT = 1013,
+        IDC_EDITGROUP = 1226,
+        IDC_NICK = 1014,
+        IDC_PASSWORD = 1016,
+        IDC_AUTOCONNECT = 1103,
+        IDC_CHANNELS = 1042,
+    };
+
     CIrcSettingFields() = default;
 
     // Builds the controls into the widget; nComboID is the server group list's id.

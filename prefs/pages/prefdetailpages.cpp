@@ -43,29 +43,30 @@ CPrefSocks::CPrefSocks(QWidget* parent) : CPrefPage(197, "Socks", parent) {}
 
 void CPrefSocks::OnInitDialog()
 {
-    QCheckBox* use = AddPageCheck(this, 1127, "SOCKS GWを使用する(&U)");
+    QCheckBox* use = AddPageCheck(this, IDC_USESOCKS, "SOCKS GWを使用する(&U)");
     auto* versionRow = new QHBoxLayout;
     auto* label = new QLabel(QStringLiteral("SOCKS &Version"), this);
     versionRow->addWidget(label);
-    for (auto [id, text] : {std::pair{1188, "4"}, std::pair{1243, "5"}}) {
+    for (auto [id, text] : {std::pair{IDC_SOCKS4, "4"}, std::pair{IDC_SOCKS5, "5"}}) {
         auto* radio = new QRadioButton(QString::fromUtf8(text), this);
         radio->setObjectName(QString::number(id));
         versionRow->addWidget(radio);
     }
-    label->setBuddy(FindControl<QRadioButton>(this, 1188));
+    label->setBuddy(FindControl<QRadioButton>(this, IDC_SOCKS4));
     versionRow->addStretch(1);
     PageLayout(this)->addLayout(versionRow);
-    AddPageEdit(this, 1128, "SOCKSサーバ(&S)");
-    AddPageEdit(this, 1129, "ポート番号(&P)");
+    AddPageEdit(this, IDC_SERVER, "SOCKSサーバ(&S)");
+    AddPageEdit(this, IDC_PORT, "ポート番号(&P)");
     connect(use, &QCheckBox::clicked, this, [this] { OnUseSocks(); });
 }
 
 void CPrefSocks::DoDataExchange(bool bSave)
 {
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1127), m_bUseSocks);
-    DDX_Radio(bSave, {FindControl<QRadioButton>(this, 1188), FindControl<QRadioButton>(this, 1243)}, m_nVersion);
-    DDX_Text(bSave, FindControl<QLineEdit>(this, 1128), m_strServer);
-    DDX_Text(bSave, FindControl<QLineEdit>(this, 1129), m_strPort);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_USESOCKS), m_bUseSocks);
+    DDX_Radio(bSave, {FindControl<QRadioButton>(this, IDC_SOCKS4), FindControl<QRadioButton>(this, IDC_SOCKS5)},
+              m_nVersion);
+    DDX_Text(bSave, FindControl<QLineEdit>(this, IDC_SERVER), m_strServer);
+    DDX_Text(bSave, FindControl<QLineEdit>(this, IDC_PORT), m_strPort);
     if (!bSave)
         EnableControls();
 }
@@ -73,7 +74,7 @@ void CPrefSocks::DoDataExchange(bool bSave)
 void CPrefSocks::EnableControls()
 {
     const bool on = m_bUseSocks == 1;
-    for (int id : {1129, 1128, 1188, 1243})
+    for (int id : {IDC_PORT, IDC_SERVER, IDC_SOCKS4, IDC_SOCKS5})
         if (QWidget* w = FindControl<QWidget>(this, id))
             w->setEnabled(on);
 }
@@ -111,12 +112,12 @@ CPrefSJIS::CPrefSJIS(QWidget* parent) : CPrefPage(198, Utf8ToSjis("文字コー�
 
 void CPrefSJIS::OnInitDialog()
 {
-    AddPageCheck(this, 1162, "日本語コードとしてShiftJISを使う(&S)");
+    AddPageCheck(this, IDC_SJIS, "日本語コードとしてShiftJISを使う(&S)");
 }
 
 void CPrefSJIS::DoDataExchange(bool bSave)
 {
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1162), m_bSJIS);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_SJIS), m_bSJIS);
 }
 
 void CPrefSJIS::LoadFrom(const CSetting* pSetting)
@@ -139,17 +140,17 @@ CPrefNat::CPrefNat(QWidget* parent) : CPrefPage(244, Utf8ToSjis("NAT用設定"),
 
 void CPrefNat::OnInitDialog()
 {
-    QCheckBox* use = AddPageCheck(this, 1194, "NAT設定を使用する(&N)");
-    AddPageEdit(this, 1195, "アドレス(&A)");
-    AddPageEdit(this, 1196, "ポート番号(&P)");
+    QCheckBox* use = AddPageCheck(this, IDC_USENAT, "NAT設定を使用する(&N)");
+    AddPageEdit(this, IDC_ADDRESS, "アドレス(&A)");
+    AddPageEdit(this, IDC_PORT, "ポート番号(&P)");
     connect(use, &QCheckBox::clicked, this, [this] { OnUseNat(); });
 }
 
 void CPrefNat::DoDataExchange(bool bSave)
 {
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1194), m_bUseNat);
-    DDX_Text(bSave, FindControl<QLineEdit>(this, 1195), m_strAddress);
-    DDX_Text(bSave, FindControl<QLineEdit>(this, 1196), m_strPort);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_USENAT), m_bUseNat);
+    DDX_Text(bSave, FindControl<QLineEdit>(this, IDC_ADDRESS), m_strAddress);
+    DDX_Text(bSave, FindControl<QLineEdit>(this, IDC_PORT), m_strPort);
     if (!bSave)
         EnableControls();
 }
@@ -157,7 +158,7 @@ void CPrefNat::DoDataExchange(bool bSave)
 void CPrefNat::EnableControls()
 {
     const bool on = m_bUseNat == 1;
-    for (int id : {1195, 1196})
+    for (int id : {IDC_ADDRESS, IDC_PORT})
         if (QWidget* w = FindControl<QWidget>(this, id))
             w->setEnabled(on);
 }
@@ -203,13 +204,13 @@ BOOL CPrefNat::OnKillActive()
     // Checked whether NAT is on or not: the address is stored either way.
     if (ParseDottedAddress(m_strAddress) == INADDR_NONE) {
         MessageBox(IDS_ENTER_IP_ADDRESS);
-        if (QWidget* edit = FindControl<QWidget>(this, 1195))
+        if (QWidget* edit = FindControl<QWidget>(this, IDC_ADDRESS))
             edit->setFocus();
         return FALSE;
     }
     if (!m_strPort.empty() && ParseDecimal(m_strPort) < 1024) {
         MessageBox(IDS_ENTER_PORT_1024);
-        if (QWidget* edit = FindControl<QWidget>(this, 1196))
+        if (QWidget* edit = FindControl<QWidget>(this, IDC_PORT))
             edit->setFocus();
         return FALSE;
     }

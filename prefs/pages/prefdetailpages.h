@@ -11,6 +11,15 @@ class CPrefSocks : public CPrefPage
 {
     Q_OBJECT
 public:
+    // Each control's objectName.
+    enum ControlId : int {
+        IDC_USESOCKS = 1127,
+        IDC_SERVER = 1128,
+        IDC_PORT = 1129,
+        IDC_SOCKS4 = 1188,
+        IDC_SOCKS5 = 1243,
+    };
+
     explicit CPrefSocks(QWidget* parent = nullptr);
     void LoadFrom(const CSetting* pSetting) override;
     void SaveTo(CSetting* pSetting) const override;
@@ -33,6 +42,8 @@ class CPrefSJIS : public CPrefPage
 {
     Q_OBJECT
 public:
+    enum ControlId : int { IDC_SJIS = 1162 };
+
     explicit CPrefSJIS(QWidget* parent = nullptr);
     void LoadFrom(const CSetting* pSetting) override;
     void SaveTo(CSetting* pSetting) const override;
@@ -48,6 +59,8 @@ class CPrefNat : public CPrefPage
 {
     Q_OBJECT
 public:
+    enum ControlId : int { IDC_USENAT = 1194, IDC_ADDRESS = 1195, IDC_PORT = 1196 };
+
     explicit CPrefNat(QWidget* parent = nullptr);
     void LoadFrom(const CSetting* pSetting) override;
     void SaveTo(CSetting* pSetting) const override;

@@ -66,15 +66,15 @@ struct StyleCheck
     int CSetting::*field;
 };
 const StyleCheck kStyleChecks[CPrefDisplayStyle::kChecks] = {
-    {1052, "入力ウィンドウをメインウィンドウの下に表示する(&B)", &CSetting::IsCurrentOnCommand},
-    {1126, "「(ここに文章を...」を表示しないようにする(&I)", &CSetting::HideInitialMessage},
-    {1051, "Join,Part,Quit,Nickメッセージを表示しない(&J)", &CSetting::IsDisplayJoin},
-    {1067, "現在のバッファにチャンネル名を表示しない(&C)", &CSetting::HideChannelName},
-    {1127, "画面停止を自動にする(&F)", &CSetting::AutoFreezeMode},
-    {1129, "文字属性を無視する(&G)", &CSetting::IgnoreTextAttributes},
-    {1128, "常に最前面に表示する(&T)", &CSetting::TopMost},
-    {1205, "メニューをシステムメニューに収納する(&M)", &CSetting::UseSystemMenu},
-    {1186, "ペースト時に確認ダイアログを表示する(&P)", &CSetting::PasteConfirm},
+    {CPrefDisplayStyle::IDC_INPUTBELOW, "入力ウィンドウをメインウィンドウの下に表示する(&B)", &CSetting::IsCurrentOnCommand},
+    {CPrefDisplayStyle::IDC_HIDEINITIALMESSAGE, "「(ここに文章を...」を表示しないようにする(&I)", &CSetting::HideInitialMessage},
+    {CPrefDisplayStyle::IDC_HIDEJOIN, "Join,Part,Quit,Nickメッセージを表示しない(&J)", &CSetting::IsDisplayJoin},
+    {CPrefDisplayStyle::IDC_HIDECHANNELNAME, "現在のバッファにチャンネル名を表示しない(&C)", &CSetting::HideChannelName},
+    {CPrefDisplayStyle::IDC_AUTOFREEZE, "画面停止を自動にする(&F)", &CSetting::AutoFreezeMode},
+    {CPrefDisplayStyle::IDC_IGNOREATTRIBUTES, "文字属性を無視する(&G)", &CSetting::IgnoreTextAttributes},
+    {CPrefDisplayStyle::IDC_TOPMOST, "常に最前面に表示する(&T)", &CSetting::TopMost},
+    {CPrefDisplayStyle::IDC_SYSTEMMENU, "メニューをシステムメニューに収納する(&M)", &CSetting::UseSystemMenu},
+    {CPrefDisplayStyle::IDC_PASTECONFIRM, "ペースト時に確認ダイアログを表示する(&P)", &CSetting::PasteConfirm},
 };
 
 } // namespace
@@ -102,32 +102,32 @@ void CPrefDisplayColor::CreateControls()
 
     auto* whole = new QGroupBox(QString::fromUtf8("全体"), this);
     auto* g1 = new QGridLayout(whole);
-    QCheckBox* windows = MakePrefCheck(this, 1185, "Windows色設定を使用(&W)");
+    QCheckBox* windows = MakePrefCheck(this, IDC_USEWINDOWSCOLOR, "Windows色設定を使用(&W)");
     g1->addWidget(windows, 0, 0, 1, 3);
-    m_pText = colorRow(g1, 1, nullptr, 1187, "文字色(&F)");
-    m_pBackground = colorRow(g1, 2, nullptr, 1177, "背景色(&B)");
+    m_pText = colorRow(g1, 1, nullptr, IDC_TEXTCOLOR, "文字色(&F)");
+    m_pBackground = colorRow(g1, 2, nullptr, IDC_BACKCOLOR, "背景色(&B)");
     top->addWidget(whole);
 
     auto* parts = new QGroupBox(QString::fromUtf8("各部"), this);
     auto* g2 = new QGridLayout(parts);
-    QCheckBox* time = MakePrefCheck(this, 1144, "時刻を表示する(&T)");
-    m_pTime = colorRow(g2, 0, time, 1050, "色(&P)");
-    QCheckBox* nick = MakePrefCheck(this, 1106, "Nick色を指定(&N)");
-    m_pNick = colorRow(g2, 1, nick, 1108, "色(&K)");
+    QCheckBox* time = MakePrefCheck(this, IDC_USETIMESTAMP, "時刻を表示する(&T)");
+    m_pTime = colorRow(g2, 0, time, IDC_TIMECOLOR, "色(&P)");
+    QCheckBox* nick = MakePrefCheck(this, IDC_USENICKCOLOR, "Nick色を指定(&N)");
+    m_pNick = colorRow(g2, 1, nick, IDC_NICKCOLOR, "色(&K)");
     top->addWidget(parts);
 
     auto* kinds = new QGroupBox(QString::fromUtf8("メッセージ種別"), this);
     auto* g3 = new QGridLayout(kinds);
     m_pKindList = new QComboBox(this);
-    m_pKindList->setObjectName(QStringLiteral("1007"));
+    m_pKindList->setObjectName(QString::number(IDC_KINDS));
     for (const Kind& k : m_kinds)
         m_pKindList->addItem(QString::fromLatin1(k.name));
     g3->addWidget(MakePrefLabel(this, "メッセージ(&M)", m_pKindList), 0, 0);
     g3->addWidget(m_pKindList, 0, 1, 1, 2);
-    QCheckBox* kindUse = MakePrefCheck(this, 1182, "色を指定(&U)");
-    m_pKindColor = colorRow(g3, 1, kindUse, 1184, "色(&C)");
-    QCheckBox* system = MakePrefCheck(this, 1111, "システムメッセージ色を指定(&S)");
-    m_pDefault = colorRow(g3, 2, system, 1110, "色(&D)");
+    QCheckBox* kindUse = MakePrefCheck(this, IDC_KINDUSE, "色を指定(&U)");
+    m_pKindColor = colorRow(g3, 1, kindUse, IDC_KINDCOLOR, "色(&C)");
+    QCheckBox* system = MakePrefCheck(this, IDC_USEDEFAULTCOLOR, "システムメッセージ色を指定(&S)");
+    m_pDefault = colorRow(g3, 2, system, IDC_DEFAULTCOLOR, "色(&D)");
     top->addWidget(kinds);
     top->addStretch(1);
 
@@ -151,11 +151,11 @@ BOOL CPrefDisplayColor::OnSetActive()
 
 void CPrefDisplayColor::DoDataExchange(bool bSave)
 {
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1185), m_bUseWindowsColor);
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1144), m_bUseTimestamp);
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1106), m_bUseNickColor);
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1111), m_bUseDefaultColor);
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1182), m_bKindUse);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_USEWINDOWSCOLOR), m_bUseWindowsColor);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_USETIMESTAMP), m_bUseTimestamp);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_USENICKCOLOR), m_bUseNickColor);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_USEDEFAULTCOLOR), m_bUseDefaultColor);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_KINDUSE), m_bKindUse);
     DDX_Color(bSave, m_pText, m_crText);
     DDX_Color(bSave, m_pBackground, m_crBackground);
     DDX_Color(bSave, m_pTime, m_crTime);

@@ -17,12 +17,12 @@ CPrefJoinSwitch::CPrefJoinSwitch(QWidget* parent) : CPrefPage(178, "Join", paren
 
 void CPrefJoinSwitch::OnInitDialog()
 {
-    AddPageCheck(this, 1163, "ユーザ名とホスト名も表示する(&S)");
+    AddPageCheck(this, IDC_SHOWUSERHOST, "ユーザ名とホスト名も表示する(&S)");
 }
 
 void CPrefJoinSwitch::DoDataExchange(bool bSave)
 {
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1163), m_bShowUserHost);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_SHOWUSERHOST), m_bShowUserHost);
 }
 
 void CPrefJoinSwitch::LoadFrom(const CSetting* pSetting)
@@ -46,13 +46,13 @@ CPrefPrivmsgSwitch::CPrefPrivmsgSwitch(QWidget* parent) : CPrefPage(177, "Privms
 
 void CPrefPrivmsgSwitch::OnInitDialog()
 {
-    AddPageCheck(this, 1216, "バッファを自動的にアクティブにしない(&N)");
-    AddPageCheck(this, 1023, "個人宛てメッセージが届いたら音で通知する(&P)");
-    QCheckBox* useWave = AddPageCheck(this, 1024, "&WAVEファイルを使用する");
+    AddPageCheck(this, IDC_DONOTAUTOACTIVE, "バッファを自動的にアクティブにしない(&N)");
+    AddPageCheck(this, IDC_BEEP, "個人宛てメッセージが届いたら音で通知する(&P)");
+    QCheckBox* useWave = AddPageCheck(this, IDC_BEEPUSEWAVE, "&WAVEファイルを使用する");
     auto* path = new CDropEdit(this);
-    path->setObjectName(QStringLiteral("1160"));
-    QPushButton* browse = MakePrefButton(this, 1161, "参照(&B)...");
-    QPushButton* test = MakePrefButton(this, 1162, "テスト(&T)");
+    path->setObjectName(QString::number(IDC_WAVEFILE));
+    QPushButton* browse = MakePrefButton(this, IDC_BROWSEWAVE, "参照(&B)...");
+    QPushButton* test = MakePrefButton(this, IDC_TESTWAVE, "テスト(&T)");
     auto* row = new QHBoxLayout;
     row->addWidget(path, 1);
     row->addWidget(browse);
@@ -65,10 +65,10 @@ void CPrefPrivmsgSwitch::OnInitDialog()
 
 void CPrefPrivmsgSwitch::DoDataExchange(bool bSave)
 {
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1216), m_bDoNotAutoActive);
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1023), m_bBeep);
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1024), m_bBeepUseWave);
-    DDX_Text(bSave, FindControl<QLineEdit>(this, 1160), m_strWaveFilePath);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_DONOTAUTOACTIVE), m_bDoNotAutoActive);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_BEEP), m_bBeep);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_BEEPUSEWAVE), m_bBeepUseWave);
+    DDX_Text(bSave, FindControl<QLineEdit>(this, IDC_WAVEFILE), m_strWaveFilePath);
     if (!bSave)
         EnableWaveControls();
 }
@@ -76,7 +76,7 @@ void CPrefPrivmsgSwitch::DoDataExchange(bool bSave)
 void CPrefPrivmsgSwitch::EnableWaveControls()
 {
     const bool on = m_bBeepUseWave == 1;
-    for (int id : {1160, 1161, 1162})
+    for (int id : {IDC_WAVEFILE, IDC_BROWSEWAVE, IDC_TESTWAVE})
         if (QWidget* w = FindControl<QWidget>(this, id))
             w->setEnabled(on);
 }
@@ -132,12 +132,12 @@ CPrefInviteSwitch::CPrefInviteSwitch(QWidget* parent) : CPrefPage(175, "Invite",
 
 void CPrefInviteSwitch::OnInitDialog()
 {
-    AddPageCheck(this, 1158, "INVITEされたチャンネルに自動的にJOINする(&I)");
+    AddPageCheck(this, IDC_AUTOJOIN, "INVITEされたチャンネルに自動的にJOINする(&I)");
 }
 
 void CPrefInviteSwitch::DoDataExchange(bool bSave)
 {
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1158), m_bAutoJoin);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_AUTOJOIN), m_bAutoJoin);
 }
 
 void CPrefInviteSwitch::LoadFrom(const CSetting* pSetting)
@@ -160,12 +160,12 @@ CPrefModeSwitch::CPrefModeSwitch(QWidget* parent) : CPrefPage(176, "Mode", paren
 
 void CPrefModeSwitch::OnInitDialog()
 {
-    AddPageCheck(this, 1159, "チャンネルキーをタイトルバーに表示しない(&T)");
+    AddPageCheck(this, IDC_HIDEKEYWORD, "チャンネルキーをタイトルバーに表示しない(&T)");
 }
 
 void CPrefModeSwitch::DoDataExchange(bool bSave)
 {
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1159), m_bHideKeyword);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_HIDEKEYWORD), m_bHideKeyword);
 }
 
 void CPrefModeSwitch::LoadFrom(const CSetting* pSetting)
@@ -188,21 +188,22 @@ CPrefConnectSwitch::CPrefConnectSwitch(QWidget* parent) : CPrefPage(179, Utf8ToS
 
 void CPrefConnectSwitch::OnInitDialog()
 {
-    AddPageCheck(this, 1164, "自動再接続する(&R)");
-    AddPageCheck(this, 1165, "フラッドプロテクションを利用する(&F)");
-    AddPageCheck(this, 1166, "接続が切れたときにバッファを消さない(&E)");
-    AddPageCheck(this, 1202, "Nick使用不可時他候補を自動選択する(&N)");
-    AddPageRadio(this, 1206, "末尾の数字を増やす");
-    AddPageRadio(this, 1201, "末尾に _ を追加する");
+    AddPageCheck(this, IDC_AUTORECONNECT, "自動再接続する(&R)");
+    AddPageCheck(this, IDC_FLOODPROTECTION, "フラッドプロテクションを利用する(&F)");
+    AddPageCheck(this, IDC_KEEPBUFFER, "接続が切れたときにバッファを消さない(&E)");
+    AddPageCheck(this, IDC_AUTONICKSELECT, "Nick使用不可時他候補を自動選択する(&N)");
+    AddPageRadio(this, IDC_NICKRAISENUMBER, "末尾の数字を増やす");
+    AddPageRadio(this, IDC_NICKAPPEND, "末尾に _ を追加する");
 }
 
 void CPrefConnectSwitch::DoDataExchange(bool bSave)
 {
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1164), m_bAutoReconnect);
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1165), m_bUseFloodProtection);
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1166), m_bDontRemoveBufferOnClose);
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1202), m_bUseAutoNickSelect);
-    DDX_Radio(bSave, {FindControl<QRadioButton>(this, 1206), FindControl<QRadioButton>(this, 1201)},
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_AUTORECONNECT), m_bAutoReconnect);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_FLOODPROTECTION), m_bUseFloodProtection);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_KEEPBUFFER), m_bDontRemoveBufferOnClose);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_AUTONICKSELECT), m_bUseAutoNickSelect);
+    DDX_Radio(bSave,
+              {FindControl<QRadioButton>(this, IDC_NICKRAISENUMBER), FindControl<QRadioButton>(this, IDC_NICKAPPEND)},
               m_nNickSelectSchema);
 }
 
@@ -237,14 +238,14 @@ CPrefExitSwitch::CPrefExitSwitch(QWidget* parent) : CPrefPage(240, Utf8ToSjis("�
 
 void CPrefExitSwitch::OnInitDialog()
 {
-    AddPageCheck(this, 1191, "終了確認ダイアログを表示しない(&E)");
-    AddPageCheck(this, 1192, "キーワード確認ダイアログを表示しない(&K)");
+    AddPageCheck(this, IDC_HIDECONFIRMEXIT, "終了確認ダイアログを表示しない(&E)");
+    AddPageCheck(this, IDC_HIDEKEYWORDCONTEXT, "キーワード確認ダイアログを表示しない(&K)");
 }
 
 void CPrefExitSwitch::DoDataExchange(bool bSave)
 {
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1191), m_bHideConfirmExitDialog);
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1192), m_bHideKeywordContextDialog);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_HIDECONFIRMEXIT), m_bHideConfirmExitDialog);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_HIDEKEYWORDCONTEXT), m_bHideKeywordContextDialog);
 }
 
 void CPrefExitSwitch::LoadFrom(const CSetting* pSetting)
@@ -270,18 +271,18 @@ CPrefDCCSwitch::CPrefDCCSwitch(QWidget* parent) : CPrefPage(262, "DCC", parent) 
 
 void CPrefDCCSwitch::OnInitDialog()
 {
-    AddPageCheck(this, 1236, "DCC CHATを無視する(&C)");
-    AddPageCheck(this, 1237, "DCC SENDを無視する(&S)");
-    AddPageCheck(this, 1240, "DCC RESUME受信を使用する(&R)");
-    AddPageCheck(this, 1241, "DCC自動無視機構を使用する(&U)");
+    AddPageCheck(this, IDC_IGNORECHAT, "DCC CHATを無視する(&C)");
+    AddPageCheck(this, IDC_IGNORESEND, "DCC SENDを無視する(&S)");
+    AddPageCheck(this, IDC_USERESUME, "DCC RESUME受信を使用する(&R)");
+    AddPageCheck(this, IDC_AUTOIGNORE, "DCC自動無視機構を使用する(&U)");
 }
 
 void CPrefDCCSwitch::DoDataExchange(bool bSave)
 {
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1236), m_bIgnoreChat);
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1237), m_bIgnoreSend);
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1240), m_bUseResume);
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1241), m_bUseAutoIgnore);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_IGNORECHAT), m_bIgnoreChat);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_IGNORESEND), m_bIgnoreSend);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_USERESUME), m_bUseResume);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_AUTOIGNORE), m_bUseAutoIgnore);
 }
 
 void CPrefDCCSwitch::LoadFrom(const CSetting* pSetting)

@@ -2,8 +2,8 @@
 // INVITE, MODE, connection events, exit and DCC requests.
 #pragma once
 
-#include "prefs/sheet/prefpage.h"
 #include "prefs/pages/prefwavefile.h"
+#include "prefs/sheet/prefpage.h"
 
 class CSettingList;
 class CSoundSink;
@@ -12,6 +12,9 @@ class CPrefJoinSwitch : public CPrefPage
 {
     Q_OBJECT
 public:
+    // Each control's objectName.
+    enum ControlId : int { IDC_SHOWUSERHOST = 1163 };
+
     explicit CPrefJoinSwitch(QWidget* parent = nullptr);
     void LoadFrom(const CSetting* pSetting) override;
     void SaveTo(CSetting* pSetting) const override;
@@ -27,6 +30,15 @@ class CPrefPrivmsgSwitch : public CPrefPage
 {
     Q_OBJECT
 public:
+    enum ControlId : int {
+        IDC_DONOTAUTOACTIVE = 1216,
+        IDC_BEEP = 1023,
+        IDC_BEEPUSEWAVE = 1024,
+        IDC_WAVEFILE = 1160,
+        IDC_BROWSEWAVE = 1161,
+        IDC_TESTWAVE = 1162,
+    };
+
     explicit CPrefPrivmsgSwitch(QWidget* parent = nullptr);
     void LoadFrom(const CSetting* pSetting) override;
     void SaveTo(CSetting* pSetting) const override;
@@ -54,6 +66,8 @@ class CPrefInviteSwitch : public CPrefPage
 {
     Q_OBJECT
 public:
+    enum ControlId : int { IDC_AUTOJOIN = 1158 };
+
     explicit CPrefInviteSwitch(QWidget* parent = nullptr);
     void LoadFrom(const CSetting* pSetting) override;
     void SaveTo(CSetting* pSetting) const override;
@@ -69,6 +83,8 @@ class CPrefModeSwitch : public CPrefPage
 {
     Q_OBJECT
 public:
+    enum ControlId : int { IDC_HIDEKEYWORD = 1159 };
+
     explicit CPrefModeSwitch(QWidget* parent = nullptr);
     void LoadFrom(const CSetting* pSetting) override;
     void SaveTo(CSetting* pSetting) const override;
@@ -84,6 +100,15 @@ class CPrefConnectSwitch : public CPrefPage
 {
     Q_OBJECT
 public:
+    enum ControlId : int {
+        IDC_AUTORECONNECT = 1164,
+        IDC_FLOODPROTECTION = 1165,
+        IDC_KEEPBUFFER = 1166,
+        IDC_AUTONICKSELECT = 1202,
+        IDC_NICKRAISENUMBER = 1206,
+        IDC_NICKAPPEND = 1201,
+    };
+
     explicit CPrefConnectSwitch(QWidget* parent = nullptr);
     void LoadFrom(const CSetting* pSetting) override;
     void SaveTo(CSetting* pSetting) const override;
@@ -103,6 +128,8 @@ class CPrefExitSwitch : public CPrefPage
 {
     Q_OBJECT
 public:
+    enum ControlId : int { IDC_HIDECONFIRMEXIT = 1191, IDC_HIDEKEYWORDCONTEXT = 1192 };
+
     explicit CPrefExitSwitch(QWidget* parent = nullptr);
     void LoadFrom(const CSetting* pSetting) override;
     void SaveTo(CSetting* pSetting) const override;
@@ -121,6 +148,13 @@ class CPrefDCCSwitch : public CPrefPage
 {
     Q_OBJECT
 public:
+    enum ControlId : int {
+        IDC_IGNORECHAT = 1236,
+        IDC_IGNORESEND = 1237,
+        IDC_USERESUME = 1240,
+        IDC_AUTOIGNORE = 1241,
+    };
+
     explicit CPrefDCCSwitch(QWidget* parent = nullptr);
     void LoadFrom(const CSetting* pSetting) override;
     void SaveTo(CSetting* pSetting) const override;

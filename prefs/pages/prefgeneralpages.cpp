@@ -109,8 +109,8 @@ void CPrefUser::CreateControls()
 {
     auto* grid = new QGridLayout(this);
     const struct { int id; const char* label; } rows[] = {
-        {1012, "ユーザーの名前(&U)"}, {1011, "e-mailアドレス(&A)"},
-        {1141, "ユーザー情報(&I)"}, {1142, "デフォルトQUITメッセージ(&Q)"}};
+        {IDC_REALNAME, "ユーザーの名前(&U)"}, {IDC_UID, "e-mailアドレス(&A)"},
+        {IDC_USERINFO, "ユーザー情報(&I)"}, {IDC_QUITMESSAGE, "デフォルトQUITメッセージ(&Q)"}};
     int r = 0;
     for (const auto& row : rows) {
         QLineEdit* e = MakePrefEdit(this, row.id);
@@ -122,10 +122,10 @@ void CPrefUser::CreateControls()
 
 void CPrefUser::DoDataExchange(bool bSave)
 {
-    DDX_Text(bSave, FindControl<QLineEdit>(this, 1012), m_strRealName);
-    DDX_Text(bSave, FindControl<QLineEdit>(this, 1011), m_strUID);
-    DDX_Text(bSave, FindControl<QLineEdit>(this, 1141), m_strUserInfo);
-    DDX_Text(bSave, FindControl<QLineEdit>(this, 1142), m_strQuitMessage);
+    DDX_Text(bSave, FindControl<QLineEdit>(this, IDC_REALNAME), m_strRealName);
+    DDX_Text(bSave, FindControl<QLineEdit>(this, IDC_UID), m_strUID);
+    DDX_Text(bSave, FindControl<QLineEdit>(this, IDC_USERINFO), m_strUserInfo);
+    DDX_Text(bSave, FindControl<QLineEdit>(this, IDC_QUITMESSAGE), m_strQuitMessage);
 }
 
 void CPrefUser::LoadFrom(const CSetting* p)
@@ -163,22 +163,22 @@ void CPrefBrowser::CreateControls()
     QGroupBox* browsers = MakePrefGroup(this, "ブラウザの選択(&B)", &box);
     const char* names[] = {"起動しているものを使用", "Netscape", "Internet Explorer"};
     for (int i = 0; i < 3; ++i)
-        box->addWidget(m_pBrowser[i] = MakePrefRadio(browsers, 1188 + i, names[i]));
+        box->addWidget(m_pBrowser[i] = MakePrefRadio(browsers, IDC_RUNNINGBROWSER + i, names[i]));
     top->addWidget(browsers);
 
     QGroupBox* modes = MakePrefGroup(this, "Pageを開く時の処理", &box);
-    box->addWidget(m_pMode[0] = MakePrefRadio(modes, 1005, "Windowsの設定を使用(&W)"));
-    box->addWidget(m_pMode[1] = MakePrefRadio(modes, 1006, "新規ウインドウに開く(&N)"));
-    box->addWidget(m_pMode[2] = MakePrefRadio(modes, 1217, "現在のウインドウに開く(&C)"));
+    box->addWidget(m_pMode[0] = MakePrefRadio(modes, IDC_OPENDEFAULT, "Windowsの設定を使用(&W)"));
+    box->addWidget(m_pMode[1] = MakePrefRadio(modes, IDC_OPENNEWWINDOW, "新規ウインドウに開く(&N)"));
+    box->addWidget(m_pMode[2] = MakePrefRadio(modes, IDC_OPENCURRENT, "現在のウインドウに開く(&C)"));
     top->addWidget(modes);
 
-    m_pPath = MakePrefEdit(this, 1001);
-    m_pBrowse = MakePrefButton(this, 1000, "参照...");
+    m_pPath = MakePrefEdit(this, IDC_PATH);
+    m_pBrowse = MakePrefButton(this, IDC_BROWSE, "参照...");
     top->addWidget(MakePrefLabel(this, "起動するブラウザの実行形式(&E)", m_pPath));
     top->addLayout(Row(m_pPath, m_pBrowse));
-    top->addWidget(m_pIgnoreOwn = MakePrefCheck(this, 1142, "自分の発言中のURLは抽出しない(&U)"));
-    top->addWidget(m_pAutoOpen = MakePrefCheck(this, 1025, "自動的にページを開く(&O)"));
-    top->addWidget(m_pNotOpenPriv = MakePrefCheck(this, 1209, "一対一会話中のURLは自動的に開かない(&P)"));
+    top->addWidget(m_pIgnoreOwn = MakePrefCheck(this, IDC_IGNOREOWNURL, "自分の発言中のURLは抽出しない(&U)"));
+    top->addWidget(m_pAutoOpen = MakePrefCheck(this, IDC_AUTOOPEN, "自動的にページを開く(&O)"));
+    top->addWidget(m_pNotOpenPriv = MakePrefCheck(this, IDC_NOTOPENPRIVURL, "一対一会話中のURLは自動的に開かない(&P)"));
     top->addStretch(1);
 
     connect(m_pBrowse, &QPushButton::clicked, this, [this] { OnBrowse(); });
@@ -275,12 +275,12 @@ CPrefTelephony::CPrefTelephony(QWidget* parent) : CPrefPage(205, Utf8ToSjis("Tel
 void CPrefTelephony::CreateControls()
 {
     auto* top = new QVBoxLayout(this);
-    m_pKind[0] = MakePrefRadio(this, 1188, "&Internet Phoneの実行形式");
-    m_pIPhone = MakePrefEdit(this, 1131);
-    QPushButton* b1 = MakePrefButton(this, 1132, "参照(&B)...");
-    m_pKind[1] = MakePrefRadio(this, 1189, "&NetMeetingの実行形式");
-    m_pNMeeting = MakePrefEdit(this, 1133);
-    QPushButton* b2 = MakePrefButton(this, 1134, "参照(&R)...");
+    m_pKind[0] = MakePrefRadio(this, IDC_IPHONE, "&Internet Phoneの実行形式");
+    m_pIPhone = MakePrefEdit(this, IDC_IPHONEPATH);
+    QPushButton* b1 = MakePrefButton(this, IDC_BROWSEIPHONE, "参照(&B)...");
+    m_pKind[1] = MakePrefRadio(this, IDC_NETMEETING, "&NetMeetingの実行形式");
+    m_pNMeeting = MakePrefEdit(this, IDC_NMEETINGPATH);
+    QPushButton* b2 = MakePrefButton(this, IDC_BROWSENMEETING, "参照(&R)...");
     top->addWidget(m_pKind[0]);
     top->addLayout(Row(m_pIPhone, b1));
     top->addWidget(m_pKind[1]);
@@ -351,16 +351,16 @@ void CPrefSystem::CreateControls()
     auto* top = new QVBoxLayout(this);
     QBoxLayout* box = nullptr;
     QGroupBox* buffer = MakePrefGroup(this, "バッファサイズ", &box);
-    const struct { int id; const char* label; } rows[] = {{1031, "最大(&M)"}, {1032, "削除後(&T)"}};
+    const struct { int id; const char* label; } rows[] = {{IDC_MAXBUFFER, "最大(&M)"}, {IDC_THRESHOLDBUFFER, "削除後(&T)"}};
     for (int i = 0; i < 2; ++i) {
         m_pNumbers[i] = MakePrefEdit(buffer, rows[i].id);
         box->addLayout(Row(MakePrefLabel(buffer, rows[i].label, m_pNumbers[i]), m_pNumbers[i],
                            MakePrefLabel(buffer, "byte(s)")));
     }
     top->addWidget(buffer);
-    m_pNumbers[2] = MakePrefEdit(this, 1038);
+    m_pNumbers[2] = MakePrefEdit(this, IDC_MAXHISTORY);
     top->addLayout(Row(MakePrefLabel(this, "ヒストリの数(&H)", m_pNumbers[2]), m_pNumbers[2]));
-    top->addWidget(MakePrefCheck(this, 1186, "ペースト時に確認ダイアログを表示する(&P)"));
+    top->addWidget(MakePrefCheck(this, IDC_PASTECONFIRM, "ペースト時に確認ダイアログを表示する(&P)"));
     top->addStretch(1);
 }
 
@@ -378,7 +378,7 @@ void CPrefSystem::DoDataExchange(bool bSave)
             m_pBadNumber = m_pNumbers[i];
         }
     }
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1186), m_bPasteConfirm);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_PASTECONFIRM), m_bPasteConfirm);
 }
 
 BOOL CPrefSystem::OnKillActive()
@@ -445,28 +445,28 @@ void CPrefLogs::CreateControls()
         connect(b, &QPushButton::clicked, this, handler);
     };
     QGroupBox* channel = MakePrefGroup(this, "チャンネルログ", &box);
-    box->addWidget(MakePrefCheck(channel, 1074, "自動的に保存する(&S)"));
-    box->addWidget(MakePrefCheck(channel, 1076, "コンソールのログを保存する(&C)"));
-    folderRow(channel, box, 1059, "保存ディレクトリ(&D)", 1060, "参照(&F)...", &CPrefLogs::OnBrowseChannelLogs);
+    box->addWidget(MakePrefCheck(channel, IDC_CHANNELLOG, "自動的に保存する(&S)"));
+    box->addWidget(MakePrefCheck(channel, IDC_CONSOLELOG, "コンソールのログを保存する(&C)"));
+    folderRow(channel, box, IDC_CHANNELDIR, "保存ディレクトリ(&D)", IDC_BROWSECHANNELDIR, "参照(&F)...", &CPrefLogs::OnBrowseChannelLogs);
     top->addWidget(channel);
     QGroupBox* url = MakePrefGroup(this, "URLログ保存ディレクトリ", &box);
-    box->addWidget(MakePrefCheck(url, 1075, "自動的に保存する(&L)"));
-    folderRow(url, box, 1061, "保存ディレクトリ(&U)", 1062, "参照(&B)...", &CPrefLogs::OnBrowseUrlLogs);
+    box->addWidget(MakePrefCheck(url, IDC_URLLOG, "自動的に保存する(&L)"));
+    folderRow(url, box, IDC_URLDIR, "保存ディレクトリ(&U)", IDC_BROWSEURLDIR, "参照(&B)...", &CPrefLogs::OnBrowseUrlLogs);
     top->addWidget(url);
     QGroupBox* dcc = MakePrefGroup(this, "ファイル受信", &box);
-    folderRow(dcc, box, 1063, "ファイル受信ディレクトリ(&R)", 1064, "参照(&H)...", &CPrefLogs::OnBrowseReceiveDir);
+    folderRow(dcc, box, IDC_RECEIVEDIR, "ファイル受信ディレクトリ(&R)", IDC_BROWSERECEIVEDIR, "参照(&H)...", &CPrefLogs::OnBrowseReceiveDir);
     top->addWidget(dcc);
     top->addStretch(1);
 }
 
 void CPrefLogs::DoDataExchange(bool bSave)
 {
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1074), m_bChannel);
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1076), m_bConsole);
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1075), m_bURL);
-    DDX_Text(bSave, FindControl<QLineEdit>(this, 1059), m_strChannelDir);
-    DDX_Text(bSave, FindControl<QLineEdit>(this, 1061), m_strURLDir);
-    DDX_Text(bSave, FindControl<QLineEdit>(this, 1063), m_strDCCDir);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_CHANNELLOG), m_bChannel);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_CONSOLELOG), m_bConsole);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_URLLOG), m_bURL);
+    DDX_Text(bSave, FindControl<QLineEdit>(this, IDC_CHANNELDIR), m_strChannelDir);
+    DDX_Text(bSave, FindControl<QLineEdit>(this, IDC_URLDIR), m_strURLDir);
+    DDX_Text(bSave, FindControl<QLineEdit>(this, IDC_RECEIVEDIR), m_strDCCDir);
 }
 
 void CPrefLogs::BrowseInto(std::string& folder)

@@ -15,6 +15,9 @@ class CPrefUser : public CPrefPage
 {
     Q_OBJECT
 public:
+    // Each control's objectName.
+    enum ControlId : int { IDC_REALNAME = 1012, IDC_UID = 1011, IDC_USERINFO = 1141, IDC_QUITMESSAGE = 1142 };
+
     explicit CPrefUser(QWidget* parent = nullptr);
     void LoadFrom(const CSetting* pSetting) override;
     void SaveTo(CSetting* pSetting) const override;
@@ -32,6 +35,20 @@ class CPrefBrowser : public CPrefPage
 {
     Q_OBJECT
 public:
+    enum ControlId : int {
+        IDC_RUNNINGBROWSER = 1188,
+        IDC_NETSCAPE = 1189,
+        IDC_EXPLORER = 1190,
+        IDC_OPENDEFAULT = 1005,
+        IDC_OPENNEWWINDOW = 1006,
+        IDC_OPENCURRENT = 1217,
+        IDC_PATH = 1001,
+        IDC_BROWSE = 1000,
+        IDC_IGNOREOWNURL = 1142,
+        IDC_AUTOOPEN = 1025,
+        IDC_NOTOPENPRIVURL = 1209,
+    };
+
     explicit CPrefBrowser(QWidget* parent = nullptr);
     void LoadFrom(const CSetting* pSetting) override;
     void SaveTo(CSetting* pSetting) const override;
@@ -41,7 +58,7 @@ public:
     void OnOpenModeChanged();
 
     int m_nBrowser = 0;
-    int m_nOpenMode = 2;  // 0 the system's choice (1005), 1 new window (1006), 2 current window (1217)
+    int m_nOpenMode = 2;  // 0 IDC_OPENDEFAULT (the system's choice), 1 IDC_OPENNEWWINDOW, 2 IDC_OPENCURRENT
     std::string m_strBrowserPath;
     int m_bIgnoreOwnURL = 0, m_bAutoOpen = 0, m_bNotOpenPrivURL = 0;
 
@@ -66,6 +83,15 @@ class CPrefTelephony : public CPrefPage
 {
     Q_OBJECT
 public:
+    enum ControlId : int {
+        IDC_IPHONE = 1188,
+        IDC_IPHONEPATH = 1131,
+        IDC_BROWSEIPHONE = 1132,
+        IDC_NETMEETING = 1189,
+        IDC_NMEETINGPATH = 1133,
+        IDC_BROWSENMEETING = 1134,
+    };
+
     explicit CPrefTelephony(QWidget* parent = nullptr);
     void LoadFrom(const CSetting* pSetting) override;
     void SaveTo(CSetting* pSetting) const override;
@@ -90,6 +116,13 @@ class CPrefSystem : public CPrefPage
 {
     Q_OBJECT
 public:
+    enum ControlId : int {
+        IDC_MAXBUFFER = 1031,
+        IDC_THRESHOLDBUFFER = 1032,
+        IDC_MAXHISTORY = 1038,
+        IDC_PASTECONFIRM = 1186,
+    };
+
     explicit CPrefSystem(QWidget* parent = nullptr);
     void LoadFrom(const CSetting* pSetting) override;
     void SaveTo(CSetting* pSetting) const override;
@@ -126,6 +159,18 @@ class CPrefLogs : public CPrefPage
 {
     Q_OBJECT
 public:
+    enum ControlId : int {
+        IDC_CHANNELLOG = 1074,
+        IDC_CONSOLELOG = 1076,
+        IDC_URLLOG = 1075,
+        IDC_CHANNELDIR = 1059,
+        IDC_BROWSECHANNELDIR = 1060,
+        IDC_URLDIR = 1061,
+        IDC_BROWSEURLDIR = 1062,
+        IDC_RECEIVEDIR = 1063,
+        IDC_BROWSERECEIVEDIR = 1064,
+    };
+
     explicit CPrefLogs(QWidget* parent = nullptr);
     void LoadFrom(const CSetting* pSetting) override;
     void SaveTo(CSetting* pSetting) const override;

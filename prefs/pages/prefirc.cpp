@@ -11,7 +11,7 @@ CPrefIRC::CPrefIRC(CSettingList* pList, QWidget* parent)
 
 void CPrefIRC::OnInitDialog()
 {
-    m_fields.CreateControls(this, 1218);
+    m_fields.CreateControls(this, IDC_SERVERGROUP);
     m_fields.FillServerGroupCombo();
 }
 

@@ -12,6 +12,9 @@ class CPrefIRC : public CPrefPage
 {
     Q_OBJECT
 public:
+    // Each control's objectName.
+    enum ControlId : int { IDC_SERVERGROUP = 1218 };
+
     explicit CPrefIRC(CSettingList* pList = nullptr, QWidget* parent = nullptr);
 
     void LoadFrom(const CSetting* pSetting) override;

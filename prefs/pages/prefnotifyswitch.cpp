@@ -25,13 +25,13 @@ CNotifyEntryDlg::CNotifyEntryDlg(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("183"));
     setWindowTitle(QStringLiteral("NOTIFY"));
     auto* nick = new QLineEdit(this);
-    nick->setObjectName(QStringLiteral("1096"));
+    nick->setObjectName(QString::number(IDC_NICK));
     auto* whois = new QCheckBox(QString::fromUtf8("WHOISを実行する(&W)"), this);
-    whois->setObjectName(QStringLiteral("1173"));
+    whois->setObjectName(QString::number(IDC_EXECWHOIS));
     auto* wave = new CDropEdit(this);
-    wave->setObjectName(QStringLiteral("1174"));
-    QPushButton* browse = MakePrefButton(this, 1175, "参照(&B)...");
-    QPushButton* test = MakePrefButton(this, 1176, "テスト(&T)");
+    wave->setObjectName(QString::number(IDC_WAVEFILE));
+    QPushButton* browse = MakePrefButton(this, IDC_BROWSEWAVE, "参照(&B)...");
+    QPushButton* test = MakePrefButton(this, IDC_TESTWAVE, "テスト(&T)");
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("1"));
     ok->setDefault(true);
@@ -63,9 +63,9 @@ CNotifyEntryDlg::CNotifyEntryDlg(QWidget* parent) : QDialog(parent)
 
 void CNotifyEntryDlg::UpdateData(bool bSave)
 {
-    DDX_Text(bSave, FindControl<QLineEdit>(this, 1096), m_strNick);
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1173), m_bExecWhois);
-    DDX_Text(bSave, FindControl<QLineEdit>(this, 1174), m_strWaveFile);
+    DDX_Text(bSave, FindControl<QLineEdit>(this, IDC_NICK), m_strNick);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_EXECWHOIS), m_bExecWhois);
+    DDX_Text(bSave, FindControl<QLineEdit>(this, IDC_WAVEFILE), m_strWaveFile);
 }
 
 int CNotifyEntryDlg::DoModal()
@@ -107,15 +107,15 @@ CPrefNotifySwitch::CPrefNotifySwitch(QWidget* parent) : CPrefPage(182, "NOTIFY",
 void CPrefNotifySwitch::OnInitDialog()
 {
     auto* use = new QCheckBox(QString::fromUtf8("NOTIFY機能を使う(&N)"), this);
-    use->setObjectName(QStringLiteral("1167"));
+    use->setObjectName(QString::number(IDC_USENOTIFY));
     auto* interval = new QLineEdit(this);
-    interval->setObjectName(QStringLiteral("1169"));
+    interval->setObjectName(QString::number(IDC_INTERVAL));
     auto* list = new QListWidget(this);
-    list->setObjectName(QStringLiteral("1168"));
+    list->setObjectName(QString::number(IDC_LIST));
     list->setSortingEnabled(true);
-    QPushButton* add = MakePrefButton(this, 1170, "追加(&A)...");
-    QPushButton* edit = MakePrefButton(this, 1171, "編集(&E)...");
-    QPushButton* del = MakePrefButton(this, 1172, "削除(&D)");
+    QPushButton* add = MakePrefButton(this, IDC_ADD, "追加(&A)...");
+    QPushButton* edit = MakePrefButton(this, IDC_EDIT, "編集(&E)...");
+    QPushButton* del = MakePrefButton(this, IDC_DELETE, "削除(&D)");
 
     auto* box = new QVBoxLayout(this);
     box->addWidget(use);
@@ -147,15 +147,15 @@ void CPrefNotifySwitch::OnInitDialog()
 
 void CPrefNotifySwitch::DoDataExchange(bool bSave)
 {
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1167), m_notify.bUseNotify);
-    DDX_Text(bSave, FindControl<QLineEdit>(this, 1169), m_strInterval);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_USENOTIFY), m_notify.bUseNotify);
+    DDX_Text(bSave, FindControl<QLineEdit>(this, IDC_INTERVAL), m_strInterval);
     if (!bSave)
         FillList();
 }
 
 QListWidget* CPrefNotifySwitch::List() const
 {
-    return FindControl<QListWidget>(this, 1168);
+    return FindControl<QListWidget>(this, IDC_LIST);
 }
 
 void CPrefNotifySwitch::FillList()
@@ -173,7 +173,7 @@ void CPrefNotifySwitch::UpdateButtons()
 {
     QListWidget* list = List();
     const bool selected = list && list->currentItem() && list->currentItem()->isSelected();
-    for (int id : {1171, 1172})
+    for (int id : {IDC_EDIT, IDC_DELETE})
         if (QWidget* w = FindControl<QWidget>(this, id))
             w->setEnabled(selected);
 }
@@ -206,7 +206,7 @@ BOOL CPrefNotifySwitch::OnKillActive()
     const int seconds = ParseDecimal(m_strInterval);
     if (seconds <= 0 || seconds > INT_MAX / 1000) {
         MessageBox(IDS_ENTER_POSITIVE);
-        if (auto* edit = FindControl<QLineEdit>(this, 1169)) {
+        if (auto* edit = FindControl<QLineEdit>(this, IDC_INTERVAL)) {
             edit->selectAll();
             edit->setFocus();
         }

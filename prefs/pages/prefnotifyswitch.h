@@ -4,8 +4,8 @@
 
 #include <QDialog>
 
-#include "prefs/sheet/prefpage.h"
 #include "prefs/pages/prefwavefile.h"
+#include "prefs/sheet/prefpage.h"
 #include "settings/notifylist.h"
 
 class QListWidget;
@@ -18,6 +18,15 @@ class CNotifyEntryDlg : public QDialog
 {
     Q_OBJECT
 public:
+    // Each control's objectName.
+    enum ControlId : int {
+        IDC_NICK = 1096,
+        IDC_EXECWHOIS = 1173,
+        IDC_WAVEFILE = 1174,
+        IDC_BROWSEWAVE = 1175,
+        IDC_TESTWAVE = 1176,
+    };
+
     explicit CNotifyEntryDlg(QWidget* parent = nullptr);
 
     // Set before DoModal, read after IDOK.
@@ -43,6 +52,15 @@ class CPrefNotifySwitch : public CPrefPage
 {
     Q_OBJECT
 public:
+    enum ControlId : int {
+        IDC_USENOTIFY = 1167,
+        IDC_LIST = 1168,
+        IDC_INTERVAL = 1169,
+        IDC_ADD = 1170,
+        IDC_EDIT = 1171,
+        IDC_DELETE = 1172,
+    };
+
     explicit CPrefNotifySwitch(QWidget* parent = nullptr);
     void LoadFrom(const CSetting* pSetting) override;
     void SaveTo(CSetting* pSetting) const override;

@@ -24,12 +24,12 @@ void CPrefPopupPage::CreateControls()
 {
     auto* top = new QVBoxLayout(this);
     if (m_pszDoubleClickLabel) {
-        m_pDoubleClick = MakePrefEdit(this, 1112);
+        m_pDoubleClick = MakePrefEdit(this, IDC_DOUBLECLICK);
         top->addWidget(MakePrefLabel(this, m_pszDoubleClickLabel, m_pDoubleClick));
         top->addWidget(m_pDoubleClick);
     }
     m_pText = new QPlainTextEdit(this);
-    m_pText->setObjectName(QStringLiteral("1015"));
+    m_pText->setObjectName(QString::number(IDC_TEXT));
     m_pText->setTabChangesFocus(true);
     m_pText->setLineWrapMode(QPlainTextEdit::NoWrap);
     if (m_pszDoubleClickLabel)

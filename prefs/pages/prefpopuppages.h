@@ -14,16 +14,19 @@ class CPrefPopupPage : public CPrefPage
 {
     Q_OBJECT
 public:
+    // Each control's objectName.
+    enum ControlId : int { IDC_TEXT = 1015, IDC_DOUBLECLICK = 1112 };
+
     void OnKillfocusText();
     void OnSetfocusText();
 
-    std::string m_strText;         // edit 1015
-    std::string m_strDoubleClick;  // edit 1112 (not on the main window page)
+    std::string m_strText;         // edit IDC_TEXT
+    std::string m_strDoubleClick;  // edit IDC_DOUBLECLICK (not on the main window page)
     int m_nSelStart = 0;
     int m_nSelEnd = 0;
 
 protected:
-    // doubleClickLabel: the label of edit 1112, null for a page without it.
+    // doubleClickLabel: the label of edit IDC_DOUBLECLICK, null for a page without it.
     CPrefPopupPage(UINT nIDTemplate, const char* caption, const char* doubleClickLabel, QWidget* parent);
     void DoDataExchange(bool bSave) override;
     bool eventFilter(QObject* obj, QEvent* e) override;

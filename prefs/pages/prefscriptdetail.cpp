@@ -21,12 +21,12 @@ CPrefScriptDetail::CPrefScriptDetail(QWidget* parent) : CPrefPage(249, Utf8ToSji
 
 void CPrefScriptDetail::OnInitDialog()
 {
-    AddPageCheck(this, 1211, "共通スクリプトを先に初期化する(&G)");
+    AddPageCheck(this, IDC_INITGLOBAL, "共通スクリプトを先に初期化する(&G)");
 }
 
 void CPrefScriptDetail::DoDataExchange(bool bSave)
 {
-    DDX_Check(bSave, FindControl<QCheckBox>(this, 1211), m_bInitGlobal);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_INITGLOBAL), m_bInitGlobal);
 }
 
 void CPrefScriptDetail::LoadFrom(const CSetting* pSetting)
@@ -65,17 +65,17 @@ CPrefScriptHttpFile::CPrefScriptHttpFile(QWidget* parent) : CPrefPage(250, Utf8T
 
 CExtentListBox* CPrefScriptHttpFile::List() const
 {
-    return FindControl<CExtentListBox>(this, 1211);
+    return FindControl<CExtentListBox>(this, IDC_LIST);
 }
 
 void CPrefScriptHttpFile::OnInitDialog()
 {
     auto* list = new CExtentListBox(this);
-    list->setObjectName(QStringLiteral("1211"));
+    list->setObjectName(QString::number(IDC_LIST));
     list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QPushButton* add = MakePrefButton(this, 1100, "追加(&A)");
-    QPushButton* del = MakePrefButton(this, 1098, "削除(&D)");
+    QPushButton* add = MakePrefButton(this, IDC_ADD, "追加(&A)");
+    QPushButton* del = MakePrefButton(this, IDC_DELETE, "削除(&D)");
     auto* box = PageLayout(this);
     auto* label = new QLabel(QString::fromUtf8("ファイルリスト"), this);
     label->setBuddy(list);

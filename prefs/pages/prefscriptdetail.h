@@ -15,6 +15,9 @@ class CPrefScriptDetail : public CPrefPage
 {
     Q_OBJECT
 public:
+    // Each control's objectName.
+    enum ControlId : int { IDC_INITGLOBAL = 1211 };
+
     explicit CPrefScriptDetail(QWidget* parent = nullptr);
     void LoadFrom(const CSetting* pSetting) override;
     void SaveTo(CSetting* pSetting) const override;
@@ -46,6 +49,8 @@ class CPrefScriptHttpFile : public CPrefPage
 {
     Q_OBJECT
 public:
+    enum ControlId : int { IDC_LIST = 1211, IDC_ADD = 1100, IDC_DELETE = 1098 };
+
     explicit CPrefScriptHttpFile(QWidget* parent = nullptr);
     void LoadFrom(const CSetting* pSetting) override;
     void SaveTo(CSetting* pSetting) const override;

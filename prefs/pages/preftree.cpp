@@ -121,12 +121,12 @@ CPrefOthers::CPrefOthers(QWidget* parent) : CPrefPage(194, Utf8ToSjis("その他
 {
     auto* box = new QVBoxLayout(this);
     m_pTree = new QTreeWidget(this);
-    m_pTree->setObjectName(QStringLiteral("1190"));
+    m_pTree->setObjectName(QString::number(IDC_TREE));
     m_pTree->setHeaderHidden(true);
     m_pTree->installEventFilter(this);
     box->addWidget(m_pTree, 1);
     m_pOpen = new QPushButton(QString::fromUtf8("開く(&O)"), this);
-    m_pOpen->setObjectName(QStringLiteral("1177"));
+    m_pOpen->setObjectName(QString::number(IDC_OPEN));
     box->addWidget(m_pOpen, 0, Qt::AlignRight);
     connect(m_pOpen, &QPushButton::clicked, this, &CPrefOthers::OnOpen);
     connect(m_pTree, &QTreeWidget::itemDoubleClicked, this, [this] { OnOpen(); });

@@ -38,6 +38,9 @@ class CPrefOthers : public CPrefPage
 {
     Q_OBJECT
 public:
+    // Each control's objectName.
+    enum ControlId : int { IDC_TREE = 1190, IDC_OPEN = 1177 };
+
     explicit CPrefOthers(QWidget* parent = nullptr);
 
     void FillTree();

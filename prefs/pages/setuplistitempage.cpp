@@ -42,19 +42,19 @@ void CSetupListItemPage::CreateControls()
     auto* top = new QVBoxLayout(this);
     QBoxLayout* box = nullptr;
     QGroupBox* options = MakePrefGroup(this, "表示オプション", &box);
-    box->addWidget(MakePrefCheck(options, m_bUser ? 1199 : 1202, "アイコン表示(&I)"));
+    box->addWidget(MakePrefCheck(options, m_bUser ? IDC_USERICON : IDC_CHANNELICON, "アイコン表示(&I)"));
     if (m_bUser)
-        box->addWidget(MakePrefCheck(options, 1129, "自動ソート(&S)"));
+        box->addWidget(MakePrefCheck(options, IDC_AUTOSORT, "自動ソート(&S)"));
     top->addWidget(options);
     QGroupBox* modes = MakePrefGroup(this, "表示形式", &box);
-    box->addWidget(m_pMode[0] = MakePrefRadio(modes, m_bUser ? 1200 : 1203, m_bUser ? "一覧形式(&T)" : "一覧形式(&S)"));
-    box->addWidget(m_pMode[1] = MakePrefRadio(modes, 1214, "詳細形式(&M)"));
+    box->addWidget(m_pMode[0] = MakePrefRadio(modes, m_bUser ? IDC_USERLISTMODE : IDC_CHANNELLISTMODE, m_bUser ? "一覧形式(&T)" : "一覧形式(&S)"));
+    box->addWidget(m_pMode[1] = MakePrefRadio(modes, IDC_DETAILMODE, "詳細形式(&M)"));
     top->addWidget(modes);
 
     m_pList = new QListWidget(this);
-    m_pList->setObjectName(QStringLiteral("1196"));
-    m_pUp = MakePrefButton(this, 1177, "↑(&U)");
-    m_pDown = MakePrefButton(this, 1178, "↓(&D)");
+    m_pList->setObjectName(QString::number(IDC_ITEMS));
+    m_pUp = MakePrefButton(this, IDC_UP, "↑(&U)");
+    m_pDown = MakePrefButton(this, IDC_DOWN, "↓(&D)");
     top->addWidget(MakePrefLabel(this, "表示項目(&L)", m_pList));
     auto* row = new QHBoxLayout;
     row->addWidget(m_pList, 1);
@@ -100,9 +100,9 @@ bool CSetupListItemPage::eventFilter(QObject* obj, QEvent* e)
 
 void CSetupListItemPage::DoDataExchange(bool bSave)
 {
-    DDX_Check(bSave, FindControl<QCheckBox>(this, m_bUser ? 1199 : 1202), m_bUseIcon);
+    DDX_Check(bSave, FindControl<QCheckBox>(this, m_bUser ? IDC_USERICON : IDC_CHANNELICON), m_bUseIcon);
     if (m_bUser)
-        DDX_Check(bSave, FindControl<QCheckBox>(this, 1129), m_bAutoSort);
+        DDX_Check(bSave, FindControl<QCheckBox>(this, IDC_AUTOSORT), m_bAutoSort);
     if (bSave)
         m_nViewMode = CheckedRadio({m_pMode[0], m_pMode[1]});
     else

@@ -14,6 +14,19 @@ class CSetupListItemPage : public CPrefPage
 {
     Q_OBJECT
 public:
+    // Each control's objectName.
+    enum ControlId : int {
+        IDC_USERICON = 1199,
+        IDC_CHANNELICON = 1202,
+        IDC_AUTOSORT = 1129,
+        IDC_USERLISTMODE = 1200,
+        IDC_CHANNELLISTMODE = 1203,
+        IDC_DETAILMODE = 1214,
+        IDC_ITEMS = 1196,
+        IDC_UP = 1177,
+        IDC_DOWN = 1178,
+    };
+
     void LoadFrom(const CSetting* pSetting) override;
     void SaveTo(CSetting* pSetting) const override;
     BOOL OnKillActive() override;

@@ -5,8 +5,8 @@
 
 #include "prefs/pages/prefdisplaypages.h"
 #include "prefs/pages/prefgeneralpages.h"
-#include "prefs/pages/setuplistitempage.h"
 #include "prefs/pages/prefpopuppages.h"
+#include "prefs/pages/setuplistitempage.h"
 
 CPrefGeneralPropSheet::CPrefGeneralPropSheet(UINT nIDCaption, QWidget* parent, UINT iSelectPage)
     : CPrefSheetBase(nIDCaption, parent, iSelectPage)

@@ -19,14 +19,14 @@ class CVeloraPropSheet : public CPropertySheet
 public:
     explicit CVeloraPropSheet(UINT nIDCaption = 0, QWidget* parent = nullptr, UINT iSelectPage = 0);
 
-    // 0 before DoModal: no apply-to-all button, and command 1177 does nothing.
+    // 0 before DoModal: no apply-to-all button, and command IDC_APPLYALL does nothing.
     BOOL m_bShowApplyAll = 1;
     QPushButton* m_btnApplyAll = nullptr;
 
     // The font the sheet window uses, or none.
     std::optional<QFont> GetSheetFont() const;
 
-    // The command of button 1177.
+    // The command of button IDC_APPLYALL.
     virtual void OnApplyAll();
 
 protected:

@@ -77,7 +77,7 @@ CPropWizPrefName::CPropWizPrefName(CSettingList* pList)
 void CPropWizPrefName::OnInitDialog()
 {
     AddInstruction("この接続設定を区別するための名前を入力してください。（例 Veloraネットワーク）");
-    m_pEdit = AddEdit<QLineEdit>(this, 1233, "設定名(&P)");
+    m_pEdit = AddEdit<QLineEdit>(this, IDC_NAME, "設定名(&P)");
     PageLayout(this)->addStretch(1);
     connect(m_pEdit, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
 }
@@ -128,8 +128,8 @@ CPropWizUser::CPropWizUser() : CWizardPage(247, Utf8Caption("ユーザー名と�
 void CPropWizUser::OnInitDialog()
 {
     AddInstruction("あなたの名前とメールアドレスを入力してください。（例 山田 太郎、taro@example.jp）");
-    m_pUser = AddEdit<QLineEdit>(this, 1231, "ユーザーの名前(&U)");
-    m_pMail = AddEdit<QLineEdit>(this, 1232, "メールアドレス(&M)");
+    m_pUser = AddEdit<QLineEdit>(this, IDC_USERNAME, "ユーザーの名前(&U)");
+    m_pMail = AddEdit<QLineEdit>(this, IDC_MAIL, "メールアドレス(&M)");
     AddInstruction("注意：この情報はIRCサーバー接続時にVeloraからIRCサーバーに送られます。");
     PageLayout(this)->addStretch(1);
     connect(m_pUser, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
@@ -164,8 +164,8 @@ CPropWizServer::CPropWizServer() : CWizardPage(255, Utf8Caption("サーバー設
 void CPropWizServer::OnInitDialog()
 {
     AddInstruction("接続するIRCサーバーの名前とポート番号を入力してください。");
-    m_pServer = AddEdit<CDropEdit>(this, 1094, "サーバー名(&S)");
-    m_pPort = AddEdit<CDropEdit>(this, 1196, "ポート番号(&P)");
+    m_pServer = AddEdit<CDropEdit>(this, IDC_SERVER, "サーバー名(&S)");
+    m_pPort = AddEdit<CDropEdit>(this, IDC_PORT, "ポート番号(&P)");
     PageLayout(this)->addStretch(1);
     connect(m_pServer, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
     connect(m_pPort, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
@@ -199,7 +199,7 @@ CPropWizNickname::CPropWizNickname() : CWizardPage(259, Utf8Caption("ニック�
 void CPropWizNickname::OnInitDialog()
 {
     AddInstruction("英字から始まり、英数字および-[]^{}からなる９文字までの文字列を入力してください。");
-    m_pNick = AddEdit<QLineEdit>(this, 1096, "使用するニックネーム(&I)");
+    m_pNick = AddEdit<QLineEdit>(this, IDC_NICK, "使用するニックネーム(&I)");
     PageLayout(this)->addStretch(1);
     connect(m_pNick, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
 }
@@ -231,7 +231,7 @@ CPropWizPassword::CPropWizPassword() : CWizardPage(256, Utf8Caption("サーバ�
 void CPropWizPassword::OnInitDialog()
 {
     AddInstruction("サーバーに接続するためのパスワードが必要な場合は入力してください。");
-    m_pPassword = AddEdit<QLineEdit>(this, 1234, "サーバー接続のためのパスワード(&P)");
+    m_pPassword = AddEdit<QLineEdit>(this, IDC_PASSWORD, "サーバー接続のためのパスワード(&P)");
     m_pPassword->setEchoMode(QLineEdit::Password);
     PageLayout(this)->addStretch(1);
 }
@@ -257,7 +257,7 @@ CPropWizChannel::CPropWizChannel() : CWizardPage(263, Utf8Caption("自動JOINす
 void CPropWizChannel::OnInitDialog()
 {
     AddInstruction("接続時に自動的にJOINするチャンネルを1行に1つずつ入力してください。");
-    m_pChannels = AddEdit<QPlainTextEdit>(this, 1241, "自動JOINするチャンネル(&J)");
+    m_pChannels = AddEdit<QPlainTextEdit>(this, IDC_CHANNELS, "自動JOINするチャンネル(&J)");
     m_pChannels->setTabChangesFocus(true);
     m_pChannels->installEventFilter(this);
 }
@@ -286,7 +286,7 @@ CPropWizPrefService::CPropWizPrefService() : CWizardPage(261, Utf8Caption("ス�
 void CPropWizPrefService::OnInitDialog()
 {
     m_pInstall = new QCheckBox(QString::fromUtf8("インストールする"), this);
-    m_pInstall->setObjectName(QStringLiteral("1236"));
+    m_pInstall->setObjectName(QString::number(IDC_INSTALL));
     PageLayout(this)->addWidget(m_pInstall);
     const struct
     {
@@ -294,16 +294,16 @@ void CPropWizPrefService::OnInitDialog()
         const char* label;
         std::string* value;
     } fields[] = {
-        {1191, "スクリプトセット名", &m_info.Name}, {1211, "作成者", &m_info.Author},
-        {1193, "メールアドレス", &m_info.Mail},     {1195, "バージョン", &m_info.Version},
-        {1196, "日付", &m_info.Date},               {1197, "簡単な説明", &m_info.Message},
+        {IDC_SETNAME, "スクリプトセット名", &m_info.Name}, {IDC_AUTHOR, "作成者", &m_info.Author},
+        {IDC_MAIL, "メールアドレス", &m_info.Mail},     {IDC_VERSION, "バージョン", &m_info.Version},
+        {IDC_DATE, "日付", &m_info.Date},               {IDC_MESSAGE, "簡単な説明", &m_info.Message},
     };
     for (const auto& f : fields) {
         auto* edit = AddEdit<QLineEdit>(this, f.id, f.label);
         edit->setReadOnly(true);
         m_fields.emplace_back(edit, f.value);
     }
-    m_pFiles = AddEdit<QPlainTextEdit>(this, 1237, "更新ファイル");
+    m_pFiles = AddEdit<QPlainTextEdit>(this, IDC_FILES, "更新ファイル");
     m_pFiles->setReadOnly(true);
 }
 
@@ -334,7 +334,7 @@ void CPropWizFinish::OnInitDialog()
 {
     AddInstruction("以上で設定は終わりです。完了を押すと設定が登録されます。");
     m_pConnect = new QCheckBox(QString::fromUtf8("この設定ですぐに接続する(&C)"), this);
-    m_pConnect->setObjectName(QStringLiteral("1235"));
+    m_pConnect->setObjectName(QString::number(IDC_CONNECTNOW));
     PageLayout(this)->addWidget(m_pConnect);
     PageLayout(this)->addStretch(1);
 }

@@ -48,6 +48,9 @@ class CPropWizPrefName : public CWizardPage
 {
     Q_OBJECT
 public:
+    // Each control's objectName.
+    enum ControlId : int { IDC_NAME = 1233 };
+
     explicit CPropWizPrefName(CSettingList* pList = nullptr);
     BOOL OnSetActive() override;
     BOOL OnKillActive() override;
@@ -67,6 +70,8 @@ class CPropWizUser : public CWizardPage
 {
     Q_OBJECT
 public:
+    enum ControlId : int { IDC_USERNAME = 1231, IDC_MAIL = 1232 };
+
     CPropWizUser();
     BOOL OnSetActive() override;
     std::string m_strUserName;
@@ -86,6 +91,8 @@ class CPropWizServer : public CWizardPage
 {
     Q_OBJECT
 public:
+    enum ControlId : int { IDC_SERVER = 1094, IDC_PORT = 1196 };
+
     CPropWizServer();
     BOOL OnSetActive() override;
     std::string m_strServer;
@@ -105,6 +112,8 @@ class CPropWizNickname : public CWizardPage
 {
     Q_OBJECT
 public:
+    enum ControlId : int { IDC_NICK = 1096 };
+
     CPropWizNickname();
     BOOL OnSetActive() override;
     std::string m_strNick;
@@ -122,6 +131,8 @@ class CPropWizPassword : public CWizardPage
 {
     Q_OBJECT
 public:
+    enum ControlId : int { IDC_PASSWORD = 1234 };
+
     CPropWizPassword();
     BOOL OnSetActive() override;
     std::string m_strPassword;
@@ -138,6 +149,8 @@ class CPropWizChannel : public CWizardPage
 {
     Q_OBJECT
 public:
+    enum ControlId : int { IDC_CHANNELS = 1241 };
+
     CPropWizChannel();
     std::string m_strChannels;
 
@@ -154,6 +167,17 @@ class CPropWizPrefService : public CWizardPage
 {
     Q_OBJECT
 public:
+    enum ControlId : int {
+        IDC_INSTALL = 1236,
+        IDC_SETNAME = 1191,
+        IDC_AUTHOR = 1211,
+        IDC_MAIL = 1193,
+        IDC_VERSION = 1195,
+        IDC_DATE = 1196,
+        IDC_MESSAGE = 1197,
+        IDC_FILES = 1237,
+    };
+
     CPropWizPrefService();
     BOOL OnSetActive() override;
     int m_bInstall = 1;
@@ -174,6 +198,8 @@ class CPropWizFinish : public CWizardPage
 {
     Q_OBJECT
 public:
+    enum ControlId : int { IDC_CONNECTNOW = 1235 };
+
     CPropWizFinish();
     BOOL OnSetActive() override;
     int m_bConnectNow = 1;

@@ -16,7 +16,7 @@ namespace {
 QStringList Rows(const CIgnoreListDlg* d)
 {
     QStringList rows;
-    auto* list = d->findChild<QListWidget*>(QStringLiteral("1118"));
+    auto* list = d->findChild<QListWidget*>(QString::number(CIgnoreListDlg::IDC_LIST));
     for (int i = 0; list && i < list->count(); ++i)
         rows << list->item(i)->text();
     return rows;
@@ -65,17 +65,17 @@ TEST(IgnoreListDlg, AddAndEditNormaliseTheMaskAndRefuseDuplicates)
         CDialogWatcher<QMessageBox> messages([](QMessageBox* m) { m->accept(); });
         QStringList shown;
         CDialogWatcher<CIgnoreListDlg> editor([&](CIgnoreListDlg* d) {
-            auto* list = d->findChild<QListWidget*>(QStringLiteral("1118"));
+            auto* list = d->findChild<QListWidget*>(QString::number(CIgnoreListDlg::IDC_LIST));
             if (c.row >= 0) {
                 // The first edit by the button, the others by a double click on the row.
                 const QPoint at = list->visualItemRect(list->item(c.row)).center();
                 QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
                 if (c.row == 0)
-                    Button(d, 1120)->click();
+                    Button(d, CIgnoreListDlg::IDC_EDIT)->click();
                 else
                     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
             } else {
-                Button(d, 1100)->click();
+                Button(d, CIgnoreListDlg::IDC_ADD)->click();
             }
             shown = Rows(d);
             Button(d, IDOK)->click();
@@ -102,10 +102,10 @@ TEST(IgnoreListDlg, DeleteAndTheButtonsFollowTheSelection)
     QString title;
     CDialogWatcher<CIgnoreListDlg> editor([&](CIgnoreListDlg* d) {
         title = d->windowTitle();
-        editBefore = Button(d, 1120)->isEnabled() || Button(d, 1098)->isEnabled();
-        d->findChild<QListWidget*>(QStringLiteral("1118"))->setCurrentRow(0);
-        editAfter = Button(d, 1120)->isEnabled() && Button(d, 1098)->isEnabled();
-        Button(d, 1098)->click();
+        editBefore = Button(d, CIgnoreListDlg::IDC_EDIT)->isEnabled() || Button(d, CIgnoreListDlg::IDC_DELETE)->isEnabled();
+        d->findChild<QListWidget*>(QString::number(CIgnoreListDlg::IDC_LIST))->setCurrentRow(0);
+        editAfter = Button(d, CIgnoreListDlg::IDC_EDIT)->isEnabled() && Button(d, CIgnoreListDlg::IDC_DELETE)->isEnabled();
+        Button(d, CIgnoreListDlg::IDC_DELETE)->click();
         Button(d, IDCANCEL)->click();
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
@@ -144,7 +144,7 @@ TEST(IgnoreListDlg, TheFramesSheetHandsTheMasksBack)
         b->OkButton()->click();
     });
     CDialogWatcher<CIgnoreListDlg> editor([](CIgnoreListDlg* d) {
-        Button(d, 1100)->click();
+        Button(d, CIgnoreListDlg::IDC_ADD)->click();
         Button(d, ID_SHEET_APPLY_ALL)->click();
     });
     EXPECT_EQ(sheet.DoModal("t"), ID_SHEET_APPLY_ALL);

@@ -11,8 +11,8 @@
 
 #include "platform/profile.h"
 #include "platform/sjis.h"
-#include "prefs/sheet/prefpage.h"
 #include "prefs/dialogs/servergroupdlg.h"
+#include "prefs/sheet/prefpage.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
 #include "tests/testutil.h"
@@ -27,7 +27,7 @@ void Click(QWidget* d, int id)
 QStringList Entries(QWidget* d)
 {
     QStringList out;
-    auto* list = d->findChild<QListWidget*>(QStringLiteral("1221"));
+    auto* list = d->findChild<QListWidget*>(QString::number(CServerGroupDlg::IDC_LIST));
     for (int i = 0; i < list->count(); ++i)
         out << list->item(i)->text();
     return out;
@@ -35,7 +35,7 @@ QStringList Entries(QWidget* d)
 
 void Select(QWidget* d, int row)
 {
-    d->findChild<QListWidget*>(QStringLiteral("1221"))->setCurrentRow(row);
+    d->findChild<QListWidget*>(QString::number(CServerGroupDlg::IDC_LIST))->setCurrentRow(row);
 }
 
 void Type(QWidget* d, int id, const QString& text)
@@ -91,55 +91,55 @@ TEST(ServerGroupDlg, EditsFollowTheCurrentServer)
         {"overwrite the current one",
          [](CServerGroupDlg* d) {
              Select(d, 1);
-             Type(d, 1219, "new.example");
-             Type(d, 1196, "7000");
-             Click(d, 1225);
+             Type(d, CServerGroupDlg::IDC_SERVER, "new.example");
+             Type(d, CServerGroupDlg::IDC_PORT, "7000");
+             Click(d, CServerGroupDlg::IDC_OVERWRITE);
          },
          "new.example", "7000", {"a.example:6667", "new.example:7000", "c.example:6669"}},
         {"overwrite another keeps it",
          [](CServerGroupDlg* d) {
              Select(d, 0);
-             Type(d, 1219, "z.example");
-             Click(d, 1225);
+             Type(d, CServerGroupDlg::IDC_SERVER, "z.example");
+             Click(d, CServerGroupDlg::IDC_OVERWRITE);
          },
          "b.example", "6668", {"z.example:6667", "b.example:6668", "c.example:6669"}},
         {"overwrite with its own text does nothing",
          [](CServerGroupDlg* d) {
              Select(d, 1);
-             Click(d, 1225);
+             Click(d, CServerGroupDlg::IDC_OVERWRITE);
          },
          "b.example", "6668", {"a.example:6667", "b.example:6668", "c.example:6669"}},
         {"delete the current one: the first left is current",
          [](CServerGroupDlg* d) {
              Select(d, 1);
-             Click(d, 1098);
+             Click(d, CServerGroupDlg::IDC_DELETE);
          },
          "a.example", "6667", {"a.example:6667", "c.example:6669"}},
         {"delete every entry",
          [](CServerGroupDlg* d) {
              for (int i = 0; i < 3; ++i) {
                  Select(d, 0);
-                 Click(d, 1098);
+                 Click(d, CServerGroupDlg::IDC_DELETE);
              }
          },
          "", "0", {}},
         {"an entry present in another case is not added",
          [](CServerGroupDlg* d) {
-             Type(d, 1219, "A.EXAMPLE");
-             Type(d, 1196, "6667");
-             Click(d, 1100);
-             Type(d, 1219, "d.example");
-             Type(d, 1196, "0");
-             Click(d, 1100);
+             Type(d, CServerGroupDlg::IDC_SERVER, "A.EXAMPLE");
+             Type(d, CServerGroupDlg::IDC_PORT, "6667");
+             Click(d, CServerGroupDlg::IDC_ADD);
+             Type(d, CServerGroupDlg::IDC_SERVER, "d.example");
+             Type(d, CServerGroupDlg::IDC_PORT, "0");
+             Click(d, CServerGroupDlg::IDC_ADD);
          },
          "b.example", "6668", {"a.example:6667", "b.example:6668", "c.example:6669"}},
         {"move down and up",
          [](CServerGroupDlg* d) {
              Select(d, 0);
-             Click(d, 1224);
-             Click(d, 1224);
+             Click(d, CServerGroupDlg::IDC_DOWN);
+             Click(d, CServerGroupDlg::IDC_DOWN);
              Select(d, 1);
-             Click(d, 1102);
+             Click(d, CServerGroupDlg::IDC_UP);
          },
          "b.example", "6668", {"c.example:6669", "b.example:6668", "a.example:6667"}},
     };
@@ -159,17 +159,17 @@ TEST(ServerGroupDlg, EditsStartEmptySelectingFillsThemAndButtonsFollowTheSelecti
     QString server, port;
     bool overwriteBefore = true, upAtTop = true, downAtTop = false;
     Result r = RunDialog(List({"srv1:6668", "plain"}), "srv1", "6668", [&](CServerGroupDlg* d) {
-        server = d->findChild<QLineEdit*>(QStringLiteral("1219"))->text();
-        port = d->findChild<QLineEdit*>(QStringLiteral("1196"))->text();
-        overwriteBefore = FindControl<QPushButton>(d, 1225)->isEnabled();
+        server = d->findChild<QLineEdit*>(QString::number(CServerGroupDlg::IDC_SERVER))->text();
+        port = d->findChild<QLineEdit*>(QString::number(CServerGroupDlg::IDC_PORT))->text();
+        overwriteBefore = FindControl<QPushButton>(d, CServerGroupDlg::IDC_OVERWRITE)->isEnabled();
         Select(d, 0);
-        upAtTop = FindControl<QPushButton>(d, 1102)->isEnabled();
-        downAtTop = FindControl<QPushButton>(d, 1224)->isEnabled();
-        EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("1219"))->text(), QStringLiteral("srv1"));
-        EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("1196"))->text(), QStringLiteral("6668"));
+        upAtTop = FindControl<QPushButton>(d, CServerGroupDlg::IDC_UP)->isEnabled();
+        downAtTop = FindControl<QPushButton>(d, CServerGroupDlg::IDC_DOWN)->isEnabled();
+        EXPECT_EQ(d->findChild<QLineEdit*>(QString::number(CServerGroupDlg::IDC_SERVER))->text(), QStringLiteral("srv1"));
+        EXPECT_EQ(d->findChild<QLineEdit*>(QString::number(CServerGroupDlg::IDC_PORT))->text(), QStringLiteral("6668"));
         Select(d, 1);
-        EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("1196"))->text(), QStringLiteral("0"));
-        d->findChild<QCheckBox*>(QStringLiteral("1242"))->click();
+        EXPECT_EQ(d->findChild<QLineEdit*>(QString::number(CServerGroupDlg::IDC_PORT))->text(), QStringLiteral("0"));
+        d->findChild<QCheckBox*>(QString::number(CServerGroupDlg::IDC_ROTATE))->click();
     });
     EXPECT_TRUE(server.isEmpty());
     EXPECT_TRUE(port.isEmpty());
@@ -202,8 +202,8 @@ TEST(ServerGroupDlg, ImportAddsTheServersOfASettingFileOnce)
     });
     // The second import finds every entry present already.
     Result r = RunDialog(CServerList(), "", "", [&](CServerGroupDlg* d) {
-        Click(d, 1226);
-        Click(d, 1226);
+        Click(d, CServerGroupDlg::IDC_IMPORT);
+        Click(d, CServerGroupDlg::IDC_IMPORT);
     });
     EXPECT_EQ(files.Count(), 2);
     QStringList got;

@@ -13,9 +13,11 @@
 
 #include "platform/nestedloop.h"
 #include "prefs/dialogs/ignorelistdlg.h"
-#include "prefs/wizard/prefwizard.h"
-#include "prefs/sheet/propertysheet.h"
 #include "prefs/dialogs/settinglistdlg.h"
+#include "prefs/pages/ircsettingfields.h"
+#include "prefs/pages/preftree.h"
+#include "prefs/sheet/propertysheet.h"
+#include "prefs/wizard/prefwizard.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
 #include "tests/prefs/prefstestutil.h"
@@ -132,11 +134,11 @@ TEST_F(SettingGone, TheTreesEditorsEndAndStoreNothing)
                 if (!IsModifySheet(s))
                     return;
                 s->GetTabControl()->setCurrentIndex(1);
-                auto* tree = FindControl<QTreeWidget>(s, 1190);
+                auto* tree = FindControl<QTreeWidget>(s, CPrefOthers::IDC_TREE);
                 for (QTreeWidgetItemIterator it(tree); *it; ++it)
                     if ((*it)->data(0, Qt::UserRole).toUInt() == c.id)
                         tree->setCurrentItem(*it);
-                FindControl<QPushButton>(s, 1177)->click();
+                FindControl<QPushButton>(s, CPrefOthers::IDC_OPEN)->click();
                 // Cut at once, or (OK came first) as soon as the loop sees what went.
                 modifyEnded = PumpUntil([s] { return !s->isVisible(); });
                 if (s->isVisible())
@@ -144,7 +146,7 @@ TEST_F(SettingGone, TheTreesEditorsEndAndStoreNothing)
             });
             const int result = RunList([&](CSettingListDlg* d) {
                 d->m_pList->setCurrentRow(row);
-                FindControl<QPushButton>(d, 1105)->click();
+                FindControl<QPushButton>(d, CSettingListDlg::IDC_MODIFY)->click();
             });
             NestedLoop::ResetEnding();
             EXPECT_EQ(editors, 1);
@@ -167,11 +169,11 @@ TEST_F(SettingGone, TheTreesEditorsEndAndStoreNothing)
     // The list goes on: a setting is still modified as before.
     RunList([&](CSettingListDlg* d) {
         CDialogWatcher<CPropertySheet> modify([&](CPropertySheet* s) {
-            FindControl<QLineEdit>(s, 1015)->setText(QStringLiteral("renamed"));
+            FindControl<QLineEdit>(s, CIrcSettingFields::IDC_NAME)->setText(QStringLiteral("renamed"));
             s->GetOKButton()->click();
         });
         d->m_pList->setCurrentRow(1);
-        FindControl<QPushButton>(d, 1105)->click();
+        FindControl<QPushButton>(d, CSettingListDlg::IDC_MODIFY)->click();
     });
     EXPECT_EQ(Names(), (std::vector<std::string>{"abc", "renamed"}));
     EXPECT_EQ(Rows(), (QStringList{QStringLiteral("abc"), QStringLiteral("renamed")}));
@@ -190,8 +192,8 @@ TEST_F(SettingGone, TheListsDialogsOnASettingEndAndLeaveTheRestAlone)
         int button;
     };
     const Case cases[] = {
-        {EOpen::Modify, "Modify", 1105},
-        {EOpen::Delete, "Delete", 1098},
+        {EOpen::Modify, "Modify", CSettingListDlg::IDC_MODIFY},
+        {EOpen::Delete, "Delete", CSettingListDlg::IDC_DELETE},
         {EOpen::Export, "Export", 3},
     };
     int n = 0;
@@ -210,7 +212,7 @@ TEST_F(SettingGone, TheListsDialogsOnASettingEndAndLeaveTheRestAlone)
                 if (c.open != EOpen::Modify || !IsModifySheet(s))
                     return;
                 ++seen;
-                FindControl<QLineEdit>(s, 1015)->setText(QStringLiteral("edited"));
+                FindControl<QLineEdit>(s, CIrcSettingFields::IDC_NAME)->setText(QStringLiteral("edited"));
                 Strike(goes, victim, s);
             });
             CDialogWatcher<QMessageBox> question([&](QMessageBox* box) {
@@ -263,7 +265,7 @@ TEST_F(SettingGone, ACutWizardAddsNothing)
         w->m_name.m_pEdit->setText(QStringLiteral("new one"));
         NestedLoop::EndAll();
     });
-    const int result = RunList([](CSettingListDlg* d) { FindControl<QPushButton>(d, 1106)->click(); });
+    const int result = RunList([](CSettingListDlg* d) { FindControl<QPushButton>(d, CSettingListDlg::IDC_NEW)->click(); });
     NestedLoop::ResetEnding();
     EXPECT_EQ(wizard.Count(), 1);
     EXPECT_EQ(result, IDCANCEL);

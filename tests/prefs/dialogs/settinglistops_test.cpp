@@ -17,11 +17,12 @@
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/sjis.h"
-#include "prefs/prefmessagesink.h"
-#include "prefs/wizard/prefwizard.h"
-#include "prefs/sheet/propertysheet.h"
 #include "prefs/dialogs/settinglistdlg.h"
+#include "prefs/pages/ircsettingfields.h"
+#include "prefs/prefmessagesink.h"
 #include "prefs/settinglistwatcher.h"
+#include "prefs/sheet/propertysheet.h"
+#include "prefs/wizard/prefwizard.h"
 #include "res/stringtable.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
@@ -102,7 +103,7 @@ TEST_F(SettingListOps, CopiesTakeTheFirstFreeCopyName)
     Run([&] {
         for (int i = 0; i < 3; ++i) {
             Select(0);
-            Button(1191)->click();
+            Button(CSettingListDlg::IDC_COPY)->click();
         }
     });
     EXPECT_EQ(Names(), (std::vector<std::string>{"abc", "net/b", "third", "abc_copy", "abc_copy2", "abc_copy3"}));
@@ -116,7 +117,7 @@ TEST_F(SettingListOps, CopyOfAnIncompleteSettingIsRefused)
     app.m_settingList.GetAt(2)->Nick = "  ";
     Run([&] {
         Select(2);
-        Button(1191)->click();
+        Button(CSettingListDlg::IDC_COPY)->click();
     });
     EXPECT_EQ(Names(), (std::vector<std::string>{"abc", "net/b", "third"}));
     EXPECT_EQ(sink.shown, QStringList{Text(61567)});
@@ -134,14 +135,14 @@ TEST_F(SettingListOps, DeleteAsksThenLeavesTheFramesOnTheDefault)
     bool deleteEnabled = true;
     Run([&] {
         Select(1);
-        Button(1098)->click(); // No: nothing happens
-        Button(1098)->click();
+        Button(CSettingListDlg::IDC_DELETE)->click(); // No: nothing happens
+        Button(CSettingListDlg::IDC_DELETE)->click();
         // The list is saved at once, before Close.
         CSettingList disk;
         disk.Load();
         for (const CSetting* s : disk)
             stored.push_back(s->Name);
-        deleteEnabled = Button(1098)->isEnabled();
+        deleteEnabled = Button(CSettingListDlg::IDC_DELETE)->isEnabled();
     });
     EXPECT_EQ(sink.shown, (QStringList{QString::fromUtf8("net/bを削除します。よろしいですか？"),
                                        QString::fromUtf8("net/bを削除します。よろしいですか？")}));
@@ -158,7 +159,7 @@ TEST_F(SettingListOps, AConnectedSettingCannotBeDeletedOrChosen)
     bool del = true, conn = true;
     const int result = Run([&] {
         Select(0);
-        del = Button(1098)->isEnabled();
+        del = Button(CSettingListDlg::IDC_DELETE)->isEnabled();
         conn = Button(IDOK)->isEnabled();
         emit dlg->m_pList->itemDoubleClicked(dlg->m_pList->item(0)); // ignored
         dlg->OnOK();                                                 // Enter: ignored
@@ -190,13 +191,13 @@ TEST_F(SettingListOps, UpAndDownMoveTheSettingAndFollowTheEnds)
     std::vector<std::pair<bool, bool>> ends;
     Run([&] {
         Select(2);
-        Button(1177)->click();
-        ends.emplace_back(Button(1177)->isEnabled(), Button(1178)->isEnabled());
-        Button(1177)->click();
-        ends.emplace_back(Button(1177)->isEnabled(), Button(1178)->isEnabled());
-        Button(1178)->click();
-        Button(1178)->click();
-        ends.emplace_back(Button(1177)->isEnabled(), Button(1178)->isEnabled());
+        Button(CSettingListDlg::IDC_UP)->click();
+        ends.emplace_back(Button(CSettingListDlg::IDC_UP)->isEnabled(), Button(CSettingListDlg::IDC_DOWN)->isEnabled());
+        Button(CSettingListDlg::IDC_UP)->click();
+        ends.emplace_back(Button(CSettingListDlg::IDC_UP)->isEnabled(), Button(CSettingListDlg::IDC_DOWN)->isEnabled());
+        Button(CSettingListDlg::IDC_DOWN)->click();
+        Button(CSettingListDlg::IDC_DOWN)->click();
+        ends.emplace_back(Button(CSettingListDlg::IDC_UP)->isEnabled(), Button(CSettingListDlg::IDC_DOWN)->isEnabled());
     });
     EXPECT_EQ(ends, (std::vector<std::pair<bool, bool>>{{true, true}, {false, true}, {true, false}}));
     EXPECT_EQ(Names(), (std::vector<std::string>{"abc", "net/b", "third"}));
@@ -341,11 +342,11 @@ VELORA_TEST_CHILD(SettingListCommandThenKilled)
     dlg.m_pMessages = &sink;
     CDialogWatcher<CPrefWizardSheetScript> wizard([](CPrefWizardSheetScript* w) {
         FillWizard(w, "fresh", "irc.example", 6668);
-        FindControl<QCheckBox>(w, 1235)->setChecked(false);
+        FindControl<QCheckBox>(w, CPropWizFinish::IDC_CONNECTNOW)->setChecked(false);
         QTest::mouseClick(FindControl<QPushButton>(w, ID_WIZFINISH), Qt::LeftButton);
     });
     CDialogWatcher<CPropertySheet> modify([](CPropertySheet* sheet) {
-        TypeText(sheet, 1015, "renamed");
+        TypeText(sheet, CIrcSettingFields::IDC_NAME, "renamed");
         sheet->GetOKButton()->click();
     });
     CDialogWatcher<QFileDialog> files([](QFileDialog* d) {
@@ -354,7 +355,11 @@ VELORA_TEST_CHILD(SettingListCommandThenKilled)
     });
     // The row to select (-1: none) and the button to press.
     const std::map<QString, std::pair<int, int>> commands = {
-        {"new", {-1, 1106}}, {"copy", {0, 1191}}, {"rename", {0, 1105}}, {"delete", {1, 1098}}, {"import", {-1, 5}}};
+        {"new", {-1, CSettingListDlg::IDC_NEW}},
+        {"copy", {0, CSettingListDlg::IDC_COPY}},
+        {"rename", {0, CSettingListDlg::IDC_MODIFY}},
+        {"delete", {1, CSettingListDlg::IDC_DELETE}},
+        {"import", {-1, CSettingListDlg::IDC_IMPORT}}};
     const auto command = commands.find(qEnvironmentVariable("VELORA_LIST_COMMAND"));
     if (command == commands.end())
         return 2;

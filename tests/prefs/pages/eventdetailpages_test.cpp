@@ -16,8 +16,8 @@
 #include "prefs/pages/prefdetailpages.h"
 #include "prefs/pages/prefeventswitchpages.h"
 #include "prefs/pages/prefnotifyswitch.h"
-#include "prefs/sheet/prefpropsheets.h"
 #include "prefs/pages/prefscriptdetail.h"
+#include "prefs/sheet/prefpropsheets.h"
 #include "res/textformat.h"
 #include "settings/settinglist.h"
 #include "tests/prefs/prefpagetestutil.h"
@@ -172,34 +172,34 @@ struct OneChange
 };
 
 const OneChange kOneChanges[] = {
-    {Sheet::EventSwitch, 0, 1163, Act::Click, nullptr, "EventSwitch.bJOINShowUserHost"},
-    {Sheet::EventSwitch, 1, 1216, Act::Click, nullptr, "EventSwitch.bPRIVDoNotAutoActive"},
-    {Sheet::EventSwitch, 1, 1023, Act::Click, nullptr, "EventSwitch.bPRIVBeep"},
-    {Sheet::EventSwitch, 1, 1024, Act::Click, nullptr, "EventSwitch.bPRIVBeepUseWave"},
-    {Sheet::EventSwitch, 1, 1160, Act::Type, "other.wav", "EventSwitch.PRIVBeepWaveFilePath"},
-    {Sheet::EventSwitch, 2, 1158, Act::Click, nullptr, "EventSwitch.bINVITEAutoJoin"},
-    {Sheet::EventSwitch, 3, 1159, Act::Click, nullptr, "EventSwitch.bMODEHideKeyword"},
-    {Sheet::EventSwitch, 4, 1164, Act::Click, nullptr, "EventSwitch.bCONNECTAutoReconnect"},
-    {Sheet::EventSwitch, 4, 1165, Act::Click, nullptr, "EventSwitch.bCONNECTUseFloodProtection"},
-    {Sheet::EventSwitch, 4, 1166, Act::Click, nullptr, "EventSwitch.bCONNECTDontRemoveBufferOnClose"},
-    {Sheet::EventSwitch, 4, 1202, Act::Click, nullptr, "EventSwitch.bCONNECTUseAutoNickSelect"},
-    {Sheet::EventSwitch, 4, 1206, Act::Click, nullptr, "EventSwitch.CONNECTNickSelectSchema"},
-    {Sheet::EventSwitch, 5, 1167, Act::Click, nullptr, "NotifyList"},
-    {Sheet::EventSwitch, 5, 1169, Act::Type, "60", "NotifyList"},
-    {Sheet::EventSwitch, 6, 1191, Act::Click, nullptr, "EventSwitch.bEXITHideConfirmExitDialog"},
-    {Sheet::EventSwitch, 6, 1192, Act::Click, nullptr, "EventSwitch.bEXITHideKeywordContextDialog"},
-    {Sheet::EventSwitch, 7, 1236, Act::Click, nullptr, "IgnoreCTCPDCCCHAT"},
-    {Sheet::EventSwitch, 7, 1237, Act::Click, nullptr, "IgnoreCTCPDCCSEND"},
-    {Sheet::EventSwitch, 7, 1241, Act::Click, nullptr, "UseDCCAutoIgnore"},
-    {Sheet::Detail, 0, 1127, Act::Click, nullptr, "bUseSocks"},
-    {Sheet::Detail, 0, 1188, Act::Click, nullptr, "SocksVersion"},
-    {Sheet::Detail, 0, 1128, Act::Type, "proxy.example", "SocksServer"},
-    {Sheet::Detail, 0, 1129, Act::Type, "1090", "SocksPortNum"},
-    {Sheet::Detail, 1, 1162, Act::Click, nullptr, "SJIS"},
-    {Sheet::Detail, 2, 1194, Act::Click, nullptr, "bUseNat"},
-    {Sheet::Detail, 2, 1195, Act::Type, "10.1.2.3", "NatIP"},
-    {Sheet::Detail, 2, 1196, Act::Type, "5000", "NatPort"},
-    {Sheet::ScriptDetail, 1, 1211, Act::Click, nullptr, "InitGlobal"},
+    {Sheet::EventSwitch, 0, CPrefJoinSwitch::IDC_SHOWUSERHOST, Act::Click, nullptr, "EventSwitch.bJOINShowUserHost"},
+    {Sheet::EventSwitch, 1, CPrefPrivmsgSwitch::IDC_DONOTAUTOACTIVE, Act::Click, nullptr, "EventSwitch.bPRIVDoNotAutoActive"},
+    {Sheet::EventSwitch, 1, CPrefPrivmsgSwitch::IDC_BEEP, Act::Click, nullptr, "EventSwitch.bPRIVBeep"},
+    {Sheet::EventSwitch, 1, CPrefPrivmsgSwitch::IDC_BEEPUSEWAVE, Act::Click, nullptr, "EventSwitch.bPRIVBeepUseWave"},
+    {Sheet::EventSwitch, 1, CPrefPrivmsgSwitch::IDC_WAVEFILE, Act::Type, "other.wav", "EventSwitch.PRIVBeepWaveFilePath"},
+    {Sheet::EventSwitch, 2, CPrefInviteSwitch::IDC_AUTOJOIN, Act::Click, nullptr, "EventSwitch.bINVITEAutoJoin"},
+    {Sheet::EventSwitch, 3, CPrefModeSwitch::IDC_HIDEKEYWORD, Act::Click, nullptr, "EventSwitch.bMODEHideKeyword"},
+    {Sheet::EventSwitch, 4, CPrefConnectSwitch::IDC_AUTORECONNECT, Act::Click, nullptr, "EventSwitch.bCONNECTAutoReconnect"},
+    {Sheet::EventSwitch, 4, CPrefConnectSwitch::IDC_FLOODPROTECTION, Act::Click, nullptr, "EventSwitch.bCONNECTUseFloodProtection"},
+    {Sheet::EventSwitch, 4, CPrefConnectSwitch::IDC_KEEPBUFFER, Act::Click, nullptr, "EventSwitch.bCONNECTDontRemoveBufferOnClose"},
+    {Sheet::EventSwitch, 4, CPrefConnectSwitch::IDC_AUTONICKSELECT, Act::Click, nullptr, "EventSwitch.bCONNECTUseAutoNickSelect"},
+    {Sheet::EventSwitch, 4, CPrefConnectSwitch::IDC_NICKRAISENUMBER, Act::Click, nullptr, "EventSwitch.CONNECTNickSelectSchema"},
+    {Sheet::EventSwitch, 5, CPrefNotifySwitch::IDC_USENOTIFY, Act::Click, nullptr, "NotifyList"},
+    {Sheet::EventSwitch, 5, CPrefNotifySwitch::IDC_INTERVAL, Act::Type, "60", "NotifyList"},
+    {Sheet::EventSwitch, 6, CPrefExitSwitch::IDC_HIDECONFIRMEXIT, Act::Click, nullptr, "EventSwitch.bEXITHideConfirmExitDialog"},
+    {Sheet::EventSwitch, 6, CPrefExitSwitch::IDC_HIDEKEYWORDCONTEXT, Act::Click, nullptr, "EventSwitch.bEXITHideKeywordContextDialog"},
+    {Sheet::EventSwitch, 7, CPrefDCCSwitch::IDC_IGNORECHAT, Act::Click, nullptr, "IgnoreCTCPDCCCHAT"},
+    {Sheet::EventSwitch, 7, CPrefDCCSwitch::IDC_IGNORESEND, Act::Click, nullptr, "IgnoreCTCPDCCSEND"},
+    {Sheet::EventSwitch, 7, CPrefDCCSwitch::IDC_AUTOIGNORE, Act::Click, nullptr, "UseDCCAutoIgnore"},
+    {Sheet::Detail, 0, CPrefSocks::IDC_USESOCKS, Act::Click, nullptr, "bUseSocks"},
+    {Sheet::Detail, 0, CPrefSocks::IDC_SOCKS4, Act::Click, nullptr, "SocksVersion"},
+    {Sheet::Detail, 0, CPrefSocks::IDC_SERVER, Act::Type, "proxy.example", "SocksServer"},
+    {Sheet::Detail, 0, CPrefSocks::IDC_PORT, Act::Type, "1090", "SocksPortNum"},
+    {Sheet::Detail, 1, CPrefSJIS::IDC_SJIS, Act::Click, nullptr, "SJIS"},
+    {Sheet::Detail, 2, CPrefNat::IDC_USENAT, Act::Click, nullptr, "bUseNat"},
+    {Sheet::Detail, 2, CPrefNat::IDC_ADDRESS, Act::Type, "10.1.2.3", "NatIP"},
+    {Sheet::Detail, 2, CPrefNat::IDC_PORT, Act::Type, "5000", "NatPort"},
+    {Sheet::ScriptDetail, 1, CPrefScriptDetail::IDC_INITGLOBAL, Act::Click, nullptr, "InitGlobal"},
 };
 
 TEST(EventDetailPages, OneControlChangesExactlyItsField)
@@ -245,7 +245,7 @@ TEST(EventDetailPages, DccResumeIsOneValueForEverySetting)
     sheet.LoadFrom(a);
     RunSheet(sheet, [](CPropertySheet* sh) {
         ClickTab(sh, 7);
-        Click(FindControl<QWidget>(sh->GetPage(7), 1240));
+        Click(FindControl<QWidget>(sh->GetPage(7), CPrefDCCSwitch::IDC_USERESUME));
     });
     sheet.SaveTo(a);
     EXPECT_EQ(list.UseDCCRESUME, 1);
@@ -256,7 +256,7 @@ TEST(EventDetailPages, DccResumeIsOneValueForEverySetting)
     bool shown = false;
     RunSheet(other, [&](CPropertySheet* sh) {
         ClickTab(sh, 7);
-        auto* resume = FindControl<QCheckBox>(sh->GetPage(7), 1240);
+        auto* resume = FindControl<QCheckBox>(sh->GetPage(7), CPrefDCCSwitch::IDC_USERESUME);
         shown = resume->isChecked();
         Click(resume);
     });
@@ -274,8 +274,8 @@ TEST(EventDetailPages, ConnectSchemaOneSelectsAppend)
     bool append = false, raise = true;
     RunSheet(sheet, [&](CPropertySheet* sh) {
         ClickTab(sh, 4);
-        append = FindControl<QRadioButton>(sh->GetPage(4), 1201)->isChecked();
-        raise = FindControl<QRadioButton>(sh->GetPage(4), 1206)->isChecked();
+        append = FindControl<QRadioButton>(sh->GetPage(4), CPrefConnectSwitch::IDC_NICKAPPEND)->isChecked();
+        raise = FindControl<QRadioButton>(sh->GetPage(4), CPrefConnectSwitch::IDC_NICKRAISENUMBER)->isChecked();
     });
     EXPECT_TRUE(append);
     EXPECT_FALSE(raise);
@@ -295,13 +295,14 @@ TEST(EventDetailPages, WaveControlsFollowTheWaveSwitchAndTestPlays)
         ClickTab(sh, 1);
         QWidget* page = sh->GetPage(1);
         // Empty path: nothing plays.
-        Click(FindControl<QWidget>(page, 1162));
-        Retype(FindControl<QLineEdit>(page, 1160), QStringLiteral("/sounds/ring.wav"));
-        Click(FindControl<QWidget>(page, 1162));
+        Click(FindControl<QWidget>(page, CPrefPrivmsgSwitch::IDC_TESTWAVE));
+        Retype(FindControl<QLineEdit>(page, CPrefPrivmsgSwitch::IDC_WAVEFILE), QStringLiteral("/sounds/ring.wav"));
+        Click(FindControl<QWidget>(page, CPrefPrivmsgSwitch::IDC_TESTWAVE));
         sound.m_bPlayable = FALSE;
-        Click(FindControl<QWidget>(page, 1162));
-        Click(FindControl<QWidget>(page, 1024));
-        for (int id : {1160, 1161, 1162})
+        Click(FindControl<QWidget>(page, CPrefPrivmsgSwitch::IDC_TESTWAVE));
+        Click(FindControl<QWidget>(page, CPrefPrivmsgSwitch::IDC_BEEPUSEWAVE));
+        for (int id : {CPrefPrivmsgSwitch::IDC_WAVEFILE, CPrefPrivmsgSwitch::IDC_BROWSEWAVE,
+                       CPrefPrivmsgSwitch::IDC_TESTWAVE})
             enabledAfterUncheck.push_back(FindControl<QWidget>(page, id)->isEnabled());
     });
     EXPECT_EQ(sound.m_played, (std::vector<std::string>{"/sounds/ring.wav", "/sounds/ring.wav"}));
@@ -318,7 +319,7 @@ TEST(EventDetailPages, NotifyIntervalShownInSecondsAndStoredWhole)
     QString shown;
     RunSheet(sheet, [&](CPropertySheet* sh) {
         ClickTab(sh, 5);
-        shown = FindControl<QLineEdit>(sh->GetPage(5), 1169)->text();
+        shown = FindControl<QLineEdit>(sh->GetPage(5), CPrefNotifySwitch::IDC_INTERVAL)->text();
         ClickTab(sh, 6);
     });
     sheet.SaveTo(&s);
@@ -346,7 +347,7 @@ TEST(EventDetailPages, NotifyIntervalChecks)
         bool stayed = false;
         RunSheet(sheet, [&](CPropertySheet* sh) {
             ClickTab(sh, 5);
-            Retype(FindControl<QLineEdit>(sh->GetPage(5), 1169), QString::fromUtf8(c.typed));
+            Retype(FindControl<QLineEdit>(sh->GetPage(5), CPrefNotifySwitch::IDC_INTERVAL), QString::fromUtf8(c.typed));
             QTest::mouseClick(sh->GetOKButton(), Qt::LeftButton);
             stayed = sh->isVisible();
             if (stayed)
@@ -364,8 +365,8 @@ TEST(EventDetailPages, NotifyIntervalChecks)
 // Fills the entry dialog the page opens and presses OK.
 void AnswerEntry(CNotifyEntryDlg* dlg, const QString& nick, bool whois = false)
 {
-    Retype(FindControl<QLineEdit>(dlg, 1096), nick);
-    auto* check = FindControl<QCheckBox>(dlg, 1173);
+    Retype(FindControl<QLineEdit>(dlg, CNotifyEntryDlg::IDC_NICK), nick);
+    auto* check = FindControl<QCheckBox>(dlg, CNotifyEntryDlg::IDC_EXECWHOIS);
     if (check->isChecked() != whois)
         Click(check);
     QTest::mouseClick(FindControl<QWidget>(dlg, 1), Qt::LeftButton);
@@ -395,7 +396,7 @@ TEST(EventDetailPages, NotifyListSortedAndDuplicatesUnderIrcCaseAsked)
     RunSheet(sheet, [&](CPropertySheet* sh) {
         ClickTab(sh, 5);
         QWidget* page = sh->GetPage(5);
-        auto* list = FindControl<QListWidget>(page, 1168);
+        auto* list = FindControl<QListWidget>(page, CPrefNotifySwitch::IDC_LIST);
         shown = Rows(list);
         {
             // An empty nick keeps the dialog open with its message; then a nick equal under the
@@ -411,14 +412,14 @@ TEST(EventDetailPages, NotifyListSortedAndDuplicatesUnderIrcCaseAsked)
                 }
                 AnswerEntry(dlg, QStringLiteral("nick{1}"));
             });
-            Click(FindControl<QWidget>(page, 1170));
+            Click(FindControl<QWidget>(page, CPrefNotifySwitch::IDC_ADD));
         }
         afterAdd = Rows(list);
         // Renaming an entry to its own nick in another case does not ask.
         list->setCurrentRow(Rows(list).indexOf(QStringLiteral("zed")));
         {
             CDialogWatcher<CNotifyEntryDlg> entry([&](CNotifyEntryDlg* dlg) { AnswerEntry(dlg, QStringLiteral("ZED")); });
-            Click(FindControl<QWidget>(page, 1171));
+            Click(FindControl<QWidget>(page, CPrefNotifySwitch::IDC_EDIT));
         }
         afterRename = Rows(list);
         boxesAfterRename = boxes.m_texts.size();
@@ -446,10 +447,10 @@ TEST(EventDetailPages, SocksSwitchEnablesItsControls)
     RunSheet(sheet, [&](CPropertySheet* sh) {
         ClickTab(sh, 0);
         QWidget* page = sh->GetPage(0);
-        for (int id : {1128, 1129, 1188, 1243})
+        for (int id : {CPrefSocks::IDC_SERVER, CPrefSocks::IDC_PORT, CPrefSocks::IDC_SOCKS4, CPrefSocks::IDC_SOCKS5})
             before.push_back(FindControl<QWidget>(page, id)->isEnabled());
-        Click(FindControl<QWidget>(page, 1127));
-        for (int id : {1128, 1129, 1188, 1243})
+        Click(FindControl<QWidget>(page, CPrefSocks::IDC_USESOCKS));
+        for (int id : {CPrefSocks::IDC_SERVER, CPrefSocks::IDC_PORT, CPrefSocks::IDC_SOCKS4, CPrefSocks::IDC_SOCKS5})
             after.push_back(FindControl<QWidget>(page, id)->isEnabled());
     });
     EXPECT_EQ(before, (std::vector<bool>{true, true, true, true}));
@@ -489,15 +490,15 @@ TEST(EventDetailPages, NatAddressAndPortChecks)
         RunSheet(sheet, [&](CPropertySheet* sh) {
             ClickTab(sh, 2);
             QWidget* page = sh->GetPage(2);
-            auto* address = FindControl<QLineEdit>(page, 1195);
+            auto* address = FindControl<QLineEdit>(page, CPrefNat::IDC_ADDRESS);
             loaded = address->text();
             // Typed while the edits are enabled; switched back as the case has it.
             if (!c.useNat)
-                Click(FindControl<QWidget>(page, 1194));
+                Click(FindControl<QWidget>(page, CPrefNat::IDC_USENAT));
             Retype(address, QString::fromUtf8(c.address));
-            Retype(FindControl<QLineEdit>(page, 1196), QString::fromUtf8(c.port));
+            Retype(FindControl<QLineEdit>(page, CPrefNat::IDC_PORT), QString::fromUtf8(c.port));
             if (!c.useNat)
-                Click(FindControl<QWidget>(page, 1194));
+                Click(FindControl<QWidget>(page, CPrefNat::IDC_USENAT));
             QTest::mouseClick(sh->GetOKButton(), Qt::LeftButton);
             stayed = sh->isVisible();
             if (stayed)
@@ -544,30 +545,30 @@ TEST(EventDetailPages, ReceivedFilesListAddsOnTopRefusesDuplicatesAndDeletes)
     RunSheet(sheet, [&](CPropertySheet* sh) {
         ClickTab(sh, 0);
         QWidget* page = sh->GetPage(0);
-        auto* list = FindControl<CExtentListBox>(page, 1211);
+        auto* list = FindControl<CExtentListBox>(page, CPrefScriptHttpFile::IDC_LIST);
         shown = Rows(list);
         list->setCurrentRow(1);
-        Click(FindControl<QWidget>(page, 1098));
+        Click(FindControl<QWidget>(page, CPrefScriptHttpFile::IDC_DELETE));
         afterDelete = Rows(list);
         {
             CDialogWatcher<QFileDialog> files([&](QFileDialog* dlg) { ChooseFile(dlg, d); });
-            Click(FindControl<QWidget>(page, 1100));
+            Click(FindControl<QWidget>(page, CPrefScriptHttpFile::IDC_ADD));
         }
         afterAdd = Rows(list);
         {
             CDialogWatcher<QFileDialog> files([&](QFileDialog* dlg) { ChooseFile(dlg, dir.filePath("d.TXT")); });
             // The same file in another case is refused; a real file of that name is not needed.
-            Click(FindControl<QWidget>(page, 1100));
+            Click(FindControl<QWidget>(page, CPrefScriptHttpFile::IDC_ADD));
         }
         afterDuplicate = Rows(list);
         {
             CDialogWatcher<QFileDialog> files([&](QFileDialog* dlg) { ChooseFile(dlg, longName); });
-            Click(FindControl<QWidget>(page, 1100));
+            Click(FindControl<QWidget>(page, CPrefScriptHttpFile::IDC_ADD));
         }
         extentLong = list->GetHorizontalExtent();
         rangeLong = list->horizontalScrollBar()->maximum();
         list->setCurrentRow(0);
-        Click(FindControl<QWidget>(page, 1098));
+        Click(FindControl<QWidget>(page, CPrefScriptHttpFile::IDC_DELETE));
         extentAfterDelete = list->GetHorizontalExtent();
     });
     sheet.SavePagesTo(&s);
@@ -603,8 +604,8 @@ TEST(EventDetailPages, WaveBrowseStartsInThePathsFolderAndFillsTheField)
             startedIn = dlg->directory().absolutePath();
             ChooseFile(dlg, chosen);
         });
-        Click(FindControl<QWidget>(page, 1161));
-        shown = FindControl<QLineEdit>(page, 1160)->text();
+        Click(FindControl<QWidget>(page, CPrefPrivmsgSwitch::IDC_BROWSEWAVE));
+        shown = FindControl<QLineEdit>(page, CPrefPrivmsgSwitch::IDC_WAVEFILE)->text();
     });
     sheet.SaveTo(&s);
     EXPECT_EQ(startedIn, QDir(dir.path()).absolutePath());
@@ -622,7 +623,7 @@ TEST(EventDetailPages, ApplyToAllWaitsForAValidInterval)
     bool stayed = false;
     const int result = RunSheet(sheet, [&](CPropertySheet* sh) {
         ClickTab(sh, 5);
-        auto* interval = FindControl<QLineEdit>(sh->GetPage(5), 1169);
+        auto* interval = FindControl<QLineEdit>(sh->GetPage(5), CPrefNotifySwitch::IDC_INTERVAL);
         Retype(interval, QStringLiteral("0"));
         QTest::mouseClick(sheet.m_btnApplyAll, Qt::LeftButton);
         stayed = sh->isVisible();

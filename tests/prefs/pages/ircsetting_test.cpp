@@ -77,10 +77,10 @@ TEST_F(IrcSettingTest, TheFramesDialogChecksTheValuesItWasGiven)
         QString title;
         CDialogWatcher<CIrcSettingDlg> dialog([&](CIrcSettingDlg* d) {
             title = d->windowTitle();
-            Type(d, 1015, QString::fromUtf8(c.name));
-            Type(d, 1012, QString::fromUtf8(c.server));
-            Type(d, 1013, QString::fromUtf8(c.port));
-            Type(d, 1014, QString::fromUtf8(c.nick));
+            Type(d, CIrcSettingFields::IDC_NAME, QString::fromUtf8(c.name));
+            Type(d, CIrcSettingFields::IDC_SERVER, QString::fromUtf8(c.server));
+            Type(d, CIrcSettingFields::IDC_PORT, QString::fromUtf8(c.port));
+            Type(d, CIrcSettingFields::IDC_NICK, QString::fromUtf8(c.nick));
             QTest::mouseClick(FindControl<QPushButton>(d, IDOK), Qt::LeftButton);
         });
         QStringList boxes;
@@ -162,17 +162,17 @@ TEST_F(IrcSettingTest, TheServerGroupListSetsServerAndPortAndOkAddsTheCurrentSer
         int selectedAtStart = -2;
         QString server, port;
         CDialogWatcher<CIrcSettingDlg> watcher([&](CIrcSettingDlg* d) {
-            auto* combo = FindControl<QComboBox>(d, 1007);
+            auto* combo = FindControl<QComboBox>(d, CIrcSettingDlg::IDC_SERVERGROUP);
             selectedAtStart = combo->currentIndex();
             if (c.pick >= 0) {
                 combo->setCurrentIndex(c.pick);
                 emit combo->activated(c.pick);
             } else {
-                Type(d, 1012, QString::fromUtf8(c.server));
-                Type(d, 1013, QString::fromUtf8(c.port));
+                Type(d, CIrcSettingFields::IDC_SERVER, QString::fromUtf8(c.server));
+                Type(d, CIrcSettingFields::IDC_PORT, QString::fromUtf8(c.port));
             }
-            server = FindControl<QLineEdit>(d, 1012)->text();
-            port = FindControl<QLineEdit>(d, 1013)->text();
+            server = FindControl<QLineEdit>(d, CIrcSettingFields::IDC_SERVER)->text();
+            port = FindControl<QLineEdit>(d, CIrcSettingFields::IDC_PORT)->text();
             QTest::mouseClick(FindControl<QPushButton>(d, IDOK), Qt::LeftButton);
         });
         ASSERT_EQ(dlg.DoModal(), IDOK);
@@ -198,7 +198,7 @@ TEST_F(IrcSettingTest, ThePageShowsAndStoresChannelsInTheirAliasForm)
     page.LoadFrom(s);
     QString shown;
     CDialogWatcher<CPropertySheet> watcher([&](CPropertySheet* d) {
-        auto* edit = FindControl<QPlainTextEdit>(d, 1042);
+        auto* edit = FindControl<QPlainTextEdit>(d, CIrcSettingFields::IDC_CHANNELS);
         shown = edit->toPlainText();
         edit->selectAll();
         QTest::keyClicks(edit, "lounge");

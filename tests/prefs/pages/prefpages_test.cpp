@@ -17,6 +17,8 @@
 #include <memory>
 
 #include "prefs/pages/prefdisplaypages.h"
+#include "prefs/pages/prefgeneralpages.h"
+#include "prefs/pages/prefpopuppages.h"
 #include "prefs/pages/setuplistitempage.h"
 #include "prefs/sheet/prefpropsheets.h"
 #include "res/textformat.h"
@@ -116,53 +118,53 @@ struct OneChange
 };
 
 const OneChange kOneChanges[] = {
-    {Sheet::General, 0, 1012, Act::Type, "RealName"},
-    {Sheet::General, 0, 1011, Act::Type, "UID"},
-    {Sheet::General, 0, 1141, Act::Type, "UserInfo"},
-    {Sheet::General, 0, 1142, Act::Type, "DefaultQuitMessage"},
-    {Sheet::General, 1, 1188, Act::Click, "Browser"},
-    {Sheet::General, 1, 1217, Act::Click, "IsNewWindow"},
-    {Sheet::General, 1, 1001, Act::Type, "BrowserPath"},
-    {Sheet::General, 1, 1142, Act::Click, "IsIgnoreOwnURL"},
-    {Sheet::General, 1, 1025, Act::Click, "IsAutoOpen"},
-    {Sheet::General, 1, 1209, Act::Click, "IsNotOpenPrivURL"},
-    {Sheet::General, 2, 1188, Act::Click, "IsIPhone"},
-    {Sheet::General, 2, 1131, Act::Type, "IPhonePath"},
-    {Sheet::General, 2, 1133, Act::Type, "NMeetingPath"},
-    {Sheet::General, 3, 1031, Act::Type, "MaxBufferSize"},
-    {Sheet::General, 3, 1032, Act::Type, "ThresholdBufferSize"},
-    {Sheet::General, 3, 1038, Act::Type, "MaxHistory"},
-    {Sheet::General, 3, 1186, Act::Click, "PasteConfirm"},
-    {Sheet::General, 4, 1074, Act::Click, "AutoChannelLogSave"},
-    {Sheet::General, 4, 1076, Act::Click, "AutoConsoleLogSave"},
-    {Sheet::General, 4, 1075, Act::Click, "AutoURLLogSave"},
-    {Sheet::General, 4, 1059, Act::Type, "ChannelLogsDir"},
-    {Sheet::General, 4, 1061, Act::Type, "URLLogsDir"},
-    {Sheet::General, 4, 1063, Act::Type, "DCCReceiveDir"},
-    {Sheet::Display, 0, 1185, Act::Click, "UseWindowsColor"},
-    {Sheet::Display, 0, 1144, Act::Click, "UseTimestamp"},
-    {Sheet::Display, 0, 1106, Act::Click, "UseNickColor"},
-    {Sheet::Display, 0, 1111, Act::Click, "UseDefaultColor"},
-    {Sheet::Display, 0, 1182, Act::Click, "bUseJOINColor"},
-    {Sheet::Display, 1, 1052, Act::Click, "IsCurrentOnCommand"},
-    {Sheet::Display, 1, 1126, Act::Click, "HideInitialMessage"},
-    {Sheet::Display, 1, 1051, Act::Click, "IsDisplayJoin"},
-    {Sheet::Display, 1, 1067, Act::Click, "HideChannelName"},
-    {Sheet::Display, 1, 1127, Act::Click, "AutoFreezeMode"},
-    {Sheet::Display, 1, 1129, Act::Click, "IgnoreTextAttributes"},
-    {Sheet::Display, 1, 1128, Act::Click, "TopMost"},
-    {Sheet::Display, 1, 1205, Act::Click, "UseSystemMenu"},
-    {Sheet::Display, 1, 1186, Act::Click, "PasteConfirm"},
-    {Sheet::Display, 2, 1199, Act::Click, "UseMemberIcon"},
-    {Sheet::Display, 2, 1129, Act::Click, "UserListAutoSort"},
-    {Sheet::Display, 2, 1200, Act::Click, "MemberListViewModeStartPos"},
-    {Sheet::Display, 3, 1202, Act::Click, "UseChannelIcon"},
-    {Sheet::Display, 3, 1203, Act::Click, "ChannelListViewModeStartPos"},
-    {Sheet::Popup, 0, 1015, Act::Type, "pm"},
-    {Sheet::Popup, 1, 1112, Act::Type, "pmuodc"},
-    {Sheet::Popup, 1, 1015, Act::Type, "pmu"},
-    {Sheet::Popup, 2, 1112, Act::Type, "pmcodc"},
-    {Sheet::Popup, 2, 1015, Act::Type, "pmc"},
+    {Sheet::General, 0, CPrefUser::IDC_REALNAME, Act::Type, "RealName"},
+    {Sheet::General, 0, CPrefUser::IDC_UID, Act::Type, "UID"},
+    {Sheet::General, 0, CPrefUser::IDC_USERINFO, Act::Type, "UserInfo"},
+    {Sheet::General, 0, CPrefUser::IDC_QUITMESSAGE, Act::Type, "DefaultQuitMessage"},
+    {Sheet::General, 1, CPrefBrowser::IDC_RUNNINGBROWSER, Act::Click, "Browser"},
+    {Sheet::General, 1, CPrefBrowser::IDC_OPENCURRENT, Act::Click, "IsNewWindow"},
+    {Sheet::General, 1, CPrefBrowser::IDC_PATH, Act::Type, "BrowserPath"},
+    {Sheet::General, 1, CPrefBrowser::IDC_IGNOREOWNURL, Act::Click, "IsIgnoreOwnURL"},
+    {Sheet::General, 1, CPrefBrowser::IDC_AUTOOPEN, Act::Click, "IsAutoOpen"},
+    {Sheet::General, 1, CPrefBrowser::IDC_NOTOPENPRIVURL, Act::Click, "IsNotOpenPrivURL"},
+    {Sheet::General, 2, CPrefTelephony::IDC_IPHONE, Act::Click, "IsIPhone"},
+    {Sheet::General, 2, CPrefTelephony::IDC_IPHONEPATH, Act::Type, "IPhonePath"},
+    {Sheet::General, 2, CPrefTelephony::IDC_NMEETINGPATH, Act::Type, "NMeetingPath"},
+    {Sheet::General, 3, CPrefSystem::IDC_MAXBUFFER, Act::Type, "MaxBufferSize"},
+    {Sheet::General, 3, CPrefSystem::IDC_THRESHOLDBUFFER, Act::Type, "ThresholdBufferSize"},
+    {Sheet::General, 3, CPrefSystem::IDC_MAXHISTORY, Act::Type, "MaxHistory"},
+    {Sheet::General, 3, CPrefSystem::IDC_PASTECONFIRM, Act::Click, "PasteConfirm"},
+    {Sheet::General, 4, CPrefLogs::IDC_CHANNELLOG, Act::Click, "AutoChannelLogSave"},
+    {Sheet::General, 4, CPrefLogs::IDC_CONSOLELOG, Act::Click, "AutoConsoleLogSave"},
+    {Sheet::General, 4, CPrefLogs::IDC_URLLOG, Act::Click, "AutoURLLogSave"},
+    {Sheet::General, 4, CPrefLogs::IDC_CHANNELDIR, Act::Type, "ChannelLogsDir"},
+    {Sheet::General, 4, CPrefLogs::IDC_URLDIR, Act::Type, "URLLogsDir"},
+    {Sheet::General, 4, CPrefLogs::IDC_RECEIVEDIR, Act::Type, "DCCReceiveDir"},
+    {Sheet::Display, 0, CPrefDisplayColor::IDC_USEWINDOWSCOLOR, Act::Click, "UseWindowsColor"},
+    {Sheet::Display, 0, CPrefDisplayColor::IDC_USETIMESTAMP, Act::Click, "UseTimestamp"},
+    {Sheet::Display, 0, CPrefDisplayColor::IDC_USENICKCOLOR, Act::Click, "UseNickColor"},
+    {Sheet::Display, 0, CPrefDisplayColor::IDC_USEDEFAULTCOLOR, Act::Click, "UseDefaultColor"},
+    {Sheet::Display, 0, CPrefDisplayColor::IDC_KINDUSE, Act::Click, "bUseJOINColor"},
+    {Sheet::Display, 1, CPrefDisplayStyle::IDC_INPUTBELOW, Act::Click, "IsCurrentOnCommand"},
+    {Sheet::Display, 1, CPrefDisplayStyle::IDC_HIDEINITIALMESSAGE, Act::Click, "HideInitialMessage"},
+    {Sheet::Display, 1, CPrefDisplayStyle::IDC_HIDEJOIN, Act::Click, "IsDisplayJoin"},
+    {Sheet::Display, 1, CPrefDisplayStyle::IDC_HIDECHANNELNAME, Act::Click, "HideChannelName"},
+    {Sheet::Display, 1, CPrefDisplayStyle::IDC_AUTOFREEZE, Act::Click, "AutoFreezeMode"},
+    {Sheet::Display, 1, CPrefDisplayStyle::IDC_IGNOREATTRIBUTES, Act::Click, "IgnoreTextAttributes"},
+    {Sheet::Display, 1, CPrefDisplayStyle::IDC_TOPMOST, Act::Click, "TopMost"},
+    {Sheet::Display, 1, CPrefDisplayStyle::IDC_SYSTEMMENU, Act::Click, "UseSystemMenu"},
+    {Sheet::Display, 1, CPrefDisplayStyle::IDC_PASTECONFIRM, Act::Click, "PasteConfirm"},
+    {Sheet::Display, 2, CSetupListItemPage::IDC_USERICON, Act::Click, "UseMemberIcon"},
+    {Sheet::Display, 2, CSetupListItemPage::IDC_AUTOSORT, Act::Click, "UserListAutoSort"},
+    {Sheet::Display, 2, CSetupListItemPage::IDC_USERLISTMODE, Act::Click, "MemberListViewModeStartPos"},
+    {Sheet::Display, 3, CSetupListItemPage::IDC_CHANNELICON, Act::Click, "UseChannelIcon"},
+    {Sheet::Display, 3, CSetupListItemPage::IDC_CHANNELLISTMODE, Act::Click, "ChannelListViewModeStartPos"},
+    {Sheet::Popup, 0, CPrefPopupPage::IDC_TEXT, Act::Type, "pm"},
+    {Sheet::Popup, 1, CPrefPopupPage::IDC_DOUBLECLICK, Act::Type, "pmuodc"},
+    {Sheet::Popup, 1, CPrefPopupPage::IDC_TEXT, Act::Type, "pmu"},
+    {Sheet::Popup, 2, CPrefPopupPage::IDC_DOUBLECLICK, Act::Type, "pmcodc"},
+    {Sheet::Popup, 2, CPrefPopupPage::IDC_TEXT, Act::Type, "pmc"},
 };
 
 TEST(PrefPages, OneControlChangesExactlyItsField)
@@ -208,12 +210,13 @@ TEST(PrefPages, BrowserOpenModeShowsAndStoresTheMappedRadio)
     RunSheet(sheet, [&](CPropertySheet* sh) {
         ClickTab(sh, 1);
         QWidget* page = sh->GetPage(1);
-        shownCurrent = FindControl<QRadioButton>(page, 1217)->isChecked();
-        QTest::mouseClick(FindControl<QRadioButton>(page, 1005), Qt::LeftButton, {}, QPoint(4, 4));
-        pathDisabled = !FindControl<QWidget>(page, 1001)->isEnabled() && !FindControl<QWidget>(page, 1000)->isEnabled();
-        auto* autoOpen = FindControl<QCheckBox>(page, 1025);
+        shownCurrent = FindControl<QRadioButton>(page, CPrefBrowser::IDC_OPENCURRENT)->isChecked();
+        QTest::mouseClick(FindControl<QRadioButton>(page, CPrefBrowser::IDC_OPENDEFAULT), Qt::LeftButton, {}, QPoint(4, 4));
+        pathDisabled = !FindControl<QWidget>(page, CPrefBrowser::IDC_PATH)->isEnabled() &&
+                       !FindControl<QWidget>(page, CPrefBrowser::IDC_BROWSE)->isEnabled();
+        auto* autoOpen = FindControl<QCheckBox>(page, CPrefBrowser::IDC_AUTOOPEN);
         QTest::mouseClick(autoOpen, Qt::LeftButton, {}, QPoint(4, autoOpen->height() / 2));
-        privDisabled = !FindControl<QWidget>(page, 1209)->isEnabled();
+        privDisabled = !FindControl<QWidget>(page, CPrefBrowser::IDC_NOTOPENPRIVURL)->isEnabled();
     });
     sheet.SaveTo(&s);
     EXPECT_TRUE(shownCurrent);
@@ -233,7 +236,7 @@ TEST(PrefPages, SystemNumberThatIsNotUnsignedKeepsThePage)
     bool stayed = false;
     const int result = RunSheet(sheet, [&](CPropertySheet* sh) {
         ClickTab(sh, 3);
-        auto* history = FindControl<QLineEdit>(sh->GetPage(3), 1038);
+        auto* history = FindControl<QLineEdit>(sh->GetPage(3), CPrefSystem::IDC_MAXHISTORY);
         history->selectAll();
         TypeAtEnd(history, QStringLiteral("-5"));
         QTest::mouseClick(sh->GetOKButton(), Qt::LeftButton);
@@ -266,9 +269,9 @@ TEST(PrefPages, ColourOfAKindStaysWithItsKind)
     RunSheet(sheet, [&](CPropertySheet* sh) {
         ClickTab(sh, 0);
         QWidget* page = sh->GetPage(0);
-        auto* kinds = FindControl<QComboBox>(page, 1007);
-        auto* use = FindControl<QCheckBox>(page, 1182);
-        auto* color = FindControl<CColorButton>(page, 1184);
+        auto* kinds = FindControl<QComboBox>(page, CPrefDisplayColor::IDC_KINDS);
+        auto* use = FindControl<QCheckBox>(page, CPrefDisplayColor::IDC_KINDUSE);
+        auto* color = FindControl<CColorButton>(page, CPrefDisplayColor::IDC_KINDCOLOR);
         disabledAtFirst = kinds->currentText() == QStringLiteral("JOIN") && !color->isEnabled();
         auto choose = [&](const char* kind) {
             kinds->setFocus();
@@ -286,9 +289,10 @@ TEST(PrefPages, ColourOfAKindStaysWithItsKind)
         const bool joinPlain = !use->isChecked() && color->m_crColor == RGB(9, 9, 9);
         choose("PRIVMSG");
         shownAgain = joinPlain && use->isChecked() && color->isEnabled() && color->m_crColor == RGB(0x12, 0x34, 0x56);
-        auto* windows = FindControl<QCheckBox>(page, 1185);
+        auto* windows = FindControl<QCheckBox>(page, CPrefDisplayColor::IDC_USEWINDOWSCOLOR);
         QTest::mouseClick(windows, Qt::LeftButton, {}, QPoint(4, windows->height() / 2));
-        windowsDisables = !FindControl<QWidget>(page, 1187)->isEnabled() && !FindControl<QWidget>(page, 1177)->isEnabled();
+        windowsDisables = !FindControl<QWidget>(page, CPrefDisplayColor::IDC_TEXTCOLOR)->isEnabled() &&
+                          !FindControl<QWidget>(page, CPrefDisplayColor::IDC_BACKCOLOR)->isEnabled();
         QTest::mouseClick(windows, Qt::LeftButton, {}, QPoint(4, windows->height() / 2));
     });
     sheet.SaveTo(&s);
@@ -311,9 +315,9 @@ TEST(PrefPages, MovingHostUpChangesOnlyTheUserItems)
     RunSheet(sheet, [&](CPropertySheet* sh) {
         ClickTab(sh, 2);
         QWidget* page = sh->GetPage(2);
-        auto* list = FindControl<QListWidget>(page, 1196);
-        auto* up = FindControl<QPushButton>(page, 1177);
-        auto* down = FindControl<QPushButton>(page, 1178);
+        auto* list = FindControl<QListWidget>(page, CSetupListItemPage::IDC_ITEMS);
+        auto* up = FindControl<QPushButton>(page, CSetupListItemPage::IDC_UP);
+        auto* down = FindControl<QPushButton>(page, CSetupListItemPage::IDC_DOWN);
         auto clickRow = [&](int row) {
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
         };
@@ -358,7 +362,7 @@ TEST(PrefPages, MainMenuTextDropsBlankLinesAndTheCaretComesBack)
         sh->activateWindow();
         if (!QTest::qWaitForWindowActive(sh, 5000))
             return;
-        auto* text = FindControl<QPlainTextEdit>(sh->GetPage(0), 1015);
+        auto* text = FindControl<QPlainTextEdit>(sh->GetPage(0), CPrefPopupPage::IDC_TEXT);
         text->clearFocus();
         text->setFocus(Qt::TabFocusReason);
         firstCaret = text->textCursor().position();
@@ -390,12 +394,12 @@ struct Browse
 };
 
 const Browse kBrowses[] = {
-    {1, 1000, 1001, "", "/usr/bin", "%1/prog/browser"},
-    {2, 1132, 1131, "%1/old/iphone.exe", "%1/old", "%1/prog/iphone4.exe"},
-    {2, 1134, 1133, "%1/old/conf.exe", "%1/old", "%1/prog/Conf.exe"},
-    {4, 1060, 1059, "%1/old", "%1/old", "%1/prog"},
-    {4, 1062, 1061, "%1/old", "%1/old", "%1/prog"},
-    {4, 1064, 1063, "%1/old", "%1/old", "%1/prog"},
+    {1, CPrefBrowser::IDC_BROWSE, CPrefBrowser::IDC_PATH, "", "/usr/bin", "%1/prog/browser"},
+    {2, CPrefTelephony::IDC_BROWSEIPHONE, CPrefTelephony::IDC_IPHONEPATH, "%1/old/iphone.exe", "%1/old", "%1/prog/iphone4.exe"},
+    {2, CPrefTelephony::IDC_BROWSENMEETING, CPrefTelephony::IDC_NMEETINGPATH, "%1/old/conf.exe", "%1/old", "%1/prog/Conf.exe"},
+    {4, CPrefLogs::IDC_BROWSECHANNELDIR, CPrefLogs::IDC_CHANNELDIR, "%1/old", "%1/old", "%1/prog"},
+    {4, CPrefLogs::IDC_BROWSEURLDIR, CPrefLogs::IDC_URLDIR, "%1/old", "%1/old", "%1/prog"},
+    {4, CPrefLogs::IDC_BROWSERECEIVEDIR, CPrefLogs::IDC_RECEIVEDIR, "%1/old", "%1/old", "%1/prog"},
 };
 
 TEST(PrefPages, BrowseButtonsOpenAtTheFieldAndTakeTheChoiceAsItIs)

@@ -11,13 +11,15 @@
 
 #include "platform/sjis.h"
 #include "prefs/dialogs/ignorelistdlg.h"
-#include "prefs/prefmessagesink.h"
-#include "prefs/sheet/prefpropsheets.h"
-#include "prefs/pages/preftree.h"
-#include "prefs/wizard/prefwizard.h"
-#include "prefs/sheet/propertysheet.h"
 #include "prefs/dialogs/settinglistdlg.h"
+#include "prefs/pages/ircsettingfields.h"
+#include "prefs/pages/prefeventswitchpages.h"
+#include "prefs/pages/preftree.h"
+#include "prefs/prefmessagesink.h"
 #include "prefs/settinglistwatcher.h"
+#include "prefs/sheet/prefpropsheets.h"
+#include "prefs/sheet/propertysheet.h"
+#include "prefs/wizard/prefwizard.h"
 #include "res/stringtable.h"
 #include "settings/eventswitch.h"
 #include "settings/setting.h"
@@ -108,7 +110,7 @@ protected:
         });
         CDialogWatcher<CSettingListDlg> list([&](CSettingListDlg* d) {
             d->m_pList->setCurrentRow(row);
-            Control<QPushButton>(d, 1105)->click();
+            Control<QPushButton>(d, CSettingListDlg::IDC_MODIFY)->click();
             if (after)
                 after();
             if (d->isVisible())
@@ -121,7 +123,7 @@ protected:
     static QTreeWidget* ShowTreeItem(CPropertySheet* s, const char* utf8)
     {
         s->GetTabControl()->setCurrentIndex(1);
-        auto* tree = Control<QTreeWidget>(s, 1190);
+        auto* tree = Control<QTreeWidget>(s, CPrefOthers::IDC_TREE);
         const auto found = tree->findItems(QString::fromUtf8(utf8), Qt::MatchExactly | Qt::MatchRecursive);
         if (!found.isEmpty())
             tree->setCurrentItem(found.front());
@@ -141,8 +143,8 @@ TEST_F(ModifySheet, RenameIsCheckedAgainstTheOtherSettings)
         SCOPED_TRACE(name);
         Modify(0, [&](CPropertySheet* s) {
             EXPECT_EQ(s->windowTitle(), app.m_settingList.GetAt(0)->Name.c_str());
-            EXPECT_TRUE(Control<QLineEdit>(s, 1015)->isVisible());
-            Control<QLineEdit>(s, 1015)->setText(QString::fromUtf8(name));
+            EXPECT_TRUE(Control<QLineEdit>(s, CIrcSettingFields::IDC_NAME)->isVisible());
+            Control<QLineEdit>(s, CIrcSettingFields::IDC_NAME)->setText(QString::fromUtf8(name));
             s->GetOKButton()->click();
         });
     }
@@ -162,7 +164,7 @@ TEST_F(ModifySheet, ARenameToANameTheStoreCannotHoldIsRefused)
     for (const char* name : names) {
         SCOPED_TRACE(name);
         Modify(0, [&](CPropertySheet* s) {
-            Control<QLineEdit>(s, 1015)->setText(QString::fromUtf8(name));
+            Control<QLineEdit>(s, CIrcSettingFields::IDC_NAME)->setText(QString::fromUtf8(name));
             s->GetOKButton()->click();
         });
         ASSERT_FALSE(sink.shown.isEmpty());
@@ -197,7 +199,7 @@ TEST_F(ModifySheet, TheTreeListsTheGroupsAndOpensTheGeneralSheetOnTheChosenPage)
             roots << tree->topLevelItem(i)->text(0);
         for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i)
             general << tree->topLevelItem(0)->child(i)->text(0);
-        Control<QPushButton>(s, 1177)->click();
+        Control<QPushButton>(s, CPrefOthers::IDC_OPEN)->click();
         // Space on an item opens it as the button does.
         QTest::keyClick(tree, Qt::Key_Space);
         cancelText = s->GetCancelButton()->text();
@@ -227,7 +229,7 @@ TEST_F(ModifySheet, TheIgnoreListFromTheTreeStaysEvenWhenTheSheetIsCancelled)
     CDialogWatcher<CIgnoreListDlg> editor([&](CIgnoreListDlg* d) {
         title = d->windowTitle();
         applyAll = Control<QPushButton>(d, ID_SHEET_APPLY_ALL)->isVisible();
-        Control<QPushButton>(d, 1100)->click();
+        Control<QPushButton>(d, CIgnoreListDlg::IDC_ADD)->click();
         Control<QPushButton>(d, IDOK)->click();
     });
     Modify(1, [&](CPropertySheet* s) {
@@ -250,7 +252,7 @@ TEST_F(ModifySheet, TheEventSwitchesAreWrittenAtOnce)
     CDialogWatcher<CPrefEventSwitchPropSheet> sheet([](CPrefEventSwitchPropSheet* e) { e->GetOKButton()->click(); });
     Modify(0, [&](CPropertySheet* m) {
         ShowTreeItem(m, "Invite");
-        Control<QPushButton>(m, 1177)->click();
+        Control<QPushButton>(m, CPrefOthers::IDC_OPEN)->click();
         // Before the Modify sheet ends: the registry has them already.
         stored.Load(s->Name);
         m->GetCancelButton()->click();
@@ -271,12 +273,13 @@ TEST_F(ModifySheet, TreeEditsAreKeptWhenTheSheetIsLeftByClose)
         b->OkButton()->click();
     });
     CDialogWatcher<CIgnoreListDlg> ignore([](CIgnoreListDlg* d) {
-        Control<QPushButton>(d, 1100)->click();
+        Control<QPushButton>(d, CIgnoreListDlg::IDC_ADD)->click();
         Control<QPushButton>(d, IDOK)->click();
     });
     CDialogWatcher<CPrefEventSwitchPropSheet> events([](CPrefEventSwitchPropSheet* e) {
         e->GetTabControl()->setCurrentIndex(7);
-        for (int id : {1236, 1237, 1240, 1241})
+        for (int id : {CPrefDCCSwitch::IDC_IGNORECHAT, CPrefDCCSwitch::IDC_IGNORESEND, CPrefDCCSwitch::IDC_USERESUME,
+                       CPrefDCCSwitch::IDC_AUTOIGNORE})
             Control<QCheckBox>(e->GetPage(7), id)->click();
         e->GetOKButton()->click();
     });
@@ -336,10 +339,10 @@ TEST(SettingListWizard, WithNoSettingTheWizardStartsAndItsSettingIsChosen)
     // A wizard that cannot be finished closes the list too (which takes the wizard with it).
     CDialogWatcher<CPrefWizardSheetScript> wizard([&dlg](CPrefWizardSheetScript* w) {
         const std::vector<std::vector<std::pair<int, const char*>>> pages = {
-            {{1233, "my net"}},
-            {{1231, "Me"}, {1232, "me@example.org"}},
-            {{1094, "127.0.0.1"}, {1196, "6668"}},
-            {{1096, "mynick"}},
+            {{CPropWizPrefName::IDC_NAME, "my net"}},
+            {{CPropWizUser::IDC_USERNAME, "Me"}, {CPropWizUser::IDC_MAIL, "me@example.org"}},
+            {{CPropWizServer::IDC_SERVER, "127.0.0.1"}, {CPropWizServer::IDC_PORT, "6668"}},
+            {{CPropWizNickname::IDC_NICK, "mynick"}},
             {},
             {},
         };

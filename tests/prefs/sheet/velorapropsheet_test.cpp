@@ -46,11 +46,13 @@ public:
     std::string m_strName;
     QLineEdit* m_pEdit = nullptr;
 
+    enum ControlId : int { IDC_NAME = 1001 };
+
 protected:
     void OnInitDialog() override
     {
         m_pEdit = new QLineEdit(this);
-        m_pEdit->setObjectName(QStringLiteral("1001"));
+        m_pEdit->setObjectName(QString::number(IDC_NAME));
     }
     void DoDataExchange(bool bSave) override { DDX_Text(bSave, m_pEdit, m_strName); }
 };
@@ -125,7 +127,7 @@ TEST(VeloraPropSheet, APageThatRefusesKeepsTheSheetOpenUntilCorrected)
         bool stayed = false;
         int tabAfterRefusal = -1;
         CDialogWatcher<CVeloraPropSheet> watcher([&](CVeloraPropSheet* d) {
-            QLineEdit* edit = FindControl<QLineEdit>(d->GetPage(0), 1001);
+            QLineEdit* edit = FindControl<QLineEdit>(d->GetPage(0), CNamePage::IDC_NAME);
             edit->selectAll();
             QTest::keyClicks(edit, "0");
             d->GetTabControl()->setCurrentIndex(1);
@@ -170,7 +172,7 @@ TEST(VeloraPropSheet, ApplyAllFromAFrameReachesEverySettingAndTheDefaultAndIsSav
         app.AddSetting("three", false);
         ASSERT_TRUE(app.InitInstance({QStringLiteral("-nowizard")}));
         CDialogWatcher<CVeloraPropSheet> watcher([&](CVeloraPropSheet* d) {
-            QLineEdit* edit = FindControl<QLineEdit>(d->GetPage(0), 1001);
+            QLineEdit* edit = FindControl<QLineEdit>(d->GetPage(0), CNamePage::IDC_NAME);
             edit->selectAll();
             QTest::keyClicks(edit, "Everyone");
             QTest::mouseClick(Button(d, IDC_APPLYALL), Qt::LeftButton);

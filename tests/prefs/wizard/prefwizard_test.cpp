@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "app/veloraapp.h"
-#include "prefs/wizard/prefwizard.h"
 #include "prefs/dialogs/settinglistdlg.h"
+#include "prefs/wizard/prefwizard.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
 #include "tests/app/apptestutil.h"
@@ -50,29 +50,29 @@ TEST(PrefWizard, ButtonsFollowThePagesTheirTextsAndTheWayBack)
     bool connectChecked = false;
     CDialogWatcher<CPrefWizardSheetScript> watcher([&](CPrefWizardSheetScript* w) {
         seen.push_back(Buttons(w)); // name, empty
-        TypeText(w, 1233, "n");
+        TypeText(w, CPropWizPrefName::IDC_NAME, "n");
         seen.push_back(Buttons(w));
         ClickNext(w);
         seen.push_back(Buttons(w)); // user, empty
-        TypeText(w, 1231, "u");
+        TypeText(w, CPropWizUser::IDC_USERNAME, "u");
         seen.push_back(Buttons(w));
-        TypeText(w, 1232, "m");
+        TypeText(w, CPropWizUser::IDC_MAIL, "m");
         seen.push_back(Buttons(w));
         ClickNext(w);
-        TypeText(w, 1094, "s");
+        TypeText(w, CPropWizServer::IDC_SERVER, "s");
         seen.push_back(Buttons(w)); // server without port
-        TypeText(w, 1196, "1");
+        TypeText(w, CPropWizServer::IDC_PORT, "1");
         seen.push_back(Buttons(w));
         ClickNext(w);
         seen.push_back(Buttons(w)); // nick, empty
-        TypeText(w, 1096, "k");
+        TypeText(w, CPropWizNickname::IDC_NICK, "k");
         ClickNext(w);
         seen.push_back(Buttons(w)); // password
         ClickNext(w);
         seen.push_back(Buttons(w)); // channels keep the password page's buttons
         ClickNext(w);
         seen.push_back(Buttons(w)); // finish
-        connectChecked = FindControl<QCheckBox>(w, 1235)->isChecked();
+        connectChecked = FindControl<QCheckBox>(w, CPropWizFinish::IDC_CONNECTNOW)->isChecked();
         QTest::mouseClick(Button(w, ID_WIZBACK), Qt::LeftButton);
         seen.push_back(Buttons(w)); // back on the channels: still Back and Finish
         QTest::mouseClick(Button(w, ID_WIZFINISH), Qt::LeftButton);
@@ -103,10 +103,10 @@ TEST(PrefWizard, TheNamePageRefusesTakenNamesAndOnesTheStoreCannotHold)
         int page = -1;
         QString selected;
         CDialogWatcher<CPrefWizardSheetScript> watcher([&](CPrefWizardSheetScript* w) {
-            TypeText(w, 1233, c.name);
+            TypeText(w, CPropWizPrefName::IDC_NAME, c.name);
             ClickNext(w);
             page = w->GetActiveIndex();
-            selected = FindControl<QLineEdit>(w, 1233)->selectedText();
+            selected = FindControl<QLineEdit>(w, CPropWizPrefName::IDC_NAME)->selectedText();
             QTest::mouseClick(Button(w, IDCANCEL), Qt::LeftButton);
         });
         EXPECT_EQ(wizard.DoModal(), IDCANCEL);
@@ -167,7 +167,9 @@ TEST(PrefWizard, ALoadedSettingShowsOnEveryPageAndFinishesUnchanged)
     std::vector<std::pair<int, QString>> shown;
     CDialogWatcher<CPrefWizardSheetScript> watcher([&](CPrefWizardSheetScript* w) {
         for (int i = 0; i < 8 && Buttons(w).find('F') == std::string::npos; ++i) {
-            for (int id : {1233, 1231, 1232, 1094, 1196, 1096})
+            for (int id : std::initializer_list<int>{CPropWizPrefName::IDC_NAME, CPropWizUser::IDC_USERNAME,
+                                                     CPropWizUser::IDC_MAIL, CPropWizServer::IDC_SERVER,
+                                                     CPropWizServer::IDC_PORT, CPropWizNickname::IDC_NICK})
                 if (auto* e = FindControl<QLineEdit>(w, id); e && e->isVisible())
                     shown.emplace_back(id, e->text());
             ClickNext(w);
@@ -177,12 +179,12 @@ TEST(PrefWizard, ALoadedSettingShowsOnEveryPageAndFinishesUnchanged)
             QTest::mouseClick(Button(w, IDCANCEL), Qt::LeftButton);
     });
     ASSERT_EQ(wizard.DoModal(), ID_WIZFINISH);
-    EXPECT_EQ(shown, (std::vector<std::pair<int, QString>>{{1233, "loaded"},
-                                                          {1231, "Loaded User"},
-                                                          {1232, "loaded@example.jp"},
-                                                          {1094, "irc.loaded"},
-                                                          {1196, "6697"},
-                                                          {1096, "loadnick"}}));
+    EXPECT_EQ(shown, (std::vector<std::pair<int, QString>>{{CPropWizPrefName::IDC_NAME, "loaded"},
+                                                          {CPropWizUser::IDC_USERNAME, "Loaded User"},
+                                                          {CPropWizUser::IDC_MAIL, "loaded@example.jp"},
+                                                          {CPropWizServer::IDC_SERVER, "irc.loaded"},
+                                                          {CPropWizServer::IDC_PORT, "6697"},
+                                                          {CPropWizNickname::IDC_NICK, "loadnick"}}));
     CSetting out;
     wizard.SaveTo(&out);
     EXPECT_EQ(out.UID, "loaded@example.jp");
@@ -213,12 +215,12 @@ TEST(PrefWizard, TheScriptPageShowsTheSetAndItsInstallCheck)
     bool checked = false;
     CDialogWatcher<CPrefWizardSheetScript> watcher([&](CPrefWizardSheetScript* w) {
         FillWizard(w, "net", "irc.example", 6667);
-        name = FindControl<QLineEdit>(w, 1191)->text();
-        author = FindControl<QLineEdit>(w, 1211)->text();
-        files = FindControl<QPlainTextEdit>(w, 1237)->toPlainText();
-        checked = FindControl<QCheckBox>(w, 1236)->isChecked();
+        name = FindControl<QLineEdit>(w, CPropWizPrefService::IDC_SETNAME)->text();
+        author = FindControl<QLineEdit>(w, CPropWizPrefService::IDC_AUTHOR)->text();
+        files = FindControl<QPlainTextEdit>(w, CPropWizPrefService::IDC_FILES)->toPlainText();
+        checked = FindControl<QCheckBox>(w, CPropWizPrefService::IDC_INSTALL)->isChecked();
         buttons = QString::fromStdString(Buttons(w));
-        FindControl<QCheckBox>(w, 1236)->click();
+        FindControl<QCheckBox>(w, CPropWizPrefService::IDC_INSTALL)->click();
         ClickNext(w);
         QTest::mouseClick(Button(w, ID_WIZFINISH), Qt::LeftButton);
     });
@@ -247,23 +249,24 @@ TEST(PrefWizard, ANameTakenMeanwhileBringsTheWizardBackWithWhatWasTyped)
     std::vector<QString> shownAgain;
     CDialogWatcher<CPrefWizardSheetScript> wizard([&](CPrefWizardSheetScript* w) {
         if (!shownAgain.empty() || !sink.m_texts.empty()) {
-            for (int id : {1233, 1231, 1094, 1196, 1096})
+            for (int id : std::initializer_list<int>{CPropWizPrefName::IDC_NAME, CPropWizUser::IDC_USERNAME,
+                                                     CPropWizServer::IDC_SERVER, CPropWizServer::IDC_PORT, CPropWizNickname::IDC_NICK})
                 shownAgain.push_back(FindControl<QLineEdit>(w, id)->text());
-            TypeText(w, 1233, "mine");
+            TypeText(w, CPropWizPrefName::IDC_NAME, "mine");
             for (int i = 0; i < 8 && Buttons(w).find('F') == std::string::npos; ++i)
                 ClickNext(w);
         } else {
             FillWizard(w, "taken", "irc.example", 6668);
             app.AddLiveSetting("TAKEN");
         }
-        FindControl<QCheckBox>(w, 1235)->setChecked(false);
+        FindControl<QCheckBox>(w, CPropWizFinish::IDC_CONNECTNOW)->setChecked(false);
         QTest::mouseClick(Button(w, ID_WIZFINISH), Qt::LeftButton);
         if (w->isVisible())
             QTest::mouseClick(Button(w, IDCANCEL), Qt::LeftButton);
     });
     std::unique_ptr<CSettingList> stored;
     CDialogWatcher<CSettingListDlg> list([&](CSettingListDlg* d) {
-        FindControl<QPushButton>(d, 1106)->click();
+        FindControl<QPushButton>(d, CSettingListDlg::IDC_NEW)->click();
         // Read back before Close saves the list.
         stored = std::make_unique<CSettingList>();
         stored->Load();
