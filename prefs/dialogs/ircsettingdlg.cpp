@@ -17,10 +17,10 @@ CIrcSettingDlg::CIrcSettingDlg(CSettingList* pList, QWidget* parent) : QDialog(p
     auto* layout = new QVBoxLayout(this);
     m_fields.CreateControls(this, IDC_SERVERGROUP);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("1"));
+    ok->setObjectName(QString::number(IDOK));
     ok->setDefault(true);
     auto* cancel = new QPushButton(QString::fromUtf8("キャンセル"), this);
-    cancel->setObjectName(QStringLiteral("2"));
+    cancel->setObjectName(QString::number(IDCANCEL));
     cancel->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -1,3 +1,4 @@
+// Asks before a read setting file changes which programs the client starts or which scripts run.
 // A setting file can name the programs the client starts (browser, telephony, conferencing) and
 // switch scripts on. Such values from a file are shown to the user before they are taken.
 #pragma once

@@ -33,9 +33,9 @@ CNotifyEntryDlg::CNotifyEntryDlg(QWidget* parent) : QDialog(parent)
     QPushButton* browse = MakePrefButton(this, IDC_BROWSEWAVE, "参照(&B)...");
     QPushButton* test = MakePrefButton(this, IDC_TESTWAVE, "テスト(&T)");
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("1"));
+    ok->setObjectName(QString::number(IDOK));
     ok->setDefault(true);
-    auto* cancel = MakePrefButton(this, 2, "キャンセル");
+    auto* cancel = MakePrefButton(this, IDCANCEL, "キャンセル");
 
     auto* grid = new QGridLayout(this);
     auto* nickLabel = new QLabel(QString::fromUtf8("Nickname(&N)"), this);

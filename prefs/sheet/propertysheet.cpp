@@ -20,10 +20,10 @@ CPropertySheet::CPropertySheet(UINT nIDCaption, QWidget* parent, UINT iSelectPag
         setWindowTitle(SjisToQString(LoadString(nIDCaption)));
     m_pTabs = new QTabWidget(this);
     m_pOK = new QPushButton(QStringLiteral("OK"), this);
-    m_pOK->setObjectName(QStringLiteral("1"));
+    m_pOK->setObjectName(QString::number(IDOK));
     m_pOK->setDefault(true);
     m_pCancel = new QPushButton(QString::fromUtf8("キャンセル"), this);
-    m_pCancel->setObjectName(QStringLiteral("2"));
+    m_pCancel->setObjectName(QString::number(IDCANCEL));
     connect(m_pOK, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_pCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     connect(m_pTabs, &QTabWidget::currentChanged, this, &CPropertySheet::OnTabChanged);
