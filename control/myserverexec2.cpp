@@ -5,10 +5,10 @@
 
 #include "control/myserver.h"
 #include "document/veloradoc.h"
+#include "prefs/dialogs/settingfileconfirm.h"
 #include "prefs/prefmessagesink.h"
-#include "prefs/prefwizard.h"
-#include "prefs/scriptsetinfo.h"
-#include "prefs/velconfirm.h"
+#include "prefs/wizard/prefwizard.h"
+#include "prefs/wizard/scriptsetinfo.h"
 #include "res/stringids.h"
 #include "script/scriptfile.h"
 #include "script/scriptsetinstaller.h"

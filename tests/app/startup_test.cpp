@@ -12,12 +12,12 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
-#include "platform/sjis.h"
-#include "settings/setting.h"
 #include "app/veloraapp.h"
 #include "document/veloradoc.h"
-#include "prefs/prefwizard.h"
-#include "prefs/settinglistdlg.h"
+#include "platform/sjis.h"
+#include "prefs/dialogs/settinglistdlg.h"
+#include "prefs/wizard/prefwizard.h"
+#include "settings/setting.h"
 #include "tests/app/apptestutil.h"
 #include "tests/document/hintrecorder.h"
 #include "tests/peers/ddepeer.h"

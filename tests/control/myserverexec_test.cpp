@@ -12,6 +12,8 @@
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/sjis.h"
+#include "prefs/dialogs/settinglistdlg.h"
+#include "prefs/wizard/prefwizard.h"
 #include "res/textformat.h"
 #include "settings/registrylayout.h"
 #include "tests/app/apptestutil.h"
@@ -19,8 +21,6 @@
 #include "tests/peers/ircpeers.h"
 #include "tests/peers/peers.h"
 #include "tests/prefs/prefstestutil.h"
-#include "prefs/prefwizard.h"
-#include "prefs/settinglistdlg.h"
 #include <QCheckBox>
 #include <QPushButton>
 #include "res/stringids.h"

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <functional>
 
-#include "prefs/propertysheet.h"
+#include "prefs/sheet/propertysheet.h"
 #include "tests/app/apptestutil.h"
 
 // Clicks the tab of page `index`.

@@ -14,7 +14,7 @@
 
 #include "platform/sjis.h"
 #include "prefs/prefmessagesink.h"
-#include "prefs/prefwizard.h"
+#include "prefs/wizard/prefwizard.h"
 #include "res/textformat.h"
 #include "ui/dialogs/dialogutil.h"
 
@@ -59,18 +59,18 @@ inline void ClickNext(QWidget* wizard)
 // Fills every page of the new-setting wizard from the name page to the finish page.
 inline void FillWizard(QWidget* w, const char* name, const char* server, int port)
 {
-    TypeText(w, 1233, name);
+    TypeText(w, CPropWizPrefName::IDC_NAME, name);
     ClickNext(w);
-    TypeText(w, 1231, "Test User");
-    TypeText(w, 1232, "user@example.jp");
+    TypeText(w, CPropWizUser::IDC_USERNAME, "Test User");
+    TypeText(w, CPropWizUser::IDC_MAIL, "user@example.jp");
     ClickNext(w);
-    TypeText(w, 1094, server);
-    TypeText(w, 1196, std::to_string(port).c_str());
+    TypeText(w, CPropWizServer::IDC_SERVER, server);
+    TypeText(w, CPropWizServer::IDC_PORT, std::to_string(port).c_str());
     ClickNext(w);
-    TypeText(w, 1096, "wizard");
+    TypeText(w, CPropWizNickname::IDC_NICK, "wizard");
     ClickNext(w);
     ClickNext(w); // no password
-    QTest::keyClicks(FindControl<QPlainTextEdit>(w, 1241), QStringLiteral("#one"));
+    QTest::keyClicks(FindControl<QPlainTextEdit>(w, CPropWizChannel::IDC_CHANNELS), QStringLiteral("#one"));
     ClickNext(w);
 }
 

@@ -19,7 +19,7 @@
 #include "document/veloradoc.h"
 #include "irc/ircsession.h"
 #include "platform/sjis.h"
-#include "prefs/prefpropsheets.h"
+#include "prefs/sheet/prefpropsheets.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
 #include "tests/peers/ddepeer.h"

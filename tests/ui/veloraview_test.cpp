@@ -11,14 +11,14 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "platform/sjis.h"
-#include "settings/setting.h"
 #include "app/veloraapp.h"
 #include "document/veloradoc.h"
+#include "irc/ircsession.h"
+#include "platform/sjis.h"
+#include "prefs/dialogs/ircsettingdlg.h"
+#include "settings/setting.h"
 #include "tests/app/apptestutil.h"
 #include "tests/document/hintrecorder.h"
-#include "irc/ircsession.h"
-#include "prefs/ircsettingdlg.h"
 #include "tests/peers/ircpeers.h"
 #include "tests/testutil.h"
 #include "tests/ui/splitterdrag.h"
@@ -26,8 +26,8 @@
 #include "ui/dialogs/dialogutil.h"
 #include "ui/dialogs/exitconfirmdlg.h"
 #include "ui/framestatusbar.h"
-#include "ui/layoutsplitter.h"
 #include "ui/framewindowcmds.h"
+#include "ui/layoutsplitter.h"
 #include "ui/veloraview.h"
 
 namespace {

@@ -1,0 +1,37 @@
+// The preference sheet of one setting: our property sheet with the apply-to-all button, whose
+// result tells the caller to store the edited groups into every setting.
+#pragma once
+
+#include <QFont>
+#include <optional>
+
+#include "prefs/sheet/propertysheet.h"
+#include "ui/prefsheets.h"
+
+class QPushButton;
+
+inline constexpr int IDC_APPLYALL = ID_SHEET_APPLY_ALL;
+
+class CVeloraPropSheet : public CPropertySheet
+{
+    Q_OBJECT
+public:
+    explicit CVeloraPropSheet(UINT nIDCaption = 0, QWidget* parent = nullptr, UINT iSelectPage = 0);
+
+    // 0 before DoModal: no apply-to-all button, and command IDC_APPLYALL does nothing.
+    BOOL m_bShowApplyAll = 1;
+    QPushButton* m_btnApplyAll = nullptr;
+
+    // The font the sheet window uses, or none.
+    std::optional<QFont> GetSheetFont() const;
+
+    // The command of button IDC_APPLYALL.
+    virtual void OnApplyAll();
+
+protected:
+    BOOL OnInitDialog() override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void PlaceApplyAll();
+};
