@@ -24,7 +24,7 @@
 
 #include "app/aboutdlg.h"
 #include "app/prefsheethost.h"
-#include "settings/registrykey.h"
+#include "settings/registry/registrykey.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
 #include "control/automation/automationreport.h"

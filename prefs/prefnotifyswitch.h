@@ -6,7 +6,7 @@
 
 #include "prefs/prefpage.h"
 #include "prefs/prefwavefile.h"
-#include "settings/notifylist.h"
+#include "settings/members/notifylist.h"
 
 class QListWidget;
 

@@ -19,7 +19,7 @@
 #include "prefs/settinglistdlg.h"
 #include "prefs/settinglistwatcher.h"
 #include "res/stringtable.h"
-#include "settings/eventswitch.h"
+#include "settings/members/eventswitch.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
 #include "ui/inputboxdlg.h"

@@ -13,7 +13,7 @@
 #include "platform/registry.h"
 #include "platform/sjis.h"
 #include "res/textformat.h"
-#include "settings/registrylayout.h"
+#include "settings/registry/registrylayout.h"
 #include "tests/app/apptestutil.h"
 #include "tests/peers/ddepeer.h"
 #include "tests/peers/ircpeers.h"

@@ -1,4 +1,4 @@
-#include "settings/listcolumninfo.h"
+#include "settings/members/listcolumninfo.h"
 
 #include "settings/strutil.h"
 

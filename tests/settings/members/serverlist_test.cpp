@@ -1,5 +1,5 @@
 // The server part of a setting and its rotation list.
-#include "settings/serverlist.h"
+#include "settings/members/serverlist.h"
 #include "tests/testutil.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "settings/notifylist.h"
+#include "settings/members/notifylist.h"
 
 #include <cstdio>
 
-#include "settings/registrykey.h"
-#include "settings/registrylayout.h"
+#include "settings/registry/registrykey.h"
+#include "settings/registry/registrylayout.h"
 #include "settings/strutil.h"
 
 CNotifyEntry::CNotifyEntry(const std::string& nick, int execWhois, const std::string& waveFile)

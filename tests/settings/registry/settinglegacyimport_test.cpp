@@ -3,9 +3,9 @@
 #include <cstring>
 #include <set>
 
-#include "settings/legacyimport.h"
-#include "settings/registrykey.h"
-#include "settings/registrylayout.h"
+#include "settings/registry/registrykey.h"
+#include "settings/registry/registrylayout.h"
+#include "settings/registry/settinglegacyimport.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
 #include "platform/registry.h"

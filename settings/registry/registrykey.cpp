@@ -1,4 +1,4 @@
-#include "settings/registrykey.h"
+#include "settings/registry/registrykey.h"
 
 #include <algorithm>
 #include <climits>

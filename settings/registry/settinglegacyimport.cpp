@@ -1,12 +1,12 @@
-#include "settings/legacyimport.h"
+#include "settings/registry/settinglegacyimport.h"
 
 #include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdint>
 
-#include "settings/registrykey.h"
-#include "settings/registrylayout.h"
+#include "settings/registry/registrykey.h"
+#include "settings/registry/registrylayout.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
 #include "settings/strutil.h"

@@ -1,4 +1,4 @@
-#include "settings/serverlist.h"
+#include "settings/members/serverlist.h"
 
 #include <cstdio>
 #include <iterator>

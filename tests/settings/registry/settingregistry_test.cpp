@@ -2,8 +2,8 @@
 // reading rules of older and damaged stores.
 #include <cstring>
 
-#include "settings/registrykey.h"
-#include "settings/registrylayout.h"
+#include "settings/registry/registrykey.h"
+#include "settings/registry/registrylayout.h"
 #include "settings/settinglist.h"
 #include "platform/registry.h"
 #include "tests/settings/settingfixture.h"

@@ -1,4 +1,4 @@
-#include "settings/eventswitch.h"
+#include "settings/members/eventswitch.h"
 
 #include "settings/settingfields.h"
 

@@ -1,5 +1,5 @@
 // The registry key wrapper: defaults for missing values and the numbered-value lists.
-#include "settings/registrykey.h"
+#include "settings/registry/registrykey.h"
 #include "tests/testutil.h"
 
 namespace {

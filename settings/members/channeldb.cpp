@@ -1,11 +1,11 @@
-#include "settings/channeldb.h"
+#include "settings/members/channeldb.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "settings/registrykey.h"
-#include "settings/registrylayout.h"
+#include "settings/registry/registrykey.h"
+#include "settings/registry/registrylayout.h"
 #include "settings/strutil.h"
 #include "platform/profile.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "settings/registrykey.h"
-#include "settings/registrylayout.h"
+#include "settings/registry/registrykey.h"
+#include "settings/registry/registrylayout.h"
 #include "settings/setting.h"
 #include "settings/settingfields.h"
 #include "settings/settinglist.h"

@@ -1,7 +1,7 @@
 // Remembered channels and the scrambling of stored keys.
-#include "settings/channeldb.h"
-#include "settings/registrykey.h"
-#include "settings/registrylayout.h"
+#include "settings/members/channeldb.h"
+#include "settings/registry/registrykey.h"
+#include "settings/registry/registrylayout.h"
 #include "tests/testutil.h"
 
 namespace {

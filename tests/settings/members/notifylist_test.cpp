@@ -1,7 +1,7 @@
 // The notify list.
-#include "settings/notifylist.h"
-#include "settings/registrykey.h"
-#include "settings/registrylayout.h"
+#include "settings/members/notifylist.h"
+#include "settings/registry/registrykey.h"
+#include "settings/registry/registrylayout.h"
 #include "tests/testutil.h"
 
 namespace {
