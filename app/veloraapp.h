@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "control/myserver.h"
-#include "control/vproxy.h"
+#include "control/automation/vproxy.h"
+#include "control/dde/myserver.h"
 #include "settings/settinglist.h"
 #include "platform/msgtarget.h"
 #include "platform/wintypes.h"

@@ -10,7 +10,7 @@
 
 #include "platform/nestedloop.h"
 #include "platform/wintypes.h"
-#include "settings/scriptsetinstallerslot.h"
+#include "settings/members/scriptsetinstallerslot.h"
 
 class CScriptHost;
 class CScriptInstallHost;

@@ -6,15 +6,15 @@
 #include <memory>
 #include <string>
 
-#include "settings/channeldb.h"
-#include "settings/eventswitch.h"
-#include "settings/listcolumninfo.h"
-#include "settings/logfont.h"
-#include "settings/notifylist.h"
-#include "settings/serverlist.h"
+#include "settings/members/channeldb.h"
+#include "settings/members/eventswitch.h"
+#include "settings/members/listcolumninfo.h"
+#include "settings/members/logfont.h"
+#include "settings/members/notifylist.h"
+#include "settings/members/serverlist.h"
 #include "platform/nestedloop.h"
 #include "platform/wintypes.h"
-#include "settings/scriptsetinstallerslot.h"
+#include "settings/members/scriptsetinstallerslot.h"
 
 class CSettingList;
 

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "settings/registrykey.h"
+#include "settings/registry/registrykey.h"
 #include "settings/setting.h"
 #include "settings/settingfields.h"
 #include "settings/settinglist.h"

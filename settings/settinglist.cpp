@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <set>
 
-#include "settings/registrykey.h"
-#include "settings/registrylayout.h"
+#include "settings/registry/registrykey.h"
+#include "settings/registry/registrylayout.h"
 #include "settings/strutil.h"
 #include "platform/sjis.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "settings/registrykey.h"
+#include "settings/registry/registrykey.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
 

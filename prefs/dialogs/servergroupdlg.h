@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/wintypes.h"
-#include "settings/serverlist.h"
+#include "settings/members/serverlist.h"
 
 class QCheckBox;
 class QLineEdit;

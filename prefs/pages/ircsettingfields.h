@@ -8,7 +8,7 @@
 #include "platform/wintypes.h"
 #include "prefs/prefmessagesink.h"
 #include "res/stringids.h"
-#include "settings/serverlist.h"
+#include "settings/members/serverlist.h"
 
 class CSetting;
 class CSettingList;

@@ -6,7 +6,7 @@
 
 #include "prefs/pages/prefwavefile.h"
 #include "prefs/sheet/prefpage.h"
-#include "settings/notifylist.h"
+#include "settings/members/notifylist.h"
 
 class QListWidget;
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "prefs/sheet/prefpage.h"
-#include "settings/listcolumninfo.h"
+#include "settings/members/listcolumninfo.h"
 
 class QListWidget;
 class QPushButton;

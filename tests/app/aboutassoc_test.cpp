@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/aboutdlg.h"
-#include "settings/registrykey.h"
+#include "settings/registry/registrykey.h"
 #include "app/veloraapp.h"
 #include "res/version.h"
 #include "tests/app/apptestutil.h"

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
-#include "control/vproxyfactory.h"
+#include "control/automation/vproxyfactory.h"
 #include "tests/app/apptestutil.h"
 #include "tests/peers/autopeer.h"
 #include "tests/peers/ddepeer.h"

@@ -6,7 +6,7 @@
 
 #include "settings/setting.h"
 #include "app/veloraapp.h"
-#include "control/netscapethread.h"
+#include "control/launchers/netscapethread.h"
 #include "platform/sjis.h"
 #include "tests/testutil.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/veloraapp.h"
-#include "control/vproxyfactory.h"
+#include "control/automation/vproxyfactory.h"
 #include "document/hitlist.h"
 #include "document/veloradoc.h"
 #include "platform/registry.h"

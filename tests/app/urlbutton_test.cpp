@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include "control/netscapethread.h"
+#include "control/launchers/netscapethread.h"
 #include "platform/sjis.h"
 #include "tests/app/apptestutil.h"
 #include "tests/peers/ddepeer.h"

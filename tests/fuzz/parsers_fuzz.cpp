@@ -4,8 +4,8 @@
 #include <string>
 
 #include "irc/ircparse.h"
-#include "settings/channeldb.h"
-#include "settings/serverlist.h"
+#include "settings/members/channeldb.h"
+#include "settings/members/serverlist.h"
 #include "settings/strutil.h"
 #include "tests/fuzz/fuzzutil.h"
 

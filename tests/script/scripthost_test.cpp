@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/serverlist.h"
+#include "settings/members/serverlist.h"
 #include "settings/strutil.h"
 #include "tests/script/recordinghost.h"
 

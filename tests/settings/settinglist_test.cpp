@@ -8,8 +8,8 @@
 #include <set>
 #include <unistd.h>
 
-#include "settings/registrykey.h"
-#include "settings/registrylayout.h"
+#include "settings/registry/registrykey.h"
+#include "settings/registry/registrylayout.h"
 #include "settings/settinglist.h"
 #include "platform/registry.h"
 #include "tests/settings/settingfixture.h"

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "settings/registrykey.h"
+#include "settings/registry/registrykey.h"
 #include "platform/profile.h"
 #include "platform/sjis.h"
 #include "tests/testutil.h"

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "app/veloraapp.h"
-#include "control/telephonylaunchers.h"
+#include "control/launchers/telephonylaunchers.h"
 #include "document/veloradoc.h"
 #include "irc/ircsession.h"
 #include "platform/sjis.h"

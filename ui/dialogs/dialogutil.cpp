@@ -7,7 +7,7 @@
 
 #include "platform/nestedloop.h"
 #include "platform/wintypes.h"
-#include "settings/logfont.h"
+#include "settings/members/logfont.h"
 #include "settings/setting.h"
 #include "ui/inputboxdlg.h"
 

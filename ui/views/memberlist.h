@@ -8,7 +8,7 @@
 
 #include "platform/wintypes.h"
 #include "script/scriptpopup.h"
-#include "settings/listcolumninfo.h"
+#include "settings/members/listcolumninfo.h"
 #include "ui/views/listctrl.h"
 
 class CChannel;

@@ -22,7 +22,7 @@
 #include "prefs/wizard/prefwizard.h"
 #include "res/stringids.h"
 #include "res/stringtable.h"
-#include "settings/eventswitch.h"
+#include "settings/members/eventswitch.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
 #include "ui/inputboxdlg.h"
