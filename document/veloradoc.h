@@ -18,6 +18,7 @@
 #include "document/urllist.h"
 #include "document/viewhint.h"
 #include "irc/ircuser.h"
+#include "irc/wirebytes.h"
 #include "platform/wintypes.h"
 #include "script/scriptaccesstable.h"
 #include "script/scriptarraytable.h"
@@ -276,10 +277,9 @@ public:
     std::time_t GetLocalTime() override;
     // A warning beep and an "ERROR: " console line.
     void ShowError(const std::string& text);
-    // The text as it goes to the server: ISO-2022-JP unless the setting sends Shift-JIS.
-    std::string EncodeForServer(const std::string& text) const;
-    // The name as the server sent it, else the encoded name; empty for a null channel.
-    std::string GetWireChannelName(const CChannel* pChannel) const;
+    // The name as the server sent it, else the name as the session encodes it; empty for a
+    // null channel.
+    CWireBytes GetWireChannelName(const CChannel* pChannel) const;
     // Runs each line with the service at the same place; 0 (nothing run) when the lists are
     // empty or differ in length. Both lists are empty afterwards. A line that closes the
     // document ends the run there, with nothing of the document touched.

@@ -65,7 +65,7 @@ protected:
     }
     std::vector<std::string> Sent()
     {
-        doc.m_pSession->SendLine("marker\r\n", TRUE);
+        doc.m_pSession->SendLine(CWireBytes("marker\r\n"));
         PumpUntil([&] { return !reader.lines.empty() && reader.lines.back() == "marker\r\n"; });
         std::vector<std::string> out;
         for (const std::string& l : reader.lines)

@@ -66,7 +66,7 @@ protected:
     // The lines the reader got since the last call, without CR LF.
     std::vector<std::string> Sent()
     {
-        doc.m_pSession->SendLine("marker\r\n", TRUE);
+        doc.m_pSession->SendLine(CWireBytes("marker\r\n"));
         PumpUntil([&] { return !reader.lines.empty() && reader.lines.back() == "marker\r\n"; });
         std::vector<std::string> out;
         for (std::string& l : reader.lines)
@@ -150,7 +150,7 @@ TEST_F(WireTest, ChannelsUseTheNameTheServerSent)
     EXPECT_EQ(Sent(), Lines{"mode #Chan"});
     doc.SendChannelMode(nullptr, "+t");
     EXPECT_EQ(Sent(), Lines{});
-    EXPECT_EQ(doc.GetWireChannelName(nullptr), "");
+    EXPECT_EQ(doc.GetWireChannelName(nullptr).bytes, "");
 }
 
 TEST_F(WireTest, JoinSwitchesToAnOpenWindowAndStopsAtADccChatOffer)

@@ -142,7 +142,7 @@ protected:
     std::vector<std::string> LinesSoFar()
     {
         const std::string marker = "privmsg marker :end\r\n";
-        session->SendLine(marker, TRUE);
+        session->SendLine(CWireBytes(marker));
         const bool seen =
             PumpUntil([&] { return !capture.lines.empty() && capture.lines.back().second == marker; });
         std::vector<std::string> texts = capture.Texts();
@@ -359,7 +359,7 @@ TEST_F(SessionTest, TheLocalHostNameIsWaitedForABoundedTime)
 TEST_F(SessionTest, SentLinesNeverCarryABreakBeforeTheirEnd)
 {
     ConnectAndRegister();
-    session->SendLine("privmsg #a :one\rquit :x\r\n", TRUE);
+    session->SendLine(CWireBytes("privmsg #a :one\rquit :x\r\n"));
     session->SendLine("privmsg #a :two\nquit\r\n");
     session->SendLine(std::string("privmsg #a :three\0quit\r\n", 24));
     session->PrivMsg("#a", "four\r\nquit");
@@ -918,7 +918,7 @@ TEST_F(RealServerTest, RepliesOfTheServerReachTheirEvents)
     EXPECT_EQ(item->row.at(1), "2");
     EXPECT_NE(WaitEvent(IRCEV_LIST_END), nullptr);
 
-    session->SendLine("stats m\r\n", TRUE);
+    session->SendLine(CWireBytes("stats m\r\n"));
     EXPECT_TRUE(WaitConsole("END Of STATS m irc.test\r\n"));
 
     session->Nick("peer"); // taken

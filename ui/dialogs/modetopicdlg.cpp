@@ -236,7 +236,7 @@ bool RunChannelProperties(CVeloraDoc& doc, const std::string& channel, QWidget* 
     if (!pChannel || !connected())
         return true;
     if (dlg.m_strTopic != pChannel->GetTopic() && (op || !HasLetter(pChannel->m_strModes, 't')))
-        doc.m_pSession->Topic(doc.GetWireChannelName(pChannel), doc.EncodeForServer(dlg.m_strTopic));
+        doc.m_pSession->Topic(doc.GetWireChannelName(pChannel), dlg.m_strTopic);
     if (!op)
         return true;
     const std::string modes = dlg.BuildModeChange(pChannel->m_strModes);

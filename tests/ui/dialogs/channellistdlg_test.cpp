@@ -232,7 +232,7 @@ TEST(ChannelListDlg, DoubleClickJoinsOnTheServer)
             EXPECT_FALSE(watcher.WaitForLine(" JOIN :" + ch).empty()) << ch;
     }
     // Nothing more came: a marker from the frame arrives with no JOIN before it.
-    doc->m_pSession->SendLine("privmsg watcher :marker\r\n", TRUE);
+    doc->m_pSession->SendLine(CWireBytes("privmsg watcher :marker\r\n"));
     ASSERT_FALSE(watcher.WaitForLine(":marker").empty());
     int joins = 0;
     for (const std::string& line : watcher.Lines())
