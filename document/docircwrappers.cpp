@@ -131,6 +131,46 @@ void CVeloraDoc::SendChannelMode(const CChannel* pChannel, const std::string& mo
         m_pSession->Mode(GetWireChannelName(pChannel), modes);
 }
 
+void CVeloraDoc::SendChannelTopic(const CChannel* pChannel, const std::string& topic)
+{
+    if (m_pSession && pChannel)
+        m_pSession->Topic(GetWireChannelName(pChannel), topic);
+}
+
+bool CVeloraDoc::IsLinkUp() const
+{
+    return m_pSession && m_pSession->IsConnected();
+}
+
+bool CVeloraDoc::IsOnline() const
+{
+    return m_pSession && m_pSession->IsRegistered() && m_pSession->IsConnected();
+}
+
+void CVeloraDoc::Disconnect()
+{
+    if (m_pSession)
+        m_pSession->Disconnect();
+}
+
+void CVeloraDoc::SetDccChatOptions(const std::string& name, BOOL bLfOnly, BOOL bRawReceive, BOOL bRawSend)
+{
+    if (m_pSession)
+        m_pSession->SetDccChatOptions(name, bLfOnly, bRawReceive, bRawSend);
+}
+
+void CVeloraDoc::OfferIPhone(const std::string& nick, int nPhase)
+{
+    if (m_pSession)
+        m_pSession->OfferIPhone(nick, nPhase);
+}
+
+void CVeloraDoc::OfferNetMeeting(const std::string& nick, int nPhase)
+{
+    if (m_pSession)
+        m_pSession->OfferNetMeeting(nick, nPhase);
+}
+
 void CVeloraDoc::SendNamesList(const std::string& channels)
 {
     if (!m_pSession)
