@@ -113,6 +113,7 @@ TEST_F(WireTest, EveryWrapperSendsInTheWireEncoding)
         {"invite", [&] { doc.SendInvite("bob", "#" + t); }, "invite bob #%s"},
         {"part", [&] { doc.PartChannels("#" + t, "bye"); }, "part #%s :bye"},
         {"join", [&] { doc.JoinChannels("#" + t, ""); }, "join #%s"},
+        {"switch", [&] { doc.SwitchToChannel("#" + t); }, "join #%s"},
         {"names", [&] { doc.SendNamesList("#" + t); }, "names #%s"},
         {"privmsg", [&] { doc.SendTextToTargets("bob", t, FALSE); }, "privmsg bob :%s"},
     };
@@ -149,6 +150,10 @@ TEST_F(WireTest, ChannelsUseTheNameTheServerSent)
     doc.SendChannelMode(pChannel, "");
     EXPECT_EQ(Sent(), Lines{"mode #Chan"});
     doc.SendChannelMode(nullptr, "+t");
+    EXPECT_EQ(Sent(), Lines{});
+    doc.SendChannelTopic(pChannel, kJapanese);
+    EXPECT_EQ(Sent(), Lines{"topic #Chan :" + SjisToJis(kJapanese)});
+    doc.SendChannelTopic(nullptr, "t");
     EXPECT_EQ(Sent(), Lines{});
     EXPECT_EQ(doc.GetWireChannelName(nullptr).bytes, "");
 }
