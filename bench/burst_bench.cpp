@@ -326,7 +326,7 @@ CResult RunOurs(const std::string& burst)
     CLastLineWatch watch;
     doc->AddView(&watch);
     frame->Connect();
-    if (!PumpUntilDone([&] { return doc->m_pSession && doc->m_pSession->IsRegistered(); }, 10000)) {
+    if (!PumpUntilDone([&] { return doc->GetSession() && doc->GetSession()->IsRegistered(); }, 10000)) {
         std::fprintf(stderr, "ours: not registered\n");
         doc->RemoveView(&watch);
         return r;

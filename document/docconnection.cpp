@@ -144,7 +144,7 @@ void CVeloraDoc::SendIson()
     m_nIsonReplies = static_cast<int>(chunks.size());
     m_isonAsked = asked;
     for (const std::string& chunk : chunks)
-        m_pSession->Ison(EncodeForServer(chunk));
+        m_pSession->Ison(chunk);
     if (m_pFrame && NotifyIsOn(pSetting))
         m_pFrame->StartDocumentTimer(static_cast<UINT>(pSetting->NotifyList.nFrequency) + kIsonReplyMarginMs);
 }

@@ -1,31 +1,22 @@
 // The document's IRC senders: channel aliases resolved, names the server sent kept as it sent
-// them, texts in the wire encoding, comma lists split and repeated targets dropped. Every one
-// does nothing while the document has no session.
+// them (CWireBytes), comma lists split and repeated targets dropped. Texts go to the session as
+// text: it encodes them for the wire. Every one does nothing while the document has no session.
 #include <QApplication>
 
 #include "document/veloradoc.h"
 #include "irc/ircparse.h"
 #include "irc/ircsession.h"
-#include "jis/jisconv.h"
 #include "script/scripttext.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
 
-std::string CVeloraDoc::EncodeForServer(const std::string& text) const
-{
-    const CSetting* pSetting = GetSettings();
-    if (!pSetting || pSetting->GetUseSJIS())
-        return text;
-    return SjisToJis(text);
-}
-
-std::string CVeloraDoc::GetWireChannelName(const CChannel* pChannel) const
+CWireBytes CVeloraDoc::GetWireChannelName(const CChannel* pChannel) const
 {
     if (!pChannel)
-        return std::string();
+        return CWireBytes(std::string());
     if (!pChannel->GetRawNameRef().empty())
-        return pChannel->GetRawNameRef();
-    return EncodeForServer(pChannel->GetName());
+        return CWireBytes(pChannel->GetRawNameRef());
+    return m_pSession ? m_pSession->EncodeWire(pChannel->GetName()) : CWireBytes(pChannel->GetName());
 }
 
 void CVeloraDoc::JoinChannels(const std::string& channels, const std::string& keys)
@@ -49,8 +40,7 @@ void CVeloraDoc::JoinChannels(const std::string& channels, const std::string& ke
         if (!m_pSession)
             return;
         if (IsDccChatName(name) && !m_pSession->FindDccByName(name)) {
-            // The offer goes out through the DCC layer, which puts the nick on the wire itself:
-            // encoding it here as well would send a non-ASCII nick twice converted.
+            // the offer goes out through the DCC layer; the key list ends here
             m_pSession->Join(name, std::string());
             return;
         }
@@ -59,7 +49,7 @@ void CVeloraDoc::JoinChannels(const std::string& channels, const std::string& ke
             if (!SetCurrentChannel(pChannel))
                 return;
         } else
-            m_pSession->Join(EncodeForServer(name), EncodeForServer(key));
+            m_pSession->Join(name, key);
     }
 }
 
@@ -78,8 +68,10 @@ void CVeloraDoc::PartChannels(const std::string& channels, const std::string& me
             m_pSession->Part(name, message);
             continue;
         }
-        const CChannel* pChannel = m_channels.Find(name, std::string(), FIND_ACTIVE_ONLY);
-        m_pSession->Part(pChannel ? GetWireChannelName(pChannel) : EncodeForServer(name), EncodeForServer(message));
+        if (const CChannel* pChannel = m_channels.Find(name, std::string(), FIND_ACTIVE_ONLY))
+            m_pSession->Part(GetWireChannelName(pChannel), message);
+        else
+            m_pSession->Part(name, message);
     }
 }
 
@@ -89,21 +81,20 @@ void CVeloraDoc::SendInvite(const std::string& nick, const std::string& channel)
         return;
     std::string name = channel;
     ResolveChannelAlias(name);
-    m_pSession->Invite(EncodeForServer(nick), EncodeForServer(name));
+    m_pSession->Invite(nick, name);
 }
 
 void CVeloraDoc::SendQuit(const std::string& message)
 {
     if (m_pSession)
-        m_pSession->Quit(EncodeForServer(message));
+        m_pSession->Quit(message);
 }
 
 void CVeloraDoc::SendAway(const std::string& message)
 {
     if (!m_pSession)
         return;
-    const std::string text = EncodeForServer(message);
-    m_pSession->Away(text.empty() ? nullptr : &text);
+    m_pSession->Away(message.empty() ? nullptr : &message);
 }
 
 void CVeloraDoc::SendKick(const std::string& channel, const std::string& nick, const std::string& comment)
@@ -112,7 +103,7 @@ void CVeloraDoc::SendKick(const std::string& channel, const std::string& nick, c
         return;
     std::string name = channel;
     ResolveChannelAlias(name);
-    m_pSession->Kick(EncodeForServer(name), EncodeForServer(nick), EncodeForServer(comment));
+    m_pSession->Kick(name, nick, comment);
 }
 
 void CVeloraDoc::SendList(const std::string& channels, const std::string& server)
@@ -122,7 +113,7 @@ void CVeloraDoc::SendList(const std::string& channels, const std::string& server
     std::string list = channels;
     if (const CSetting* pSetting = GetSettings())
         pSetting->ResolveChannelAliasList(list, ",");
-    m_pSession->List(EncodeForServer(list), EncodeForServer(server));
+    m_pSession->List(list, server);
 }
 
 void CVeloraDoc::SendMode(const std::string& target, const std::string& modes)
@@ -131,13 +122,53 @@ void CVeloraDoc::SendMode(const std::string& target, const std::string& modes)
         return;
     std::string name = target;
     ResolveChannelAlias(name);
-    m_pSession->Mode(EncodeForServer(name), EncodeForServer(modes));
+    m_pSession->Mode(name, modes);
 }
 
 void CVeloraDoc::SendChannelMode(const CChannel* pChannel, const std::string& modes)
 {
     if (m_pSession && pChannel)
-        m_pSession->Mode(GetWireChannelName(pChannel), EncodeForServer(modes));
+        m_pSession->Mode(GetWireChannelName(pChannel), modes);
+}
+
+void CVeloraDoc::SendChannelTopic(const CChannel* pChannel, const std::string& topic)
+{
+    if (m_pSession && pChannel)
+        m_pSession->Topic(GetWireChannelName(pChannel), topic);
+}
+
+bool CVeloraDoc::IsLinkUp() const
+{
+    return m_pSession && m_pSession->IsConnected();
+}
+
+bool CVeloraDoc::IsOnline() const
+{
+    return m_pSession && m_pSession->IsRegistered() && m_pSession->IsConnected();
+}
+
+void CVeloraDoc::Disconnect()
+{
+    if (m_pSession)
+        m_pSession->Disconnect();
+}
+
+void CVeloraDoc::SetDccChatOptions(const std::string& name, BOOL bLfOnly, BOOL bRawReceive, BOOL bRawSend)
+{
+    if (m_pSession)
+        m_pSession->SetDccChatOptions(name, bLfOnly, bRawReceive, bRawSend);
+}
+
+void CVeloraDoc::OfferIPhone(const std::string& nick, int nPhase)
+{
+    if (m_pSession)
+        m_pSession->OfferIPhone(nick, nPhase);
+}
+
+void CVeloraDoc::OfferNetMeeting(const std::string& nick, int nPhase)
+{
+    if (m_pSession)
+        m_pSession->OfferNetMeeting(nick, nPhase);
 }
 
 void CVeloraDoc::SendNamesList(const std::string& channels)
@@ -147,13 +178,13 @@ void CVeloraDoc::SendNamesList(const std::string& channels)
     std::string list = channels;
     if (const CSetting* pSetting = GetSettings())
         pSetting->ResolveChannelAliasList(list, ",");
-    m_pSession->Names(EncodeForServer(list));
+    m_pSession->Names(list);
 }
 
 void CVeloraDoc::SendNick(const std::string& nick)
 {
     if (m_pSession)
-        m_pSession->Nick(EncodeForServer(nick));
+        m_pSession->Nick(nick);
 }
 
 void CVeloraDoc::SendTopic(const std::string& channel, const std::string& topic)
@@ -162,9 +193,9 @@ void CVeloraDoc::SendTopic(const std::string& channel, const std::string& topic)
         return;
     // "topic #c :" with nothing after the colon clears the topic: an empty text only asks.
     if (topic.empty())
-        m_pSession->SendLine("topic " + EncodeForServer(channel) + "\r\n", TRUE);
+        m_pSession->AskTopic(channel);
     else
-        m_pSession->Topic(EncodeForServer(channel), EncodeForServer(topic));
+        m_pSession->Topic(channel, topic);
 }
 
 void CVeloraDoc::SendTextToTargets(const std::string& targets, const std::string& text, BOOL bNotice)
@@ -181,7 +212,6 @@ void CVeloraDoc::SendTextToTargets(const std::string& targets, const std::string
         if (!seen)
             kept.push_back(name);
     }
-    // The session's senders convert target and text for the wire themselves.
     for (const std::string& name : kept) {
         // A sent line posts its echo; a receiver may end the session meanwhile.
         if (!m_pSession)

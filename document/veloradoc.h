@@ -18,6 +18,7 @@
 #include "document/urllist.h"
 #include "document/viewhint.h"
 #include "irc/ircuser.h"
+#include "irc/wirebytes.h"
 #include "platform/wintypes.h"
 #include "script/scriptaccesstable.h"
 #include "script/scriptarraytable.h"
@@ -103,6 +104,17 @@ public:
     // Writes the state's console line and the title; a state outside 0 to 3 is refused.
     void SetConnectionState(int nState);
     BOOL HasSession() const { return m_pSession != nullptr; }
+    const CIrcSession* GetSession() const { return m_pSession; }
+    // The link to the server is up; IsOnline: and the registration went out on it.
+    bool IsLinkUp() const;
+    bool IsOnline() const;
+    // Cuts the link without a word to the server.
+    void Disconnect();
+    // The line-end and encoding switches of a DCC chat window, for the chat of that name.
+    void SetDccChatOptions(const std::string& name, BOOL bLfOnly, BOOL bRawReceive, BOOL bRawSend);
+    // The call offers of the session; nothing without one.
+    void OfferIPhone(const std::string& nick, int nPhase);
+    void OfferNetMeeting(const std::string& nick, int nPhase);
     CChannel* GetCurrentChannel() const { return m_pCurrentChannel; }
     std::string GetCurrentChannelName() const;
 
@@ -266,6 +278,8 @@ public:
     void SendMode(const std::string& target, const std::string& modes) override;
     // An empty mode text asks the server for the channel's modes; nothing for a null channel.
     void SendChannelMode(const CChannel* pChannel, const std::string& modes);
+    // Sets the channel's topic (an empty text clears it); nothing for a null channel.
+    void SendChannelTopic(const CChannel* pChannel, const std::string& topic);
     void SendTopic(const std::string& channel, const std::string& topic) override;
     void SendTextToTargets(const std::string& targets, const std::string& text, BOOL bNotice) override;
     void SendNotice(const std::string& targets, const std::string& text) override;
@@ -276,10 +290,9 @@ public:
     std::time_t GetLocalTime() override;
     // A warning beep and an "ERROR: " console line.
     void ShowError(const std::string& text);
-    // The text as it goes to the server: ISO-2022-JP unless the setting sends Shift-JIS.
-    std::string EncodeForServer(const std::string& text) const;
-    // The name as the server sent it, else the encoded name; empty for a null channel.
-    std::string GetWireChannelName(const CChannel* pChannel) const;
+    // The name as the server sent it, else the name as the session encodes it; empty for a
+    // null channel.
+    CWireBytes GetWireChannelName(const CChannel* pChannel) const;
     // Runs each line with the service at the same place; 0 (nothing run) when the lists are
     // empty or differ in length. Both lists are empty afterwards. A line that closes the
     // document ends the run there, with nothing of the document touched.
@@ -390,7 +403,6 @@ public:
     bool SetUseDccResume(int on) override;
     CScriptHostLookUp m_hostLookUp;
 
-    CIrcSession* m_pSession = nullptr;
     std::string m_strNick;
     CChannelList m_channels;
     CChannel* m_pCurrentChannel = nullptr;
@@ -436,6 +448,7 @@ public:
     std::function<std::time_t()> m_clock;
 
 private:
+    CIrcSession* m_pSession = nullptr;
     // The fetches' questions go to the frame.
     void AskYesNo(const std::string& text, std::function<void(bool)> answer) override;
     // One declaration of a script's type-library section: the object gets its members.

@@ -137,7 +137,7 @@ int OnRawNumeric(CNumericHost& host, int n, const CStringArray& p)
             return -1;
         // The nick goes back to the server as it came; a name that could end the line early is not asked about.
         if (!p[1].empty() && p[1].find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos)
-            host.Whowas(p[1], -1, "");
+            host.Whowas(CWireBytes(p[1]), -1, "");
         PostError(host, 401, host.ConvertReceived(p[1]), "", host.ConvertReceived(p[2]));
         return 0;
     default:

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "irc/ircevent.h"
+#include "irc/wirebytes.h"
 #include "platform/wintypes.h"
 
 // What a numeric handler needs of its connection.
@@ -28,8 +29,8 @@ public:
     virtual std::string ConvertReceived(const std::string& text) = 0;
     // A network channel name becomes the name shown to the user (the setting's channel aliases).
     virtual void AliasToDisplay(std::string& channel) = 0;
-    // Queues "whowas nick[ count[ server]]" unconverted: nick is already in wire form; count < 0 leaves it out.
-    virtual void Whowas(const std::string& nick, int count, const std::string& server) = 0;
+    // Queues "whowas nick[ count[ server]]" for the nick as the server sent it; count < 0 leaves it out.
+    virtual void Whowas(const CWireBytes& nick, int count, const std::string& server) = 0;
     // The nick the server registered (reply 001).
     virtual void SetOwnNick(const std::string& nick) = 0;
     // The away flag: 1 after 306, 0 after 305.

@@ -60,16 +60,6 @@ bool SanitizeUserName(std::string& name)
     return true;
 }
 
-// The text of a wire line: the ISO-2022-JP decoder leaves text without ESC and NUL as it is.
-std::string DecodeWire(std::string_view text)
-{
-    if (text.find('\x1B') == std::string_view::npos && text.find('\0') == std::string_view::npos)
-        return std::string(text);
-    std::string out;
-    JisToSjisBuffer(text.data(), text.size(), out);
-    return out;
-}
-
 // Where a line for the server has to end: at its first CR, LF or NUL.
 std::size_t LineBreakPos(std::string_view s)
 {
@@ -80,6 +70,16 @@ std::size_t LineBreakPos(std::string_view s)
 }
 
 } // namespace
+
+// The ISO-2022-JP decoder leaves text without ESC and NUL as it is.
+std::string CIrcSession::DecodeWire(std::string_view text)
+{
+    if (text.find('\x1B') == std::string_view::npos && text.find('\0') == std::string_view::npos)
+        return std::string(text);
+    std::string out;
+    JisToSjisBuffer(text.data(), text.size(), out);
+    return out;
+}
 
 CIrcSession::CIrcSession(CMessageTarget* pOwner, UINT nNotifyMsg)
     : m_hOwner(pOwner ? pOwner->GetSafeHwnd() : nullptr), m_nNotifyMsg(nNotifyMsg),
@@ -230,7 +230,22 @@ void CIrcSession::Disconnect()
     }
 }
 
-void CIrcSession::SendLine(const std::string& text, BOOL bRaw)
+void CIrcSession::SendLine(const std::string& text)
+{
+    QueueLine(text, ConvertsWire());
+}
+
+void CIrcSession::SendLine(const CWireBytes& line)
+{
+    QueueLine(line.bytes, false);
+}
+
+std::string CIrcSession::WireOf(const std::string& text) const
+{
+    return ConvertsWire() ? SjisToJis(text) : text;
+}
+
+void CIrcSession::QueueLine(const std::string& text, bool encode)
 {
     if (!m_pSocket)
         return;
@@ -252,7 +267,7 @@ void CIrcSession::SendLine(const std::string& text, BOOL bRaw)
         }
         return;
     }
-    if (!bRaw && ConvertsWire()) {
+    if (encode) {
         std::string wire = SjisToJis(std::string(body));
         wire.resize(LineBreakPos(wire));
         m_strSendQueue += wire;
@@ -558,113 +573,4 @@ void CIrcSession::OnReceive(const char* data, std::size_t length)
         }
         i = end + 1;
     }
-}
-
-void CIrcSession::ShowUnparsed(std::string_view line)
-{
-    PostText("??? : " + ConvertWire(line) + "\r\n");
-}
-
-void CIrcSession::ParseLine(const char* data, std::size_t length)
-{
-    if (!data || length == 0)
-        return;
-    const std::string_view line(data, length);
-    // The parts, prefix and parameters of the previous line keep their storage. A line parsed
-    // while another one's handler runs (a nested event loop) gets storage of its own.
-    struct DepthGuard
-    {
-        int& depth;
-        ~DepthGuard() { --depth; }
-    } guard{++m_nParseDepth};
-    const bool nested = m_nParseDepth > 1;
-    CIrcLineParts localParts;
-    std::string localPrefix;
-    CStringArray localParams;
-    CIrcLineParts& parts = nested ? localParts : m_lineParts;
-    if (!SplitIrcLine(line, parts)) {
-        ShowUnparsed(line);
-        return;
-    }
-    std::string& prefix = nested ? localPrefix : m_prefix;
-    prefix.clear();
-    if (parts.bHasPrefix) {
-        if (ConvertsWire()) {
-            prefix = DecodeWire(parts.prefixNick);
-            prefix += DecodeWire(parts.prefixUser);
-            prefix += DecodeWire(parts.prefixHost);
-        } else {
-            prefix.append(parts.prefixNick).append(parts.prefixUser).append(parts.prefixHost);
-        }
-    }
-    CStringArray& params = nested ? localParams : m_params;
-    params.resize(parts.params.size());
-    for (std::size_t i = 0; i < params.size(); ++i)
-        params[i].assign(parts.params[i]);
-
-    const std::string_view cmd = parts.command;
-    int result = -1;
-    if (cmd[0] >= '0' && cmd[0] <= '9') {
-        const int value = NumericValue(cmd);
-        if (value < 0) {
-            ShowUnparsed(line);
-            return;
-        }
-        PostEvent(IRCEV_NUMERIC,
-                  std::make_unique<CIrcNumericEvent>("", "", std::string(cmd), DecodeWire(parts.paramText)));
-        result = ::DispatchNumeric(*this, value, prefix, params);
-    } else {
-        switch (cmd[0] | 0x20) {
-        case 'e':
-            if (WordIsNoCase(cmd, "error"))
-                result = OnError(prefix, DecodeWire(parts.paramText));
-            break;
-        case 'i':
-            if (WordIsNoCase(cmd, "invite"))
-                result = OnInvite(prefix, params);
-            break;
-        case 'j':
-            if (WordIsNoCase(cmd, "join"))
-                result = OnJoin(prefix, params);
-            break;
-        case 'k':
-            if (WordIsNoCase(cmd, "kick"))
-                result = OnKick(prefix, params);
-            else if (WordIsNoCase(cmd, "kill"))
-                result = OnKill(prefix, params);
-            break;
-        case 'm':
-            if (WordIsNoCase(cmd, "mode"))
-                result = OnMode(prefix, params);
-            break;
-        case 'n':
-            if (WordIsNoCase(cmd, "nick"))
-                result = OnNick(prefix, params);
-            else if (WordIsNoCase(cmd, "notice"))
-                result = OnNotice(prefix, params);
-            break;
-        case 'p':
-            if (WordIsNoCase(cmd, "privmsg"))
-                result = OnPrivMsg(prefix, params);
-            else if (WordIsNoCase(cmd, "ping"))
-                result = OnPing(prefix, params);
-            else if (WordIsNoCase(cmd, "pong"))
-                result = 0;
-            else if (WordIsNoCase(cmd, "part"))
-                result = OnPart(prefix, params);
-            break;
-        case 'q':
-            if (WordIsNoCase(cmd, "quit"))
-                result = OnQuit(prefix, params);
-            break;
-        case 't':
-            if (WordIsNoCase(cmd, "topic"))
-                result = OnTopic(prefix, params);
-            break;
-        default:
-            break;
-        }
-    }
-    if (result != 0)
-        ShowUnparsed(line);
 }

@@ -1,6 +1,11 @@
 // The connection of one frame to one IRC server: registration, the paced send queue,
 // keep-alive, cutting received bytes into lines, parsing and dispatching them, the server
 // commands, CTCP, and the DCC sessions of the connection.
+//
+// The wire rule of every sender, SendLine included: a std::string argument is Shift-JIS text
+// and the session encodes it for the wire (ISO-2022-JP unless the setting's SJIS switch is on,
+// as it is without a setting); a CWireBytes argument is already in wire form, a name as the
+// server sent it, and goes out byte for byte. A caller never encodes for the session.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +18,7 @@
 #include "irc/ircevent.h"
 #include "irc/ircnumerics.h"
 #include "irc/ircparse.h"
+#include "irc/wirebytes.h"
 #include "platform/msgtarget.h"
 #include "platform/wintypes.h"
 
@@ -67,8 +73,9 @@ public:
     int Connect(const std::string& host, int port, const std::string& nick, const std::string& userName,
                 const std::string& fullName, const std::string& password);
     void Disconnect();
-    // Queues a whole line (ending in CR LF) or a piece of one; converted unless bRaw.
-    void SendLine(const std::string& text, BOOL bRaw = FALSE);
+    // Queues a whole line (ending in CR LF) or a piece of one.
+    void SendLine(const std::string& text);
+    void SendLine(const CWireBytes& line);
     void FlushSendQueue();
     void Reset();
 
@@ -76,6 +83,8 @@ public:
     void GetLocalHostName(std::string& text) const;
     std::string ConvertReceived(const std::string& text) override { return ConvertWire(text); }
     std::string ConvertWire(std::string_view text) const;
+    // The text as the senders put it on the wire.
+    CWireBytes EncodeWire(const std::string& text) const { return CWireBytes(WireOf(text)); }
     void AliasToDisplay(std::string& channel) override;
     void DisplayToAlias(std::string& channel) const;
     void PostText(const std::string& text) override;
@@ -125,41 +134,34 @@ public:
     int IsStatsHeaderShown() const override { return m_bStatsHeaderShown; }
     void SetStatsHeaderShown(int shown) override { m_bStatsHeaderShown = shown; }
 
-    // Server commands.
+    // Server commands (the wire rule is at the top of this file).
     void Join(const std::string& channel, const std::string& key);
     void Nick(const std::string& nick);
     void Quit(const std::string& message);
     int PrivMsg(const std::string& target, const std::string& text);
     int Notice(const std::string& target, const std::string& text);
-    bool SendNoticeRaw(const std::string& target, const std::string& text);
+    // A notice that posts no echo of itself.
+    bool NoticeWithoutEcho(const std::string& target, const std::string& text);
     void Part(const std::string& channel, const std::string& comment);
+    void Part(const CWireBytes& channel, const std::string& comment);
+    // An empty topic clears it; AskTopic only asks for it.
     void Topic(const std::string& channel, const std::string& topic);
-    void Names(const std::string& channel);
+    void Topic(const CWireBytes& channel, const std::string& topic);
+    void AskTopic(const std::string& channel);
+    void Names(const std::string& channels);
+    void Names(const CWireBytes& channels);
     void List(const std::string& mask, const std::string& server);
     void Invite(const std::string& nick, const std::string& channel);
     void Kick(const std::string& channel, const std::string& nick, const std::string& comment);
     void Mode(const std::string& target, const std::string& modeText);
+    void Mode(const CWireBytes& target, const std::string& modeText);
     void Who(const std::string* mask, BOOL bOperatorsOnly);
     void Whois(const std::string* nick, const std::string* server);
     // count < 0 leaves the count out; an empty server is none.
-    void Whowas(const std::string& nick, int count, const std::string& server) override;
+    void Whowas(const std::string& nick, int count, const std::string& server);
+    void Whowas(const CWireBytes& nick, int count, const std::string& server) override;
     void Away(const std::string* text);
     void Ison(const std::string& nicks);
-
-    // Received commands: 0 handled, -1 the line is shown as not understood.
-    int OnPing(const std::string& prefix, CStringArray& params);
-    int OnJoin(const std::string& prefix, CStringArray& params);
-    int OnMode(const std::string& prefix, CStringArray& params);
-    int OnNick(const std::string& prefix, CStringArray& params);
-    int OnQuit(const std::string& prefix, CStringArray& params);
-    int OnPart(const std::string& prefix, CStringArray& params);
-    int OnTopic(const std::string& prefix, CStringArray& params);
-    int OnInvite(const std::string& prefix, CStringArray& params);
-    int OnKick(const std::string& prefix, CStringArray& params);
-    int OnError(const std::string& prefix, const std::string& paramText);
-    int OnKill(const std::string& prefix, CStringArray& params);
-    int OnPrivMsg(const std::string& prefix, CStringArray& params);
-    int OnNotice(const std::string& prefix, CStringArray& params);
 
     // DCC chat sessions report their lines and their end here.
     void PostDccChatMessage(const std::string& nick, const std::string& text);
@@ -212,6 +214,36 @@ protected:
     void OnLinkUp();
 
 private:
+    // One received line as its handler gets it: the prefix decoded, the parameters as received.
+    struct CReceivedLine
+    {
+        const std::string& prefix;
+        const CStringArray& params;
+        std::string_view paramText; // everything after the command
+    };
+    // Received commands: 0 handled, -1 the line is shown as not understood.
+    int DispatchCommand(std::string_view command, const CReceivedLine& line);
+    int DispatchNumericLine(std::string_view command, const CIrcLineParts& parts, const std::string& prefix,
+                            CStringArray& params);
+    int OnPing(const CReceivedLine& line);
+    int OnPong(const CReceivedLine& line);
+    int OnJoin(const CReceivedLine& line);
+    int OnMode(const CReceivedLine& line);
+    int OnNick(const CReceivedLine& line);
+    int OnQuit(const CReceivedLine& line);
+    int OnPart(const CReceivedLine& line);
+    int OnTopic(const CReceivedLine& line);
+    int OnInvite(const CReceivedLine& line);
+    int OnKick(const CReceivedLine& line);
+    int OnError(const CReceivedLine& line);
+    int OnKill(const CReceivedLine& line);
+    int OnPrivMsg(const CReceivedLine& line);
+    int OnNotice(const CReceivedLine& line);
+
+    // ISO-2022-JP to Shift-JIS whatever the setting says.
+    static std::string DecodeWire(std::string_view text);
+    std::string WireOf(const std::string& text) const;
+    void QueueLine(const std::string& text, bool encode);
     void DropSocket();
     bool FloodProtectionOn() const;
     bool ConvertsWire() const; // a setting with its SJIS switch off

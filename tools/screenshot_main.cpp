@@ -120,8 +120,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "no welcome from the server on port %d\n", port);
             rc = 1;
         }
-        if (doc->m_pSession)
-            doc->m_pSession->Join("#velora", "");
+        if (CIrcSession* session = doc->GetSession())
+            session->Join("#velora", "");
 
         CTalker hanako(port);
         hanako.Say(QStringLiteral("NICK hanako"));

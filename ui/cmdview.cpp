@@ -150,7 +150,7 @@ void CCmdView::OnUpdate(int nHint, void* pObject)
         CChannelText* w = line ? FindChannelWindowByChannel(line->GetChannel()) : nullptr;
         if (!w)
             break;
-        if (line->GetChannel()->IsDccChat() && m_pDoc && m_pDoc->m_pSession)
+        if (line->GetChannel()->IsDccChat() && m_pDoc && m_pDoc->HasSession())
             PassDccOptions(w);
         w->AppendLine(*line);
         break;
@@ -530,16 +530,16 @@ void CCmdView::OnDccOption(UINT nID)
     default:
         return;
     }
-    if (m_pDoc && m_pDoc->m_pSession)
+    if (m_pDoc && m_pDoc->HasSession())
         PassDccOptions(m_pCurrent);
 }
 
 void CCmdView::PassDccOptions(CChannelText* pWindow)
 {
-    if (!pWindow || !pWindow->GetChannel() || !m_pDoc || !m_pDoc->m_pSession)
+    if (!pWindow || !pWindow->GetChannel() || !m_pDoc)
         return;
-    m_pDoc->m_pSession->SetDccChatOptions(pWindow->GetChannel()->GetName(), pWindow->m_bLfOnly,
-                                          pWindow->m_bInputSjis, pWindow->m_bOutputSjis);
+    m_pDoc->SetDccChatOptions(pWindow->GetChannel()->GetName(), pWindow->m_bLfOnly, pWindow->m_bInputSjis,
+                              pWindow->m_bOutputSjis);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -689,7 +689,7 @@ void CCmdView::dropEvent(QDropEvent* e)
 
 void CCmdView::DropFile(const QString& localPath)
 {
-    if (!m_pDoc || !m_pDoc->m_pSession || !m_pDoc->m_pSession->IsConnected() || localPath.isEmpty())
+    if (!m_pDoc || !m_pDoc->IsLinkUp() || localPath.isEmpty())
         return;
     // The path goes as an argument ($0), so whatever its name holds is never read as script.
     m_pDoc->ExecuteLineEx(AskReceiverDropLine(), CStringArray{LocalPathToSjis(localPath.toStdString())});

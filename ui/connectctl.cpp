@@ -23,7 +23,7 @@ namespace {
 // Registered and still linked: the registered flag outlives the link until the next connect.
 bool IsLinkUp(const CVeloraDoc* doc)
 {
-    return doc && doc->m_pSession && doc->m_pSession->IsRegistered() && doc->m_pSession->IsConnected();
+    return doc && doc->IsOnline();
 }
 } // namespace
 
@@ -161,8 +161,8 @@ bool CVeloraView::QuitOwnNick()
     if (scope.IsGone())
         return false;
     // A session that is still linked (no nick known yet) is cut all the same.
-    if (m_pDoc && m_pDoc->m_pSession)
-        m_pDoc->m_pSession->Disconnect();
+    if (m_pDoc)
+        m_pDoc->Disconnect();
     if (m_pDoc)
         m_pDoc->SetConnectionState(DOCSTATE_DISCONNECTED);
     return true;
@@ -225,7 +225,7 @@ void CVeloraView::OnConnectionClosed()
     SaveLayout();
     if (m_pDoc)
         m_pDoc->UpdateAllViews(VH_CONNECTED, HintValue(0));
-    CIrcSession* session = m_pDoc ? m_pDoc->m_pSession : nullptr;
+    CIrcSession* session = m_pDoc ? m_pDoc->GetSession() : nullptr;
     if (!session || !session->IsRegistered()) {
         // A link that never got up: nothing is left to cut, but the state must not hang, and
         // what the scripts set while it was coming up is kept.

@@ -531,8 +531,8 @@ void CVeloraView::OnTelephonyEvent(int code, const char* text)
         break;
     case IRCEV_NETMEETING_OFFER:
         // A program that did not start leaves the offer unsent.
-        if (phone->StartConferenceForOffer(conferencePath) && m_pDoc && m_pDoc->m_pSession)
-            m_pDoc->m_pSession->OfferNetMeeting(std::string(), 1);
+        if (phone->StartConferenceForOffer(conferencePath) && m_pDoc)
+            m_pDoc->OfferNetMeeting(std::string(), 1);
         break;
     case IRCEV_NETMEETING_CALL:
         if (text)
@@ -556,12 +556,12 @@ LRESULT CVeloraView::OnInternetPhoneNotify(WPARAM wParam, LPARAM lParam)
         // The offer is the session's that asked: nothing goes out once it, or the frame, went.
         CLoopScope scope;
         WatchFrame(scope, nullptr);
-        scope.Watch(kLoopSession, m_pDoc ? m_pDoc->m_pSession : nullptr);
+        scope.Watch(kLoopSession, m_pDoc ? m_pDoc->GetSession() : nullptr);
         if (NestedLoop::ExecDialog(box).code != QMessageBox::Ok || scope.IsGone())
             return 0;
     }
-    if (m_pDoc && m_pDoc->m_pSession)
-        m_pDoc->m_pSession->OfferIPhone(std::string(), 1);
+    if (m_pDoc)
+        m_pDoc->OfferIPhone(std::string(), 1);
     return 0;
 }
 

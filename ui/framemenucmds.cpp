@@ -149,7 +149,7 @@ int FindAliasPair(const CSetting& s, const std::string& channel, std::string& al
 
 bool CVeloraView::OnUpdateNeedConnection() const
 {
-    return m_pDoc && m_pDoc->m_pSession && m_pDoc->m_pSession->IsRegistered() && m_pDoc->m_pSession->IsConnected();
+    return m_pDoc && m_pDoc->IsOnline();
 }
 
 bool CVeloraView::OnUpdateNeedSetting() const

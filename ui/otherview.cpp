@@ -122,7 +122,7 @@ void COtherView::ScrollTextDown()
 
 void COtherView::DropFile(const QString& localPath)
 {
-    if (!m_pDoc || !m_pDoc->m_pSession || !m_pDoc->m_pSession->IsConnected() || localPath.isEmpty())
+    if (!m_pDoc || !m_pDoc->IsLinkUp() || localPath.isEmpty())
         return;
     // The path is an argument of the line, never part of its text.
     m_pDoc->ExecuteLineEx(AskReceiverDropLine(), {LocalPathToSjis(localPath.toStdString())});

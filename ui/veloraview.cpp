@@ -832,7 +832,7 @@ void CVeloraView::OnUpdateClockPane()
 
 void CVeloraView::OnUpdateAwayPane()
 {
-    const CIrcSession* session = m_pDoc ? m_pDoc->m_pSession : nullptr;
+    const CIrcSession* session = m_pDoc ? m_pDoc->GetSession() : nullptr;
     const bool away = session && session->IsRegistered() && session->IsConnected() && session->IsAway();
     m_pStatusBar->SetPaneText(ID_INDICATOR_AWAY, away ? QStringLiteral("AWAY") : QString());
 }

@@ -325,7 +325,7 @@ int CCommandContext::CallFunctionOrSendRaw(CStringArray& list)
     if (!session || !session->IsRegistered())
         return SCRIPT_OK;
     const std::string line = JoinArguments(list);
-    session->SendLine(line.substr(1) + "\r\n", FALSE);
+    session->SendLine(line.substr(1) + "\r\n");
     return SCRIPT_OK;
 }
 
@@ -415,7 +415,7 @@ int CCommandContext::CmdQuote(CStringArray& list)
     // Raw lines go only to a registered connection; SendLine cuts the line at its first
     // CR, LF or NUL, so a value can never add a line of its own.
     if (session && session->IsRegistered())
-        session->SendLine(JoinArguments(list) + "\r\n", FALSE);
+        session->SendLine(JoinArguments(list) + "\r\n");
     return SCRIPT_OK;
 }
 

@@ -57,15 +57,15 @@ protected:
     // The document's session connected to a server that reads and never answers.
     bool Connect()
     {
-        if (doc.m_pSession->Connect("127.0.0.1", reader.Port(), "me", "user", "Full Name", "") != 0)
+        if (doc.GetSession()->Connect("127.0.0.1", reader.Port(), "me", "user", "Full Name", "") != 0)
             return false;
-        const bool up = PumpUntil([&] { return doc.m_pSession->IsRegistered() && reader.lines.size() >= 2; });
+        const bool up = PumpUntil([&] { return doc.GetSession()->IsRegistered() && reader.lines.size() >= 2; });
         reader.lines.clear();
         return up;
     }
     std::vector<std::string> Sent()
     {
-        doc.m_pSession->SendLine("marker\r\n", TRUE);
+        doc.GetSession()->SendLine(CWireBytes("marker\r\n"));
         PumpUntil([&] { return !reader.lines.empty() && reader.lines.back() == "marker\r\n"; });
         std::vector<std::string> out;
         for (const std::string& l : reader.lines)

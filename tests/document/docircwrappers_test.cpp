@@ -58,7 +58,7 @@ protected:
     {
         if (doc.ConnectServer("127.0.0.1", reader.Port(), "me", "user", "Real", "") != 0)
             return false;
-        if (!PumpUntil([&] { return doc.m_pSession->IsRegistered() && reader.lines.size() >= 2; }))
+        if (!PumpUntil([&] { return doc.GetSession()->IsRegistered() && reader.lines.size() >= 2; }))
             return false;
         reader.lines.clear();
         return true;
@@ -66,7 +66,7 @@ protected:
     // The lines the reader got since the last call, without CR LF.
     std::vector<std::string> Sent()
     {
-        doc.m_pSession->SendLine("marker\r\n", TRUE);
+        doc.GetSession()->SendLine(CWireBytes("marker\r\n"));
         PumpUntil([&] { return !reader.lines.empty() && reader.lines.back() == "marker\r\n"; });
         std::vector<std::string> out;
         for (std::string& l : reader.lines)
@@ -113,6 +113,7 @@ TEST_F(WireTest, EveryWrapperSendsInTheWireEncoding)
         {"invite", [&] { doc.SendInvite("bob", "#" + t); }, "invite bob #%s"},
         {"part", [&] { doc.PartChannels("#" + t, "bye"); }, "part #%s :bye"},
         {"join", [&] { doc.JoinChannels("#" + t, ""); }, "join #%s"},
+        {"switch", [&] { doc.SwitchToChannel("#" + t); }, "join #%s"},
         {"names", [&] { doc.SendNamesList("#" + t); }, "names #%s"},
         {"privmsg", [&] { doc.SendTextToTargets("bob", t, FALSE); }, "privmsg bob :%s"},
     };
@@ -130,7 +131,7 @@ TEST_F(WireTest, EveryWrapperSendsInTheWireEncoding)
         }
     }
     // the session quitting is not the point here
-    doc.m_pSession->SetQuitting(FALSE);
+    doc.GetSession()->SetQuitting(FALSE);
 }
 
 TEST_F(WireTest, AnEmptyTopicAsksWithoutClearingIt)
@@ -150,7 +151,11 @@ TEST_F(WireTest, ChannelsUseTheNameTheServerSent)
     EXPECT_EQ(Sent(), Lines{"mode #Chan"});
     doc.SendChannelMode(nullptr, "+t");
     EXPECT_EQ(Sent(), Lines{});
-    EXPECT_EQ(doc.GetWireChannelName(nullptr), "");
+    doc.SendChannelTopic(pChannel, kJapanese);
+    EXPECT_EQ(Sent(), Lines{"topic #Chan :" + SjisToJis(kJapanese)});
+    doc.SendChannelTopic(nullptr, "t");
+    EXPECT_EQ(Sent(), Lines{});
+    EXPECT_EQ(doc.GetWireChannelName(nullptr).bytes, "");
 }
 
 TEST_F(WireTest, JoinSwitchesToAnOpenWindowAndStopsAtADccChatOffer)

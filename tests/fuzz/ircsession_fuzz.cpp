@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((options & 2) && (options >> 5) >= 5) {
             const std::string paste = "privmsg #fuzz :" + std::string(100, 'x') + "\r\n";
             while (session.GetSendQueue().size() + paste.size() + kFloodRoom <= kMaxSendQueue)
-                session.SendLine(paste, TRUE);
+                session.SendLine(CWireBytes(paste));
         }
         // With the clock still, a paced queue only grows and an unpaced one stays empty: once
         // rounds in a row leave it as it was, more of the same bytes add nothing to what is

@@ -64,7 +64,7 @@ protected:
     // Every line the session sent until now: a marker line goes after them and is waited for.
     std::vector<std::string> LinesSentSoFar()
     {
-        session->SendLine("privmsg marker :end\r\n", TRUE);
+        session->SendLine(CWireBytes("privmsg marker :end\r\n"));
         std::vector<std::string> lines;
         PumpUntil([&] {
             for (const std::string& l : ReadLines(0, 0))

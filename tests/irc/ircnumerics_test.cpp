@@ -42,9 +42,9 @@ public:
     bool HasOwner() const override { return hasOwner; }
     std::string ConvertReceived(const std::string& text) override { return convert ? "c(" + text + ")" : text; }
     void AliasToDisplay(std::string& channel) override { channel = "a[" + channel + "]"; }
-    void Whowas(const std::string& nick, int count, const std::string& server) override
+    void Whowas(const CWireBytes& nick, int count, const std::string& server) override
     {
-        whowas.push_back(nick + "/" + std::to_string(count) + "/" + server);
+        whowas.push_back(nick.bytes + "/" + std::to_string(count) + "/" + server);
     }
     void SetOwnNick(const std::string& nick) override { ownNick = nick; }
     void SetAway(int a) override { away = a; }

@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 #include <unistd.h>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 #include <vector>
@@ -13,153 +14,11 @@
 #include "res/version.h"
 #include "net/asynctcpsocket.h"
 #include "jis/jisconv.h"
+#include "tests/irc/sessionharness.h"
 #include "tests/peers/peers.h"
 #include "tests/testutil.h"
 
-namespace {
-
-// Stands as the frame: keeps every event with what it carried.
-struct EventSink : CMessageTarget
-{
-    struct Event
-    {
-        int code;
-        std::shared_ptr<CIrcEvent> rec; // the record of the codes that carry one
-        std::string text;               // IRCEV_TEXT
-        CStringArray row;               // IRCEV_LIST_ITEM
-    };
-    std::vector<Event> events;
-
-    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override
-    {
-        if (msg != WM_IRC_EVENT)
-            return 0;
-        Event e{static_cast<int>(w), nullptr, {}, {}};
-        auto owner = std::make_shared<CMessageRecord>(TakePostedRecord(l));
-        if (w == IRCEV_TEXT)
-            e.text = reinterpret_cast<const char*>(l);
-        else if (w == IRCEV_LIST_ITEM)
-            e.row = reinterpret_cast<const CIrcStringArray*>(l)->Strings();
-        else if (*owner)
-            e.rec = std::shared_ptr<CIrcEvent>(owner, owner->Get<CIrcEvent>());
-        events.push_back(std::move(e));
-        return 0;
-    }
-    // What was posted so far, delivered now.
-    std::vector<Event> Take()
-    {
-        QCoreApplication::processEvents();
-        auto out = std::move(events);
-        events.clear();
-        return out;
-    }
-    const Event* Find(int code) const
-    {
-        for (const auto& e : events)
-            if (e.code == code)
-                return &e;
-        return nullptr;
-    }
-    std::vector<std::string> Texts() const
-    {
-        std::vector<std::string> t;
-        for (const auto& e : events)
-            if (e.code == IRCEV_TEXT)
-                t.push_back(e.text);
-        return t;
-    }
-    template <class T>
-    T* Rec(int code) const
-    {
-        const Event* e = Find(code);
-        return e ? dynamic_cast<T*>(e->rec.get()) : nullptr;
-    }
-};
-
-// A server of the test that records every line the client sends, with its arrival time.
-struct CaptureServer
-{
-    QTcpServer server;
-    QTcpSocket* peer = nullptr;
-    QByteArray pending;
-    std::vector<std::pair<qint64, std::string>> lines;
-    QElapsedTimer clock;
-
-    CaptureServer()
-    {
-        clock.start();
-        server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
-        QObject::connect(&server, &QTcpServer::newConnection, [this] {
-            peer = server.nextPendingConnection();
-            QObject::connect(peer, &QTcpSocket::readyRead, [this] {
-                pending += peer->readAll();
-                int lf;
-                while ((lf = pending.indexOf('\n')) >= 0) {
-                    lines.emplace_back(clock.elapsed(), pending.left(lf + 1).toStdString());
-                    pending.remove(0, lf + 1);
-                }
-            });
-        });
-    }
-    int Port() const { return server.serverPort(); }
-    void Send(const std::string& bytes)
-    {
-        peer->write(bytes.data(), static_cast<qint64>(bytes.size()));
-        peer->flush();
-    }
-    bool WaitLines(std::size_t n, int ms = 5000)
-    {
-        return PumpUntil([&] { return lines.size() >= n; }, ms);
-    }
-    std::vector<std::string> Texts() const
-    {
-        std::vector<std::string> t;
-        for (const auto& l : lines)
-            t.push_back(l.second);
-        return t;
-    }
-};
-
-class SessionTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        setting.EventSwitch.bCONNECTUseFloodProtection = 0;
-        session = std::make_unique<CIrcSession>(&sink);
-        session->SetSettings(&setting);
-    }
-    // Connects to the capture server and waits for the registration lines.
-    void ConnectAndRegister(const std::string& nick = "me", std::size_t regLines = 2)
-    {
-        ASSERT_EQ(session->Connect("127.0.0.1", capture.Port(), nick, "user", "Full Name", ""), 0);
-        ASSERT_TRUE(PumpUntil([&] { return capture.peer != nullptr; }));
-        ASSERT_TRUE(capture.WaitLines(regLines));
-        capture.lines.clear();
-    }
-    void Feed(const std::string& bytes) { capture.Send(bytes); }
-    // What the server received until now: a marker line goes out after it and is waited for.
-    std::vector<std::string> LinesSoFar()
-    {
-        const std::string marker = "privmsg marker :end\r\n";
-        session->SendLine(marker, TRUE);
-        const bool seen =
-            PumpUntil([&] { return !capture.lines.empty() && capture.lines.back().second == marker; });
-        std::vector<std::string> texts = capture.Texts();
-        if (seen)
-            texts.pop_back();
-        else
-            texts.push_back("(the marker line did not come)");
-        return texts;
-    }
-
-    CSetting setting;
-    EventSink sink;
-    CaptureServer capture;
-    std::unique_ptr<CIrcSession> session;
-};
-
-} // namespace
+using SessionTest = SessionHarness;
 
 TEST_F(SessionTest, RegistrationLinesAsTheServerSeesThem)
 {
@@ -359,7 +218,7 @@ TEST_F(SessionTest, TheLocalHostNameIsWaitedForABoundedTime)
 TEST_F(SessionTest, SentLinesNeverCarryABreakBeforeTheirEnd)
 {
     ConnectAndRegister();
-    session->SendLine("privmsg #a :one\rquit :x\r\n", TRUE);
+    session->SendLine(CWireBytes("privmsg #a :one\rquit :x\r\n"));
     session->SendLine("privmsg #a :two\nquit\r\n");
     session->SendLine(std::string("privmsg #a :three\0quit\r\n", 24));
     session->PrivMsg("#a", "four\r\nquit");
@@ -377,7 +236,9 @@ TEST_F(SessionTest, ReceivedBytesAreCutIntoLines)
     Feed("abc\r\r\n\r\n:n!u@h PRIVMSG #c :a\rb\r\n");
     ASSERT_TRUE(PumpUntil([&] { return sink.Find(IRCEV_PRIVMSG) != nullptr; }));
     EXPECT_EQ(sink.Texts(), (std::vector<std::string>{"??? : abc\r\n"}));
-    EXPECT_EQ(sink.Rec<CIrcMessageEvent>(IRCEV_PRIVMSG)->GetText(), "a\rb");
+    const auto* msg = sink.Rec<CIrcMessageEvent>(IRCEV_PRIVMSG);
+    ASSERT_NE(msg, nullptr);
+    EXPECT_EQ(msg->GetText(), "a\rb");
 }
 
 TEST_F(SessionTest, AnOverLongLineIsCutAndTheNextLineStillWorks)
@@ -467,6 +328,72 @@ TEST_F(SessionTest, SendersWriteTheirLines)
     EXPECT_EQ(notice->IsToChannel(), 1);
 }
 
+// Every sender with Japanese text, in each wire encoding: text arguments are encoded once by
+// the session, CWireBytes arguments go out as they are.
+TEST_F(SessionTest, SendersEncodeTextAndPassWireBytes)
+{
+    const std::string j = "\x93\xfa\x96\x7b";              // two Shift-JIS characters
+    const std::string jis = "\x1b$BF|K\\\x1b(B";           // the same in ISO-2022-JP
+    const CWireBytes sjisName("#" + j);                    // a name a Shift-JIS server sent
+    struct Case
+    {
+        const char* name;
+        std::function<void(CIrcSession&)> send;
+        std::string line; // %J: the text in the wire encoding of the run
+    };
+    const std::string mask = j, nicks = j + " b";
+    const std::vector<Case> cases = {
+        {"Join", [&](CIrcSession& s) { s.Join("#" + j, j); }, "join #%J %J"},
+        {"Nick", [&](CIrcSession& s) { s.Nick(j); }, "nick %J"},
+        {"PrivMsg", [&](CIrcSession& s) { s.PrivMsg("#" + j, j); }, "privmsg #%J :%J"},
+        {"Notice", [&](CIrcSession& s) { s.Notice("#" + j, j); }, "notice #%J :%J"},
+        {"NoticeWithoutEcho", [&](CIrcSession& s) { s.NoticeWithoutEcho(j, j); }, "notice %J :%J"},
+        {"Part", [&](CIrcSession& s) { s.Part("#" + j, j); }, "part #%J :%J"},
+        {"Part wire", [&](CIrcSession& s) { s.Part(sjisName, j); }, "part #" + j + " :%J"},
+        {"Topic", [&](CIrcSession& s) { s.Topic("#" + j, j); }, "topic #%J :%J"},
+        {"Topic wire", [&](CIrcSession& s) { s.Topic(sjisName, j); }, "topic #" + j + " :%J"},
+        {"AskTopic", [&](CIrcSession& s) { s.AskTopic("#" + j); }, "topic #%J"},
+        {"Names", [&](CIrcSession& s) { s.Names("#" + j); }, "names #%J"},
+        {"Names wire", [&](CIrcSession& s) { s.Names(sjisName); }, "names #" + j},
+        {"List", [&](CIrcSession& s) { s.List("#" + j, j); }, "list  #%J %J"},
+        {"Invite", [&](CIrcSession& s) { s.Invite(j, "#" + j); }, "invite %J #%J"},
+        {"Kick", [&](CIrcSession& s) { s.Kick("#" + j, j, j); }, "kick #%J %J :%J"},
+        {"Mode", [&](CIrcSession& s) { s.Mode("#" + j, "+k " + j); }, "mode #%J +k %J"},
+        {"Mode wire", [&](CIrcSession& s) { s.Mode(sjisName, "+k " + j); }, "mode #" + j + " +k %J"},
+        {"Who", [&](CIrcSession& s) { s.Who(&mask, TRUE); }, "who %J o"},
+        {"Whois", [&](CIrcSession& s) { s.Whois(&mask, &mask); }, "whois %J %J"},
+        {"Whowas", [&](CIrcSession& s) { s.Whowas(j, 2, j); }, "whowas %J 2 %J"},
+        {"Whowas wire", [&](CIrcSession& s) { s.Whowas(CWireBytes(j), 2, j); }, "whowas " + j + " 2 %J"},
+        {"Away", [&](CIrcSession& s) { s.Away(&mask); }, "away :%J"},
+        {"Ison", [&](CIrcSession& s) { s.Ison(nicks); }, "ison %J b"},
+        {"SendLine", [&](CIrcSession& s) { s.SendLine("privmsg #a :" + j + "\r\n"); }, "privmsg #a :%J"},
+        {"SendLine wire", [&](CIrcSession& s) { s.SendLine(CWireBytes("privmsg #a :" + j + "\r\n")); },
+         "privmsg #a :" + j},
+        {"Quit", [&](CIrcSession& s) { s.Quit(j); }, "quit :%J"},
+    };
+    struct Encoding
+    {
+        const char* name;
+        CSetting* setting;
+        int sjis;
+        std::string wire;
+    };
+    const Encoding encodings[] = {
+        {"ISO-2022-JP", &setting, 0, jis}, {"Shift-JIS", &setting, 1, j}, {"no setting", nullptr, 0, j}};
+    ConnectAndRegister();
+    for (const Encoding& enc : encodings) {
+        setting.SJIS = enc.sjis;
+        session->SetSettings(enc.setting);
+        for (const Case& c : cases) {
+            std::string expected = c.line;
+            for (std::size_t at; (at = expected.find("%J")) != std::string::npos;)
+                expected.replace(at, 2, enc.wire);
+            c.send(*session);
+            EXPECT_EQ(Sent(), std::vector<std::string>{expected + "\r\n"}) << c.name << ", " << enc.name;
+        }
+    }
+}
+
 TEST_F(SessionTest, QueryWindowsOpenAndCloseWithoutServerLines)
 {
     ConnectAndRegister();
@@ -501,6 +428,7 @@ TEST_F(SessionTest, OwnMessagesAreEchoed)
     ASSERT_EQ(ev.size(), 3u);
     EXPECT_EQ(ev[0].code, IRCEV_PRIVMSG);
     auto* msg = dynamic_cast<CIrcMessageEvent*>(ev[0].rec.get());
+    ASSERT_NE(msg, nullptr);
     EXPECT_EQ(msg->GetNick(), "");
     EXPECT_EQ(msg->GetTarget(), "bob");
     EXPECT_EQ(msg->GetRawTarget(), "");
@@ -508,6 +436,7 @@ TEST_F(SessionTest, OwnMessagesAreEchoed)
     EXPECT_EQ(ev[1].code, IRCEV_CTCP);
     EXPECT_EQ(ev[2].code, IRCEV_ACTION);
     auto* act = dynamic_cast<CIrcActionEvent*>(ev[2].rec.get());
+    ASSERT_NE(act, nullptr);
     EXPECT_EQ(act->GetText(), "waves");
     EXPECT_EQ(act->GetNick(), "");
     EXPECT_EQ(act->IsToChannel(), 1);
@@ -538,64 +467,43 @@ protected:
 
 TEST_F(DispatchTest, ReceivedCommandsBecomeRecords)
 {
-    auto ev = Parse(":n!u@h JOIN :#a\x07ov");
-    ASSERT_EQ(ev.size(), 1u);
-    auto* join = dynamic_cast<CIrcJoinEvent*>(ev[0].rec.get());
-    ASSERT_NE(join, nullptr);
-    EXPECT_EQ(join->GetNick(), "n");
-    EXPECT_EQ(join->GetUserHost(), "u@h");
-    EXPECT_EQ(join->GetRawChannel(), "#a");
-    EXPECT_EQ(join->IsOperator(), 1);
-    EXPECT_EQ(join->IsVoice(), 1);
-    join = dynamic_cast<CIrcJoinEvent*>(Parse(":n!u@h JOIN #a\x07v")[0].rec.get());
-    EXPECT_EQ(join->IsOperator(), 0);
-    EXPECT_EQ(join->IsVoice(), 1);
-
-    ev = Parse(":irc.test MODE #a +o-v bob ann");
-    auto* mode = dynamic_cast<CIrcModeEvent*>(ev.at(0).rec.get());
-    EXPECT_EQ(mode->GetNick(), "irc.test");
-    EXPECT_EQ(mode->GetTarget(), "#a");
-    EXPECT_EQ(mode->GetRawTarget(), "#a");
-    EXPECT_EQ(mode->GetModeText(), "+o-v bob ann");
-
-    session->SetOwnNick("Me[x]");
-    ev = Parse(":me{X}!u@h NICK :other");
-    auto* nick = dynamic_cast<CIrcNickEvent*>(ev.at(0).rec.get());
-    EXPECT_EQ(nick->GetOldNick(), "me{X}");
-    EXPECT_EQ(nick->GetNewNick(), "other");
-    EXPECT_EQ(session->GetOwnNick(), "other");
-
-    ev = Parse(":n!u@h KICK #a bob :go away");
-    auto* kick = dynamic_cast<CIrcKickEvent*>(ev.at(0).rec.get());
-    EXPECT_EQ(kick->GetChannel(), "#a");
-    EXPECT_EQ(kick->GetKickedNick(), "bob");
-    EXPECT_EQ(kick->GetComment(), "go away");
-
-    ev = Parse(":n!u@h PART #a");
-    auto* part = dynamic_cast<CIrcPartEvent*>(ev.at(0).rec.get());
-    EXPECT_EQ(part->GetComment(), "");
-    EXPECT_EQ(part->IsLocal(), 0);
-
-    ev = Parse(":n!u@h TOPIC #a :new topic");
-    EXPECT_EQ(dynamic_cast<CIrcTopicEvent*>(ev.at(0).rec.get())->GetTopic(), "new topic");
-    ev = Parse(":n!u@h QUIT :bye");
-    EXPECT_EQ(dynamic_cast<CIrcQuitEvent*>(ev.at(0).rec.get())->GetMessage(), "bye");
-    ev = Parse(":n!u@h INVITE me :#b");
-    EXPECT_EQ(dynamic_cast<CIrcInviteEvent*>(ev.at(0).rec.get())->GetChannel(), "#b");
-
-    ev = Parse(":n!u@h PRIVMSG #a :hello there");
-    auto* msg = dynamic_cast<CIrcMessageEvent*>(ev.at(0).rec.get());
-    EXPECT_EQ(ev[0].code, IRCEV_PRIVMSG);
-    EXPECT_EQ(msg->GetText(), "hello there");
-    EXPECT_EQ(msg->GetRawTarget(), "#a");
-    EXPECT_EQ(msg->IsToChannel(), 1);
-    EXPECT_EQ(msg->IsNotice(), 0);
-
-    ev = Parse(":irc.test NOTICE me :server says");
-    msg = dynamic_cast<CIrcMessageEvent*>(ev.at(0).rec.get());
-    EXPECT_EQ(ev[0].code, IRCEV_NOTICE);
-    EXPECT_EQ(msg->GetNick(), "irc.test");
-    EXPECT_EQ(msg->IsNotice(), 1);
+    struct Case
+    {
+        const char* line;
+        std::string shown;
+        const char* ownNickAfter = ""; // the session's own nick, "Me[x]" before each line
+    };
+    const Case cases[] = {
+        {":n!u@h JOIN :#a\x07ov", "join n!u@h #a raw #a op 1 voice 1"},
+        {":n!u@h JOIN #a\x07v", "join n!u@h #a raw #a op 0 voice 1"},
+        {":irc.test MODE #a +o-v bob ann", "mode irc.test! #a raw #a : +o-v bob ann"},
+        {":me{X}!u@h NICK :other", "nick me{X} -> other at u@h", "other"},
+        {":you!u@h NICK :other", "nick you -> other at u@h", "Me[x]"},
+        {":n!u@h KICK #a bob :go away", "kick n!u@h #a raw #a bob : go away"},
+        {":n!u@h PART #a", "part n!u@h #a raw #a local 0 : "},
+        {":n!u@h PART #a :gone", "part n!u@h #a raw #a local 0 : gone"},
+        {":n!u@h TOPIC #a :new topic", "topic n!u@h #a raw #a : new topic"},
+        {":n!u@h QUIT :bye", "quit n!u@h : bye"},
+        {":n!u@h INVITE me :#b", "invite n!u@h #b raw #b"},
+        {":n!u@h PRIVMSG #a :hello there", "privmsg n!u@h #a raw #a channel 1 : hello there"},
+        {":n!u@h PRIVMSG me :psst", "privmsg n!u@h me raw me channel 0 : psst"},
+        {":irc.test NOTICE me :server says", "notice irc.test! me raw me channel 0 : server says"},
+        // the words in any case
+        {":n!u@h join #a", "join n!u@h #a raw #a op 0 voice 0"},
+        {":n!u@h pRiVmSg #a :x", "privmsg n!u@h #a raw #a channel 1 : x"},
+        {":n!u@h Topic #a :t", "topic n!u@h #a raw #a : t"},
+        // a word that only starts like one is not it
+        {":n!u@h JOINS #a", "text ??? : :n!u@h JOINS #a\r\n"},
+        {":n!u@h PRIV #a :x", "text ??? : :n!u@h PRIV #a :x\r\n"},
+    };
+    for (const Case& c : cases) {
+        session->SetOwnNick("Me[x]");
+        std::vector<std::string> shown;
+        for (const auto& e : Parse(c.line))
+            shown.push_back(Describe(e));
+        EXPECT_EQ(shown, std::vector<std::string>{c.shown}) << c.line;
+        EXPECT_EQ(session->GetOwnNick(), *c.ownNickAfter ? c.ownNickAfter : "Me[x]") << c.line;
+    }
 }
 
 TEST_F(DispatchTest, ConsoleLinesAndUnparsedLines)
@@ -650,6 +558,7 @@ TEST_F(DispatchTest, NumericsPostTheRawEventFirst)
     ASSERT_EQ(ev.size(), 2u);
     EXPECT_EQ(ev[0].code, IRCEV_NUMERIC);
     auto* num = dynamic_cast<CIrcNumericEvent*>(ev[0].rec.get());
+    ASSERT_NE(num, nullptr);
     EXPECT_EQ(num->GetCommand(), "12");
     EXPECT_EQ(num->GetParamText(), "me :twelve");
     EXPECT_EQ(ev[1].text, "??? : :srv 12 me :twelve\r\n");
@@ -664,13 +573,13 @@ TEST_F(DispatchTest, TheShiftJisSwitchDecidesWhatIsDecoded)
     const std::string jis = "\x1b$BF|K\\8l\x1b(B";
     const std::string sjis = "\x93\xfa\x96\x7b\x8c\xea";
     auto text = [&](const std::vector<EventSink::Event>& ev) {
-        return dynamic_cast<CIrcMessageEvent*>(ev.at(0).rec.get())->GetText();
+        return FieldOf<CIrcMessageEvent>(&ev.at(0), &CIrcMessageEvent::GetText);
     };
     EXPECT_EQ(text(Parse(":n!u@h PRIVMSG #a :" + jis)), sjis);
     setting.SJIS = 1;
     EXPECT_EQ(text(Parse(":n!u@h PRIVMSG #a :" + jis)), jis);
     // the raw numeric event is decoded whatever the switch says
-    EXPECT_EQ(dynamic_cast<CIrcNumericEvent*>(Parse(":srv 999 me :" + jis).at(0).rec.get())->GetParamText(),
+    EXPECT_EQ(FieldOf<CIrcNumericEvent>(&Parse(":srv 999 me :" + jis).at(0), &CIrcNumericEvent::GetParamText),
               "me :" + sjis);
     session->SetSettings(nullptr);
     EXPECT_EQ(text(Parse(":n!u@h PRIVMSG #a :" + jis)), jis);
@@ -817,7 +726,7 @@ TEST_F(RealServerTest, RegisterJoinTalkPartQuitWithJapaneseTextBothWays)
     ASSERT_EQ(session->Connect("127.0.0.1", server.Port(), "velo", "velora", kSjisText, ""), 0);
     const auto* nick = WaitEvent(IRCEV_NICK);
     ASSERT_NE(nick, nullptr);
-    EXPECT_EQ(dynamic_cast<CIrcNickEvent*>(nick->rec.get())->GetNewNick(), "velo");
+    EXPECT_EQ(FieldOf<CIrcNickEvent>(nick, &CIrcNickEvent::GetNewNick), "velo");
     EXPECT_EQ(session->GetOwnNick(), "velo");
 
     PlainClient peer;
@@ -826,6 +735,7 @@ TEST_F(RealServerTest, RegisterJoinTalkPartQuitWithJapaneseTextBothWays)
     const auto* join = WaitEvent(IRCEV_JOIN);
     ASSERT_NE(join, nullptr);
     auto* jr = dynamic_cast<CIrcJoinEvent*>(join->rec.get());
+    ASSERT_NE(jr, nullptr);
     EXPECT_EQ(jr->GetNick(), "velo");
     EXPECT_EQ(jr->GetUserHost(), "~velora@127.0.0.1");
     EXPECT_EQ(jr->GetRawChannel(), "#test");
@@ -838,6 +748,7 @@ TEST_F(RealServerTest, RegisterJoinTalkPartQuitWithJapaneseTextBothWays)
     const auto* msg = WaitEvent(IRCEV_PRIVMSG, [](const EventSink::Event& e) { return e.rec->GetNick() == "peer"; });
     ASSERT_NE(msg, nullptr);
     auto* mr = dynamic_cast<CIrcMessageEvent*>(msg->rec.get());
+    ASSERT_NE(mr, nullptr);
     EXPECT_EQ(mr->GetText(), kSjisText);
     EXPECT_EQ(mr->GetRawTarget(), "#test");
     EXPECT_EQ(mr->IsToChannel(), 1);
@@ -895,19 +806,20 @@ TEST_F(RealServerTest, RepliesOfTheServerReachTheirEvents)
     const auto* names = WaitEvent(IRCEV_NAMES);
     ASSERT_NE(names, nullptr);
     auto* nr = dynamic_cast<CIrcNamesEvent*>(names->rec.get());
+    ASSERT_NE(nr, nullptr);
     EXPECT_EQ(nr->GetRawChannel(), "#test");
     EXPECT_NE(nr->GetNames().find("@peer"), std::string::npos);
     EXPECT_NE(nr->GetNames().find("velo"), std::string::npos);
     const auto* topic = WaitEvent(IRCEV_TOPIC);
     ASSERT_NE(topic, nullptr);
-    EXPECT_EQ(dynamic_cast<CIrcTopicEvent*>(topic->rec.get())->GetTopic(), "the topic");
+    EXPECT_EQ(FieldOf<CIrcTopicEvent>(topic, &CIrcTopicEvent::GetTopic), "the topic");
 
     const std::string who = "peer";
     session->Whois(&who, nullptr);
     const auto* whois = WaitEvent(IRCEV_WHOIS_USER);
     ASSERT_NE(whois, nullptr);
     EXPECT_EQ(whois->rec->GetNick(), "peer");
-    EXPECT_EQ(dynamic_cast<CIrcWhoisUserEvent*>(whois->rec.get())->GetFullName(), "plain client");
+    EXPECT_EQ(FieldOf<CIrcWhoisUserEvent>(whois, &CIrcWhoisUserEvent::GetFullName), "plain client");
     EXPECT_NE(WaitEvent(IRCEV_WHOIS_SERVER), nullptr);
 
     session->List("", "");
@@ -918,24 +830,25 @@ TEST_F(RealServerTest, RepliesOfTheServerReachTheirEvents)
     EXPECT_EQ(item->row.at(1), "2");
     EXPECT_NE(WaitEvent(IRCEV_LIST_END), nullptr);
 
-    session->SendLine("stats m\r\n", TRUE);
+    session->SendLine(CWireBytes("stats m\r\n"));
     EXPECT_TRUE(WaitConsole("END Of STATS m irc.test\r\n"));
 
     session->Nick("peer"); // taken
     const auto* err = WaitEvent(IRCEV_ERROR);
     ASSERT_NE(err, nullptr);
     auto* er = dynamic_cast<CIrcErrorEvent*>(err->rec.get());
+    ASSERT_NE(er, nullptr);
     EXPECT_EQ(er->GetCode(), 433);
     EXPECT_EQ(er->GetArg1(), "peer");
 
     session->Mode("#test", "");
     const auto* mode = WaitEvent(IRCEV_MODE);
     ASSERT_NE(mode, nullptr);
-    EXPECT_EQ(dynamic_cast<CIrcModeEvent*>(mode->rec.get())->GetRawTarget(), "#test");
+    EXPECT_EQ(FieldOf<CIrcModeEvent>(mode, &CIrcModeEvent::GetRawTarget), "#test");
 
     // every numeric went out raw as well
     EXPECT_NE(WaitEvent(IRCEV_NUMERIC, [](const EventSink::Event& e) {
-                  return dynamic_cast<CIrcNumericEvent*>(e.rec.get())->GetCommand() == "001";
+                  return FieldOf<CIrcNumericEvent>(&e, &CIrcNumericEvent::GetCommand) == "001";
               }),
               nullptr);
 }
@@ -990,7 +903,7 @@ TEST_F(RealServerTest, TalksJapaneseThroughInspircd)
     peer.Send("PRIVMSG #test :" + kJisText + "\r\n");
     const auto* msg = WaitEvent(IRCEV_PRIVMSG, [](const EventSink::Event& e) { return e.rec->GetNick() == "peer"; });
     ASSERT_NE(msg, nullptr);
-    EXPECT_EQ(dynamic_cast<CIrcMessageEvent*>(msg->rec.get())->GetText(), kSjisText);
+    EXPECT_EQ(FieldOf<CIrcMessageEvent>(msg, &CIrcMessageEvent::GetText), kSjisText);
     session->PrivMsg("#test", kSjisText);
     const std::string got = peer.WaitFor("PRIVMSG #test");
     ASSERT_GE(got.size(), kJisText.size() + 2);

@@ -118,7 +118,7 @@ public:
     std::vector<std::string> SentLines()
     {
         const std::string marker = "marker\r\n";
-        session->SendLine(marker, TRUE);
+        session->SendLine(CWireBytes(marker));
         PumpUntil([&] { return !reader.lines.empty() && reader.lines.back() == marker; });
         std::vector<std::string> out = std::move(reader.lines);
         reader.lines.clear();

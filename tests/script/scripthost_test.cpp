@@ -92,9 +92,9 @@ TEST(HostServices, TheConnectionsLines)
     host.session->Who(&mask, TRUE);
     host.session->Whois(&nick, &server);
     host.session->Whois(&nick, nullptr);
-    EXPECT_TRUE(host.session->SendNoticeRaw("talk", "hi")); // the alias is resolved
-    EXPECT_FALSE(host.session->SendNoticeRaw("", "hi"));
-    EXPECT_FALSE(host.session->SendNoticeRaw("x", ""));
+    EXPECT_TRUE(host.session->NoticeWithoutEcho("talk", "hi")); // the alias is resolved
+    EXPECT_FALSE(host.session->NoticeWithoutEcho("", "hi"));
+    EXPECT_FALSE(host.session->NoticeWithoutEcho("x", ""));
     host.session->SendLine("privmsg x :a\r\nQUIT\r\n");
     EXPECT_EQ(host.SentLines(), (std::vector<std::string>{"who #a o\r\n", "whois srv n\r\n", "whois n\r\n",
                                                           "notice #talk-net :hi\r\n", "privmsg x :a\r\n"}));

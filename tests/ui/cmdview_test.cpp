@@ -441,7 +441,7 @@ TEST_P(InputViewWireTest, TypedLinesArriveAsPrivmsgInTheWireEncodingAndTheConsol
     ASSERT_TRUE(Start(server.Port()));
     setting->SJIS = sjis;
     frame->Connect();
-    ASSERT_TRUE(PumpUntil([&] { return doc->m_pSession && doc->m_pSession->IsRegistered(); }));
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetSession() && doc->GetSession()->IsRegistered(); }));
     // The connect put the hint into the line; Enter on it sends nothing.
     EXPECT_TRUE(edit->IsPlaceholderShown());
     EXPECT_EQ(Shown(), LoadString(IDS_INPUT_HINT));

@@ -78,7 +78,7 @@ protected:
         ASSERT_TRUE(Start());
         frame->Connect();
         ASSERT_TRUE(WaitWelcomed());
-        frame->GetActiveDocument()->m_pSession->Join("#test", "");
+        frame->GetActiveDocument()->GetSession()->Join("#test", "");
         ASSERT_FALSE(watcher.WaitForLine(":tester!").empty());
     }
 
@@ -212,7 +212,7 @@ TEST_F(ConnectTest, WatchdogEndsAConnectThatNeverCompletes)
     EXPECT_EQ(frame->m_nWatchdogTimer, 0u);
     EXPECT_EQ(frame->m_nReconnectTimer, TIMER_RECONNECT);
     EXPECT_EQ(s->Connected, 0);
-    EXPECT_FALSE(frame->GetActiveDocument()->m_pSession->IsConnected());
+    EXPECT_FALSE(frame->GetActiveDocument()->GetSession()->IsConnected());
 }
 
 TEST_F(ConnectTest, FailedConnectNamesTheServerAndRetriesOnTheNextOne)

@@ -104,7 +104,7 @@ protected:
         }
         return frame;
     }
-    bool Registered() const { return doc && doc->m_pSession && doc->m_pSession->IsRegistered(); }
+    bool Registered() const { return doc && doc->GetSession() && doc->GetSession()->IsRegistered(); }
 
     static std::string All(const CChannelText* t) { return std::string(t->GetBytes(0, t->OnGetTextLength())); }
     // The underlined pieces of the text, in order, each ended by "|".

@@ -162,7 +162,7 @@ protected:
         frame->Connect();
         if (!PumpUntil([&] { return frame->OnUpdateNeedConnection(); }))
             return false;
-        Doc()->m_pSession->Join("#test", "");
+        Doc()->GetSession()->Join("#test", "");
         return PumpUntil([&] { return Doc()->m_channels.Find("#test") != nullptr; });
     }
 
@@ -249,10 +249,10 @@ TEST_F(MenuCmdTest, CommandLinesReachTheServer)
             EXPECT_FALSE(guest.WaitForLine(c.expect).empty()) << c.expect;
             break;
         case Away:
-            EXPECT_TRUE(PumpUntil([&] { return Doc()->m_pSession->IsAway(); }));
+            EXPECT_TRUE(PumpUntil([&] { return Doc()->GetSession()->IsAway(); }));
             break;
         case Back:
-            EXPECT_TRUE(PumpUntil([&] { return !Doc()->m_pSession->IsAway(); }));
+            EXPECT_TRUE(PumpUntil([&] { return !Doc()->GetSession()->IsAway(); }));
             break;
         case ListShown:
             EXPECT_TRUE(PumpUntil([&] { return frame->m_pChannelListDlg && frame->m_pChannelListDlg->isVisible(); }));

@@ -81,7 +81,7 @@ protected:
         doc->SetCurrentChannel(c);
         return c;
     }
-    bool Registered() const { return doc && doc->m_pSession && doc->m_pSession->IsRegistered(); }
+    bool Registered() const { return doc && doc->GetSession() && doc->GetSession()->IsRegistered(); }
     // The command ids of a menu's items, 0 for a separator.
     static std::vector<UINT> Ids(const QMenu* menu)
     {

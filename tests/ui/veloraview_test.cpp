@@ -320,10 +320,10 @@ TEST_F(FrameTest, StatusBarShowsTheClockAndAway)
 
     f->Connect();
     ASSERT_TRUE(PumpUntil([&] { return f->GetActiveDocument()->GetConnectionState() == DOCSTATE_CONNECTED; }));
-    f->GetActiveDocument()->m_pSession->SetAway(1);
+    f->GetActiveDocument()->GetSession()->SetAway(1);
     ASSERT_TRUE(PumpUntil([&] { return f->m_pStatusBar->GetPaneText(ID_INDICATOR_AWAY) == QStringLiteral("AWAY"); },
                           2500));
-    f->GetActiveDocument()->m_pSession->SetAway(0);
+    f->GetActiveDocument()->GetSession()->SetAway(0);
     f->m_pStatusBar->Refresh();
     EXPECT_EQ(f->m_pStatusBar->GetPaneText(ID_INDICATOR_AWAY), QString());
 }

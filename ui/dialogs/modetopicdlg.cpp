@@ -211,7 +211,7 @@ bool CModeTopicDlg::BuildKeyChange(const std::string& currentKey, std::string& k
 
 bool RunChannelProperties(CVeloraDoc& doc, const std::string& channel, QWidget* parent)
 {
-    const auto connected = [&doc] { return doc.m_pSession && doc.m_pSession->IsRegistered(); };
+    const auto connected = [&doc] { return doc.GetSession() && doc.GetSession()->IsRegistered(); };
     if (!connected())
         return false;
     std::string name = channel;
@@ -226,14 +226,14 @@ bool RunChannelProperties(CVeloraDoc& doc, const std::string& channel, QWidget* 
     // The dialog runs a loop of its own: the document (with its frame) or its session may go,
     // and the window may be left or closed meanwhile.
     CLoopScope scope;
-    scope.Watch(kLoopDocument, &doc).Watch(kLoopSession, doc.m_pSession);
+    scope.Watch(kLoopDocument, &doc).Watch(kLoopSession, doc.GetSession());
     if (dlg.DoModal() != IDOK || scope.IsGone())
         return true;
     pChannel = doc.m_channels.Find(name);
     if (!pChannel || !connected())
         return true;
     if (dlg.m_strTopic != pChannel->GetTopic() && (op || !HasLetter(pChannel->m_strModes, 't')))
-        doc.m_pSession->Topic(doc.GetWireChannelName(pChannel), doc.EncodeForServer(dlg.m_strTopic));
+        doc.SendChannelTopic(pChannel, dlg.m_strTopic);
     if (!op)
         return true;
     const std::string modes = dlg.BuildModeChange(pChannel->m_strModes);

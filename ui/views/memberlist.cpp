@@ -440,7 +440,7 @@ void CMemberListCtrl::OnDropFiles(const QStringList& files, const QPoint& pos)
 
 void CMemberListCtrl::DropFile(const QString& localPath, const QPoint& pos)
 {
-    if (!m_pDoc || !m_pDoc->m_pSession || !m_pDoc->m_pSession->IsConnected() || localPath.isEmpty())
+    if (!m_pDoc || !m_pDoc->IsLinkUp() || localPath.isEmpty())
         return;
     const std::string path = LocalPathToSjis(localPath.toStdString());
     CVeloraDoc* pDoc = m_pDoc;

@@ -255,7 +255,7 @@ TEST_F(AutomationScriptsTest, LinesRunOnTheConnection)
     ASSERT_NE(other.WaitForLine("JOIN"), "");
     setting->EventSwitch.bCONNECTUseFloodProtection = 0;
     ASSERT_EQ(doc.ConnectServer("127.0.0.1", server.Port(), "runner", "user", "Real", ""), 0);
-    ASSERT_TRUE(PumpUntil([&] { return doc.m_pSession->IsRegistered() != FALSE; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return doc.GetSession()->IsRegistered() != FALSE; }, 10000));
 
     std::string result = "untouched";
     EXPECT_TRUE(scripts.ExecScript(1, "/join #auto", result));

@@ -198,7 +198,7 @@ TEST(ChannelListDlg, DoubleClickJoinsOnTheServer)
     QPointer<CVeloraView> frame = app.m_frameList.front();
     frame->Connect();
     CVeloraDoc* doc = frame->GetActiveDocument();
-    ASSERT_TRUE(PumpUntil([&] { return doc->m_pSession && !doc->m_pSession->GetOwnNick().empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetSession() && !doc->GetSession()->GetOwnNick().empty(); }));
     CLineIrcClient watcher(server.Port(), "watcher");
     ASSERT_TRUE(watcher.WaitRegistered());
     for (const char* ch : {"#one", "#two"}) {
@@ -232,7 +232,7 @@ TEST(ChannelListDlg, DoubleClickJoinsOnTheServer)
             EXPECT_FALSE(watcher.WaitForLine(" JOIN :" + ch).empty()) << ch;
     }
     // Nothing more came: a marker from the frame arrives with no JOIN before it.
-    doc->m_pSession->SendLine("privmsg watcher :marker\r\n", TRUE);
+    doc->GetSession()->SendLine(CWireBytes("privmsg watcher :marker\r\n"));
     ASSERT_FALSE(watcher.WaitForLine(":marker").empty());
     int joins = 0;
     for (const std::string& line : watcher.Lines())

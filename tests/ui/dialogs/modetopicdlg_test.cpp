@@ -124,10 +124,10 @@ protected:
         frame = app.m_frameList.front();
         frame->Connect();
         doc = frame->GetActiveDocument();
-        ASSERT_TRUE(PumpUntil([&] { return doc->m_pSession && !doc->m_pSession->GetOwnNick().empty(); }));
+        ASSERT_TRUE(PumpUntil([&] { return doc->GetSession() && !doc->GetSession()->GetOwnNick().empty(); }));
         watcher = std::make_unique<CLineIrcClient>(server.Port(), "watcher");
         ASSERT_TRUE(watcher->WaitRegistered());
-        doc->m_pSession->Join("#dlg", "");
+        doc->GetSession()->Join("#dlg", "");
         // The own nick made the channel, so the watcher finds it there as operator.
         ASSERT_TRUE(PumpUntil([&] {
             watcher->Ask("WHOIS " + doc->GetOwnNick(), " 318 ");
@@ -145,7 +145,7 @@ protected:
     // Sets a mode on the server and in the model, seen by the watcher.
     void ServerMode(const std::string& text)
     {
-        doc->m_pSession->Mode("#dlg", text);
+        doc->GetSession()->Mode("#dlg", text);
         ASSERT_FALSE(watcher->WaitForLine("MODE #dlg " + text).empty());
     }
     // Opens the dialog for #dlg, lets edit change it and presses "変更".
@@ -231,9 +231,9 @@ protected:
             return nullptr;
         f->Connect();
         CVeloraDoc* d = f->GetActiveDocument();
-        if (!PumpUntil([&] { return d->m_pSession && d->m_pSession->IsRegistered(); }))
+        if (!PumpUntil([&] { return d->GetSession() && d->GetSession()->IsRegistered(); }))
             return nullptr;
-        d->m_pSession->Join("#dlg", "");
+        d->GetSession()->Join("#dlg", "");
         if (!PumpUntil([&] { return d->m_channels.Find("#dlg") != nullptr; }) ||
             oper->WaitForLine(nick + "!").empty())
             return nullptr;
@@ -285,7 +285,7 @@ TEST_F(LinkLossTest, DialogsAnswerAfterAKillAndEndWithTheFrameThatClosesOnTheLin
             oper->SendLine(std::string("KILL ") + c.nick + " :gone");
             // Answered once the frame has seen the link end.
             QObject::connect(&poll, &QTimer::timeout, [&, dialog] {
-                if (!dialog || !doc || doc->m_pSession->IsConnected())
+                if (!dialog || !doc || doc->GetSession()->IsConnected())
                     return;
                 poll.stop();
                 ++answered;
@@ -309,7 +309,7 @@ TEST_F(LinkLossTest, DialogsAnswerAfterAKillAndEndWithTheFrameThatClosesOnTheLin
         if (c.end == EEnd::Killed) {
             EXPECT_EQ(answered, 1);
             ASSERT_TRUE(f);
-            EXPECT_FALSE(doc->m_pSession->IsConnected());
+            EXPECT_FALSE(doc->GetSession()->IsConnected());
             if (!c.modeTopic)
                 EXPECT_EQ(s->Keywords, CStringList{"after"});
             f->close();

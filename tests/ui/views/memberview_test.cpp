@@ -244,8 +244,8 @@ TEST_F(MemberCommandTest, FileDroppedOnARowIsOfferedToItsNickUnderItsOwnName)
     EXPECT_EQ(Var("%what"), "<unset>");
 
     CLineReader reader;
-    ASSERT_EQ(doc.m_pSession->Connect("127.0.0.1", reader.Port(), "me", "user", "Full Name", ""), 0);
-    ASSERT_TRUE(PumpUntil([&] { return doc.m_pSession->IsConnected(); }));
+    ASSERT_EQ(doc.GetSession()->Connect("127.0.0.1", reader.Port(), "me", "user", "Full Name", ""), 0);
+    ASSERT_TRUE(PumpUntil([&] { return doc.GetSession()->IsConnected(); }));
     drop();
     EXPECT_EQ(Var("%what"), "send");
     EXPECT_EQ(Var("%to"), "bob");

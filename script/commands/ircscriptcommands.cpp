@@ -113,7 +113,7 @@ int CCommandContext::CmdCtcpReply(CStringArray& list)
     if (!MakeCtcpRequest(list, m_pDocument ? m_pDocument->GetLocalTime() : std::time(nullptr), target, message))
         return SCRIPT_ERROR;
     if (CIrcSession* session = m_pDocument ? m_pDocument->GetSession() : nullptr)
-        session->SendNoticeRaw(target, message);
+        session->NoticeWithoutEcho(target, message);
     return SCRIPT_OK;
 }
 
