@@ -12,8 +12,8 @@
 #include "prefs/prefscriptdetail.h"
 #include "prefs/prefsheetadapter.h"
 #include "script/scriptsetinstaller.h"
-#include "ui/telephonyhost.h"
-#include "ui/veloraview.h"
+#include "ui/frame/telephonyhost.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 

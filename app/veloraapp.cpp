@@ -46,7 +46,7 @@
 #include "res/textformat.h"
 #include "script/scriptfile.h"
 #include "ui/dcc/dccdialogs.h"
-#include "ui/veloraview.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 

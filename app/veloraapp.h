@@ -15,8 +15,8 @@
 #include "settings/settinglist.h"
 #include "platform/msgtarget.h"
 #include "platform/wintypes.h"
-#include "ui/framehost.h"
-#include "ui/prefsheets.h"
+#include "ui/frame/framehost.h"
+#include "ui/frame/prefsheets.h"
 
 class CAutomationReport;
 class CScriptDdeBridge;

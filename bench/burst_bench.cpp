@@ -21,7 +21,7 @@
 #include "platform/sjis.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
-#include "ui/veloraview.h"
+#include "ui/frame/veloraview.h"
 
 #include <arpa/inet.h>
 #include <atomic>

@@ -7,7 +7,7 @@
 
 #include "control/internetphoneclient.h"
 #include "control/netmeetingcaller.h"
-#include "ui/telephonyhost.h"
+#include "ui/frame/telephonyhost.h"
 
 class CTelephonyLaunchers : public CTelephonyHost
 {

@@ -8,7 +8,7 @@
 #include "platform/sjis.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
-#include "ui/dropedit.h"
+#include "ui/views/dropedit.h"
 
 // Join.
 

@@ -15,7 +15,7 @@
 #include "platform/sjis.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
-#include "ui/dropedit.h"
+#include "ui/views/dropedit.h"
 
 // The entry dialog.
 

@@ -22,8 +22,8 @@
 #include "ui/dialogs/channelnumberdlg.h"
 #include "ui/dialogs/dialogutil.h"
 #include "ui/dialogs/keyworddlg.h"
-#include "ui/framehost.h"
-#include "ui/veloraview.h"
+#include "ui/frame/framehost.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 

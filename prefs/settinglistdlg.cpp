@@ -37,8 +37,8 @@
 #include "settings/strutil.h"
 #include "platform/sjis.h"
 #include "ui/dialogs/dialogutil.h"
-#include "ui/inputboxdlg.h"
-#include "ui/framehost.h"
+#include "ui/dialogs/inputboxdlg.h"
+#include "ui/frame/framehost.h"
 
 std::string g_strLastSettingFolder;
 

@@ -23,7 +23,7 @@
 #include "prefs/settinglistdlg.h"
 #include <QCheckBox>
 #include <QPushButton>
-#include "ui/veloraview.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "tests/document/hintrecorder.h"
 #include "tests/document/testframe.h"
 #include "tests/testutil.h"
-#include "ui/veloraview.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 

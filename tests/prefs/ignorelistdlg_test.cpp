@@ -9,7 +9,7 @@
 #include "prefs/ignorelistdlg.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
-#include "ui/inputboxdlg.h"
+#include "ui/dialogs/inputboxdlg.h"
 
 namespace {
 

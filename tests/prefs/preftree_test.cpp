@@ -22,7 +22,7 @@
 #include "settings/eventswitch.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
-#include "ui/inputboxdlg.h"
+#include "ui/dialogs/inputboxdlg.h"
 
 namespace {
 

@@ -14,18 +14,18 @@
 #include "document/channel.h"
 #include "document/veloradoc.h"
 #include "irc/ircsession.h"
+#include "platform/nestedloop.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
 #include "tests/peers/ircpeers.h"
 #include "tests/peers/peers.h"
-#include "platform/nestedloop.h"
 #include "tests/testutil.h"
 #include "tests/ui/looptest.h"
 #include "ui/dialogs/dialogutil.h"
 #include "ui/dialogs/keyworddlg.h"
 #include "ui/dialogs/modetopicdlg.h"
-#include "ui/framehost.h"
-#include "ui/veloraview.h"
+#include "ui/frame/framehost.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "ui/dialogs/channelaliasdlg.h"
 #include "ui/dialogs/channelnumberdlg.h"
 #include "ui/dialogs/dialogutil.h"
+#include "ui/dialogs/inputboxdlg.h"
 #include "ui/dialogs/keyworddlg.h"
-#include "ui/inputboxdlg.h"
 
 namespace {
 
