@@ -78,7 +78,7 @@ public:
     void OnServerSelect();
     void ActivateFrameByOffset(int nCount, CVeloraView* pFrame);
     void OnAppExit();
-    void UpdateAllDocuments(int nHint, void* pObject) override;
+    void UpdateAllDocuments(const CViewHint& hint) override;
     void SaveAllSettings() override { m_settingList.SaveAll(); }
     CPrefSheetHost* GetPrefSheetHost() override { return m_pSheetHost.get(); }
     // Tests put a sheet host of their own in place.

@@ -18,6 +18,7 @@ class CSetting;
 class CSettingList;
 class CTelephonyHost;
 class CVeloraDoc;
+class CViewHint;
 class CVeloraView;
 
 class CFrameHost
@@ -60,7 +61,7 @@ public:
     // The preference sheets of the settings commands; null when there are none.
     virtual CPrefSheetHost* GetPrefSheetHost() { return nullptr; }
     // The hint goes to the views of every frame's document.
-    virtual void UpdateAllDocuments(int nHint, void* pObject) {}
+    virtual void UpdateAllDocuments(const CViewHint& hint) {}
     // The setting list is written to the registry.
     virtual void SaveAllSettings() {}
     // The frame the application's commands address (its main window); null when there is none.

@@ -360,9 +360,9 @@ BOOL CVeloraView::CreateDocument()
     m_pChannelView->SetDocument(m_pDoc.get());
     // The console may exist already: its page is made now.
     if (CChannel* pConsole = m_pDoc->m_channels.PeekConsole()) {
-        m_pCmdView->OnUpdate(VH_WINDOW_CREATED, pConsole);
+        m_pCmdView->OnUpdate(CViewHint::Make<VH_WINDOW_CREATED>(pConsole));
         if (m_pDoc->GetCurrentChannel())
-            m_pCmdView->OnUpdate(VH_CURRENT_CHANNEL, m_pDoc->GetCurrentChannel());
+            m_pCmdView->OnUpdate(CViewHint::Make<VH_CURRENT_CHANNEL>(m_pDoc->GetCurrentChannel()));
     }
     return TRUE;
 }
@@ -437,8 +437,8 @@ void CVeloraView::ApplyFont()
     m_font = FontFromLogFont(m_pSetting->Font);
     m_bHasFont = 1;
     if (m_pDoc) {
-        m_pDoc->UpdateAllViews(VH_FONT, &m_font);
-        m_pDoc->UpdateAllViews(VH_RESIZE);
+        m_pDoc->UpdateAllViews<VH_FONT>(&m_font);
+        m_pDoc->UpdateAllViews<VH_RESIZE>();
     }
 }
 
@@ -449,7 +449,7 @@ void CVeloraView::ApplyLayout()
     if (!m_pSetting)
         return;
     if (m_pDoc)
-        m_pDoc->UpdateAllViews(VH_LAYOUT_APPLIED, m_pSetting);
+        m_pDoc->UpdateAllViews<VH_LAYOUT_APPLIED>(m_pSetting);
     const int width = m_pSetting->Width > 0 ? m_pSetting->Width : 400;
     const int height = m_pSetting->Height > 0 ? m_pSetting->Height : 400;
     if (!isMaximized() && !isMinimized())
@@ -525,9 +525,9 @@ void CVeloraView::SaveLayout()
         pDefault->Changed = 1;
     if (m_pDoc) {
         if (m_pSetting)
-            m_pDoc->UpdateAllViews(VH_SAVE_COLUMNS, m_pSetting);
+            m_pDoc->UpdateAllViews<VH_SAVE_COLUMNS>(m_pSetting);
         if (pDefault)
-            m_pDoc->UpdateAllViews(VH_SAVE_COLUMNS, pDefault);
+            m_pDoc->UpdateAllViews<VH_SAVE_COLUMNS>(pDefault);
     }
 }
 
@@ -933,7 +933,7 @@ void CVeloraView::closeEvent(QCloseEvent* e)
         }
         if (m_pSetting && m_pSetting->Connected && m_pDoc) {
             m_pDoc->SendQuit(m_pSetting->DefaultQuitMessage);
-            m_pDoc->UpdateAllViews(VH_SAVE_COLUMNS, m_pSetting);
+            m_pDoc->UpdateAllViews<VH_SAVE_COLUMNS>(m_pSetting);
             m_nCloseTimer = m_pTarget->SetTimer(TIMER_CLOSE, m_nCloseWaitMs);
             // The frame goes when the server ends the link or the timer runs out.
             if (m_nCloseTimer) {
@@ -1135,7 +1135,7 @@ void CVeloraView::GetScriptLogFile(std::string& text)
 {
     text.clear();
     if (m_pDoc)
-        m_pDoc->UpdateAllViews(VH_LOG_FILE, &text);
+        m_pDoc->UpdateAllViews<VH_LOG_FILE>(&text);
 }
 
 std::string CVeloraView::GetDdeServiceName() const
@@ -1295,7 +1295,7 @@ int CVeloraView::SetUserIcon(const std::string& nick, const std::string& file)
         return 0;
     if (CChannel* current = m_pDoc->GetCurrentChannel()) {
         CMemberHint hint(nick, current, MEMBER_INFO);
-        m_pDoc->UpdateAllViews(VH_MEMBER, &hint);
+        m_pDoc->UpdateAllViews<VH_MEMBER>(&hint);
     }
     return 1;
 }
@@ -1309,7 +1309,7 @@ int CVeloraView::ResetUserIcon(const std::string& nick)
         return 0;
     if (CChannel* current = m_pDoc->GetCurrentChannel()) {
         CMemberHint hint(nick, current, MEMBER_INFO);
-        m_pDoc->UpdateAllViews(VH_MEMBER, &hint);
+        m_pDoc->UpdateAllViews<VH_MEMBER>(&hint);
     }
     return 1;
 }
@@ -1325,7 +1325,7 @@ int CVeloraView::SetChannelIcon(const std::string& channel, const std::string& f
     if (!m_pDoc->SetChannelIconPath(channel, file))
         return 0;
     CDisplayLine line(m_pDoc->m_channels.Find(channel), 14, std::string(), 0);
-    m_pDoc->UpdateAllViews(VH_CHANNEL_SET, &line);
+    m_pDoc->UpdateAllViews<VH_CHANNEL_SET>(&line);
     return 1;
 }
 
@@ -1337,7 +1337,7 @@ int CVeloraView::ResetChannelIcon(const std::string& channel)
     if (!m_pDoc->SetChannelIconPath(channel, kNoIconPath))
         return 0;
     CDisplayLine line(m_pDoc->m_channels.Find(channel), 14, std::string(), 0);
-    m_pDoc->UpdateAllViews(VH_CHANNEL_SET, &line);
+    m_pDoc->UpdateAllViews<VH_CHANNEL_SET>(&line);
     return 1;
 }
 

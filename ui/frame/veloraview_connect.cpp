@@ -226,7 +226,7 @@ void CVeloraView::OnConnectionClosed()
     }
     SaveLayout();
     if (m_pDoc)
-        m_pDoc->UpdateAllViews(VH_CONNECTED, HintValue(0));
+        m_pDoc->UpdateAllViews<VH_CONNECTED>(false);
     CIrcSession* session = m_pDoc ? m_pDoc->m_pSession : nullptr;
     if (!session || !session->IsRegistered()) {
         // A link that never got up: nothing is left to cut, but the state must not hang, and

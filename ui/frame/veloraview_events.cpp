@@ -356,7 +356,7 @@ void CVeloraView::StoreUserInfoFromEvent(int code, const CIrcEvent* pEvent)
         break;
     }
     if (stored)
-        doc->UpdateAllViews(VH_USER_INFO, const_cast<CIrcEvent*>(pEvent));
+        doc->UpdateAllViews<VH_USER_INFO>(pEvent);
 }
 
 LRESULT CVeloraView::ReportEvent(int kind, int item)

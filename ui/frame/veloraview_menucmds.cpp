@@ -485,9 +485,9 @@ void CVeloraView::OnGeneralSettings()
         host->SetInternetPhonePath(m_pSetting->IPhonePath);
     if (result == ID_SHEET_APPLY_ALL) {
         if (m_pHost)
-            m_pHost->UpdateAllDocuments(VH_GENERAL_SETTINGS, m_pSetting);
+            m_pHost->UpdateAllDocuments(CViewHint::Make<VH_GENERAL_SETTINGS>(m_pSetting));
     } else if (result == IDOK && m_pDoc) {
-        m_pDoc->UpdateAllViews(VH_GENERAL_SETTINGS, m_pSetting);
+        m_pDoc->UpdateAllViews<VH_GENERAL_SETTINGS>(m_pSetting);
     }
     SaveAllSettings();
 }
@@ -520,9 +520,9 @@ void CVeloraView::OnChannelAliasSettings()
         return;
     if (result == ID_SHEET_APPLY_ALL) {
         if (m_pHost)
-            m_pHost->UpdateAllDocuments(VH_CHANNEL_SET, nullptr);
+            m_pHost->UpdateAllDocuments(CViewHint::Make<VH_CHANNEL_SET>(nullptr));
     } else if (result == IDOK && m_pDoc) {
-        m_pDoc->UpdateAllViews(VH_CHANNEL_SET);
+        m_pDoc->UpdateAllViews<VH_CHANNEL_SET>(nullptr);
         m_pDoc->UpdateTitle();
     }
     SaveAllSettings();
@@ -577,31 +577,31 @@ void CVeloraView::OnDisplaySettings()
         return;
     // The views put their column layout into the setting first, so the sheet shows it.
     if (m_pDoc)
-        m_pDoc->UpdateAllViews(VH_SAVE_COLUMNS, m_pSetting);
+        m_pDoc->UpdateAllViews<VH_SAVE_COLUMNS>(m_pSetting);
     const int result = RunSettingsSheet(*sheet, IDS_TITLE_DISPLAY);
     if (result == IDCANCEL)
         return;
     if (result == ID_SHEET_APPLY_ALL) {
         if (m_pHost) {
-            m_pHost->UpdateAllDocuments(VH_MEMBER_STYLE, m_pSetting);
-            m_pHost->UpdateAllDocuments(VH_CHANNEL_STYLE, m_pSetting);
-            m_pHost->UpdateAllDocuments(VH_WINDOW_LAYOUT, nullptr);
-            m_pHost->UpdateAllDocuments(VH_COLORS, m_pSetting);
-            m_pHost->UpdateAllDocuments(VH_MEMBER_COLUMNS, nullptr);
-            m_pHost->UpdateAllDocuments(VH_CHANNEL_COLUMNS, nullptr);
+            m_pHost->UpdateAllDocuments(CViewHint::Make<VH_MEMBER_STYLE>(m_pSetting));
+            m_pHost->UpdateAllDocuments(CViewHint::Make<VH_CHANNEL_STYLE>(m_pSetting));
+            m_pHost->UpdateAllDocuments(CViewHint::Make<VH_WINDOW_LAYOUT>());
+            m_pHost->UpdateAllDocuments(CViewHint::Make<VH_COLORS>(m_pSetting));
+            m_pHost->UpdateAllDocuments(CViewHint::Make<VH_MEMBER_COLUMNS>());
+            m_pHost->UpdateAllDocuments(CViewHint::Make<VH_CHANNEL_COLUMNS>());
         }
     } else if (result == IDOK && m_pDoc) {
         const unsigned changed = sheet->GetChangedPages();
         if (changed & kDisplayUserOptions)
-            m_pDoc->UpdateAllViews(VH_MEMBER_STYLE, m_pSetting);
+            m_pDoc->UpdateAllViews<VH_MEMBER_STYLE>(m_pSetting);
         if (changed & kDisplayChannelOptions)
-            m_pDoc->UpdateAllViews(VH_CHANNEL_STYLE, m_pSetting);
-        m_pDoc->UpdateAllViews(VH_WINDOW_LAYOUT);
-        m_pDoc->UpdateAllViews(VH_COLORS, m_pSetting);
+            m_pDoc->UpdateAllViews<VH_CHANNEL_STYLE>(m_pSetting);
+        m_pDoc->UpdateAllViews<VH_WINDOW_LAYOUT>();
+        m_pDoc->UpdateAllViews<VH_COLORS>(m_pSetting);
         if (changed & kDisplayUserItems)
-            m_pDoc->UpdateAllViews(VH_MEMBER_COLUMNS);
+            m_pDoc->UpdateAllViews<VH_MEMBER_COLUMNS>();
         if (changed & kDisplayChannelItems)
-            m_pDoc->UpdateAllViews(VH_CHANNEL_COLUMNS);
+            m_pDoc->UpdateAllViews<VH_CHANNEL_COLUMNS>();
     }
     SaveAllSettings();
 }
@@ -834,7 +834,7 @@ void CVeloraView::OnSetChannelAlias()
     pSetting->Changed = 1;
     SaveAllSettings();
     if (m_pDoc) {
-        m_pDoc->UpdateAllViews(VH_CHANNEL_SET);
+        m_pDoc->UpdateAllViews<VH_CHANNEL_SET>(nullptr);
         m_pDoc->UpdateTitle();
     }
 }

@@ -679,45 +679,45 @@ namespace {
 constexpr int kFlip = -1;
 // The option takes the value (kFlip: its opposite), the setting is marked changed and the views
 // hear of it.
-void SetViewOption(CVeloraDoc* pDoc, CSetting* pSetting, int CSetting::*field, int value, int nHint)
+template <int Hint> void SetViewOption(CVeloraDoc* pDoc, CSetting* pSetting, int CSetting::*field, int value)
 {
     if (!pSetting)
         return;
     pSetting->*field = value == kFlip ? !(pSetting->*field) : value;
     pSetting->Changed = 1;
     if (pDoc)
-        pDoc->UpdateAllViews(nHint, pSetting);
+        pDoc->UpdateAllViews<Hint>(pSetting);
 }
 } // namespace
 
 void CVeloraView::OnMemberViewList()
 {
-    SetViewOption(m_pDoc.get(), m_pSetting, &CSetting::MemberListViewModeStartPos, 0, VH_MEMBER_STYLE);
+    SetViewOption<VH_MEMBER_STYLE>(m_pDoc.get(), m_pSetting, &CSetting::MemberListViewModeStartPos, 0);
 }
 
 void CVeloraView::OnMemberViewDetail()
 {
-    SetViewOption(m_pDoc.get(), m_pSetting, &CSetting::MemberListViewModeStartPos, 1, VH_MEMBER_STYLE);
+    SetViewOption<VH_MEMBER_STYLE>(m_pDoc.get(), m_pSetting, &CSetting::MemberListViewModeStartPos, 1);
 }
 
 void CVeloraView::OnChannelViewList()
 {
-    SetViewOption(m_pDoc.get(), m_pSetting, &CSetting::ChannelListViewModeStartPos, 0, VH_CHANNEL_STYLE);
+    SetViewOption<VH_CHANNEL_STYLE>(m_pDoc.get(), m_pSetting, &CSetting::ChannelListViewModeStartPos, 0);
 }
 
 void CVeloraView::OnChannelViewDetail()
 {
-    SetViewOption(m_pDoc.get(), m_pSetting, &CSetting::ChannelListViewModeStartPos, 1, VH_CHANNEL_STYLE);
+    SetViewOption<VH_CHANNEL_STYLE>(m_pDoc.get(), m_pSetting, &CSetting::ChannelListViewModeStartPos, 1);
 }
 
 void CVeloraView::OnMemberViewIcons()
 {
-    SetViewOption(m_pDoc.get(), m_pSetting, &CSetting::UseMemberIcon, kFlip, VH_MEMBER_STYLE);
+    SetViewOption<VH_MEMBER_STYLE>(m_pDoc.get(), m_pSetting, &CSetting::UseMemberIcon, kFlip);
 }
 
 void CVeloraView::OnChannelViewIcons()
 {
-    SetViewOption(m_pDoc.get(), m_pSetting, &CSetting::UseChannelIcon, kFlip, VH_CHANNEL_STYLE);
+    SetViewOption<VH_CHANNEL_STYLE>(m_pDoc.get(), m_pSetting, &CSetting::UseChannelIcon, kFlip);
 }
 
 void CVeloraView::OnMemberSort(UINT nID)

@@ -139,14 +139,14 @@ CRichVelora* CCmdView::GetCurrentTextWindow() const
 // ---------------------------------------------------------------------------------------------
 // Hints
 
-void CCmdView::OnUpdate(int nHint, void* pObject)
+void CCmdView::OnUpdate(const CViewHint& hint)
 {
-    switch (nHint) {
+    switch (hint.Code()) {
     case VH_CHANNEL_SET:
         RebuildChannelSelector();
         break;
     case VH_ADD_LINE: {
-        auto* line = static_cast<CDisplayLine*>(pObject);
+        auto* line = hint.Get<VH_ADD_LINE>();
         CChannelText* w = line ? FindChannelWindowByChannel(line->GetChannel()) : nullptr;
         if (!w)
             break;
@@ -157,17 +157,17 @@ void CCmdView::OnUpdate(int nHint, void* pObject)
     }
     case VH_CURRENT_CHANNEL:
         if (CVeloraView* frame = GetFrame())
-            frame->BuildChannelMenu(static_cast<CChannel*>(pObject));
-        SetCurrentWindow(static_cast<CChannel*>(pObject));
+            frame->BuildChannelMenu(hint.Get<VH_CURRENT_CHANNEL>());
+        SetCurrentWindow(hint.Get<VH_CURRENT_CHANNEL>());
         break;
     case VH_REFRESH:
         Refresh();
         break;
     case VH_WINDOW_CREATED:
-        CreateChannelWindow(static_cast<CChannel*>(pObject));
+        CreateChannelWindow(hint.Get<VH_WINDOW_CREATED>());
         break;
     case VH_CAPTURE: {
-        auto* rec = static_cast<CHitRecord*>(pObject);
+        auto* rec = hint.Get<VH_CAPTURE>();
         if (CChannelText* w = rec ? FindChannelWindow(rec->m_strWhere) : nullptr)
             w->CaptureContext(rec);
         break;
@@ -175,28 +175,28 @@ void CCmdView::OnUpdate(int nHint, void* pObject)
     case VH_UNCAPTURE:
         // The record's window may have been renamed since the capture began.
         for (CChannelText* w : m_windows)
-            w->RemoveCapture(static_cast<CHitRecord*>(pObject));
+            w->RemoveCapture(hint.Get<VH_UNCAPTURE>());
         break;
     case VH_HITS_CHANGED:
-        UpdateCheckButton(static_cast<int>(HintValueOf(pObject)));
+        UpdateCheckButton(hint.Get<VH_HITS_CHANGED>());
         break;
     case VH_LAYOUT_APPLIED:
     case VH_COLORS:
-        ApplyColorSettings(static_cast<CSetting*>(pObject));
+        ApplyColorSettings(hint.Get<VH_LAYOUT_APPLIED, VH_COLORS>());
         break;
     case VH_RESIZE:
         OnSize(width(), height());
         break;
     case VH_LOG_FILE:
-        if (m_pCurrent && pObject)
-            m_pCurrent->GetLogFileName(*static_cast<std::string*>(pObject));
+        if (m_pCurrent && hint.Get<VH_LOG_FILE>())
+            m_pCurrent->GetLogFileName(*hint.Get<VH_LOG_FILE>());
         break;
     case VH_CONNECTED:
-        m_bAcceptFiles = pObject != nullptr;
+        m_bAcceptFiles = hint.Get<VH_CONNECTED>();
         setAcceptDrops(m_bAcceptFiles != 0);
         break;
     case VH_WINDOW_REACTIVATED:
-        if (CChannelText* w = FindChannelWindowByChannel(static_cast<CChannel*>(pObject)))
+        if (CChannelText* w = FindChannelWindowByChannel(hint.Get<VH_WINDOW_REACTIVATED>()))
             w->ApplySettings(GetFrameSetting());
         break;
     case VH_FREEZE_STATE:
@@ -204,10 +204,10 @@ void CCmdView::OnUpdate(int nHint, void* pObject)
         m_pFreeze->setChecked(m_nFreeze != 0);
         break;
     case VH_WINDOW_REMOVED:
-        RemoveChannelWindow(static_cast<CChannel*>(pObject));
+        RemoveChannelWindow(hint.Get<VH_WINDOW_REMOVED>());
         break;
     case VH_FONT:
-        SetFont(static_cast<const QFont*>(pObject));
+        SetFont(hint.Get<VH_FONT>());
         break;
     case VH_WINDOW_LAYOUT:
         if (CVeloraView* frame = GetFrame()) {
@@ -217,7 +217,7 @@ void CCmdView::OnUpdate(int nHint, void* pObject)
         OnSize(width(), height());
         break;
     case VH_GENERAL_SETTINGS:
-        ApplyBufferLimits(static_cast<CSetting*>(pObject));
+        ApplyBufferLimits(hint.Get<VH_GENERAL_SETTINGS>());
         break;
     default:
         break;

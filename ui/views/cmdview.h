@@ -55,7 +55,7 @@ public:
     // Registers with the document as a view (null: leaves it).
     void SetDocument(CVeloraDoc* pDoc);
     CVeloraDoc* GetDocument() const { return m_pDoc; }
-    void OnUpdate(int nHint, void* pObject) override;
+    void OnUpdate(const CViewHint& hint) override;
 
     // A line was entered.
     void OnOK();

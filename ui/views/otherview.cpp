@@ -57,11 +57,11 @@ CTextWindowHost* COtherView::FindInputView()
     return nullptr;
 }
 
-void COtherView::OnUpdate(int nHint, void* pObject)
+void COtherView::OnUpdate(const CViewHint& hint)
 {
-    switch (nHint) {
+    switch (hint.Code()) {
     case VH_ADD_LINE: {
-        auto* line = static_cast<CDisplayLine*>(pObject);
+        auto* line = hint.Get<VH_ADD_LINE>();
         if (!m_pDoc || !line)
             break;
         if (!m_text.GetHost())
@@ -76,24 +76,24 @@ void COtherView::OnUpdate(int nHint, void* pObject)
     }
     case VH_LAYOUT_APPLIED:
     case VH_COLORS:
-        if (const auto* s = static_cast<const CSetting*>(pObject)) {
+        if (const auto* s = hint.Get<VH_LAYOUT_APPLIED, VH_COLORS>()) {
             m_text.SetBackgroundColor(s->UseWindowsColor, s->BackgroundColor);
             m_text.viewport()->update();
         }
         break;
     case VH_CONNECTED:
-        m_bAcceptFiles = HintValueOf(pObject) != 0;
+        m_bAcceptFiles = hint.Get<VH_CONNECTED>();
         setAcceptDrops(m_bAcceptFiles);
         break;
     case VH_WINDOWS_RESET:
         ApplyLimits(m_pDoc ? m_pDoc->GetSettings() : nullptr);
         break;
     case VH_GENERAL_SETTINGS:
-        ApplyLimits(static_cast<const CSetting*>(pObject));
+        ApplyLimits(hint.Get<VH_GENERAL_SETTINGS>());
         break;
     case VH_FONT:
-        if (pObject) {
-            m_text.SetFont(static_cast<const QFont*>(pObject));
+        if (hint.Get<VH_FONT>()) {
+            m_text.SetFont(hint.Get<VH_FONT>());
             m_text.viewport()->update();
         }
         break;

@@ -20,7 +20,7 @@ public:
     // Registers with the document as a view (null: leaves it).
     void SetDocument(CVeloraDoc* pDoc);
     CVeloraDoc* GetDocument() const { return m_pDoc; }
-    void OnUpdate(int nHint, void* pObject) override;
+    void OnUpdate(const CViewHint& hint) override;
 
     // The sub window's scroll keys: the current channel window moves one row.
     void ScrollTextUp();

@@ -594,7 +594,7 @@ TEST_F(MenuCmdTest, ChannelNumbersGoToTheSettingOrToEveryListedOne)
 class CHintRecorder : public CDocView
 {
 public:
-    void OnUpdate(int nHint, void*) override { hints.push_back(nHint); }
+    void OnUpdate(const CViewHint& hint) override { hints.push_back(hint.Code()); }
     std::vector<int> hints;
 };
 

@@ -206,7 +206,7 @@ TEST_F(FrameTest, ApplyFontTakesTheSettingsFontAndTellsTheViews)
     CHintRecorder views(f->GetActiveDocument());
     f->ApplyFont();
     EXPECT_EQ(views.Codes(), (std::vector<int>{VH_FONT, VH_RESIZE}));
-    EXPECT_EQ(views.hints[0].object, &f->m_font);
+    EXPECT_EQ(views.hints[0].hint.Get<VH_FONT>(), &f->m_font);
 }
 
 TEST_F(FrameTest, UrlMenuOffersTheTenNewestDistinctUrls)

@@ -404,7 +404,7 @@ TEST_F(FrameCommandTest, ViewOptionsStoreIntoTheSettingAndTellTheViews)
         EXPECT_EQ(setting->Changed, 1);
         ASSERT_FALSE(hints.hints.empty());
         EXPECT_EQ(hints.hints.back().code, c.hint);
-        EXPECT_EQ(hints.hints.back().object, setting);
+        EXPECT_EQ((hints.hints.back().hint.Get<VH_MEMBER_STYLE, VH_CHANNEL_STYLE>()), setting);
         EXPECT_EQ(frame->IsWindowCommandChecked(c.id), c.checked);
     }
     setting->UserViewSort = 303;
@@ -480,7 +480,7 @@ TEST_F(FrameCommandTest, SwitchesFlipAndTheHitDialogRunsBetweenItsHints)
     EXPECT_EQ(codesWhileOpen, std::vector<int>{VH_REFRESH});
     ASSERT_FALSE(hints.hints.empty());
     EXPECT_EQ(hints.hints.back().code, VH_HITS_CHANGED);
-    EXPECT_EQ(hints.hints.back().object, nullptr);
+    EXPECT_EQ(hints.hints.back().hint.Get<VH_HITS_CHANGED>(), 0);
 }
 
 TEST_F(FrameCommandTest, KeyboardMovesASplitterBarAndEscapePutsItBack)

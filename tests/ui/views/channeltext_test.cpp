@@ -185,7 +185,7 @@ TEST_F(ChannelTextTest, HiddenJoinIsLoggedButNotShownAndFeedsNoCapture)
     auto* hit = new CHitRecord;
     hit->m_strWhere = "#a";
     doc.m_hits.Add(hit);
-    doc.UpdateAllViews(VH_CAPTURE, hit);
+    doc.UpdateAllViews<VH_CAPTURE>(hit);
     Add(DL_JOIN, "bob has joined #a\r\n", {}, DL_HIDEABLE);
     EXPECT_EQ(All(text), "");
     EXPECT_EQ(hit->m_strHitLine, "");
@@ -284,7 +284,7 @@ TEST_F(ChannelTextTest, CaptureCollectsContextAndARenamedWindowDropsTheDeletedHi
     auto* hit = new CHitRecord;
     hit->m_strWhere = "bob";
     doc.m_hits.Add(hit);
-    doc.UpdateAllViews(VH_CAPTURE, hit);
+    doc.UpdateAllViews<VH_CAPTURE>(hit);
     ASSERT_EQ(privText->GetCaptureList().size(), 1u);
     EXPECT_EQ(hit->m_strBefore.find("before 1\r\n"), std::string::npos);
     EXPECT_EQ(hit->m_strBefore.find("12:34 <bob> before 2\r\n"), 0u);
@@ -303,7 +303,7 @@ TEST_F(ChannelTextTest, CaptureCollectsContextAndARenamedWindowDropsTheDeletedHi
     auto* second = new CHitRecord;
     second->m_strWhere = "bob2";
     doc.m_hits.Add(second);
-    doc.UpdateAllViews(VH_CAPTURE, second);
+    doc.UpdateAllViews<VH_CAPTURE>(second);
     for (int i = 0; i < 11; ++i)
         Add(DL_PRIVMSG, "line " + std::to_string(i), "<bob2> ", 0, priv);
     EXPECT_TRUE(privText->GetCaptureList().empty());

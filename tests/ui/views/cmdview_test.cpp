@@ -376,7 +376,7 @@ TEST_F(InputViewTest, LayoutPutsTheInputLineAboveOrBelowTheText)
     OpenWindow("#a");
     for (int below : {0, 1}) {
         setting->IsCurrentOnCommand = below;
-        doc->UpdateAllViews(VH_RESIZE);
+        doc->UpdateAllViews<VH_RESIZE>();
         const QRect e = edit->geometry();
         const QRect t = view->TextStack()->geometry();
         EXPECT_EQ(e.width(), view->width()) << below;
@@ -399,7 +399,7 @@ TEST_F(InputViewTest, RemovedCurrentWindowLeavesNoCurrentUntilTheNextSwitch)
     ASSERT_TRUE(Start());
     CChannel* a = OpenWindow("#a");
     ASSERT_NE(view->GetTextWindow(a), nullptr);
-    doc->UpdateAllViews(VH_WINDOW_REMOVED, a);
+    doc->UpdateAllViews<VH_WINDOW_REMOVED>(a);
     EXPECT_EQ(view->GetTextWindow(a), nullptr);
     EXPECT_EQ(view->GetCurrentWindow(), nullptr);
     // Keys that go to the current window find none and do no harm.

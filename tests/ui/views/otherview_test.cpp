@@ -132,9 +132,9 @@ TEST_F(OtherViewTest, DoubleClickOnALineGoesToItsWindow)
 
 TEST_F(OtherViewTest, FilesAreAcceptedOnlyWhileConnected)
 {
-    doc.UpdateAllViews(VH_CONNECTED, HintValue(1));
+    doc.UpdateAllViews<VH_CONNECTED>(true);
     EXPECT_TRUE(view->IsAcceptingFiles());
-    doc.UpdateAllViews(VH_CONNECTED, HintValue(0));
+    doc.UpdateAllViews<VH_CONNECTED>(false);
     EXPECT_FALSE(view->IsAcceptingFiles());
     EXPECT_FALSE(view->acceptDrops());
 }

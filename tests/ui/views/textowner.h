@@ -67,11 +67,11 @@ public:
         return it == windows.end() ? nullptr : it->second.get();
     }
 
-    void OnUpdate(int nHint, void* pObject) override
+    void OnUpdate(const CViewHint& hint) override
     {
-        switch (nHint) {
+        switch (hint.Code()) {
         case VH_WINDOW_CREATED: {
-            auto* pChannel = static_cast<CChannel*>(pObject);
+            auto* pChannel = hint.Get<VH_WINDOW_CREATED>();
             auto text = std::make_unique<CChannelText>(pChannel, this);
             text->Create(WS_CHILD | WS_VISIBLE | WS_BORDER, QRect(0, 0, 420, 220), this, 1);
             const QFont font(QStringLiteral("DejaVu Sans"), 10);
@@ -85,13 +85,13 @@ public:
             break;
         }
         case VH_ADD_LINE: {
-            auto* line = static_cast<CDisplayLine*>(pObject);
+            auto* line = hint.Get<VH_ADD_LINE>();
             if (CChannelText* text = Window(line->GetChannel()))
                 text->AppendLine(*line);
             break;
         }
         case VH_CAPTURE: {
-            auto* pRecord = static_cast<CHitRecord*>(pObject);
+            auto* pRecord = hint.Get<VH_CAPTURE>();
             for (auto& [pChannel, text] : windows)
                 if (pChannel->IsName(pRecord->m_strWhere))
                     text->CaptureContext(pRecord);
@@ -100,7 +100,7 @@ public:
         case VH_UNCAPTURE:
             // Every window: the one the record names may have been renamed since.
             for (auto& [pChannel, text] : windows)
-                text->RemoveCapture(static_cast<CHitRecord*>(pObject));
+                text->RemoveCapture(hint.Get<VH_UNCAPTURE>());
             break;
         case VH_REFRESH:
             input.setFocus();
@@ -109,7 +109,7 @@ public:
             ++freezeNotes;
             break;
         case VH_WINDOW_REMOVED:
-            windows.erase(static_cast<CChannel*>(pObject));
+            windows.erase(hint.Get<VH_WINDOW_REMOVED>());
             break;
         default:
             break;
