@@ -1023,7 +1023,7 @@ void CVeloraView::resizeEvent(QResizeEvent* e)
 {
     QMainWindow::resizeEvent(e);
     FireWindowEvent("SIZE");
-    ReportPlacementItem("EVENT_SIZE", 14);
+    ReportPlacementItem(REPORT_EVENT_SIZE);
     if (m_pDoc && m_bGeometryTracking && m_pSetting) {
         const CWindowPlacement wp = GetWindowPlacement();
         m_pSetting->Width = wp.right - wp.left;
@@ -1034,7 +1034,7 @@ void CVeloraView::resizeEvent(QResizeEvent* e)
 void CVeloraView::moveEvent(QMoveEvent* e)
 {
     QMainWindow::moveEvent(e);
-    ReportPlacementItem("EVENT_MOVE", 13);
+    ReportPlacementItem(REPORT_EVENT_MOVE);
     FireWindowEvent("MOVE");
 }
 

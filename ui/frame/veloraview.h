@@ -451,7 +451,7 @@ private:
     // False when the frame went meanwhile.
     bool EndScriptsOfLink();
     void FireWindowEvent(const char* word);
-    void ReportPlacementItem(const char* item, int n);
+    void ReportPlacementItem(int item);
     void OnListItem(LPARAM lParam);
     void OnListEnd();
     // The channel-list dialog, made and centred on the frame at its first use, emptied and hidden.

@@ -25,32 +25,6 @@ namespace {
 constexpr UINT IDS_PHONE_BUSY = 61512;
 constexpr UINT IDS_WARNING = 61513;
 
-// The DDE report items of the IRC events (kind 7).
-const char* IrcItemName(int item)
-{
-    switch (item) {
-    case 10: return "EVENT_JOIN";
-    case 11: return "EVENT_PART";
-    case 12: return "EVENT_NICK";
-    case 15: return "EVENT_WHOIS";
-    case 16: return "EVENT_WHO";
-    case 17: return "EVENT_TOPIC";
-    case 18: return "EVENT_QUIT";
-    case 19: return "EVENT_MODE";
-    case 20: return "EVENT_KICK";
-    default: return nullptr;
-    }
-}
-
-const char* WindowItemName(int item)
-{
-    switch (item) {
-    case 13: return "EVENT_MOVE";
-    case 14: return "EVENT_SIZE";
-    default: return nullptr;
-    }
-}
-
 std::vector<int> PlacementValues(const CWindowPlacement& wp)
 {
     return {wp.showCmd, wp.left, wp.top, wp.right, wp.bottom};
@@ -75,10 +49,12 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
     // frame (and the document with it) goes: after each, nothing of it is touched once gone.
     // A pointer, not a scope: this runs for every line the server sends.
     const QPointer<CVeloraView> self(this);
-    const auto advised = [&](int item) { return report && report->IsItemAdvised(IrcItemName(item)); };
+    const auto advised = [&](int item) {
+        return report && report->IsItemAdvised(ReportItemName(REPORT_KIND_IRC, item));
+    };
     const auto publish = [&](int item, CStringArray fields) {
         m_reportFields[item] = std::move(fields);
-        ReportEvent(7, item);
+        ReportEvent(REPORT_KIND_IRC, item);
     };
     const char* text = reinterpret_cast<const char*>(lParam);
 
@@ -93,8 +69,8 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
             doc->OnNickChange(e, m_pSetting);
         if (!self)
             return 0;
-        if (e && advised(12))
-            publish(12, {e->GetOldNick(), e->GetNewNick()});
+        if (e && advised(REPORT_EVENT_NICK))
+            publish(REPORT_EVENT_NICK, {e->GetOldNick(), e->GetNewNick()});
         FireIrcEvent(code, e);
         break;
     }
@@ -104,8 +80,8 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
             doc->OnJoin(e, m_pSetting);
         if (!self)
             return 0;
-        if (e && advised(10))
-            publish(10, {e->GetNick(), e->GetChannel()});
+        if (e && advised(REPORT_EVENT_JOIN))
+            publish(REPORT_EVENT_JOIN, {e->GetNick(), e->GetChannel()});
         FireIrcEvent(code, e);
         // The member exists now, so its address has a place.
         StoreUserInfoFromEvent(code, e);
@@ -129,8 +105,8 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
             doc->OnTopic(e);
         if (!self)
             return 0;
-        if (e && advised(17))
-            publish(17, {e->GetNick(), e->GetChannel(), e->GetTopic()});
+        if (e && advised(REPORT_EVENT_TOPIC))
+            publish(REPORT_EVENT_TOPIC, {e->GetNick(), e->GetChannel(), e->GetTopic()});
         FireIrcEvent(code, e);
         break;
     }
@@ -147,8 +123,8 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
             doc->OnPart(e, m_pSetting);
         if (!self)
             return 0;
-        if (e && advised(11))
-            publish(11, {e->GetNick(), e->GetChannel()});
+        if (e && advised(REPORT_EVENT_PART))
+            publish(REPORT_EVENT_PART, {e->GetNick(), e->GetChannel()});
         FireIrcEvent(code, e);
         break;
     }
@@ -158,8 +134,8 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
             doc->OnQuit(e, m_pSetting);
         if (!self)
             return 0;
-        if (e && advised(18))
-            publish(18, {e->GetNick(), e->GetMessage()});
+        if (e && advised(REPORT_EVENT_QUIT))
+            publish(REPORT_EVENT_QUIT, {e->GetNick(), e->GetMessage()});
         FireIrcEvent(code, e);
         break;
     }
@@ -169,8 +145,8 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
             doc->OnMode(e);
         if (!self)
             return 0;
-        if (e && advised(19))
-            publish(19, {e->GetNick(), e->GetTarget(), e->GetModeText()});
+        if (e && advised(REPORT_EVENT_MODE))
+            publish(REPORT_EVENT_MODE, {e->GetNick(), e->GetTarget(), e->GetModeText()});
         FireIrcEvent(code, e);
         break;
     }
@@ -189,8 +165,8 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
             doc->OnKick(e, m_pSetting);
         if (!self)
             return 0;
-        if (e && advised(20))
-            publish(20, {e->GetNick(), e->GetChannel(), e->GetKickedNick(), e->GetComment()});
+        if (e && advised(REPORT_EVENT_KICK))
+            publish(REPORT_EVENT_KICK, {e->GetNick(), e->GetChannel(), e->GetKickedNick(), e->GetComment()});
         FireIrcEvent(code, e);
         break;
     }
@@ -242,7 +218,7 @@ LRESULT CVeloraView::OnIrcEvent(WPARAM wParam, LPARAM lParam)
     case IRCEV_WHOIS_USER:
     case IRCEV_WHO:
         if (doc && pEvent) {
-            const int item = code == IRCEV_WHOIS_USER ? 15 : 16;
+            const int item = code == IRCEV_WHOIS_USER ? REPORT_EVENT_WHOIS : REPORT_EVENT_WHO;
             if (advised(item))
                 publish(item, {pEvent->GetNick()});
             FireIrcEvent(code, pEvent);
@@ -364,18 +340,15 @@ LRESULT CVeloraView::ReportEvent(int kind, int item)
     CExternalReport* report = m_pDoc ? &m_pDoc->GetExternalReport() : nullptr;
     if (!report)
         return 1;
-    if (kind == 7) {
-        const char* name = IrcItemName(item);
-        if (!name)
-            return 1;
+    const char* name = ReportItemName(kind, item);
+    if (!name)
+        return 1;
+    if (kind == REPORT_KIND_IRC) {
         std::string text = SettingName() + "," + name;
         for (const std::string& field : m_reportFields[item])
             text += "," + field;
         report->SetItemData(name, text);
-    } else if (kind == 8) {
-        const char* name = WindowItemName(item);
-        if (!name)
-            return 1;
+    } else {
         const CWindowPlacement& wp = m_reportPlacement[item];
         // Top before left and bottom before right, as the item has always been read.
         const std::string text =
@@ -387,12 +360,12 @@ LRESULT CVeloraView::ReportEvent(int kind, int item)
     return 1;
 }
 
-void CVeloraView::ReportPlacementItem(const char* item, int n)
+void CVeloraView::ReportPlacementItem(int item)
 {
-    if (!m_pDoc || !m_pDoc->GetExternalReport().IsItemAdvised(item))
+    if (!m_pDoc || !m_pDoc->GetExternalReport().IsItemAdvised(ReportItemName(REPORT_KIND_WINDOW, item)))
         return;
-    m_reportPlacement[n] = GetWindowPlacement();
-    ReportEvent(8, n);
+    m_reportPlacement[item] = GetWindowPlacement();
+    ReportEvent(REPORT_KIND_WINDOW, item);
 }
 
 void CVeloraView::FireWindowEvent(const char* word)
