@@ -13,8 +13,8 @@
 #include "prefs/sheet/prefsheetadapter.h"
 #include "res/stringids.h"
 #include "script/scriptsetinstaller.h"
-#include "ui/telephonyhost.h"
-#include "ui/veloraview.h"
+#include "ui/frame/telephonyhost.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 

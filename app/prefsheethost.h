@@ -2,7 +2,7 @@
 // settings' script-set installers.
 #pragma once
 
-#include "ui/prefsheets.h"
+#include "ui/frame/prefsheets.h"
 #include "ui/script/scriptinstallui.h"
 
 class CSettingList;

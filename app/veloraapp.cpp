@@ -50,7 +50,7 @@
 #include "settings/setting.h"
 #include "settings/strutil.h"
 #include "ui/dcc/dccdialogs.h"
-#include "ui/veloraview.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 
@@ -682,12 +682,12 @@ void CVeloraApp::OnAppExit()
             f->SendMessage(WM_CLOSE);
 }
 
-void CVeloraApp::UpdateAllDocuments(int nHint, void* pObject)
+void CVeloraApp::UpdateAllDocuments(const CViewHint& hint)
 {
     const std::vector<QPointer<CVeloraView>> frames(m_frameList.begin(), m_frameList.end());
     for (const auto& f : frames)
         if (f && f->GetActiveDocument())
-            f->GetActiveDocument()->UpdateAllViews(nHint, pObject);
+            f->GetActiveDocument()->UpdateAllViews(hint);
 }
 
 CVeloraDoc* CVeloraApp::FindDocumentBySetting(CSetting* pSetting) const

@@ -15,8 +15,8 @@
 #include "settings/settinglist.h"
 #include "platform/msgtarget.h"
 #include "platform/wintypes.h"
-#include "ui/framehost.h"
-#include "ui/prefsheets.h"
+#include "ui/frame/framehost.h"
+#include "ui/frame/prefsheets.h"
 
 class CAutomationReport;
 class CScriptDdeBridge;
@@ -78,7 +78,7 @@ public:
     void OnServerSelect();
     void ActivateFrameByOffset(int nCount, CVeloraView* pFrame);
     void OnAppExit();
-    void UpdateAllDocuments(int nHint, void* pObject) override;
+    void UpdateAllDocuments(const CViewHint& hint) override;
     void SaveAllSettings() override { m_settingList.SaveAll(); }
     CPrefSheetHost* GetPrefSheetHost() override { return m_pSheetHost.get(); }
     // Tests put a sheet host of their own in place.

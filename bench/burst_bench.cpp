@@ -21,7 +21,7 @@
 #include "platform/sjis.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
-#include "ui/veloraview.h"
+#include "ui/frame/veloraview.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -258,12 +258,12 @@ bool PumpUntilDone(const std::function<bool()>& pred, int ms)
 class CLastLineWatch : public CDocView
 {
 public:
-    void OnUpdate(int nHint, void* pObject) override
+    void OnUpdate(const CViewHint& hint) override
     {
-        if (nHint != VH_ADD_LINE || !pObject)
+        if (hint.Code() != VH_ADD_LINE || !hint.Get<VH_ADD_LINE>())
             return;
         ++m_nLines;
-        const auto* line = static_cast<const CDisplayLine*>(pObject);
+        const auto* line = hint.Get<VH_ADD_LINE>();
         if (line->GetText().find(kLastText) != std::string::npos) {
             m_end = Clock::now();
             m_bSeen = true;

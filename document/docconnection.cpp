@@ -45,7 +45,7 @@ void CVeloraDoc::OnConnect()
     for (CChannel* pChannel : windows)
         if (m_channels.Contains(pChannel) && !pChannel->IsDccChat() && !pChannel->IsConsole())
             m_channels.RemoveChannel(pChannel, nullptr);
-    UpdateAllViews(VH_WINDOWS_RESET);
+    UpdateAllViews<VH_WINDOWS_RESET>();
     // The scripts' /init lines may close the document.
     CLoopScope scope;
     scope.Watch(kLoopDocument, HostLife());

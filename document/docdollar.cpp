@@ -165,7 +165,7 @@ void CVeloraDoc::PlaySoundFile(const std::string& file)
         m_pFrame->PlaySoundFile(file);
 }
 
-void CVeloraDoc::SendSettingHint(int hint) { UpdateAllViews(hint, GetSettings()); }
+void CVeloraDoc::SendSettingHint(int hint) { UpdateAllViews(CViewHint::ForSetting(hint, GetSettings())); }
 
 bool CVeloraDoc::UpdateMenuVisibility()
 {

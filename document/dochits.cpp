@@ -112,7 +112,7 @@ bool CVeloraDoc::CheckKeywords(CIrcMessageEvent* pEvent, CSetting* pSetting)
     pRecord->m_strWhere = WhereOf(message);
     pRecord->m_strWho = message.GetNick();
     m_hits.Add(pRecord);
-    UpdateAllViews(VH_CAPTURE, pRecord);
+    UpdateAllViews<VH_CAPTURE>(pRecord);
     UpdateHitViews(1);
     return true;
 }
@@ -153,7 +153,7 @@ bool CVeloraDoc::CatchUrls(CIrcMessageEvent* pEvent, CSetting* pSetting)
                 OpenUrlInBrowser(url);
             CUrlEntry* pEntry = AddUrl(url);
             pEntry->m_hit.m_strWhere = where;
-            UpdateAllViews(VH_CAPTURE, &pEntry->m_hit);
+            UpdateAllViews<VH_CAPTURE>(&pEntry->m_hit);
             break; // the scan starts again with the first scheme
         }
     }

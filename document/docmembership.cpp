@@ -73,7 +73,7 @@ void CVeloraDoc::OnNickChange(CIrcNickEvent* pEvent, CSetting* pSetting)
             pChannel->m_strName = newNick;
             if (pChannel == m_pCurrentChannel)
                 UpdateTitle();
-            UpdateAllViews(VH_CHANNEL_SET);
+            UpdateAllViews<VH_CHANNEL_SET>(nullptr);
             show = true;
         }
         if (!m_strNick.empty() && IrcCompareNoCase(m_strNick, newNick) == 0)
@@ -82,7 +82,7 @@ void CVeloraDoc::OnNickChange(CIrcNickEvent* pEvent, CSetting* pSetting)
             CDisplayLine line(pChannel, DL_NICK, text, DL_HIDEABLE);
             AddLine(line);
             CMemberHint hint(oldNick, pChannel, MEMBER_RENAMED, newNick);
-            UpdateAllViews(VH_MEMBER, &hint);
+            UpdateAllViews<VH_MEMBER>(&hint);
         }
     }
 }
@@ -108,10 +108,10 @@ void CVeloraDoc::OnJoin(CIrcJoinEvent* pEvent, CSetting* pSetting)
         }
         CChannel* pTarget = pChannel ? pChannel : GetConsoleChannel();
         CMemberHint joined(nick, pTarget, MEMBER_JOINED);
-        UpdateAllViews(VH_MEMBER, &joined);
+        UpdateAllViews<VH_MEMBER>(&joined);
         if (pEvent->IsOperator()) {
             CMemberHint op(nick, pTarget, MEMBER_OPPED);
-            UpdateAllViews(VH_MEMBER, &op);
+            UpdateAllViews<VH_MEMBER>(&op);
         }
     } else if (!channel.empty()) {
         pChannel = OpenChannelWindow(channel, pEvent->GetRawChannel(), 1);
@@ -172,12 +172,12 @@ void CVeloraDoc::OnPart(CIrcPartEvent* pEvent, CSetting* pSetting)
         if (pChannel) {
             m_channels.RemoveMember(pChannel, nick);
             CMemberHint left(nick, pChannel, MEMBER_LEFT);
-            UpdateAllViews(VH_MEMBER, &left);
+            UpdateAllViews<VH_MEMBER>(&left);
         }
     } else if (pChannel) {
         const bool wasCurrent = pChannel == m_pCurrentChannel;
         if (m_channels.RemoveChannel(pChannel, pSetting))
-            UpdateAllViews(VH_CHANNEL_SET);
+            UpdateAllViews<VH_CHANNEL_SET>(nullptr);
         if (wasCurrent && !JoinConsole())
             return;
     }
@@ -227,7 +227,7 @@ void CVeloraDoc::OnQuit(CIrcQuitEvent* pEvent, CSetting* pSetting)
             if (!m_channels.Contains(pChannel))
                 continue;
             CMemberHint left(nick, pChannel, MEMBER_LEFT);
-            UpdateAllViews(VH_MEMBER, &left);
+            UpdateAllViews<VH_MEMBER>(&left);
         } else if (!pChannel->IsDccChat()) {
             if (pChannel->IsActive() && !pChannel->IsConsole())
                 m_rejoinChannels.push_back(pChannel->GetName());
@@ -240,7 +240,7 @@ void CVeloraDoc::OnQuit(CIrcQuitEvent* pEvent, CSetting* pSetting)
     }
     if (!own)
         return;
-    UpdateAllViews(VH_CHANNEL_SET);
+    UpdateAllViews<VH_CHANNEL_SET>(nullptr);
     const CLifeRef setting = pSetting ? CLifeRef(pSetting->Life()) : CLifeRef();
     if (m_pCurrentChannel && !m_pCurrentChannel->IsDccChat() && !JoinConsole())
         return;
@@ -275,14 +275,14 @@ void CVeloraDoc::OnKick(CIrcKickEvent* pEvent, CSetting* pSetting)
         if (pChannel) {
             m_channels.RemoveMember(pChannel, kicked);
             CMemberHint left(kicked, pChannel, MEMBER_LEFT);
-            UpdateAllViews(VH_MEMBER, &left);
+            UpdateAllViews<VH_MEMBER>(&left);
         }
     } else {
         text = FormatText("You were kicked off from %s by %s (%s)\r\n", {place, nick, pEvent->GetComment()});
         if (pChannel) {
             const bool wasCurrent = pChannel == m_pCurrentChannel;
             if (m_channels.RemoveChannel(pChannel, pSetting))
-                UpdateAllViews(VH_CHANNEL_SET);
+                UpdateAllViews<VH_CHANNEL_SET>(nullptr);
             if (wasCurrent && !JoinConsole())
                 return;
         }
@@ -329,7 +329,7 @@ void CVeloraDoc::ApplyModeLetters(CChannel* pChannel, const std::string& modeTex
                         word = plus ? "OP" : "DEOP";
                         opText += pieces[p] + " ";
                         CMemberHint hint(pieces[p], pChannel, plus ? MEMBER_OPPED : MEMBER_DEOPPED);
-                        UpdateAllViews(VH_MEMBER, &hint);
+                        UpdateAllViews<VH_MEMBER>(&hint);
                     }
                     ++p;
                 } else if (c == 'k') {
@@ -447,7 +447,7 @@ void CVeloraDoc::OnNames(CIrcNamesEvent* pEvent, CSetting* pSetting)
     CChannel* pChannel = m_channels.Find(pEvent->GetChannel(), pEvent->GetRawChannel(), FIND_ACTIVE_ONLY);
     if (pChannel) {
         pChannel->AddMembers(pEvent->GetNames(), &m_users, pEvent->IsNewList());
-        UpdateAllViews(VH_MEMBER_SYNC, pChannel);
+        UpdateAllViews<VH_MEMBER_SYNC>(pChannel);
         if (!m_channels.Contains(pChannel))
             pChannel = nullptr;
     }

@@ -10,6 +10,52 @@
 
 class CIrcMessageEvent;
 
+// The report items the frame fills, by the number a report-event message carries with its
+// kind (WM_REPORT_EVENT: the kind in wParam, the item in lParam).
+enum ReportKind : int {
+    REPORT_KIND_IRC = 7,    // an IRC event's fields
+    REPORT_KIND_WINDOW = 8, // the frame's placement
+};
+enum ReportItem : int {
+    REPORT_EVENT_JOIN = 10,
+    REPORT_EVENT_PART = 11,
+    REPORT_EVENT_NICK = 12,
+    REPORT_EVENT_MOVE = 13, // window
+    REPORT_EVENT_SIZE = 14, // window
+    REPORT_EVENT_WHOIS = 15,
+    REPORT_EVENT_WHO = 16,
+    REPORT_EVENT_TOPIC = 17,
+    REPORT_EVENT_QUIT = 18,
+    REPORT_EVENT_MODE = 19,
+    REPORT_EVENT_KICK = 20,
+};
+// The item's DDE name ("EVENT_JOIN" ...), or null when the kind has no such item.
+inline const char* ReportItemName(int kind, int item)
+{
+    if (kind == REPORT_KIND_IRC) {
+        switch (item) {
+        case REPORT_EVENT_JOIN: return "EVENT_JOIN";
+        case REPORT_EVENT_PART: return "EVENT_PART";
+        case REPORT_EVENT_NICK: return "EVENT_NICK";
+        case REPORT_EVENT_WHOIS: return "EVENT_WHOIS";
+        case REPORT_EVENT_WHO: return "EVENT_WHO";
+        case REPORT_EVENT_TOPIC: return "EVENT_TOPIC";
+        case REPORT_EVENT_QUIT: return "EVENT_QUIT";
+        case REPORT_EVENT_MODE: return "EVENT_MODE";
+        case REPORT_EVENT_KICK: return "EVENT_KICK";
+        default: return nullptr;
+        }
+    }
+    if (kind == REPORT_KIND_WINDOW) {
+        switch (item) {
+        case REPORT_EVENT_MOVE: return "EVENT_MOVE";
+        case REPORT_EVENT_SIZE: return "EVENT_SIZE";
+        default: return nullptr;
+        }
+    }
+    return nullptr;
+}
+
 class CExternalReport
 {
 public:

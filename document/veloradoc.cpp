@@ -129,7 +129,7 @@ void CVeloraDoc::SetConnectionState(int nState)
         if (!JoinConsole())
             return;
         AddConsoleLine(LoadString(IDS_CONNECTED_WAITING) + "\r\n");
-        UpdateAllViews(VH_CONNECTED, HintValue(1));
+        UpdateAllViews<VH_CONNECTED>(true);
         break;
     case DOCSTATE_RECONNECT_WAIT:
         AddConsoleLine(LoadString(IDS_RECONNECT_WAIT) + "\r\n");
@@ -200,11 +200,11 @@ void CVeloraDoc::AddLine(CDisplayLine& line)
     const bool toConsole =
         line.GetKind() != DL_NICK && !(pChannel && (pChannel->IsConsole() || pChannel->IsActive()));
     if (pChannel)
-        UpdateAllViews(VH_ADD_LINE, &line);
+        UpdateAllViews<VH_ADD_LINE>(&line);
     if (!toConsole)
         return;
     line.SetChannel(GetConsoleChannel());
-    UpdateAllViews(VH_ADD_LINE, &line);
+    UpdateAllViews<VH_ADD_LINE>(&line);
 }
 
 std::vector<CDocView*> CVeloraDoc::GetViews() const
@@ -219,7 +219,7 @@ std::vector<CDocView*> CVeloraDoc::GetViews() const
 CChannel* CVeloraDoc::NotifyTextPositionChanged(CChannel* pChannel)
 {
     if (pChannel && pChannel == m_pCurrentChannel)
-        UpdateAllViews(VH_FREEZE_STATE);
+        UpdateAllViews<VH_FREEZE_STATE>();
     return m_pCurrentChannel;
 }
 
@@ -298,7 +298,7 @@ void CVeloraDoc::RemoveView(CDocView* pView)
                   m_views.end());
 }
 
-void CVeloraDoc::UpdateAllViews(int nHint, void* pObject)
+void CVeloraDoc::UpdateAllViews(const CViewHint& hint)
 {
     const std::vector<ViewEntry> views = m_views;
     for (const ViewEntry& v : views) {
@@ -306,7 +306,7 @@ void CVeloraDoc::UpdateAllViews(int nHint, void* pObject)
             return e.nId == v.nId;
         });
         if (registered)
-            v.pView->OnUpdate(nHint, pObject);
+            v.pView->OnUpdate(hint);
     }
 }
 
@@ -320,9 +320,9 @@ CChannel* CVeloraDoc::GetConsoleChannel()
     if (CChannel* pConsole = m_channels.PeekConsole())
         return pConsole;
     CChannel* pConsole = m_channels.GetConsole();
-    UpdateAllViews(VH_WINDOW_CREATED, pConsole);
+    UpdateAllViews<VH_WINDOW_CREATED>(pConsole);
     CDisplayLine line(pConsole, DL_OPENED, std::string(), DL_ORDINARY);
-    UpdateAllViews(VH_CHANNEL_SET, &line);
+    UpdateAllViews<VH_CHANNEL_SET>(&line);
     return pConsole;
 }
 
@@ -333,12 +333,12 @@ CChannel* CVeloraDoc::OpenChannelWindow(const std::string& name, const std::stri
     if (pChannel) {
         if (!pChannel->IsActive() && bActivate) {
             pChannel->Activate(1, GetSettings());
-            UpdateAllViews(VH_WINDOW_REACTIVATED, pChannel);
+            UpdateAllViews<VH_WINDOW_REACTIVATED>(pChannel);
             announce = true;
         }
     } else {
         pChannel = m_channels.CreateChannel(name, rawName, GetSettings(), 0);
-        UpdateAllViews(VH_WINDOW_CREATED, pChannel);
+        UpdateAllViews<VH_WINDOW_CREATED>(pChannel);
         if (bActivate)
             announce = true;
         else
@@ -348,7 +348,7 @@ CChannel* CVeloraDoc::OpenChannelWindow(const std::string& name, const std::stri
         pChannel->SetNamesPending(1);
     if (announce) {
         CDisplayLine line(pChannel, DL_OPENED, std::string(), DL_ORDINARY);
-        UpdateAllViews(VH_CHANNEL_SET, &line);
+        UpdateAllViews<VH_CHANNEL_SET>(&line);
     }
     return pChannel;
 }
@@ -368,7 +368,7 @@ bool CVeloraDoc::SetCurrentChannel(CChannel* pChannel)
     m_vars.SetGlobal("$prevchan", prevDisplay);
     m_pCurrentChannel = pChannel;
     UpdateTitle();
-    UpdateAllViews(VH_CURRENT_CHANNEL, pChannel);
+    UpdateAllViews<VH_CURRENT_CHANNEL>(pChannel);
     CStringList services, lines;
     CLoopScope scope;
     scope.Watch(kLoopDocument, HostLife());
@@ -406,10 +406,10 @@ void CVeloraDoc::RenumberChannels()
             UpdateTitle();
         }
         pChannel->Deactivate(&m_users);
-        UpdateAllViews(VH_WINDOW_REMOVED, pChannel);
+        UpdateAllViews<VH_WINDOW_REMOVED>(pChannel);
     }
     if (changed)
-        UpdateAllViews(VH_CHANNEL_SET);
+        UpdateAllViews<VH_CHANNEL_SET>(nullptr);
 }
 
 void CVeloraDoc::StepChannels(int n)
@@ -545,14 +545,14 @@ void CVeloraDoc::RemoveHit(int i)
     m_hits.Remove(pRecord);
     std::unique_ptr<CHitRecord> gone(pRecord);
     if (pRecord->m_nCaptureLines != 0)
-        UpdateAllViews(VH_UNCAPTURE, pRecord);
+        UpdateAllViews<VH_UNCAPTURE>(pRecord);
 }
 
 void CVeloraDoc::RemoveUrl(int i)
 {
     std::unique_ptr<CUrlEntry> gone = m_urls.Take(m_urls.GetAt(i));
     if (gone && gone->m_hit.m_nCaptureLines != 0)
-        UpdateAllViews(VH_UNCAPTURE, &gone->m_hit);
+        UpdateAllViews<VH_UNCAPTURE>(&gone->m_hit);
 }
 
 CUrlEntry* CVeloraDoc::AddUrl(const std::string& url)

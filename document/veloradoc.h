@@ -137,8 +137,10 @@ public:
     // at once for the views not yet called, and a removed one is not called any more.
     void AddView(CDocView* pView);
     void RemoveView(CDocView* pView);
-    void UpdateAllViews(int nHint, void* pObject = nullptr);
-    void RefreshAllViews() { UpdateAllViews(VH_REFRESH); }
+    void UpdateAllViews(const CViewHint& hint);
+    template <int Code> void UpdateAllViews() { UpdateAllViews(CViewHint::Make<Code>()); }
+    template <int Code> void UpdateAllViews(HintObjectOf<Code> object) { UpdateAllViews(CViewHint::Make<Code>(object)); }
+    void RefreshAllViews() { UpdateAllViews<VH_REFRESH>(); }
     // The registered views, in broadcast order.
     std::vector<CDocView*> GetViews() const;
     // A text window scrolled: the input view mirrors the current window's freeze state. The
@@ -218,7 +220,7 @@ public:
     void RemoveUrl(int i);
     CUrlEntry* AddUrl(const std::string& url);
     // 1: a new hit arrived; 0: the hits were seen.
-    void UpdateHitViews(int nValue) { UpdateAllViews(VH_HITS_CHANGED, HintValue(nValue)); }
+    void UpdateHitViews(int nValue) { UpdateAllViews<VH_HITS_CHANGED>(nValue); }
     // A message from someone else that holds a keyword is reported and kept; true on a hit.
     bool CheckKeywords(CIrcMessageEvent* pEvent, CSetting* pSetting);
     // Keeps (and may open) the URLs of the message; always false.

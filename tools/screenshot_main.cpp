@@ -15,9 +15,9 @@
 #include "jis/jisconv.h"
 #include "platform/sjis.h"
 #include "settings/setting.h"
-#include "ui/cmdview.h"
+#include "ui/views/cmdview.h"
 #include "ui/text/richvelora.h"
-#include "ui/veloraview.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 

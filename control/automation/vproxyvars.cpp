@@ -588,7 +588,7 @@ void CVProxyVariables::AfterWrite(long index, CSetting* pSetting, const std::str
         hint = VH_CHANNEL_STYLE;
     if (hint != 0)
         if (CVeloraDoc* pDoc = m_route.FindDocument(index))
-            pDoc->UpdateAllViews(hint, pSetting);
+            pDoc->UpdateAllViews(CViewHint::ForSetting(hint, pSetting));
     if (name == "$usesystemmenu")
         m_route.UpdateMenuBar(index);
     pSetting->Changed = 1;

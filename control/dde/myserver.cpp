@@ -7,7 +7,7 @@
 #include "script/scriptfunction.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
-#include "ui/veloraview.h"
+#include "ui/frame/veloraview.h"
 
 CMyServer::CMyServer(CDdeServerHost* pHost) : m_pHost(pHost) {}
 

@@ -10,7 +10,7 @@
 #include "platform/sjis.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
-#include "ui/veloraview.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "control/dde/rawddewnd.h"
-#include "ui/framehost.h" // WM_INSERT_URL
+#include "ui/frame/framehost.h" // WM_INSERT_URL
 
 class CNetscapeThread;
 

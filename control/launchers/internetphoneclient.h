@@ -5,7 +5,7 @@
 #include <string>
 
 #include "control/dde/rawddewnd.h"
-#include "ui/telephonyhost.h"
+#include "ui/frame/telephonyhost.h"
 
 using CIPhoneDdeLink = CRawDdeLink;
 

@@ -7,7 +7,7 @@
 
 #include "control/launchers/internetphoneclient.h"
 #include "control/launchers/netmeetingcaller.h"
-#include "ui/telephonyhost.h"
+#include "ui/frame/telephonyhost.h"
 
 class CTelephonyLaunchers : public CTelephonyHost
 {

@@ -6,7 +6,7 @@
 
 #include "platform/nestedloop.h"
 #include "platform/wintypes.h"
-#include "ui/prefsheets.h"
+#include "ui/frame/prefsheets.h"
 
 class QListWidget;
 class QPushButton;

@@ -38,8 +38,8 @@
 #include "settings/settinglist.h"
 #include "settings/strutil.h"
 #include "ui/dialogs/dialogutil.h"
-#include "ui/framehost.h"
-#include "ui/inputboxdlg.h"
+#include "ui/dialogs/inputboxdlg.h"
+#include "ui/frame/framehost.h"
 
 std::string g_strLastSettingFolder;
 

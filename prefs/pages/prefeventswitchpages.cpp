@@ -9,7 +9,7 @@
 #include "prefs/sheet/prefcontrols.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
-#include "ui/dropedit.h"
+#include "ui/views/dropedit.h"
 
 // Join.
 

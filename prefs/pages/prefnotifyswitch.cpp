@@ -17,7 +17,7 @@
 #include "res/stringids.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
-#include "ui/dropedit.h"
+#include "ui/views/dropedit.h"
 
 // The entry dialog.
 

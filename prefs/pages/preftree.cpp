@@ -23,8 +23,8 @@
 #include "ui/dialogs/channelnumberdlg.h"
 #include "ui/dialogs/dialogutil.h"
 #include "ui/dialogs/keyworddlg.h"
-#include "ui/framehost.h"
-#include "ui/veloraview.h"
+#include "ui/frame/framehost.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 
@@ -190,7 +190,7 @@ void CPrefOthers::OnOpen()
         if (RunTreeSheet(sheet, IDS_TITLE_GENERAL, page, s) == IDOK && alive()) {
             sheet.SaveTo(s);
             if (CVeloraDoc* d = doc())
-                d->UpdateAllViews(VH_GENERAL_SETTINGS, s);
+                d->UpdateAllViews<VH_GENERAL_SETTINGS>(s);
             s->Changed = 1;
             stored = true;
         }
@@ -208,20 +208,20 @@ void CPrefOthers::OnOpen()
     case EPrefTreeEditor::Display: {
         CPrefDisplayPropSheet sheet(IDS_APP_TITLE, this);
         if (CVeloraDoc* d = doc())
-            d->UpdateAllViews(VH_SAVE_COLUMNS, s);
+            d->UpdateAllViews<VH_SAVE_COLUMNS>(s);
         if (RunTreeSheet(sheet, IDS_TITLE_DISPLAY, page, s) == IDOK && alive()) {
             sheet.SaveTo(s);
             if (CVeloraDoc* d = doc()) {
                 if (sheet.IsViewChanged(VH_MEMBER_STYLE))
-                    d->UpdateAllViews(VH_MEMBER_STYLE, s);
+                    d->UpdateAllViews<VH_MEMBER_STYLE>(s);
                 if (sheet.IsViewChanged(VH_CHANNEL_STYLE))
-                    d->UpdateAllViews(VH_CHANNEL_STYLE, s);
-                d->UpdateAllViews(VH_WINDOW_LAYOUT);
-                d->UpdateAllViews(VH_COLORS, s);
+                    d->UpdateAllViews<VH_CHANNEL_STYLE>(s);
+                d->UpdateAllViews<VH_WINDOW_LAYOUT>();
+                d->UpdateAllViews<VH_COLORS>(s);
                 if (sheet.IsViewChanged(VH_MEMBER_COLUMNS))
-                    d->UpdateAllViews(VH_MEMBER_COLUMNS);
+                    d->UpdateAllViews<VH_MEMBER_COLUMNS>();
                 if (sheet.IsViewChanged(VH_CHANNEL_COLUMNS))
-                    d->UpdateAllViews(VH_CHANNEL_COLUMNS);
+                    d->UpdateAllViews<VH_CHANNEL_COLUMNS>();
             }
             s->Changed = 1;
             stored = true;
@@ -287,7 +287,7 @@ void CPrefOthers::OnOpen()
         if (NestedLoop::ExecDialog(dlg).code == IDOK && alive()) {
             dlg.SaveSettings(s);
             if (CVeloraDoc* d = doc()) {
-                d->UpdateAllViews(VH_CHANNEL_SET);
+                d->UpdateAllViews<VH_CHANNEL_SET>(nullptr);
                 d->UpdateTitle();
             }
             s->Changed = 1;

@@ -7,7 +7,7 @@
 
 #include "platform/nestedloop.h"
 #include "settings/setting.h"
-#include "ui/prefsheets.h"
+#include "ui/frame/prefsheets.h"
 
 template <class Sheet>
 class CPrefSheetAdapter : public CPrefSheet

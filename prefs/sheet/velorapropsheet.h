@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "prefs/sheet/propertysheet.h"
-#include "ui/prefsheets.h"
+#include "ui/frame/prefsheets.h"
 
 class QPushButton;
 

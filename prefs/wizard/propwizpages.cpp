@@ -16,7 +16,7 @@
 #include "settings/setting.h"
 #include "settings/settinglist.h"
 #include "settings/strutil.h"
-#include "ui/dropedit.h"
+#include "ui/views/dropedit.h"
 
 namespace {
 

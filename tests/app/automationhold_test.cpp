@@ -9,7 +9,7 @@
 #include "tests/app/apptestutil.h"
 #include "tests/peers/autopeer.h"
 #include "tests/peers/ddepeer.h"
-#include "ui/veloraview.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 

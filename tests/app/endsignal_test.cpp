@@ -23,7 +23,7 @@
 #include "tests/peers/autopeer.h"
 #include "tests/peers/ddepeer.h"
 #include "tests/testutil.h"
-#include "ui/veloraview.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 

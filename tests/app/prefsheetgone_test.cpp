@@ -21,7 +21,7 @@
 #include "tests/app/apptestutil.h"
 #include "tests/testutil.h"
 #include "ui/dialogs/dialogutil.h"
-#include "ui/veloraview.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 

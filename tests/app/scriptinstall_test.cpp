@@ -12,7 +12,7 @@
 #include "tests/testutil.h"
 #include "ui/script/scripteditdlg.h"
 #include "ui/script/scriptenabledlg.h"
-#include "ui/veloraview.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 

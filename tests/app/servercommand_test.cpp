@@ -10,7 +10,7 @@
 #include "tests/peers/ircpeers.h"
 #include "tests/peers/peers.h"
 #include "tests/testutil.h"
-#include "ui/veloraview.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "tests/peers/ddepeer.h"
 #include "tests/testutil.h"
 #include "ui/dialogs/exitconfirmdlg.h"
-#include "ui/veloraview.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 
@@ -397,7 +397,7 @@ TEST_F(FramesTest, DeletedSettingLeavesItsFramesOnTheDefault)
     }
     EXPECT_EQ(app->FindDocumentBySetting(a), nullptr);
     ASSERT_TRUE(app->m_settingList.Delete(a));
-    app->UpdateAllDocuments(VH_REFRESH, nullptr);
+    app->UpdateAllDocuments(CViewHint::Make<VH_REFRESH>());
     EXPECT_EQ(Refreshes()[0], 1);
 }
 

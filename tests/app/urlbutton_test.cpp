@@ -8,9 +8,9 @@
 #include "tests/app/apptestutil.h"
 #include "tests/peers/ddepeer.h"
 #include "tests/testutil.h"
-#include "ui/cmdedit.h"
-#include "ui/cmdview.h"
-#include "ui/veloraview.h"
+#include "ui/views/cmdedit.h"
+#include "ui/views/cmdview.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 

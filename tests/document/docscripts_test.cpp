@@ -277,10 +277,10 @@ TEST_F(ScriptsTest, TypeLibraryLinesDeclareObjectsAndNameTheLinesThatFail)
     struct Console : CDocView
     {
         CStringList* lines;
-        void OnUpdate(int hint, void* object) override
+        void OnUpdate(const CViewHint& hint) override
         {
-            if (hint == VH_ADD_LINE)
-                lines->push_back(static_cast<CDisplayLine*>(object)->GetText());
+            if (hint.Code() == VH_ADD_LINE)
+                lines->push_back(hint.Get<VH_ADD_LINE>()->GetText());
         }
     } console;
     console.lines = &lines;

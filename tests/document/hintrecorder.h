@@ -24,7 +24,7 @@ struct RecordedLine
 struct RecordedHint
 {
     int code;
-    void* object;
+    CViewHint hint;
     std::optional<RecordedLine> line;
 };
 
@@ -38,17 +38,16 @@ public:
             m_doc->RemoveView(this);
     }
 
-    void OnUpdate(int nHint, void* pObject) override
+    void OnUpdate(const CViewHint& hint) override
     {
-        RecordedHint h{nHint, pObject, std::nullopt};
-        if ((nHint == VH_ADD_LINE || nHint == VH_CHANNEL_SET) && pObject) {
-            const auto* line = static_cast<const CDisplayLine*>(pObject);
+        RecordedHint h{hint.Code(), hint, std::nullopt};
+        if (const CDisplayLine* line = hint.Get<VH_ADD_LINE, VH_CHANNEL_SET>()) {
             h.line = RecordedLine{line->GetKind(), line->GetTargetName(), line->GetText(), line->m_strHeader,
                                   line->GetEmphasis(), line->GetChannel()};
         }
         hints.push_back(h);
         if (onHint)
-            onHint(nHint, pObject);
+            onHint(hint.Code());
     }
 
     std::vector<int> Codes() const
@@ -78,7 +77,7 @@ public:
 
     std::vector<RecordedHint> hints;
     // Runs after each hint is recorded, as a view's own work would.
-    std::function<void(int, void*)> onHint;
+    std::function<void(int)> onHint;
 
 private:
     QPointer<CVeloraDoc> m_doc;

@@ -16,11 +16,11 @@
 #include "tests/document/hintrecorder.h"
 #include "tests/document/testframe.h"
 #include "tests/testutil.h"
-#include "ui/channeltext.h"
-#include "ui/cmdview.h"
-#include "ui/othertext.h"
-#include "ui/otherview.h"
-#include "ui/veloraview.h"
+#include "ui/views/channeltext.h"
+#include "ui/views/cmdview.h"
+#include "ui/views/othertext.h"
+#include "ui/views/otherview.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "tests/document/hintrecorder.h"
 #include "tests/document/testframe.h"
 #include "tests/testutil.h"
-#include "ui/veloraview.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 
@@ -205,7 +205,7 @@ TEST_F(DocTest, NewWindowsAreAnnouncedBeforeAnythingIsShownInThem)
     doc.AddConsoleLine("first\r\n");
     ASSERT_EQ(views.Codes(), (std::vector<int>{VH_WINDOW_CREATED, VH_CHANNEL_SET, VH_ADD_LINE}));
     CChannel* console = doc.m_channels.PeekConsole();
-    EXPECT_EQ(views.hints[0].object, console);
+    EXPECT_EQ(views.hints[0].hint.Get<VH_WINDOW_CREATED>(), console);
     EXPECT_EQ(views.hints[1].line->kind, DL_OPENED);
     EXPECT_EQ(views.hints[1].line->channel, console);
     EXPECT_EQ(views.hints[1].line->text, "");
@@ -231,7 +231,7 @@ TEST_F(DocTest, NewWindowsAreAnnouncedBeforeAnythingIsShownInThem)
         EXPECT_EQ(c->IsActive(), k.active) << k.name;
         EXPECT_EQ(c->IsNamesPending(), c->IsChannelName()) << k.name;
         if (!k.hints.empty()) {
-            EXPECT_EQ(views.hints[0].object, c);
+            EXPECT_EQ((views.hints[0].hint.Get<VH_WINDOW_CREATED, VH_WINDOW_REACTIVATED>()), c);
             if (k.hints.size() == 2) {
                 EXPECT_EQ(views.hints[1].line->channel, c);
             }
@@ -258,7 +258,7 @@ TEST_F(DocTest, ChangingTheCurrentWindowKeepsThePreviousOneForScripts)
     EXPECT_EQ(prevChan, "%jp");
     EXPECT_EQ(doc.GetCurrentChannelName(), "bob");
     EXPECT_EQ(views.Codes(), (std::vector<int>{VH_CURRENT_CHANNEL, VH_CURRENT_CHANNEL}));
-    EXPECT_EQ(views.hints[1].object, b);
+    EXPECT_EQ(views.hints[1].hint.Get<VH_CURRENT_CHANNEL>(), b);
 
     // Making the current window current again changes nothing, not even the event variables.
     doc.m_vars.SetGlobal("$nick", "kept");
@@ -297,8 +297,8 @@ TEST_F(DocTest, RenumberingDropsClosedWindowsAndClosesUpTheNumbers)
 
     doc.RenumberChannels();
     ASSERT_EQ(views.Codes(), (std::vector<int>{VH_WINDOW_REMOVED, VH_CHANNEL_SET}));
-    EXPECT_EQ(views.hints[0].object, closed);
-    EXPECT_EQ(views.hints[1].object, nullptr);
+    EXPECT_EQ(views.hints[0].hint.Get<VH_WINDOW_REMOVED>(), closed);
+    EXPECT_EQ(views.hints[1].hint.Get<VH_CHANNEL_SET>(), nullptr);
     std::vector<std::pair<std::string, int>> numbers;
     for (const CChannel* c : doc.m_channels)
         numbers.emplace_back(c->GetName(), c->GetNumber());
@@ -328,14 +328,14 @@ TEST_F(DocTest, BroadcastIsAFixedListYetSkipsViewsRemovedMeanwhile)
     CHintRecorder second(&doc);
     auto third = std::make_unique<CHintRecorder>(&doc);
     std::unique_ptr<CHintRecorder> fourth;
-    views.onHint = [&](int hint, void*) {
+    views.onHint = [&](int hint) {
         if (hint != VH_REFRESH)
             return;
         third.reset();                                  // removed before its turn
         fourth = std::make_unique<CHintRecorder>(&doc); // added during the broadcast
-        doc.UpdateAllViews(VH_RESIZE);                  // a receiver sending a hint itself
+        doc.UpdateAllViews<VH_RESIZE>();                  // a receiver sending a hint itself
     };
-    doc.UpdateAllViews(VH_REFRESH);
+    doc.UpdateAllViews<VH_REFRESH>();
     EXPECT_EQ(views.Codes(), (std::vector<int>{VH_REFRESH, VH_RESIZE}));
     EXPECT_EQ(second.Codes(), (std::vector<int>{VH_RESIZE, VH_REFRESH}));
     ASSERT_TRUE(fourth);
@@ -437,7 +437,7 @@ TEST_F(DocTest, CloseQuestionFollowsHitsConnectionAndSwitches)
         // After the hits were shown the views learn they were seen.
         ASSERT_EQ(v.Count(VH_HITS_CHANGED), k.dialogs) << k.what;
         if (k.dialogs) {
-            EXPECT_EQ(HintValueOf(v.hints.back().object), 0);
+            EXPECT_EQ(v.hints.back().hint.Get<VH_HITS_CHANGED>(), 0);
         }
     }
     // Without a setting nothing is asked.
@@ -457,13 +457,13 @@ TEST_F(DocTest, HitsAndUrlsWithdrawTheirCaptureBeforeTheyGo)
     doc.RemoveHit(-1);
     EXPECT_TRUE(views.hints.empty());
     // A view that removes hits while it is told of one cannot remove the same one twice.
-    views.onHint = [&](int hint, void*) {
+    views.onHint = [&](int hint) {
         if (hint == VH_UNCAPTURE)
             doc.RemoveHit(0);
     };
     doc.RemoveHit(0);
     EXPECT_EQ(views.Codes(), (std::vector<int>{VH_UNCAPTURE}));
-    EXPECT_EQ(views.hints[0].object, pending);
+    EXPECT_EQ(views.hints[0].hint.Get<VH_UNCAPTURE>(), pending);
     EXPECT_EQ(doc.GetHitCount(), 0); // the view removed the other one
     views.onHint = nullptr;
 
@@ -478,7 +478,7 @@ TEST_F(DocTest, HitsAndUrlsWithdrawTheirCaptureBeforeTheyGo)
     EXPECT_TRUE(views.hints.empty());
     doc.RemoveUrl(0);
     EXPECT_EQ(views.Codes(), (std::vector<int>{VH_UNCAPTURE}));
-    EXPECT_EQ(views.hints[0].object, &first->m_hit);
+    EXPECT_EQ(views.hints[0].hint.Get<VH_UNCAPTURE>(), &first->m_hit);
     EXPECT_EQ(doc.GetUrlCount(), 0);
 }
 

@@ -10,7 +10,7 @@
 #include "ui/text/ircattributes.h"
 #include "ui/text/richtextcore.h"
 #include "ui/text/textmeasurer.h"
-#include "ui/urlmark.h"
+#include "ui/views/urlmark.h"
 
 namespace {
 

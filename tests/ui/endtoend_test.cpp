@@ -22,11 +22,11 @@
 #include "tests/peers/ircpeers.h"
 #include "tests/peers/peers.h"
 #include "tests/testutil.h"
-#include "ui/channellog.h"
-#include "ui/channeltext.h"
-#include "ui/cmdview.h"
-#include "ui/inputboxdlg.h"
-#include "ui/veloraview.h"
+#include "ui/dialogs/inputboxdlg.h"
+#include "ui/frame/veloraview.h"
+#include "ui/views/channellog.h"
+#include "ui/views/channeltext.h"
+#include "ui/views/cmdview.h"
 
 namespace {
 

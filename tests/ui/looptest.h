@@ -9,8 +9,8 @@
 
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
-#include "ui/framehost.h"
-#include "ui/veloraview.h"
+#include "ui/frame/framehost.h"
+#include "ui/frame/veloraview.h"
 
 // A setting complete enough to connect to 127.0.0.1 at the port as the nick.
 inline CSetting* NewLinkSetting(const std::string& name, int port, const std::string& nick)

@@ -11,6 +11,15 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
+// The ids of the controls (their object names).
+enum ChannelAliasDlgControl : int {
+    IDC_ALIAS_LIST = 1114,
+    IDC_ALIAS_ADD = 1033,
+    IDC_ALIAS_CHANGE = 1028,
+    IDC_ALIAS_DELETE = 1029,
+    IDC_ALIAS_MASK = 1113,
+};
+
 class CChannelAliasDlg : public QDialog
 {
     Q_OBJECT

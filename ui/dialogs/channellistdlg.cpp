@@ -116,7 +116,7 @@ CChannelListDlg::CChannelListDlg() : QDialog(nullptr)
     setWindowTitle(QString::fromUtf8("チャンネルリスト"));
     setModal(false);
     auto* box = new QVBoxLayout(this);
-    m_list = MakeControl<QTableView>(this, 1188);
+    m_list = MakeControl<QTableView>(this, IDC_CHANNEL_LIST_ROWS);
     m_pModel = new CChannelListModel(this);
     box->addWidget(m_list);
     auto* buttons = new QHBoxLayout;

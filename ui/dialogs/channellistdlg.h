@@ -55,6 +55,11 @@ private:
     std::vector<CChannelListRow> m_rows;
 };
 
+// The ids of the controls (their object names).
+enum ChannelListDlgControl : int {
+    IDC_CHANNEL_LIST_ROWS = 1188,
+};
+
 class CChannelListDlg : public QDialog
 {
     Q_OBJECT

@@ -16,9 +16,6 @@
 #include "ui/dialogs/keyworddlg.h"
 
 namespace {
-constexpr int kFirstSlotButton = 1176; // + slot
-constexpr int kFirstSlotEdit = 1196;   // + slot
-constexpr int IDC_NUMBER_APPLY_ALL = 1196;
 } // namespace
 
 CChannelNumberDlg::CChannelNumberDlg(const std::string& captionSuffix, QWidget* parent)
@@ -30,8 +27,8 @@ CChannelNumberDlg::CChannelNumberDlg(const std::string& captionSuffix, QWidget* 
     auto* grid = new QGridLayout;
     for (int i = 1; i <= kChannelNumberSlots; ++i) {
         auto* button = new QPushButton(QString::asprintf("%2d", i), this);
-        button->setObjectName(QString::number(kFirstSlotButton + i));
-        auto* edit = MakeControl<QLineEdit>(this, kFirstSlotEdit + i);
+        button->setObjectName(QString::number(IDC_NUMBER_BUTTON + i));
+        auto* edit = MakeControl<QLineEdit>(this, IDC_NUMBER_EDIT + i);
         edit->setReadOnly(true);
         m_edits[static_cast<std::size_t>(i - 1)] = edit;
         grid->addWidget(button, i - 1, 0);

@@ -11,6 +11,14 @@ class QPushButton;
 
 inline constexpr int kChannelNumberSlots = 19;
 
+// The ids of the controls (their object names): slot n (1 to 19) has the button
+// IDC_NUMBER_BUTTON + n and the edit IDC_NUMBER_EDIT + n.
+enum ChannelNumberDlgControl : int {
+    IDC_NUMBER_BUTTON = 1176,
+    IDC_NUMBER_EDIT = 1196,
+    IDC_NUMBER_APPLY_ALL = 1196,
+};
+
 class CChannelNumberDlg : public QDialog
 {
     Q_OBJECT

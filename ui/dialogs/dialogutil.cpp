@@ -9,7 +9,7 @@
 #include "platform/wintypes.h"
 #include "settings/members/logfont.h"
 #include "settings/setting.h"
-#include "ui/inputboxdlg.h"
+#include "ui/dialogs/inputboxdlg.h"
 
 int RunModalDialog(QDialog& dialog)
 {

@@ -15,7 +15,7 @@ CExitConfirmDlg::CExitConfirmDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QString::fromUtf8("終了確認"));
     setModal(true);
     auto* box = new QVBoxLayout(this);
-    m_staticText = MakeControl<QLabel>(this, 1188, "Veloraを終了しますか？");
+    m_staticText = MakeControl<QLabel>(this, IDC_EXIT_TEXT, "Veloraを終了しますか？");
     box->addWidget(m_staticText);
     auto* row = new QHBoxLayout;
     auto* ok = MakeControl<QPushButton>(this, IDOK, "OK");

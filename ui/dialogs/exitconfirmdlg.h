@@ -7,6 +7,11 @@
 
 class QLabel;
 
+// The ids of the controls (their object names).
+enum ExitConfirmDlgControl : int {
+    IDC_EXIT_TEXT = 1188,
+};
+
 class CExitConfirmDlg : public QDialog
 {
     Q_OBJECT

@@ -12,6 +12,20 @@ class QPushButton;
 
 inline constexpr int IDC_APPLY_ALL = 1177;
 
+// The ids of the controls (their object names).
+enum KeywordDlgControl : int {
+    IDC_KEYWORD_LIST = 1024,
+    IDC_KEYWORD_BEEP = 1023,
+    IDC_KEYWORD_USE_WAVE = 1108,
+    IDC_KEYWORD_WAVE = 1109,
+    IDC_KEYWORD_BROWSE = 1110,
+    IDC_KEYWORD_TEST = 1143,
+    IDC_KEYWORD_DEICONIFY = 1054,
+    IDC_KEYWORD_RAISE = 1053,
+    IDC_KEYWORD_IGNORE_CASE = 1107,
+    IDC_KEYWORD_FLASH = 1055,
+};
+
 class CKeywordDlg : public QDialog
 {
     Q_OBJECT

@@ -11,6 +11,18 @@ class CRichVelora;
 class QLabel;
 class QPushButton;
 
+// The ids of the controls (their object names).
+enum KeywordHitDlgControl : int {
+    IDC_HIT_TIME = 1244,
+    IDC_HIT_WHERE = 1073,
+    IDC_HIT_FRAME = 1071,
+    IDC_HIT_OLDER = 1069,
+    IDC_HIT_NEWER = 1068,
+    IDC_HIT_DELETE = 1070,
+    IDC_HIT_JUMP = 1246,
+    IDC_HIT_MAIL = 1072,
+};
+
 class CKeywordHitDlg : public QDialog
 {
     Q_OBJECT

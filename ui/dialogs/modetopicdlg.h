@@ -11,6 +11,22 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
+// The ids of the controls (their object names).
+enum ModeTopicDlgControl : int {
+    IDC_MODE_TOPIC = 1146,
+    IDC_MODE_P = 1148,
+    IDC_MODE_S = 1149,
+    IDC_MODE_I = 1150,
+    IDC_MODE_T = 1151,
+    IDC_MODE_N = 1152,
+    IDC_MODE_M = 1153,
+    IDC_MODE_L = 1154,
+    IDC_MODE_LIMIT = 1156,
+    IDC_MODE_K = 1155,
+    IDC_MODE_KEY = 1097,
+    IDC_MODE_A = 1157,
+};
+
 class CModeTopicDlg : public QDialog
 {
     Q_OBJECT

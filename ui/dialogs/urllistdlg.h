@@ -14,6 +14,18 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
+// The ids of the controls (their object names).
+enum UrlListDlgControl : int {
+    IDC_URL_LIST = 1027,
+    IDC_URL_VIEW = 1057,
+    IDC_URL_DELETE = 1058,
+    IDC_URL_EDIT = 1067,
+    IDC_URL_SAVE = 1066,
+    IDC_URL_CONTEXT = 1076,
+    IDC_URL_TIME = 1244,
+    IDC_URL_FRAME = 1056,
+};
+
 class CUrlListDlg : public QDialog
 {
     Q_OBJECT

@@ -361,13 +361,13 @@ void CChannelView::SaveWidths(CSetting* s) const
     }
 }
 
-void CChannelView::OnUpdate(int nHint, void* pObject)
+void CChannelView::OnUpdate(const CViewHint& hint)
 {
     if (!m_pDoc)
         return;
-    switch (nHint) {
+    switch (hint.Code()) {
     case VH_CHANNEL_SET: {
-        const auto* line = static_cast<const CDisplayLine*>(pObject);
+        const auto* line = hint.Get<VH_CHANNEL_SET>();
         if (line && line->GetKind() == DL_OPENED && line->GetChannel()) {
             // A window already listed is set again, never listed twice.
             SetRow(m_list.FindItemByData(line->GetChannel()), line->GetChannel());
@@ -378,7 +378,7 @@ void CChannelView::OnUpdate(int nHint, void* pObject)
         break;
     }
     case VH_ADD_LINE: {
-        const auto* line = static_cast<const CDisplayLine*>(pObject);
+        const auto* line = hint.Get<VH_ADD_LINE>();
         if (!line)
             return;
         switch (line->GetKind()) {
@@ -403,7 +403,7 @@ void CChannelView::OnUpdate(int nHint, void* pObject)
         break;
     }
     case VH_LAYOUT_APPLIED: {
-        const auto* s = static_cast<const CSetting*>(pObject);
+        const auto* s = hint.Get<VH_LAYOUT_APPLIED>();
         if (!s)
             return;
         const std::vector<int> shown = ShownColumnDescriptors(s->ChannelColumns, kChannelColumns, IsChannelColumnKind);
@@ -415,8 +415,8 @@ void CChannelView::OnUpdate(int nHint, void* pObject)
     }
     case VH_WINDOW_REMOVED:
         // The window is about to go: its row must not outlive it until the rebuild.
-        if (pObject) {
-            const int row = m_list.FindItemByData(pObject);
+        if (hint.Get<VH_WINDOW_REMOVED>()) {
+            const int row = m_list.FindItemByData(hint.Get<VH_WINDOW_REMOVED>());
             if (row >= 0)
                 m_list.DeleteItem(row);
         }
@@ -427,18 +427,18 @@ void CChannelView::OnUpdate(int nHint, void* pObject)
         RebuildAll();
         break;
     case VH_SAVE_COLUMNS:
-        SaveWidths(static_cast<CSetting*>(pObject));
+        SaveWidths(hint.Get<VH_SAVE_COLUMNS>());
         break;
     case VH_FONT:
-        m_pFont = static_cast<const QFont*>(pObject);
+        m_pFont = hint.Get<VH_FONT>();
         m_list.SetListFont(m_pFont);
         m_list.ArrangeTop();
         break;
     case VH_CHANNEL_STYLE:
-        ApplyStyle(static_cast<const CSetting*>(pObject));
+        ApplyStyle(hint.Get<VH_CHANNEL_STYLE>());
         break;
     case VH_COLORS:
-        ApplyColors(static_cast<const CSetting*>(pObject));
+        ApplyColors(hint.Get<VH_COLORS>());
         break;
     default:
         break;

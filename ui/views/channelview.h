@@ -67,7 +67,7 @@ public:
     ~CChannelView() override;
 
     void SetDocument(CVeloraDoc* pDoc);
-    void OnUpdate(int nHint, void* pObject) override;
+    void OnUpdate(const CViewHint& hint) override;
 
     int AddIcon(const QIcon& icon, const std::string& fileName);
     void OnColumnCommand(UINT nId);

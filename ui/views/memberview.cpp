@@ -53,7 +53,7 @@ void CMemberView::SetDocument(CVeloraDoc* pDoc)
     for (int i = 0; CChannel* pChannel = m_pDoc->m_channels.GetActiveAt(i); ++i)
         CreateList(pChannel);
     if (m_pDoc->GetCurrentChannel())
-        OnUpdate(VH_CURRENT_CHANNEL, m_pDoc->GetCurrentChannel());
+        OnUpdate(CViewHint::Make<VH_CURRENT_CHANNEL>(m_pDoc->GetCurrentChannel()));
 }
 
 CMemberListCtrl* CMemberView::FindList(const CChannel* pChannel) const
@@ -119,13 +119,13 @@ void CMemberView::ApplyColors(const CSetting* s)
         list->SetColors(s->UseWindowsColor, s->TextColor, s->BackgroundColor, list.get() == m_pActiveList);
 }
 
-void CMemberView::OnUpdate(int nHint, void* pObject)
+void CMemberView::OnUpdate(const CViewHint& update)
 {
     if (!m_pDoc)
         return;
-    switch (nHint) {
+    switch (update.Code()) {
     case VH_CURRENT_CHANNEL: {
-        auto* pChannel = static_cast<CChannel*>(pObject);
+        auto* pChannel = update.Get<VH_CURRENT_CHANNEL>();
         CMemberListCtrl* list = FindList(pChannel);
         if (!list)
             return;
@@ -142,16 +142,16 @@ void CMemberView::OnUpdate(int nHint, void* pObject)
         break;
     }
     case VH_MEMBER_SYNC:
-        if (CMemberListCtrl* list = FindList(static_cast<CChannel*>(pObject))) {
+        if (CMemberListCtrl* list = FindList(update.Get<VH_MEMBER_SYNC>())) {
             list->SyncMembers();
             SortIfNeeded(list);
         }
         break;
     case VH_WINDOW_CREATED:
-        CreateList(static_cast<CChannel*>(pObject));
+        CreateList(update.Get<VH_WINDOW_CREATED>());
         break;
     case VH_LAYOUT_APPLIED:
-        if (const auto* s = static_cast<const CSetting*>(pObject)) {
+        if (const auto* s = update.Get<VH_LAYOUT_APPLIED>()) {
             m_bShowIcons = s->UseMemberIcon;
             ApplyColors(s);
         }
@@ -160,12 +160,12 @@ void CMemberView::OnUpdate(int nHint, void* pObject)
         LayoutActive();
         break;
     case VH_CONNECTED:
-        m_bAcceptFiles = HintValueOf(pObject) != 0;
+        m_bAcceptFiles = update.Get<VH_CONNECTED>();
         for (const auto& list : m_lists)
             list->SetAcceptFiles(m_bAcceptFiles);
         break;
     case VH_MEMBER: {
-        const auto* hint = static_cast<const CMemberHint*>(pObject);
+        const auto* hint = update.Get<VH_MEMBER>();
         if (!hint)
             return;
         CIrcUserTable& users = m_pDoc->GetUserMap();
@@ -216,11 +216,11 @@ void CMemberView::OnUpdate(int nHint, void* pObject)
         break;
     }
     case VH_WINDOW_REACTIVATED:
-        if (CMemberListCtrl* list = FindList(static_cast<CChannel*>(pObject)))
+        if (CMemberListCtrl* list = FindList(update.Get<VH_WINDOW_REACTIVATED>()))
             list->FillPrivate();
         break;
     case VH_USER_INFO: {
-        const auto* record = static_cast<const CIrcEvent*>(pObject);
+        const auto* record = update.Get<VH_USER_INFO>();
         if (!record || !m_pDoc->GetCurrentChannel())
             return;
         for (const auto& list : m_lists) {
@@ -233,11 +233,11 @@ void CMemberView::OnUpdate(int nHint, void* pObject)
         break;
     }
     case VH_WINDOW_REMOVED:
-        if (pObject)
-            RemoveList(static_cast<const CChannel*>(pObject));
+        if (update.Get<VH_WINDOW_REMOVED>())
+            RemoveList(update.Get<VH_WINDOW_REMOVED>());
         break;
     case VH_SAVE_COLUMNS: {
-        auto* s = static_cast<CSetting*>(pObject);
+        auto* s = update.Get<VH_SAVE_COLUMNS>();
         if (!s)
             return;
         const CSetting* own = m_pDoc->GetSettings();
@@ -255,7 +255,7 @@ void CMemberView::OnUpdate(int nHint, void* pObject)
         break;
     }
     case VH_FONT:
-        m_pFont = static_cast<const QFont*>(pObject);
+        m_pFont = update.Get<VH_FONT>();
         for (const auto& list : m_lists)
             list->SetListFont(m_pFont);
         if (m_pActiveList)
@@ -271,7 +271,7 @@ void CMemberView::OnUpdate(int nHint, void* pObject)
         }
         break;
     case VH_MEMBER_STYLE: {
-        const auto* s = static_cast<const CSetting*>(pObject);
+        const auto* s = update.Get<VH_MEMBER_STYLE>();
         if (!s)
             return;
         if (s->UseMemberIcon != m_bShowIcons) {
@@ -288,7 +288,7 @@ void CMemberView::OnUpdate(int nHint, void* pObject)
         break;
     }
     case VH_COLORS:
-        ApplyColors(static_cast<const CSetting*>(pObject));
+        ApplyColors(update.Get<VH_COLORS>());
         break;
     default:
         break;

@@ -35,7 +35,7 @@ public:
 
     // Lists for the windows the document has already; null leaves it.
     void SetDocument(CVeloraDoc* pDoc);
-    void OnUpdate(int nHint, void* pObject) override;
+    void OnUpdate(const CViewHint& hint) override;
 
     // The image index for the file: 0 for a null icon, an existing entry's, else a new one.
     int AddUserIcon(const QIcon& icon, const std::string& fileName);

@@ -317,7 +317,8 @@ TEST_F(AutomationVariablesTest, AWriteTellsTheWindowsAndSavesEverySetting)
         if (c.hint) {
             ASSERT_EQ(hints.size(), 1u);
             EXPECT_EQ(hints[0].code, c.hint);
-            EXPECT_EQ(hints[0].object, setting);
+            // The window layout carries nothing; the others carry the setting.
+            EXPECT_EQ((hints[0].hint.Get<VH_MEMBER_STYLE, VH_CHANNEL_STYLE, VH_COLORS>()), c.hint == VH_WINDOW_LAYOUT ? nullptr : setting);
         } else {
             EXPECT_TRUE(hints.empty());
         }

@@ -16,7 +16,7 @@
 #include "tests/peers/ddepeer.h"
 #include "tests/peers/peers.h"
 #include "tests/testutil.h"
-#include "ui/veloraview.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 

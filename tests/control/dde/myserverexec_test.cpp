@@ -24,7 +24,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include "res/stringids.h"
-#include "ui/veloraview.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 

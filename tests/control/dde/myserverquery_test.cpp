@@ -22,7 +22,7 @@
 #include "tests/peers/ddepeer.h"
 #include "tests/peers/ircpeers.h"
 #include "tests/peers/peers.h"
-#include "ui/veloraview.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 

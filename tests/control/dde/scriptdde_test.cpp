@@ -5,7 +5,7 @@
 #include "control/dde/scriptddebridge.h"
 #include "document/veloradoc.h"
 #include "tests/app/apptestutil.h"
-#include "ui/veloraview.h"
+#include "ui/frame/veloraview.h"
 #include "tests/peers/ddepeer.h"
 #include "tests/script/recordinghost.h"
 #include "tests/testutil.h"

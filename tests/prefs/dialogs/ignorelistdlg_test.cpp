@@ -10,7 +10,7 @@
 #include "res/stringids.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
-#include "ui/inputboxdlg.h"
+#include "ui/dialogs/inputboxdlg.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
 #include "tests/testutil.h"
-#include "ui/veloraview.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 

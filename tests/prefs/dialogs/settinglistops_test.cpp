@@ -28,8 +28,8 @@
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
 #include "tests/prefs/prefstestutil.h"
-#include "ui/inputboxdlg.h"
-#include "ui/veloraview.h"
+#include "ui/dialogs/inputboxdlg.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 

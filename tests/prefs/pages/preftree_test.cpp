@@ -25,7 +25,7 @@
 #include "settings/members/eventswitch.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
-#include "ui/inputboxdlg.h"
+#include "ui/dialogs/inputboxdlg.h"
 
 namespace {
 

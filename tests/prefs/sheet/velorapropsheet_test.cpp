@@ -16,7 +16,7 @@
 #include "tests/app/apptestutil.h"
 #include "tests/prefs/prefstestutil.h"
 #include "tests/testutil.h"
-#include "ui/veloraview.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "tests/peers/peers.h"
 #include "tests/prefs/prefstestutil.h"
 #include "tests/testutil.h"
-#include "ui/veloraview.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 

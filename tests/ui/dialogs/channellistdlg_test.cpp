@@ -22,7 +22,7 @@
 #include "tests/testutil.h"
 #include "ui/dialogs/channellistdlg.h"
 #include "ui/dialogs/dialogutil.h"
-#include "ui/veloraview.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 

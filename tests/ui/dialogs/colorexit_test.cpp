@@ -151,7 +151,7 @@ TEST(ExitConfirmDlg, ShowsTheNameAndAnswersWithEachButton)
         dlg.m_strName = "freenode";
         QString shown;
         CDialogWatcher<CExitConfirmDlg> watcher([&](CExitConfirmDlg* d) {
-            shown = FindControl<QLabel>(d, 1188)->text();
+            shown = FindControl<QLabel>(d, IDC_EXIT_TEXT)->text();
             FindControl<QPushButton>(d, c.button)->click();
         });
         EXPECT_EQ(dlg.exec(), c.result);

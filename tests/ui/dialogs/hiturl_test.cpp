@@ -90,34 +90,34 @@ TEST_F(HitUrlTest, HitDialogStepsDeletesAndReportsTheShownHit)
     for (int i = 0; i < 3; ++i)
         for (const RichRun& run : paragraphs[static_cast<std::size_t>(i)].runs)
             EXPECT_EQ((run.nFlags & RUN_BOLD) != 0, i == 1) << "paragraph " << i;
-    EXPECT_EQ(FindControl<QLabel>(&dlg, 1073)->text(), QStringLiteral("#c"));
-    EXPECT_FALSE(Enabled(&dlg, 1068));
-    EXPECT_TRUE(Enabled(&dlg, 1069));
+    EXPECT_EQ(FindControl<QLabel>(&dlg, IDC_HIT_WHERE)->text(), QStringLiteral("#c"));
+    EXPECT_FALSE(Enabled(&dlg, IDC_HIT_NEWER));
+    EXPECT_TRUE(Enabled(&dlg, IDC_HIT_OLDER));
     ASSERT_EQ(report.events.size(), 1u);
     EXPECT_EQ(report.events[0].setting, "net");
     EXPECT_EQ(report.events[0].word, "KEYWORDBUTTON");
     EXPECT_EQ(report.events[0].values, (CStringArray{"#c", "nick", "third\r\n"}));
 
-    FindControl<QPushButton>(&dlg, 1069)->click();
-    FindControl<QPushButton>(&dlg, 1069)->click();
+    FindControl<QPushButton>(&dlg, IDC_HIT_OLDER)->click();
+    FindControl<QPushButton>(&dlg, IDC_HIT_OLDER)->click();
     EXPECT_EQ(dlg.m_nIndex, 0);
-    EXPECT_FALSE(Enabled(&dlg, 1069));
-    EXPECT_TRUE(Enabled(&dlg, 1068));
-    FindControl<QPushButton>(&dlg, 1068)->click();
-    FindControl<QPushButton>(&dlg, 1068)->click();
+    EXPECT_FALSE(Enabled(&dlg, IDC_HIT_OLDER));
+    EXPECT_TRUE(Enabled(&dlg, IDC_HIT_NEWER));
+    FindControl<QPushButton>(&dlg, IDC_HIT_NEWER)->click();
+    FindControl<QPushButton>(&dlg, IDC_HIT_NEWER)->click();
     EXPECT_EQ(dlg.m_nIndex, 2);
 
     // Deleting the newest shows the new newest; deleting the rest leaves the dialog empty.
-    FindControl<QPushButton>(&dlg, 1070)->click();
+    FindControl<QPushButton>(&dlg, IDC_HIT_DELETE)->click();
     EXPECT_EQ(doc.GetHitCount(), 2);
     EXPECT_EQ(dlg.m_nIndex, 1);
-    EXPECT_EQ(FindControl<QLabel>(&dlg, 1073)->text(), QStringLiteral("#b"));
-    FindControl<QPushButton>(&dlg, 1070)->click();
-    FindControl<QPushButton>(&dlg, 1070)->click();
+    EXPECT_EQ(FindControl<QLabel>(&dlg, IDC_HIT_WHERE)->text(), QStringLiteral("#b"));
+    FindControl<QPushButton>(&dlg, IDC_HIT_DELETE)->click();
+    FindControl<QPushButton>(&dlg, IDC_HIT_DELETE)->click();
     EXPECT_EQ(doc.GetHitCount(), 0);
     EXPECT_EQ(Text(*dlg.m_text), "");
-    EXPECT_TRUE(FindControl<QLabel>(&dlg, 1073)->text().isEmpty());
-    for (int id : {1070, 1246, 1068, 1069})
+    EXPECT_TRUE(FindControl<QLabel>(&dlg, IDC_HIT_WHERE)->text().isEmpty());
+    for (int id : {IDC_HIT_DELETE, IDC_HIT_JUMP, IDC_HIT_NEWER, IDC_HIT_OLDER})
         EXPECT_FALSE(Enabled(&dlg, id)) << id;
     EXPECT_TRUE(Enabled(&dlg, IDOK));
 }
@@ -134,28 +134,28 @@ TEST_F(HitUrlTest, UrlListShowsNewestFirstAndDeletesTheSameEntriesBottomUp)
     dlg.m_pDoc = &doc;
     dlg.m_pSetting = &setting;
     dlg.OnInitDialog();
-    auto* list = FindControl<QListWidget>(&dlg, 1027);
+    auto* list = FindControl<QListWidget>(&dlg, IDC_URL_LIST);
     ASSERT_EQ(list->count(), 4);
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("http://d/"));
-    EXPECT_FALSE(Enabled(&dlg, 1058));
+    EXPECT_FALSE(Enabled(&dlg, IDC_URL_DELETE));
 
     list->setCurrentRow(0);
-    EXPECT_TRUE(Enabled(&dlg, 1058));
+    EXPECT_TRUE(Enabled(&dlg, IDC_URL_DELETE));
     EXPECT_EQ(Text(*dlg.m_text), "saw http://d/");
-    EXPECT_EQ(FindControl<QLabel>(&dlg, 1076)->text(), QStringLiteral("文脈 ( #chan )"));
-    FindControl<QPushButton>(&dlg, 1057)->click();
+    EXPECT_EQ(FindControl<QLabel>(&dlg, IDC_URL_CONTEXT)->text(), QStringLiteral("文脈 ( #chan )"));
+    FindControl<QPushButton>(&dlg, IDC_URL_VIEW)->click();
     EXPECT_EQ(frame.openedUrls, (std::vector<std::string>{"http://d/"}));
 
     // Positions 0 and 2 are http://d/ and http://b/.
     list->item(2)->setSelected(true);
-    FindControl<QPushButton>(&dlg, 1058)->click();
+    FindControl<QPushButton>(&dlg, IDC_URL_DELETE)->click();
     ASSERT_EQ(doc.GetUrlCount(), 2);
     EXPECT_EQ(doc.GetUrlText(0), "http://a/");
     EXPECT_EQ(doc.GetUrlText(1), "http://c/");
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("http://c/"));
     EXPECT_EQ(dlg.m_nCount, 2);
-    EXPECT_EQ(FindControl<QLabel>(&dlg, 1076)->text(), QStringLiteral("文脈"));
+    EXPECT_EQ(FindControl<QLabel>(&dlg, IDC_URL_CONTEXT)->text(), QStringLiteral("文脈"));
 
     // An edit changes the entry behind the position.
     list->clearSelection();
@@ -166,15 +166,15 @@ TEST_F(HitUrlTest, UrlListShowsNewestFirstAndDeletesTheSameEntriesBottomUp)
                 edit->setText(QStringLiteral("http://a2/"));
             d->accept();
         });
-        FindControl<QPushButton>(&dlg, 1067)->click();
+        FindControl<QPushButton>(&dlg, IDC_URL_EDIT)->click();
     }
     EXPECT_EQ(doc.GetUrlText(0), "http://a2/");
     EXPECT_EQ(list->item(1)->text(), QStringLiteral("http://a2/"));
 
     list->selectAll();
-    FindControl<QPushButton>(&dlg, 1058)->click();
+    FindControl<QPushButton>(&dlg, IDC_URL_DELETE)->click();
     EXPECT_EQ(doc.GetUrlCount(), 0);
-    EXPECT_FALSE(Enabled(&dlg, 1066));
+    EXPECT_FALSE(Enabled(&dlg, IDC_URL_SAVE));
 }
 
 } // namespace

@@ -14,18 +14,18 @@
 #include "document/channel.h"
 #include "document/veloradoc.h"
 #include "irc/ircsession.h"
+#include "platform/nestedloop.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
 #include "tests/peers/ircpeers.h"
 #include "tests/peers/peers.h"
-#include "platform/nestedloop.h"
 #include "tests/testutil.h"
 #include "tests/ui/looptest.h"
 #include "ui/dialogs/dialogutil.h"
 #include "ui/dialogs/keyworddlg.h"
 #include "ui/dialogs/modetopicdlg.h"
-#include "ui/framehost.h"
-#include "ui/veloraview.h"
+#include "ui/frame/framehost.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 
@@ -52,20 +52,20 @@ TEST(ModeTopicDlg, BuildsTheChangesFromTheBoxes)
         bool keyChanged;
         const char* keyText;
     } cases[] = {
-        {"#a", "it", "", "", [](CModeTopicDlg& d) { Check(d, 1148, true), Check(d, 1149, true), Check(d, 1150, false); },
+        {"#a", "it", "", "", [](CModeTopicDlg& d) { Check(d, IDC_MODE_P, true), Check(d, IDC_MODE_S, true), Check(d, IDC_MODE_I, false); },
          "+ps-i", "", false, ""},
         {"#a", "nt", "", "", [](CModeTopicDlg&) {}, "", "", false, ""},
         // "a" counts only on a local channel.
-        {"#a", "", "", "", [](CModeTopicDlg& d) { Check(d, 1157, true); }, "", "", false, ""},
-        {"&a", "", "", "", [](CModeTopicDlg& d) { Check(d, 1157, true); }, "+a", "", false, ""},
-        {"#a", "", "old", "10", [](CModeTopicDlg& d) { Type(d, 1097, "new"), Type(d, 1156, "20"); }, "", "+l 20",
+        {"#a", "", "", "", [](CModeTopicDlg& d) { Check(d, IDC_MODE_A, true); }, "", "", false, ""},
+        {"&a", "", "", "", [](CModeTopicDlg& d) { Check(d, IDC_MODE_A, true); }, "+a", "", false, ""},
+        {"#a", "", "old", "10", [](CModeTopicDlg& d) { Type(d, IDC_MODE_KEY, "new"), Type(d, IDC_MODE_LIMIT, "20"); }, "", "+l 20",
          true, "+k new"},
-        {"#a", "", "old", "10", [](CModeTopicDlg& d) { Check(d, 1155, false), Check(d, 1154, false); }, "", "-l",
+        {"#a", "", "old", "10", [](CModeTopicDlg& d) { Check(d, IDC_MODE_K, false), Check(d, IDC_MODE_L, false); }, "", "-l",
          true, ""},
-        {"#a", "", "old", "10", [](CModeTopicDlg& d) { Type(d, 1156, ""), Type(d, 1097, ""); }, "", "", false, ""},
-        {"#a", "", "", "", [](CModeTopicDlg& d) { Check(d, 1155, true), Check(d, 1154, true); }, "", "", false, ""},
-        {"#a", "", "", "", [](CModeTopicDlg& d) { Check(d, 1155, true), Type(d, 1097, "k"), Check(d, 1154, true),
-                                                   Type(d, 1156, "5"); },
+        {"#a", "", "old", "10", [](CModeTopicDlg& d) { Type(d, IDC_MODE_LIMIT, ""), Type(d, IDC_MODE_KEY, ""); }, "", "", false, ""},
+        {"#a", "", "", "", [](CModeTopicDlg& d) { Check(d, IDC_MODE_K, true), Check(d, IDC_MODE_L, true); }, "", "", false, ""},
+        {"#a", "", "", "", [](CModeTopicDlg& d) { Check(d, IDC_MODE_K, true), Type(d, IDC_MODE_KEY, "k"), Check(d, IDC_MODE_L, true),
+                                                   Type(d, IDC_MODE_LIMIT, "5"); },
          "", "+l 5", true, "+k k"},
     };
     for (const Case& c : cases) {
@@ -98,12 +98,12 @@ TEST(ModeTopicDlg, NonOperatorOnTopicLockedChannelCanOnlyClose)
         dlg.SetChannel("#chan", 0, "t", c.modes, "", "", &setting);
         dlg.OnInitDialog();
         EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8(c.caption));
-        EXPECT_EQ(FindControl<QLineEdit>(&dlg, 1146)->isEnabled(), c.topicEditable);
+        EXPECT_EQ(FindControl<QLineEdit>(&dlg, IDC_MODE_TOPIC)->isEnabled(), c.topicEditable);
         EXPECT_EQ(FindControl<QPushButton>(&dlg, IDOK)->isEnabled(), c.topicEditable);
         EXPECT_TRUE(FindControl<QPushButton>(&dlg, IDCANCEL)->isEnabled());
-        for (int id : {1148, 1149, 1150, 1151, 1152, 1153, 1154, 1155, 1097, 1156})
+        for (int id : {IDC_MODE_P, IDC_MODE_S, IDC_MODE_I, IDC_MODE_T, IDC_MODE_N, IDC_MODE_M, IDC_MODE_L, IDC_MODE_K, IDC_MODE_KEY, IDC_MODE_LIMIT})
             EXPECT_FALSE(FindControl<QWidget>(&dlg, id)->isEnabled()) << id;
-        EXPECT_TRUE(FindControl<QCheckBox>(&dlg, 1157)->isHidden());
+        EXPECT_TRUE(FindControl<QCheckBox>(&dlg, IDC_MODE_A)->isHidden());
     }
 }
 
@@ -180,10 +180,10 @@ TEST_F(ModeTopicServerTest, KeyLimitAndTopicChangesReachTheChannel)
         std::vector<std::string> seen; // by the watcher, in this order
     } cases[] = {
         {"key changed", "+k old", [](CChannel& ch) { ch.m_strKey = "old"; },
-         [](CModeTopicDlg& d) { Type(d, 1097, "new"); }, {"MODE #dlg -k ", "MODE #dlg +k new"}}, // ngircd shows others "-k *"
+         [](CModeTopicDlg& d) { Type(d, IDC_MODE_KEY, "new"); }, {"MODE #dlg -k ", "MODE #dlg +k new"}}, // ngircd shows others "-k *"
         {"limit removed", "+l 10", [](CChannel& ch) { ch.m_strLimit = "10"; },
-         [](CModeTopicDlg& d) { Check(d, 1154, false); }, {"MODE #dlg -l"}},
-        {"topic edited", "", [](CChannel&) {}, [](CModeTopicDlg& d) { Type(d, 1146, "fresh words"); },
+         [](CModeTopicDlg& d) { Check(d, IDC_MODE_L, false); }, {"MODE #dlg -l"}},
+        {"topic edited", "", [](CChannel&) {}, [](CModeTopicDlg& d) { Type(d, IDC_MODE_TOPIC, "fresh words"); },
          {"TOPIC #dlg :fresh words"}},
     };
     for (const Case& c : cases) {
@@ -290,9 +290,9 @@ TEST_F(LinkLossTest, DialogsAnswerAfterAKillAndEndWithTheFrameThatClosesOnTheLin
                 poll.stop();
                 ++answered;
                 if (auto* mt = qobject_cast<CModeTopicDlg*>(dialog.data()))
-                    Type(*mt, 1146, "after the link");
+                    Type(*mt, IDC_MODE_TOPIC, "after the link");
                 else
-                    FindControl<QPlainTextEdit>(dialog, 1024)->setPlainText(QStringLiteral("after"));
+                    FindControl<QPlainTextEdit>(dialog, IDC_KEYWORD_LIST)->setPlainText(QStringLiteral("after"));
                 FindControl<QPushButton>(dialog, IDOK)->click();
             });
             poll.start(10);

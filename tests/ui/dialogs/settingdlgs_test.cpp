@@ -19,8 +19,8 @@
 #include "ui/dialogs/channelaliasdlg.h"
 #include "ui/dialogs/channelnumberdlg.h"
 #include "ui/dialogs/dialogutil.h"
+#include "ui/dialogs/inputboxdlg.h"
 #include "ui/dialogs/keyworddlg.h"
-#include "ui/inputboxdlg.h"
 
 namespace {
 
@@ -66,8 +66,8 @@ TEST(KeywordDlg, WaveControlsFollowTheTwoChecksAndCopiesRoundTrip)
     CKeywordDlg dlg(0);
     dlg.LoadSettings(&setting);
     dlg.OnInitDialog();
-    auto* beep = FindControl<QCheckBox>(&dlg, 1023);
-    auto* wave = FindControl<QCheckBox>(&dlg, 1108);
+    auto* beep = FindControl<QCheckBox>(&dlg, IDC_KEYWORD_BEEP);
+    auto* wave = FindControl<QCheckBox>(&dlg, IDC_KEYWORD_USE_WAVE);
     struct Case
     {
         bool beep, wave;
@@ -79,12 +79,12 @@ TEST(KeywordDlg, WaveControlsFollowTheTwoChecksAndCopiesRoundTrip)
         wave->setChecked(c.wave);
         SCOPED_TRACE(std::to_string(c.beep) + std::to_string(c.wave));
         EXPECT_EQ(wave->isEnabled(), c.waveEnabled);
-        for (int id : {1109, 1110, 1143})
+        for (int id : {IDC_KEYWORD_WAVE, IDC_KEYWORD_BROWSE, IDC_KEYWORD_TEST})
             EXPECT_EQ(FindControl<QWidget>(&dlg, id)->isEnabled(), c.fileEnabled) << id;
     }
     EXPECT_TRUE(FindControl<QPushButton>(&dlg, IDC_APPLY_ALL)->isHidden());
-    EXPECT_EQ(FindControl<QPlainTextEdit>(&dlg, 1024)->toPlainText(), DlgQ("velora\n\x93\xfa"));
-    FindControl<QPlainTextEdit>(&dlg, 1024)->setPlainText(QStringLiteral("one\n\ntwo\n"));
+    EXPECT_EQ(FindControl<QPlainTextEdit>(&dlg, IDC_KEYWORD_LIST)->toPlainText(), DlgQ("velora\n\x93\xfa"));
+    FindControl<QPlainTextEdit>(&dlg, IDC_KEYWORD_LIST)->setPlainText(QStringLiteral("one\n\ntwo\n"));
     beep->setChecked(true);
     dlg.UpdateData();
     EXPECT_EQ(dlg.m_strKeywords, "one\r\n\r\ntwo\r\n");
@@ -99,12 +99,12 @@ TEST(ChannelAliasDlg, RefusesATakenChannelAndAcceptsAnEntrysOwnName)
     dlg.m_aliases = {"%a"};
     dlg.m_channels = {"#a:*.jp"};
     dlg.OnInitDialog();
-    EXPECT_EQ(FindControl<QListWidget>(&dlg, 1114)->item(0)->text(), QString::fromUtf8("#a:*.jp → %a"));
-    EXPECT_FALSE(FindControl<QPushButton>(&dlg, 1028)->isEnabled());
+    EXPECT_EQ(FindControl<QListWidget>(&dlg, IDC_ALIAS_LIST)->item(0)->text(), QString::fromUtf8("#a:*.jp → %a"));
+    EXPECT_FALSE(FindControl<QPushButton>(&dlg, IDC_ALIAS_CHANGE)->isEnabled());
     {
         // "#A:*.JP" is the same channel under the IRC case mapping: refused, asked again.
         Answers answers({"#A:*.JP", "", "#b", "%a", "%b"});
-        FindControl<QPushButton>(&dlg, 1033)->click();
+        FindControl<QPushButton>(&dlg, IDC_ALIAS_ADD)->click();
         EXPECT_EQ(answers.messages, (std::vector<std::string>{LoadString(IDS_CHANNEL_EXISTS), LoadString(IDS_ALIAS_IN_USE)}));
         EXPECT_EQ(answers.prompts.size(), 5u);
     }
@@ -113,24 +113,24 @@ TEST(ChannelAliasDlg, RefusesATakenChannelAndAcceptsAnEntrysOwnName)
     {
         // Changing entry 0 to its own names is no clash; the texts are proposed.
         Answers answers({"#a:*.jp", "%aa"});
-        auto* list = FindControl<QListWidget>(&dlg, 1114);
+        auto* list = FindControl<QListWidget>(&dlg, IDC_ALIAS_LIST);
         list->setCurrentRow(0);
-        ASSERT_TRUE(FindControl<QPushButton>(&dlg, 1028)->isEnabled());
-        FindControl<QPushButton>(&dlg, 1028)->click();
+        ASSERT_TRUE(FindControl<QPushButton>(&dlg, IDC_ALIAS_CHANGE)->isEnabled());
+        FindControl<QPushButton>(&dlg, IDC_ALIAS_CHANGE)->click();
         EXPECT_TRUE(answers.messages.empty());
         EXPECT_EQ(answers.proposals, (std::vector<std::string>{"#a:*.jp", "%a"}));
         EXPECT_EQ(list->item(0)->text(), QString::fromUtf8("#a:*.jp → %aa"));
     }
     {
         Answers answers({"\x01"});
-        FindControl<QPushButton>(&dlg, 1033)->click();
+        FindControl<QPushButton>(&dlg, IDC_ALIAS_ADD)->click();
     }
     EXPECT_EQ(dlg.m_aliases, (CStringList{"%aa", "%b"}));
-    FindControl<QListWidget>(&dlg, 1114)->setCurrentRow(1);
-    FindControl<QPushButton>(&dlg, 1029)->click();
+    FindControl<QListWidget>(&dlg, IDC_ALIAS_LIST)->setCurrentRow(1);
+    FindControl<QPushButton>(&dlg, IDC_ALIAS_DELETE)->click();
     EXPECT_EQ(dlg.m_aliases, (CStringList{"%aa"}));
     EXPECT_EQ(dlg.m_channels, (CStringList{"#a:*.jp"}));
-    EXPECT_EQ(FindControl<QListWidget>(&dlg, 1114)->count(), 1);
+    EXPECT_EQ(FindControl<QListWidget>(&dlg, IDC_ALIAS_LIST)->count(), 1);
 }
 
 TEST(ChannelAliasDlg, AliasEditsKeepAutoJoinAndSlotsOnTheSameChannels)
@@ -145,8 +145,8 @@ TEST(ChannelAliasDlg, AliasEditsKeepAutoJoinAndSlotsOnTheSameChannels)
     dlg.OnInitDialog();
     {
         Answers answers({"#net1", "new"});
-        FindControl<QListWidget>(&dlg, 1114)->setCurrentRow(0);
-        FindControl<QPushButton>(&dlg, 1028)->click();
+        FindControl<QListWidget>(&dlg, IDC_ALIAS_LIST)->setCurrentRow(0);
+        FindControl<QPushButton>(&dlg, IDC_ALIAS_CHANGE)->click();
     }
     dlg.SaveSettings(&setting);
     std::string joins = setting.AutoJoinChannel;
@@ -162,7 +162,7 @@ TEST(ChannelAliasDlg, AliasEditsKeepAutoJoinAndSlotsOnTheSameChannels)
     numbers.m_pSetting = &setting;
     std::copy(setting.RegisteredChannels.begin(), setting.RegisteredChannels.end(), numbers.m_slots.begin());
     numbers.OnInitDialog();
-    EXPECT_EQ(FindControl<QLineEdit>(&numbers, 1199)->text(), QStringLiteral("-new"));
+    EXPECT_EQ(FindControl<QLineEdit>(&numbers, IDC_NUMBER_EDIT + 3)->text(), QStringLiteral("-new"));
 }
 
 TEST(ChannelNumberDlg, SlotsShowDisplayNamesAndStoreNetworkNames)
@@ -176,21 +176,21 @@ TEST(ChannelNumberDlg, SlotsShowDisplayNamesAndStoreNetworkNames)
     dlg.m_bShowApplyAll = 0;
     dlg.OnInitDialog();
     EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8("チャンネル番号予約 - net"));
-    EXPECT_EQ(FindControl<QLineEdit>(&dlg, 1197)->text(), QStringLiteral("-%chan"));
-    EXPECT_EQ(FindControl<QLineEdit>(&dlg, 1198)->text(), QString());
-    EXPECT_TRUE(FindControl<QPushButton>(&dlg, 1196)->isHidden());
+    EXPECT_EQ(FindControl<QLineEdit>(&dlg, IDC_NUMBER_EDIT + 1)->text(), QStringLiteral("-%chan"));
+    EXPECT_EQ(FindControl<QLineEdit>(&dlg, IDC_NUMBER_EDIT + 2)->text(), QString());
+    EXPECT_TRUE(FindControl<QPushButton>(&dlg, IDC_NUMBER_APPLY_ALL)->isHidden());
     {
         Answers answers({"%other", ""});
-        FindControl<QPushButton>(&dlg, 1178)->click();
-        FindControl<QPushButton>(&dlg, 1177)->click();
+        FindControl<QPushButton>(&dlg, IDC_NUMBER_BUTTON + 2)->click();
+        FindControl<QPushButton>(&dlg, IDC_NUMBER_BUTTON + 1)->click();
         EXPECT_EQ(DlgQ(answers.prompts.front()), QString::fromUtf8("番号2に予約するチャンネル(空文字で削除)"));
         EXPECT_EQ(answers.proposals, (std::vector<std::string>{"", "%chan"}));
     }
     EXPECT_EQ(dlg.m_slots[2], "#other:*.jp");
     EXPECT_EQ(dlg.m_slots[1], "");
     EXPECT_EQ(dlg.m_slots[0], "#zero");
-    EXPECT_EQ(FindControl<QLineEdit>(&dlg, 1198)->text(), QStringLiteral("-%other"));
-    EXPECT_EQ(FindControl<QLineEdit>(&dlg, 1197)->text(), QString());
+    EXPECT_EQ(FindControl<QLineEdit>(&dlg, IDC_NUMBER_EDIT + 2)->text(), QStringLiteral("-%other"));
+    EXPECT_EQ(FindControl<QLineEdit>(&dlg, IDC_NUMBER_EDIT + 1)->text(), QString());
 }
 
 } // namespace

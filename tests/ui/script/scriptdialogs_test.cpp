@@ -17,7 +17,7 @@
 #include "script/scriptvartable.h"
 #include "tests/app/apptestutil.h"
 #include "tests/testutil.h"
-#include "ui/veloraview.h"
+#include "ui/frame/veloraview.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "script/scriptfile.h"
 #include "tests/app/apptestutil.h"
 #include "tests/testutil.h"
-#include "ui/inputboxdlg.h"
+#include "ui/dialogs/inputboxdlg.h"
 #include "ui/script/scripteditdlg.h"
 #include "ui/script/servicelistdlg.h"
 

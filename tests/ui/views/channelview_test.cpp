@@ -126,7 +126,7 @@ TEST_F(ChannelViewTest, HiddenColumnMovesTheNextTextsLeftWithTheirHeaders)
 {
     OwnJoin("#c", "me a", "hello");
     setting.ChannelColumns[1].m_bVisible = 0; // User Number
-    view.OnUpdate(VH_CHANNEL_COLUMNS, nullptr);
+    view.OnUpdate(CViewHint::Make<VH_CHANNEL_COLUMNS>());
     ASSERT_EQ(view.m_list.GetColumnCount(), 4);
     const int row = view.m_list.FindItemByData(doc.m_channels.Find("#c"));
     ASSERT_GE(row, 0);
@@ -159,7 +159,7 @@ TEST_F(ChannelViewTest, DoubleClickAndPopupNameTheChannelNotItsAlias)
     setting.pmcodc = "/set %picked $0";
     setting.pmc = "Part:/set %picked $0\r\n";
     CChannel* c = OwnJoin("#c", "me");
-    view.OnUpdate(VH_CHANNEL_SET, nullptr);
+    view.OnUpdate(CViewHint::Make<VH_CHANNEL_SET>(nullptr));
     const int row = view.m_list.FindItemByData(c);
     ASSERT_GE(row, 0);
     ASSERT_EQ(view.m_list.GetItemText(row, 0), "#lounge");

@@ -191,12 +191,12 @@ protected:
         setting.pmuodc = "/set %picked $0";
         setting.pmu = "Whois:/set %picked $0\r\n";
         setting.UserColumns = {{COLUMN_REALNAME, 1, 100}, {COLUMN_NICKNAME, 1, 100}, {COLUMN_HOST, 1, 100}};
-        view.OnUpdate(VH_MEMBER_COLUMNS, nullptr);
+        view.OnUpdate(CViewHint::Make<VH_MEMBER_COLUMNS>());
         Join("bob", 1);
         doc.GetUserMap().AddUserChannel("bob", channel);
         doc.SetUserRealNameIfEmpty("bob", "Robert Smith");
         CMemberHint info("bob", nullptr, MEMBER_INFO);
-        view.OnUpdate(VH_MEMBER, &info);
+        view.OnUpdate(CViewHint::Make<VH_MEMBER>(&info));
     }
 };
 
@@ -239,7 +239,7 @@ TEST_F(MemberCommandTest, FileDroppedOnARowIsOfferedToItsNickUnderItsOwnName)
     };
 
     // Not connected: nothing runs.
-    view.OnUpdate(VH_CONNECTED, HintValue(1));
+    view.OnUpdate(CViewHint::Make<VH_CONNECTED>(true));
     drop();
     EXPECT_EQ(Var("%what"), "<unset>");
 
@@ -253,7 +253,7 @@ TEST_F(MemberCommandTest, FileDroppedOnARowIsOfferedToItsNickUnderItsOwnName)
 
     // Refused after the link closed.
     doc.GetVarTable().UnsetGlobal("%what");
-    view.OnUpdate(VH_CONNECTED, HintValue(0));
+    view.OnUpdate(CViewHint::Make<VH_CONNECTED>(false));
     EXPECT_FALSE(List()->IsAcceptingFiles());
     drop();
     EXPECT_EQ(Var("%what"), "<unset>");
