@@ -1,14 +1,12 @@
 // A burst of channel traffic into one client: a server of the bench's own registers the client,
 // puts it in a channel of 50 members, writes the lines as fast as the client reads them and ends
-// with a PING. The same server and lines serve our program (offscreen, the channel window
-// current) and, with --vs-peers, irssi (in tmux) and weechat-headless.
+// with a PING; our program runs in this process (offscreen, the channel window current) and the
+// time ends when the last line is in the text control. bench/burst-vs-peers runs the real
+// programs side by side.
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include "app/veloraapp.h"
@@ -228,10 +226,10 @@ private:
     double m_seconds = -1;
 };
 
-// kB of a /proc status field (VmRSS, VmHWM) of a process; -1 when unreadable.
-long StatusKb(qint64 pid, const char* field)
+// kB of a /proc status field (VmRSS, VmHWM) of this process; -1 when unreadable.
+long StatusKb(const char* field)
 {
-    QFile f(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
+    QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray key = QByteArray(field) + ':';
@@ -332,113 +330,39 @@ CResult RunOurs(const std::string& burst)
         return r;
     }
     doc->JoinChannels(kChannel, "");
-    r.rssBeforeKb = StatusKb(0, "VmRSS");
+    r.rssBeforeKb = StatusKb("VmRSS");
     if (PumpUntilDone([&] { return watch.m_bSeen; }, kWaitMs))
         r.seconds = Seconds(server.Start(), watch.m_end);
     else
         std::fprintf(stderr, "ours: joined %d, %ld lines seen\n", server.Joined() ? 1 : 0, watch.m_nLines);
-    r.rssAfterKb = StatusKb(0, "VmRSS");
-    r.peakKb = StatusKb(0, "VmHWM");
+    r.rssAfterKb = StatusKb("VmRSS");
+    r.peakKb = StatusKb("VmHWM");
     doc->RemoveView(&watch);
     app.ExitInstance();
     return r;
 }
 
-// A peer program: started against the server, its time is the server's (until the PONG).
-CResult RunPeer(const std::string& burst, const QString& which)
+// The setting the real program connects with in bench/burst-vs-peers, stored in the hive of
+// $VELORA_HOME: the same as CBenchApp's, from the defaults, joining the channel itself.
+int WriteSetting(int port)
 {
-    CResult r;
-    r.run = true;
-    CBurstServer server(burst);
-    QTemporaryDir dir;
-    qint64 pid = -1;
-    QProcess wee;
-    const QString session = QStringLiteral("velora-burst-%1").arg(QCoreApplication::applicationPid());
-    if (which == QLatin1String("weechat")) {
-        wee.setProgram(QStringLiteral("weechat-headless"));
-        wee.setArguments({QStringLiteral("--dir"), dir.path(), QStringLiteral("-P"), QStringLiteral("irc,charset"),
-                          QStringLiteral("-r"),
-                          QStringLiteral("/set charset.decode.irc iso-2022-jp;/set charset.encode.irc iso-2022-jp;"
-                                         "/server add lo 127.0.0.1/%1 -nicks=wee -autojoin=%2;/connect lo")
-                              .arg(server.Port())
-                              .arg(QLatin1String(kChannel))});
-        wee.setStandardErrorFile(QProcess::nullDevice());
-        wee.setStandardOutputFile(QProcess::nullDevice());
-        wee.start();
-        if (!wee.waitForStarted(5000))
-            return r;
-        pid = wee.processId();
-    } else {
-        QFile config(dir.filePath(QStringLiteral("config")));
-        config.open(QIODevice::WriteOnly);
-        config.write(QStringLiteral("servers = ( { address = \"127.0.0.1\"; chatnet = \"lo\"; port = \"%1\"; "
-                                    "autoconnect = \"yes\"; } );\n"
-                                    "chatnets = { lo = { type = \"IRC\"; }; };\n"
-                                    "channels = ( { name = \"%2\"; chatnet = \"lo\"; autojoin = \"yes\"; } );\n"
-                                    "settings = { core = { real_name = \"irssi\"; user_name = \"irssi\"; nick = \"irs\"; "
-                                    "recode_fallback = \"ISO-2022-JP\"; };\n"
-                                    "  \"irc/core\" = { cmd_queue_speed = \"10msec\"; }; };\n")
-                         .arg(server.Port())
-                         .arg(QLatin1String(kChannel))
-                         .toUtf8());
-        config.close();
-        QProcess::execute(QStringLiteral("tmux"), {QStringLiteral("new-session"), QStringLiteral("-d"),
-                                                   QStringLiteral("-s"), session, QStringLiteral("-x"),
-                                                   QStringLiteral("200"), QStringLiteral("-y"), QStringLiteral("50"),
-                                                   QStringLiteral("exec irssi --home=%1").arg(dir.path())});
-        QProcess panes;
-        panes.start(QStringLiteral("tmux"),
-                    {QStringLiteral("list-panes"), QStringLiteral("-t"), session + QLatin1Char(':'),
-                     QStringLiteral("-F"), QStringLiteral("#{pane_pid}")});
-        panes.waitForFinished(5000);
-        pid = panes.readAllStandardOutput().trimmed().toLongLong();
+    CSettingList list;
+    list.Load();
+    auto* s = new CSetting;
+    s->CopyAsNew(list.DefaultSetting);
+    s->Name = "burst";
+    s->EventSwitch.bCONNECTUseFloodProtection = 0;
+    s->HostName = "127.0.0.1";
+    s->Port = port;
+    s->Nick = "velora";
+    s->RealName = "Burst Bench";
+    s->AutoJoinChannel = kChannel;
+    s->Changed = 1;
+    if (!list.Add(s)) {
+        delete s;
+        return 1;
     }
-    if (PumpUntilDone([&] { return server.Joined(); }, 20000)) {
-        r.rssBeforeKb = StatusKb(pid, "VmRSS");
-        PumpUntilDone([&] { return server.Done(); }, kWaitMs);
-        r.seconds = server.Seconds();
-        r.rssAfterKb = StatusKb(pid, "VmRSS");
-        r.peakKb = StatusKb(pid, "VmHWM");
-    }
-    if (which == QLatin1String("weechat")) {
-        wee.kill();
-        wee.waitForFinished(5000);
-    } else {
-        QProcess::execute(QStringLiteral("tmux"), {QStringLiteral("kill-session"), QStringLiteral("-t"), session + QLatin1Char(':')});
-    }
-    return r;
-}
-
-void Print(const char* who, int lines, const CResult& r)
-{
-    if (!r.run)
-        return;
-    if (r.seconds <= 0) {
-        std::printf("%-8s no result (the burst did not end)\n", who);
-        return;
-    }
-    std::printf("%-8s %10.0f lines/s  rss before %ld kB, after %ld kB, peak %ld kB\n", who, lines / r.seconds,
-                r.rssBeforeKb, r.rssAfterKb, r.peakKb);
-}
-
-// who: the clients to run (ours, irssi, weechat), all when empty.
-int VsPeers(int lines, const QStringList& who)
-{
-    const std::string burst = MakeBurst(lines);
-    const auto runs = [&](const char* name) { return who.isEmpty() || who.contains(QLatin1String(name)); };
-    const CResult ours = runs("ours") ? RunOurs(burst) : CResult{};
-    const CResult irssi = runs("irssi") ? RunPeer(burst, QStringLiteral("irssi")) : CResult{};
-    const CResult wee = runs("weechat") ? RunPeer(burst, QStringLiteral("weechat")) : CResult{};
-    Print("ours", lines, ours);
-    Print("irssi", lines, irssi);
-    Print("weechat", lines, wee);
-    if (ours.seconds > 0 && ours.rssBeforeKb > 0)
-        std::printf("ours rss growth %+ld kB\n", ours.rssAfterKb - ours.rssBeforeKb);
-    if (ours.seconds > 0 && irssi.seconds > 0)
-        std::printf("ratio burst irssi %.2f\n", irssi.seconds / ours.seconds);
-    if (ours.seconds > 0 && wee.seconds > 0)
-        std::printf("ratio burst weechat %.2f\n", wee.seconds / ours.seconds);
-    return ours.seconds > 0 ? 0 : 1;
+    return list.SaveAll() ? 0 : 1;
 }
 
 void BM_BurstIntoChannelWindow(benchmark::State& state)
@@ -467,13 +391,9 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // burst_bench --vs-peers LINES [ours|irssi|weechat ...]: the clients on the same lines.
-    if (argc >= 3 && std::strcmp(argv[1], "--vs-peers") == 0) {
-        QStringList who;
-        for (int i = 3; i < argc; ++i)
-            who << QString::fromLocal8Bit(argv[i]);
-        return VsPeers(std::atoi(argv[2]), who);
-    }
+    // burst_bench --write-setting PORT: the real program's setting for bench/burst-vs-peers.
+    if (argc == 3 && std::strcmp(argv[1], "--write-setting") == 0)
+        return WriteSetting(std::atoi(argv[2]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

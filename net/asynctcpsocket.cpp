@@ -147,13 +147,13 @@ void CAsyncTcpSocket::FreeQueues()
     m_nSendPos = 0;
 }
 
-int CAsyncTcpSocket::Create(const char* pszService)
+int CAsyncTcpSocket::Create(const char* pszService, bool bBulkReceive)
 {
     if (m_hSocket != INVALID_SOCKET)
         return 3;
     if (CreateWindow() != 0)
         return 1;
-    m_hSocket = WSASocket();
+    m_hSocket = WSASocket(bBulkReceive);
     if (m_hSocket == INVALID_SOCKET) {
         DestroyWindow();
         Reset();

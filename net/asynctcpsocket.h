@@ -51,7 +51,8 @@ public:
 
     // Results: 0 success or pending, 1 no window (Send: no memory), 2 a socket call failed,
     // 3 wrong state or missing argument.
-    int Create(const char* pszService = nullptr); // a service makes a listener ("0": any port)
+    // A service makes a listener ("0": any port); bBulkReceive as WSASocket's.
+    int Create(const char* pszService = nullptr, bool bBulkReceive = false);
     int Listen(int nPort);
     int Connect(const std::string& strHost, const std::string& strService);
     int ConnectHost(const std::string& strHost, int nPort);

@@ -158,7 +158,8 @@ void EnableInq(int fd)
 // and caps it): the sender then never waits on this side's window, so the acknowledgements sent
 // while reading 4 KiB at a time only wake it, instead of making this thread push the sender's
 // queued data through loopback within its own recv. Set before connect or listen, so that the
-// window scale covers it and accepted sockets inherit it.
+// window scale covers it and accepted sockets inherit it. Only for bulk data: on a line
+// connection it lets megabytes wait unread, and a PING among them is answered late.
 void EnlargeReceiveBuffer(int fd)
 {
     const int bytes = 4 * 1024 * 1024;
@@ -361,7 +362,7 @@ int WSAErrorFromErrno(int e)
     }
 }
 
-SOCKET WSASocket()
+SOCKET WSASocket(bool bBulkReceive)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -369,7 +370,8 @@ SOCKET WSASocket()
         return INVALID_SOCKET;
     }
     EnableInq(fd);
-    EnlargeReceiveBuffer(fd);
+    if (bBulkReceive)
+        EnlargeReceiveBuffer(fd);
     auto st = std::make_unique<SocketState>();
     st->s = fd;
     Sockets()[fd] = std::move(st);

@@ -72,8 +72,10 @@ void WSASetLastError(int nError);
 // Translates an errno value into the matching Winsock number.
 int WSAErrorFromErrno(int nErrno);
 
-// An IPv4 stream socket, already non-blocking; INVALID_SOCKET on failure.
-SOCKET WSASocket();
+// An IPv4 stream socket, already non-blocking; INVALID_SOCKET on failure. bBulkReceive: a large
+// fixed receive buffer, for bulk transfers (set before connect or listen; accepted sockets
+// inherit it); otherwise the kernel sizes it.
+SOCKET WSASocket(bool bBulkReceive = false);
 int closesocket(SOCKET s);
 // 0 or SOCKET_ERROR (with the last error set), as the Winsock calls.
 int WSABind(SOCKET s, const SOCKADDR_IN* pAddr);

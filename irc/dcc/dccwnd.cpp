@@ -219,7 +219,7 @@ BOOL CDccWnd::CreateListener()
     // On the NAT port when one is set, else on any free port.
     m_pSocket = NewSocket();
     const std::string service = (m_bUseNat && m_nNatPort != 0) ? std::to_string(m_nNatPort) : std::string("0");
-    if (m_pSocket->Create(service.c_str()) != 0) {
+    if (m_pSocket->Create(service.c_str(), m_nRole != DCCROLE_CHAT) != 0) {
         MessageBox(61526);
         delete m_pSocket;
         m_pSocket = nullptr;
@@ -609,7 +609,7 @@ BOOL CDccWnd::StartResumedReceive(const std::string& nick, std::uint64_t positio
 void CDccWnd::Connect()
 {
     m_pSocket = NewSocket();
-    if (m_pSocket->Create() != 0) {
+    if (m_pSocket->Create(nullptr, true) != 0) {
         MessageBox(61526);
         delete m_pSocket;
         m_pSocket = nullptr;

@@ -223,6 +223,43 @@ TEST(Winsock, RefusedConnectAndBrokenPipeGiveWinsockErrors)
     EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
 }
 
+// A line connection keeps the kernel's sizing: a forced large buffer lets a burst wait unread
+// in the kernel. Bulk sockets have it, and what a bulk listener accepts inherits it.
+TEST(Winsock, OnlyBulkSocketsHaveTheLargeReceiveBuffer)
+{
+    const auto rcvbuf = [](int fd) {
+        int bytes = 0;
+        socklen_t len = sizeof bytes;
+        EXPECT_EQ(::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, &len), 0);
+        return bytes;
+    };
+    const int plain = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int kernel = rcvbuf(plain);
+    ::close(plain);
+
+    const SOCKET line = WSASocket();
+    EXPECT_EQ(rcvbuf(line), kernel);
+    closesocket(line);
+
+    CRecorder rec;
+    const SOCKET listener = WSASocket(true);
+    EXPECT_GT(rcvbuf(listener), kernel);
+    SOCKADDR_IN any = Loopback(0);
+    ASSERT_EQ(WSABind(listener, &any), 0);
+    ASSERT_EQ(WSAListen(listener, 3), 0);
+    ASSERT_EQ(WSAAsyncSelect(listener, rec.GetSafeHwnd(), kNotify, FD_ACCEPT), 0);
+    SOCKADDR_IN bound{};
+    ASSERT_EQ(WSAGetSockName(listener, &bound), 0);
+    QTcpSocket peer;
+    peer.connectToHost(QStringLiteral("127.0.0.1"), ntohs(bound.sin_port));
+    ASSERT_TRUE(PumpUntil([&] { return rec.Count(listener, FD_ACCEPT) > 0; }));
+    const SOCKET accepted = WSAAccept(listener, nullptr);
+    ASSERT_NE(accepted, INVALID_SOCKET);
+    EXPECT_GT(rcvbuf(accepted), kernel);
+    closesocket(accepted);
+    closesocket(listener);
+}
+
 TEST(Winsock, HostLookupsAnswerByMessage)
 {
     CRecorder rec;

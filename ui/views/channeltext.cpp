@@ -1,7 +1,7 @@
 #include "ui/views/channeltext.h"
 
 #include <QApplication>
-#include <QCursor>
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
@@ -162,8 +162,10 @@ void CChannelText::AppendLine(const CDisplayLine& line)
         }
     }
     WriteLog(log);
-    if (self)
-        UpdateLinkCursor(viewport()->mapFromGlobal(QCursor::pos()));
+    // The text may have moved under a still pointer. Its position is the last one the viewport
+    // saw: asking the display server for it each line would stall a burst on the round trips.
+    if (self && m_bPointerIn)
+        UpdateLinkCursor(m_ptPointer);
 }
 
 void CChannelText::CaptureContext(CHitRecord* pRecord)
@@ -349,8 +351,22 @@ void CChannelText::wheelEvent(QWheelEvent* e)
     UpdateScrollState();
 }
 
+bool CChannelText::viewportEvent(QEvent* e)
+{
+    if (e->type() == QEvent::Enter) {
+        m_bPointerIn = 1;
+        m_ptPointer = static_cast<QEnterEvent*>(e)->position().toPoint();
+        UpdateLinkCursor(m_ptPointer);
+    } else if (e->type() == QEvent::Leave) {
+        m_bPointerIn = 0;
+    }
+    return CChatTextPane::viewportEvent(e);
+}
+
 void CChannelText::mouseMoveEvent(QMouseEvent* e)
 {
+    m_bPointerIn = 1;
+    m_ptPointer = e->position().toPoint();
     if (!(e->buttons() & Qt::LeftButton))
         UpdateLinkCursor(e->position().toPoint());
     CRichVelora::mouseMoveEvent(e);

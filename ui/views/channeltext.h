@@ -53,6 +53,7 @@ public:
     int m_bLogSave = 0;
 
 protected:
+    bool viewportEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -76,5 +77,8 @@ private:
     std::list<CHitRecord*> m_captures; // not owned
     BOOL m_bShown = 0;
     BOOL m_bLink = 0;
+    // Where the pointer was last seen over the viewport, in its coordinates.
+    BOOL m_bPointerIn = 0;
+    QPoint m_ptPointer;
     CChannelLog m_log;
 };

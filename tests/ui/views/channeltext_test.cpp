@@ -312,6 +312,28 @@ TEST_F(ChannelTextTest, CaptureCollectsContextAndARenamedWindowDropsTheDeletedHi
     doc.RemoveHit(0);
 }
 
+// Lines scroll the text under a pointer that does not move: the cursor follows what is under it,
+// from the position the last mouse event gave.
+TEST_F(ChannelTextTest, LinkCursorFollowsTextScrollingUnderAStillPointer)
+{
+    for (int i = 0; i < 40; ++i)
+        Add(DL_PRIVMSG, "filler " + std::to_string(i), "<bob> ");
+    Add(DL_PRIVMSG, "http://example.org/first", "<bob> ");
+    const QPoint pt = At(text, "example.org/first");
+    Mouse(text, QEvent::MouseMove, pt, Qt::NoButton);
+    ASSERT_TRUE(text->IsLinkCursor());
+    EXPECT_EQ(text->viewport()->cursor().shape(), Qt::PointingHandCursor);
+
+    Add(DL_PRIVMSG, "plain words", "<bob> ");
+    ASSERT_EQ(At(text, "plain words").y(), pt.y()) << "the text did not scroll by one row";
+    EXPECT_FALSE(text->IsLinkCursor());
+    EXPECT_EQ(text->viewport()->cursor().shape(), Qt::IBeamCursor);
+
+    Add(DL_PRIVMSG, "http://example.org/second", "<bob> ");
+    EXPECT_TRUE(text->IsLinkCursor());
+    EXPECT_EQ(text->viewport()->cursor().shape(), Qt::PointingHandCursor);
+}
+
 TEST_F(ChannelTextTest, LinkClickOpensOnlyUrlsAndAsksBeforeAFileLink)
 {
     Add(DL_PRIVMSG, "see http://example.org/x and \x1Fplain\x1F", "<bob> ");
