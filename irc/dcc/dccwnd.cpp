@@ -6,7 +6,9 @@
 #include "settings/setting.h"
 #include "settings/strutil.h"
 #include "net/asynctcpsocket.h"
+#include "irc/dcc/dccsocket.h"
 #include "irc/dcc/dcctext.h"
+#include "irc/dcc/dccwriter.h"
 #include "irc/ircevent.h"
 #include "jis/jisconv.h"
 #include "platform/sjis.h"
@@ -20,8 +22,14 @@ namespace {
 constexpr std::size_t kBlockSize = 256 * 1024;
 // A chat line is cut at this length.
 constexpr std::size_t kMaxChatLine = 64 * 1024;
-// Received bytes are written in pieces of this size.
+// Received bytes go to the writer in pieces of this size.
 constexpr std::size_t kWriteBuffer = 256 * 1024;
+// With more than this waiting for the disk the socket stops reading, until the writer is down
+// to the second figure: memory stays bounded whatever the disk.
+constexpr std::size_t kQueueHigh = 4 * 1024 * 1024;
+constexpr std::size_t kQueueLow = 1024 * 1024;
+// The writer's reports to its session; private to the session's window.
+constexpr UINT WM_DCC_WRITER = WM_APP + 20;
 
 UINT g_nListenTimeout = 300000;
 
@@ -90,9 +98,7 @@ CDccWnd::~CDccWnd()
     KillAllTimers();
     delete m_pSocket;
     m_pSocket = nullptr;
-    if (m_file.IsOpen() && !m_writeBuffer.empty())
-        m_file.WriteSparse(m_writeBuffer.data(), m_writeBuffer.size());
-    m_file.Close();
+    StopWriting();
     // The dialogs go through Destroy: one may be inside its own handler (a nested loop).
 }
 
@@ -116,6 +122,7 @@ LRESULT CDccWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_DCC_RECVDLG_CMD: OnReceiveDlgCommand(wParam, lParam); break;
     case WM_DCC_SENDDLG_CMD: OnSendDlgCommand(wParam); break;
     case WM_DCC_CHATDLG_CMD: OnChatDlgCommand(wParam); break;
+    case WM_DCC_WRITER: OnWriterNotify(wParam, lParam); break;
     case WM_TIMER:
         if (wParam == TIMER_DCC_LISTEN)
             OnListenTimeout();
@@ -140,7 +147,7 @@ void CDccWnd::ReadOptions()
     }
 }
 
-CAsyncTcpSocket* CDccWnd::NewSocket()
+CDccSocket* CDccWnd::NewSocket()
 {
     CDccOptions o;
     CSocksSettings socks;
@@ -150,7 +157,7 @@ CAsyncTcpSocket* CDccWnd::NewSocket()
         socks.SocksServer = o.strSocksServer;
         socks.SocksPortNum = o.strSocksPort;
     }
-    return new CAsyncTcpSocket(this, WM_SOCKET_NOTIFY, &socks);
+    return new CDccSocket(this, WM_SOCKET_NOTIFY, &socks);
 }
 
 void CDccWnd::DeleteSocket()
@@ -172,10 +179,7 @@ void CDccWnd::DeleteSelf()
     m_pSession = nullptr;
     KillAllTimers();
     DeleteSocket();
-    if (m_file.IsOpen() && !m_writeBuffer.empty())
-        m_file.WriteSparse(m_writeBuffer.data(), m_writeBuffer.size());
-    m_writeBuffer.clear();
-    m_file.Close();
+    StopWriting();
     if (m_dlgReceive)
         m_dlgReceive->Hide();
     if (m_dlgSend)
@@ -369,7 +373,7 @@ BOOL CDccWnd::AcceptPeer()
 {
     if (!m_pSocket)
         return FALSE;
-    CAsyncTcpSocket* pNew = NewSocket();
+    CDccSocket* pNew = NewSocket();
     if (m_pSocket->Accept(pNew) != 0) {
         delete pNew; // the listener stays
         return FALSE;
@@ -544,14 +548,14 @@ void CDccWnd::OnReceiveDlgCommand(WPARAM cmd, LPARAM lParam)
         return;
     switch (cmd) {
     case 1:
-        if (m_pSocket || m_file.IsOpen())
+        if (m_pSocket || IsReceiveFileOpen())
             return; // already under way
         OpenReceiveFile();
         PostDccEvent(IRCEV_DCC_RECEIVE_BEGIN, m_strSenderNick, m_strSenderAddress, std::to_string(m_nFileSize));
         break;
     case 2: Abort(); break;
     case 3:
-        if (m_pSocket || m_file.IsOpen())
+        if (m_pSocket || IsReceiveFileOpen())
             return;
         RequestResume(static_cast<std::uint64_t>(lParam));
         break;
@@ -626,8 +630,7 @@ void CDccWnd::Connect()
 
 void CDccWnd::OnReceiveConnected()
 {
-    if (m_dlgReceive && m_dlgReceive->UpdateProgress(m_nReceived))
-        PostReceiveEnd();
+    ReportReceived();
 }
 
 void CDccWnd::OnReceiveConnectFailed()
@@ -640,8 +643,12 @@ void CDccWnd::OnReceiveData(LPARAM n)
 {
     if (!m_pSocket)
         return;
+    if (m_pWriter && m_pWriter->HasFailed()) {
+        OnWriteFailed();
+        return;
+    }
     bool any = false;
-    const bool flushed = DrainReceived(n, [&](const char* chunk, int len) {
+    DrainReceived(n, [&](const char* chunk, int len) {
         any = true;
         // Nothing past the offered size is written or counted.
         const std::uint64_t room = m_nFileSize > m_nReceived ? m_nFileSize - m_nReceived : 0;
@@ -649,16 +656,25 @@ void CDccWnd::OnReceiveData(LPARAM n)
         m_nReceived += take;
         // Every chunk is answered, before it is written: senders may pace on them.
         SendAck();
-        if (m_file.IsOpen() && take > 0)
+        if (take > 0 && IsReceiveFileOpen()) {
+            if (m_writeBuffer.empty()) {
+                if (CDccFileWriter* pWriter = Writer())
+                    m_writeBuffer = pWriter->TakeBuffer();
+                m_writeBuffer.reserve(kWriteBuffer);
+            }
             m_writeBuffer.append(chunk, take);
-        if (m_writeBuffer.size() >= kWriteBuffer || m_nReceived >= m_nFileSize)
-            return static_cast<bool>(FlushReceived());
+            if (m_writeBuffer.size() >= kWriteBuffer)
+                FlushReceived();
+        }
         return true;
     });
-    if (!flushed || !any)
+    if (!any)
         return;
-    if (m_dlgReceive && m_dlgReceive->UpdateProgress(m_nReceived))
-        PostReceiveEnd();
+    if (m_pWriter && m_pSocket && m_pSocket->IsReceiving() && m_pWriter->GetQueued() > kQueueHigh) {
+        m_pSocket->SetReceiving(FALSE);
+        m_pWriter->NotifyWhenBelow(kQueueLow);
+    }
+    ReportReceived();
 }
 
 void CDccWnd::SendAck()
@@ -671,21 +687,89 @@ void CDccWnd::SendAck()
     m_pSocket->Send(4, ack);
 }
 
-BOOL CDccWnd::FlushReceived()
+BOOL CDccWnd::IsReceiveFileOpen() const
 {
-    if (m_writeBuffer.empty() || !m_file.IsOpen()) {
-        m_writeBuffer.clear();
-        return TRUE;
-    }
-    const bool ok = m_file.WriteSparse(m_writeBuffer.data(), m_writeBuffer.size()) &&
-                    (m_nReceived < m_nFileSize || m_file.Finish());
+    return m_file.IsOpen() || m_pWriter != nullptr;
+}
+
+CDccFileWriter* CDccWnd::Writer()
+{
+    if (!m_pWriter && m_file.IsOpen())
+        m_pWriter = std::make_unique<CDccFileWriter>(std::move(m_file), GetSafeHwnd(), WM_DCC_WRITER, ++m_nWriterId);
+    return m_pWriter.get();
+}
+
+void CDccWnd::FlushReceived()
+{
+    if (m_writeBuffer.empty())
+        return;
+    if (CDccFileWriter* pWriter = Writer())
+        pWriter->Write(std::move(m_writeBuffer));
     m_writeBuffer.clear();
-    if (ok)
+}
+
+void CDccWnd::ReportReceived()
+{
+    if (m_nReceived >= m_nFileSize && IsReceiveFileOpen()) {
+        // The end is told once the file is whole on disk and closed (WRITER_CLOSED).
+        FlushReceived();
+        if (CDccFileWriter* pWriter = Writer())
+            pWriter->Close();
+        return;
+    }
+    if (m_dlgReceive && m_dlgReceive->UpdateProgress(m_nReceived))
+        PostReceiveEnd();
+}
+
+BOOL CDccWnd::FinishWriting()
+{
+    FlushReceived();
+    if (!m_pWriter)
         return TRUE;
-    ShowReceiveError(m_file.GetErrorText());
+    const BOOL ok = m_pWriter->Wait();
+    if (!ok) {
+        OnWriteFailed();
+        return FALSE;
+    }
+    m_pWriter.reset(); // its report, still queued, is not needed any more
+    if (m_nReceived >= m_nFileSize)
+        ReportReceived();
+    return TRUE;
+}
+
+void CDccWnd::StopWriting()
+{
+    FlushReceived();
+    m_pWriter.reset();
+    m_writeBuffer.clear();
     m_file.Close();
+}
+
+void CDccWnd::OnWriterNotify(WPARAM code, LPARAM id)
+{
+    if (!m_pWriter || id != m_pWriter->GetId())
+        return; // of a writer that is gone
+    switch (code) {
+    case CDccFileWriter::WRITER_FAILED: OnWriteFailed(); break;
+    case CDccFileWriter::WRITER_CLOSED:
+        m_pWriter.reset();
+        ReportReceived();
+        break;
+    case CDccFileWriter::WRITER_DRAINED:
+        if (m_pSocket)
+            m_pSocket->SetReceiving(TRUE);
+        break;
+    default: break;
+    }
+}
+
+void CDccWnd::OnWriteFailed()
+{
+    const std::string text = m_pWriter ? m_pWriter->GetErrorText() : std::string();
+    m_pWriter.reset();
+    m_writeBuffer.clear();
+    ShowReceiveError(text);
     DeleteSocket();
-    return FALSE;
 }
 
 void CDccWnd::PostReceiveEnd()
@@ -698,7 +782,7 @@ void CDccWnd::PostReceiveEnd()
 
 void CDccWnd::OnReceiveClosed()
 {
-    FlushReceived();
+    FinishWriting();
     m_file.Close();
     DeleteSocket();
     if (m_nReceived != m_nFileSize)
