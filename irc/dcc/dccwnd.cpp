@@ -28,8 +28,10 @@ constexpr std::size_t kWriteBuffer = 256 * 1024;
 // to the second figure: memory stays bounded whatever the disk.
 constexpr std::size_t kQueueHigh = 4 * 1024 * 1024;
 constexpr std::size_t kQueueLow = 1024 * 1024;
-// The writer's reports to its session; private to the session's window.
+// The writer's reports to its session, and the session's own note to send the acknowledgements
+// it gathered; private to the session's window.
 constexpr UINT WM_DCC_WRITER = WM_APP + 20;
+constexpr UINT WM_DCC_ACKS = WM_APP + 21;
 
 UINT g_nListenTimeout = 300000;
 
@@ -123,6 +125,10 @@ LRESULT CDccWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_DCC_SENDDLG_CMD: OnSendDlgCommand(wParam); break;
     case WM_DCC_CHATDLG_CMD: OnChatDlgCommand(wParam); break;
     case WM_DCC_WRITER: OnWriterNotify(wParam, lParam); break;
+    case WM_DCC_ACKS:
+        m_bAcksPosted = FALSE;
+        SendAcks();
+        break;
     case WM_TIMER:
         if (wParam == TIMER_DCC_LISTEN)
             OnListenTimeout();
@@ -655,7 +661,7 @@ void CDccWnd::OnReceiveData(LPARAM n)
         const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(room, static_cast<std::uint64_t>(len)));
         m_nReceived += take;
         // Every chunk is answered, before it is written: senders may pace on them.
-        SendAck();
+        QueueAck();
         if (take > 0 && IsReceiveFileOpen()) {
             if (m_writeBuffer.empty()) {
                 if (CDccFileWriter* pWriter = Writer())
@@ -668,6 +674,12 @@ void CDccWnd::OnReceiveData(LPARAM n)
         }
         return true;
     });
+    // The notices that are already queued come first, so their acknowledgements go with these.
+    if (!m_acks.empty() && !m_bAcksPosted) {
+        m_bAcksPosted = PostMessage(WM_DCC_ACKS);
+        if (!m_bAcksPosted)
+            SendAcks();
+    }
     if (!any)
         return;
     if (m_pWriter && m_pSocket && m_pSocket->IsReceiving() && m_pWriter->GetQueued() > kQueueHigh) {
@@ -677,14 +689,21 @@ void CDccWnd::OnReceiveData(LPARAM n)
     ReportReceived();
 }
 
-void CDccWnd::SendAck()
+void CDccWnd::QueueAck()
 {
-    if (!m_pSocket)
-        return;
     // The low 32 bits: the sender follows the wrap past 4 GiB.
     const DWORD low = static_cast<DWORD>(m_nReceived);
-    const BYTE ack[4] = {BYTE(low >> 24), BYTE(low >> 16), BYTE(low >> 8), BYTE(low)};
-    m_pSocket->Send(4, ack);
+    const char ack[4] = {char(low >> 24), char(low >> 16), char(low >> 8), char(low)};
+    m_acks.append(ack, 4);
+}
+
+void CDccWnd::SendAcks()
+{
+    // The same bytes in the same order, in one send: one system call for several chunks. They
+    // are queued before the bytes they answer go to the writer.
+    if (m_pSocket && !m_acks.empty())
+        m_pSocket->Send(static_cast<int>(m_acks.size()), m_acks.data());
+    m_acks.clear();
 }
 
 BOOL CDccWnd::IsReceiveFileOpen() const
@@ -701,6 +720,7 @@ CDccFileWriter* CDccWnd::Writer()
 
 void CDccWnd::FlushReceived()
 {
+    SendAcks(); // an acknowledgement is queued before the bytes it answers are written
     if (m_writeBuffer.empty())
         return;
     if (CDccFileWriter* pWriter = Writer())

@@ -139,10 +139,11 @@ private:
     void OnReceiveConnectFailed();
     void OnReceiveData(LPARAM n);
     void OnReceiveClosed();
-    void SendAck();
+    void QueueAck();
+    void SendAcks(); // queues the gathered acknowledgements on the socket
     BOOL IsReceiveFileOpen() const;
     CDccFileWriter* Writer(); // started with the first bytes to write
-    void FlushReceived();     // hands the gathered bytes to the writer
+    void FlushReceived();     // hands the gathered bytes (and before them the acknowledgements) on
     void ReportReceived();
     BOOL FinishWriting();     // FALSE after a write error (shown, file and socket closed)
     void StopWriting();       // what was received is written, errors left unsaid
@@ -201,6 +202,8 @@ private:
     BOOL m_bEndPosted = FALSE;
     // Receive role: received bytes not yet handed to the writer, and the writer of the file.
     std::string m_writeBuffer;
+    std::string m_acks; // of chunks taken, not yet queued on the socket
+    BOOL m_bAcksPosted = FALSE;
     std::unique_ptr<CDccFileWriter> m_pWriter;
     LPARAM m_nWriterId = 0;
     int m_nDepth = 0;           // message handlers running

@@ -82,8 +82,7 @@ BOOL CDccFileWriter::Wait()
 
 std::size_t CDccFileWriter::GetQueued() const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_nQueued;
+    return m_nQueued.load(std::memory_order_relaxed);
 }
 
 void CDccFileWriter::NotifyWhenBelow(std::size_t nBytes)
@@ -103,8 +102,7 @@ void CDccFileWriter::NotifyWhenBelow(std::size_t nBytes)
 
 BOOL CDccFileWriter::HasFailed() const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_bFailed;
+    return m_bFailed.load();
 }
 
 std::string CDccFileWriter::GetErrorText() const

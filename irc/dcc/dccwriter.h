@@ -3,6 +3,7 @@
 // as messages posted to the session (a session that is gone by then gets none).
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -60,12 +61,13 @@ private:
     std::condition_variable m_wake;
     std::deque<std::string> m_queue;
     std::vector<std::string> m_spare; // written buffers, kept for their room
-    std::size_t m_nQueued = 0;
+    // Also read without the lock: the receive asks after every notice.
+    std::atomic<std::size_t> m_nQueued{0};
     std::size_t m_nNotifyBelow = 0;
     bool m_bNotify = false;
     bool m_bClosing = false; // no more blocks come
     bool m_bReport = false;  // Close was called: the end is reported
-    bool m_bFailed = false;
+    std::atomic<bool> m_bFailed{false};
     std::string m_strError;
     std::thread m_thread;
 };
