@@ -173,6 +173,7 @@ void CDccWnd::DeleteSocket()
         delete m_pSocket;
         m_pSocket = nullptr;
     }
+    m_acks.clear(); // they answer this connection alone
     m_bListening = FALSE;
     KillTimer(TIMER_DCC_LISTEN);
 }
