@@ -14,6 +14,7 @@
 #include "platform/sjis.h"
 #include "platform/sound.h"
 #include "platform/userdirs.h"
+#include "platform/wholefile.h"
 #include "res/stringids.h"
 #include "res/textformat.h"
 #include "settings/setting.h"
@@ -198,13 +199,6 @@ void CVeloraDoc::SaveUrlLog(BOOL bAsk)
     std::string file;
     m_urls.WriteHtml(file, pSetting, now);
     // Write errors are not reported.
-    for (std::size_t done = 0; done < file.size();) {
-        const ssize_t n = ::write(fd, file.data() + done, file.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
+    (void)WriteAllBytes(fd, file);
     ::close(fd);
 }

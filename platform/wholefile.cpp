@@ -9,24 +9,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-bool WriteAll(int fd, std::string_view data)
+int WriteAllBytes(int fd, std::string_view data)
 {
     std::size_t done = 0;
     while (done < data.size()) {
         const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        // No progress at all would loop for ever.
+        if (n == 0)
+            return ENOSPC;
         done += static_cast<std::size_t>(n);
     }
-    return true;
+    return 0;
 }
-
-} // namespace
 
 bool ReadWholeFile(const std::string& localPath, std::string& data, int* error)
 {
@@ -96,7 +94,7 @@ bool ReplaceWholeFile(const std::string& localPath, std::string_view data)
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;
-    bool ok = WriteAll(fd, data) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    bool ok = WriteAllBytes(fd, data) == 0 && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
@@ -155,6 +153,6 @@ bool AppendWholeFile(const std::string& localPath, std::string_view data)
     const int fd = ::open(localPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0)
         return false;
-    const bool ok = WriteAll(fd, data);
+    const bool ok = WriteAllBytes(fd, data) == 0;
     return (::close(fd) == 0) && ok;
 }

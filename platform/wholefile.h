@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+// Writes all of data to the descriptor, going on after short writes and interrupted calls: 0,
+// or the errno of the write that failed (ENOSPC for one that wrote nothing).
+int WriteAllBytes(int fd, std::string_view data);
+
 // Reads the whole regular file into data. Anything else (missing, a folder, a pipe or device,
 // which could block or never end) is false, with errno's value in *error when it is given.
 bool ReadWholeFile(const std::string& localPath, std::string& data, int* error = nullptr);

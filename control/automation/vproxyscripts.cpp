@@ -4,13 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <iterator>
 
 #include "document/veloradoc.h"
 #include "platform/sjis.h"
 #include "platform/userdirs.h"
+#include "platform/wholefile.h"
 #include "script/commandcontext.h"
 #include "script/scriptfile.h"
 #include "script/scripthost.h"
@@ -121,17 +121,7 @@ bool CVProxyScripts::CreateScriptFile(const std::string& path, const std::string
     const int fd = ::open(local.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(n);
-    }
+    bool ok = WriteAllBytes(fd, text) == 0;
     struct stat st;
     if (::fstat(fd, &st) != 0)
         ok = false;

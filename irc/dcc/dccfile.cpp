@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/sjis.h"
+#include "platform/wholefile.h"
 
 namespace {
 
@@ -67,6 +68,13 @@ std::string DccJoinPath(const std::string& folder, const std::string& name)
     return sep ? folder + name : folder + "/" + name;
 }
 
+CDccFile::CDccFile(CDccFile&& other) noexcept
+    : m_fd(other.m_fd), m_bHole(other.m_bHole), m_nError(other.m_nError), m_strPath(std::move(other.m_strPath))
+{
+    other.m_fd = -1;
+    other.m_bHole = false;
+}
+
 BOOL CDccFile::Open(const std::string& path, Mode mode)
 {
     Close();
@@ -115,19 +123,10 @@ long long CDccFile::Read(void* data, std::size_t length)
 
 BOOL CDccFile::Write(const void* data, std::size_t length)
 {
-    const char* p = static_cast<const char*>(data);
-    while (length > 0) {
-        const ssize_t n = ::write(m_fd, p, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            m_nError = n < 0 ? errno : ENOSPC;
-            return FALSE;
-        }
-        p += n;
-        length -= static_cast<std::size_t>(n);
-    }
-    return TRUE;
+    const int error = WriteAllBytes(m_fd, std::string_view(static_cast<const char*>(data), length));
+    if (error != 0)
+        m_nError = error;
+    return error == 0;
 }
 
 BOOL CDccFile::WriteSparse(const void* data, std::size_t length)
@@ -188,11 +187,11 @@ BOOL CDccFile::GetSize(std::uint64_t& size) const
     return TRUE;
 }
 
-std::string CDccFile::GetErrorText() const
+std::string CDccFile::GetErrorText(int nError) const
 {
-    if (m_nError == 0)
+    if (nError == 0)
         return std::string();
-    const char* reason = ::strerrordesc_np(m_nError);
+    const char* reason = ::strerrordesc_np(nError);
     std::string text = DccBareName(m_strPath) + ": " + (reason ? reason : "error");
     text.resize(SjisCutLength(text, 255));
     return text;

@@ -23,6 +23,8 @@ public:
     ~CDccFile() { Close(); }
     CDccFile(const CDccFile&) = delete;
     CDccFile& operator=(const CDccFile&) = delete;
+    // Takes the other's open file over (the receive hands it to its writer).
+    CDccFile(CDccFile&& other) noexcept;
 
     enum Mode { ReadOnly, CreateTruncate, OpenOrCreate };
     // path is Shift-JIS. The write modes never follow a symbolic link at the last component.
@@ -38,8 +40,9 @@ public:
     BOOL Finish();
     BOOL Seek(std::uint64_t position);
     BOOL GetSize(std::uint64_t& size) const;
-    // The text of the last failure, naming the file by its bare name.
-    std::string GetErrorText() const;
+    // The text of the last failure (or of nError), naming the file by its bare name.
+    std::string GetErrorText() const { return GetErrorText(m_nError); }
+    std::string GetErrorText(int nError) const;
 
 private:
     int m_fd = -1;

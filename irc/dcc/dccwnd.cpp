@@ -6,7 +6,9 @@
 #include "settings/setting.h"
 #include "settings/strutil.h"
 #include "net/asynctcpsocket.h"
+#include "irc/dcc/dccsocket.h"
 #include "irc/dcc/dcctext.h"
+#include "irc/dcc/dccwriter.h"
 #include "irc/ircevent.h"
 #include "jis/jisconv.h"
 #include "platform/sjis.h"
@@ -20,8 +22,16 @@ namespace {
 constexpr std::size_t kBlockSize = 256 * 1024;
 // A chat line is cut at this length.
 constexpr std::size_t kMaxChatLine = 64 * 1024;
-// Received bytes are written in pieces of this size.
+// Received bytes go to the writer in pieces of this size.
 constexpr std::size_t kWriteBuffer = 256 * 1024;
+// With more than this waiting for the disk the socket stops reading, until the writer is down
+// to the second figure: memory stays bounded whatever the disk.
+constexpr std::size_t kQueueHigh = 4 * 1024 * 1024;
+constexpr std::size_t kQueueLow = 1024 * 1024;
+// The writer's reports to its session, and the session's own note to send the acknowledgements
+// it gathered; private to the session's window.
+constexpr UINT WM_DCC_WRITER = WM_APP + 20;
+constexpr UINT WM_DCC_ACKS = WM_APP + 21;
 
 UINT g_nListenTimeout = 300000;
 
@@ -90,9 +100,7 @@ CDccWnd::~CDccWnd()
     KillAllTimers();
     delete m_pSocket;
     m_pSocket = nullptr;
-    if (m_file.IsOpen() && !m_writeBuffer.empty())
-        m_file.WriteSparse(m_writeBuffer.data(), m_writeBuffer.size());
-    m_file.Close();
+    StopWriting();
     // The dialogs go through Destroy: one may be inside its own handler (a nested loop).
 }
 
@@ -116,6 +124,11 @@ LRESULT CDccWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_DCC_RECVDLG_CMD: OnReceiveDlgCommand(wParam, lParam); break;
     case WM_DCC_SENDDLG_CMD: OnSendDlgCommand(wParam); break;
     case WM_DCC_CHATDLG_CMD: OnChatDlgCommand(wParam); break;
+    case WM_DCC_WRITER: OnWriterNotify(wParam, lParam); break;
+    case WM_DCC_ACKS:
+        m_bAcksPosted = FALSE;
+        SendAcks();
+        break;
     case WM_TIMER:
         if (wParam == TIMER_DCC_LISTEN)
             OnListenTimeout();
@@ -140,7 +153,7 @@ void CDccWnd::ReadOptions()
     }
 }
 
-CAsyncTcpSocket* CDccWnd::NewSocket()
+CDccSocket* CDccWnd::NewSocket()
 {
     CDccOptions o;
     CSocksSettings socks;
@@ -150,7 +163,7 @@ CAsyncTcpSocket* CDccWnd::NewSocket()
         socks.SocksServer = o.strSocksServer;
         socks.SocksPortNum = o.strSocksPort;
     }
-    return new CAsyncTcpSocket(this, WM_SOCKET_NOTIFY, &socks);
+    return new CDccSocket(this, WM_SOCKET_NOTIFY, &socks);
 }
 
 void CDccWnd::DeleteSocket()
@@ -160,6 +173,7 @@ void CDccWnd::DeleteSocket()
         delete m_pSocket;
         m_pSocket = nullptr;
     }
+    m_acks.clear(); // they answer this connection alone
     m_bListening = FALSE;
     KillTimer(TIMER_DCC_LISTEN);
 }
@@ -172,10 +186,7 @@ void CDccWnd::DeleteSelf()
     m_pSession = nullptr;
     KillAllTimers();
     DeleteSocket();
-    if (m_file.IsOpen() && !m_writeBuffer.empty())
-        m_file.WriteSparse(m_writeBuffer.data(), m_writeBuffer.size());
-    m_writeBuffer.clear();
-    m_file.Close();
+    StopWriting();
     if (m_dlgReceive)
         m_dlgReceive->Hide();
     if (m_dlgSend)
@@ -369,7 +380,7 @@ BOOL CDccWnd::AcceptPeer()
 {
     if (!m_pSocket)
         return FALSE;
-    CAsyncTcpSocket* pNew = NewSocket();
+    CDccSocket* pNew = NewSocket();
     if (m_pSocket->Accept(pNew) != 0) {
         delete pNew; // the listener stays
         return FALSE;
@@ -544,14 +555,14 @@ void CDccWnd::OnReceiveDlgCommand(WPARAM cmd, LPARAM lParam)
         return;
     switch (cmd) {
     case 1:
-        if (m_pSocket || m_file.IsOpen())
+        if (m_pSocket || IsReceiveFileOpen())
             return; // already under way
         OpenReceiveFile();
         PostDccEvent(IRCEV_DCC_RECEIVE_BEGIN, m_strSenderNick, m_strSenderAddress, std::to_string(m_nFileSize));
         break;
     case 2: Abort(); break;
     case 3:
-        if (m_pSocket || m_file.IsOpen())
+        if (m_pSocket || IsReceiveFileOpen())
             return;
         RequestResume(static_cast<std::uint64_t>(lParam));
         break;
@@ -626,8 +637,7 @@ void CDccWnd::Connect()
 
 void CDccWnd::OnReceiveConnected()
 {
-    if (m_dlgReceive && m_dlgReceive->UpdateProgress(m_nReceived))
-        PostReceiveEnd();
+    ReportReceived();
 }
 
 void CDccWnd::OnReceiveConnectFailed()
@@ -640,52 +650,147 @@ void CDccWnd::OnReceiveData(LPARAM n)
 {
     if (!m_pSocket)
         return;
+    if (m_pWriter && m_pWriter->HasFailed()) {
+        OnWriteFailed();
+        return;
+    }
     bool any = false;
-    const bool flushed = DrainReceived(n, [&](const char* chunk, int len) {
+    DrainReceived(n, [&](const char* chunk, int len) {
         any = true;
         // Nothing past the offered size is written or counted.
         const std::uint64_t room = m_nFileSize > m_nReceived ? m_nFileSize - m_nReceived : 0;
         const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(room, static_cast<std::uint64_t>(len)));
         m_nReceived += take;
         // Every chunk is answered, before it is written: senders may pace on them.
-        SendAck();
-        if (m_file.IsOpen() && take > 0)
+        QueueAck();
+        if (take > 0 && IsReceiveFileOpen()) {
+            if (m_writeBuffer.empty()) {
+                if (CDccFileWriter* pWriter = Writer())
+                    m_writeBuffer = pWriter->TakeBuffer();
+                m_writeBuffer.reserve(kWriteBuffer);
+            }
             m_writeBuffer.append(chunk, take);
-        if (m_writeBuffer.size() >= kWriteBuffer || m_nReceived >= m_nFileSize)
-            return static_cast<bool>(FlushReceived());
+            if (m_writeBuffer.size() >= kWriteBuffer)
+                FlushReceived();
+        }
         return true;
     });
-    if (!flushed || !any)
+    // The notices that are already queued come first, so their acknowledgements go with these.
+    if (!m_acks.empty() && !m_bAcksPosted) {
+        m_bAcksPosted = PostMessage(WM_DCC_ACKS);
+        if (!m_bAcksPosted)
+            SendAcks();
+    }
+    if (!any)
         return;
+    if (m_pWriter && m_pSocket && m_pSocket->IsReceiving() && m_pWriter->GetQueued() > kQueueHigh) {
+        m_pSocket->SetReceiving(FALSE);
+        m_pWriter->NotifyWhenBelow(kQueueLow);
+    }
+    ReportReceived();
+}
+
+void CDccWnd::QueueAck()
+{
+    // The low 32 bits: the sender follows the wrap past 4 GiB.
+    const DWORD low = static_cast<DWORD>(m_nReceived);
+    const char ack[4] = {char(low >> 24), char(low >> 16), char(low >> 8), char(low)};
+    m_acks.append(ack, 4);
+}
+
+void CDccWnd::SendAcks()
+{
+    // The same bytes in the same order, in one send: one system call for several chunks. They
+    // are queued before the bytes they answer go to the writer.
+    if (m_pSocket && !m_acks.empty())
+        m_pSocket->Send(static_cast<int>(m_acks.size()), m_acks.data());
+    m_acks.clear();
+}
+
+BOOL CDccWnd::IsReceiveFileOpen() const
+{
+    return m_file.IsOpen() || m_pWriter != nullptr;
+}
+
+CDccFileWriter* CDccWnd::Writer()
+{
+    if (!m_pWriter && m_file.IsOpen())
+        m_pWriter = std::make_unique<CDccFileWriter>(std::move(m_file), GetSafeHwnd(), WM_DCC_WRITER, ++m_nWriterId);
+    return m_pWriter.get();
+}
+
+void CDccWnd::FlushReceived()
+{
+    SendAcks(); // an acknowledgement is queued before the bytes it answers are written
+    if (m_writeBuffer.empty())
+        return;
+    if (CDccFileWriter* pWriter = Writer())
+        pWriter->Write(std::move(m_writeBuffer));
+    m_writeBuffer.clear();
+}
+
+void CDccWnd::ReportReceived()
+{
+    if (m_nReceived >= m_nFileSize && IsReceiveFileOpen()) {
+        // The end is told once the file is whole on disk and closed (WRITER_CLOSED).
+        FlushReceived();
+        if (CDccFileWriter* pWriter = Writer())
+            pWriter->Close();
+        return;
+    }
     if (m_dlgReceive && m_dlgReceive->UpdateProgress(m_nReceived))
         PostReceiveEnd();
 }
 
-void CDccWnd::SendAck()
+BOOL CDccWnd::FinishWriting()
 {
-    if (!m_pSocket)
-        return;
-    // The low 32 bits: the sender follows the wrap past 4 GiB.
-    const DWORD low = static_cast<DWORD>(m_nReceived);
-    const BYTE ack[4] = {BYTE(low >> 24), BYTE(low >> 16), BYTE(low >> 8), BYTE(low)};
-    m_pSocket->Send(4, ack);
+    FlushReceived();
+    if (!m_pWriter)
+        return TRUE;
+    const BOOL ok = m_pWriter->Wait();
+    if (!ok) {
+        OnWriteFailed();
+        return FALSE;
+    }
+    m_pWriter.reset(); // its report, still queued, is not needed any more
+    if (m_nReceived >= m_nFileSize)
+        ReportReceived();
+    return TRUE;
 }
 
-BOOL CDccWnd::FlushReceived()
+void CDccWnd::StopWriting()
 {
-    if (m_writeBuffer.empty() || !m_file.IsOpen()) {
-        m_writeBuffer.clear();
-        return TRUE;
-    }
-    const bool ok = m_file.WriteSparse(m_writeBuffer.data(), m_writeBuffer.size()) &&
-                    (m_nReceived < m_nFileSize || m_file.Finish());
+    FlushReceived();
+    m_pWriter.reset();
     m_writeBuffer.clear();
-    if (ok)
-        return TRUE;
-    ShowReceiveError(m_file.GetErrorText());
     m_file.Close();
+}
+
+void CDccWnd::OnWriterNotify(WPARAM code, LPARAM id)
+{
+    if (!m_pWriter || id != m_pWriter->GetId())
+        return; // of a writer that is gone
+    switch (code) {
+    case CDccFileWriter::WRITER_FAILED: OnWriteFailed(); break;
+    case CDccFileWriter::WRITER_CLOSED:
+        m_pWriter.reset();
+        ReportReceived();
+        break;
+    case CDccFileWriter::WRITER_DRAINED:
+        if (m_pSocket)
+            m_pSocket->SetReceiving(TRUE);
+        break;
+    default: break;
+    }
+}
+
+void CDccWnd::OnWriteFailed()
+{
+    const std::string text = m_pWriter ? m_pWriter->GetErrorText() : std::string();
+    m_pWriter.reset();
+    m_writeBuffer.clear();
+    ShowReceiveError(text);
     DeleteSocket();
-    return FALSE;
 }
 
 void CDccWnd::PostReceiveEnd()
@@ -698,7 +803,7 @@ void CDccWnd::PostReceiveEnd()
 
 void CDccWnd::OnReceiveClosed()
 {
-    FlushReceived();
+    FinishWriting();
     m_file.Close();
     DeleteSocket();
     if (m_nReceived != m_nFileSize)

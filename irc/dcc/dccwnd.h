@@ -13,7 +13,8 @@
 #include "platform/msgtarget.h"
 #include "platform/wintypes.h"
 
-class CAsyncTcpSocket;
+class CDccFileWriter;
+class CDccSocket;
 
 inline constexpr UINT WM_DCC_CHATDLG_CMD = WM_APP + 7;
 inline constexpr UINT WM_DCC_RECVDLG_CMD = WM_APP + 8;
@@ -103,7 +104,7 @@ protected:
 private:
     void Init();
     void ReadOptions();
-    CAsyncTcpSocket* NewSocket();
+    CDccSocket* NewSocket();
     void DeleteSocket();
     void DeleteSelf();
     void PostDccEvent(int code, const std::string& nick, const std::string& userHost, const std::string& sizeText);
@@ -138,8 +139,16 @@ private:
     void OnReceiveConnectFailed();
     void OnReceiveData(LPARAM n);
     void OnReceiveClosed();
-    void SendAck();
-    BOOL FlushReceived(); // FALSE after a write error (shown, file and socket closed)
+    void QueueAck();
+    void SendAcks(); // queues the gathered acknowledgements on the socket
+    BOOL IsReceiveFileOpen() const;
+    CDccFileWriter* Writer(); // started with the first bytes to write
+    void FlushReceived();     // hands the gathered bytes (and before them the acknowledgements) on
+    void ReportReceived();
+    BOOL FinishWriting();     // FALSE after a write error (shown, file and socket closed)
+    void StopWriting();       // what was received is written, errors left unsaid
+    void OnWriterNotify(WPARAM code, LPARAM id);
+    void OnWriteFailed();
     void ShowReceiveError(const std::string& text);
     void ShowSendError(const std::string& text);
 
@@ -154,7 +163,7 @@ private:
     void PostChatLine(std::string line);
 
     std::string m_strChatNick;
-    CAsyncTcpSocket* m_pSocket = nullptr;
+    CDccSocket* m_pSocket = nullptr;
     int m_nChatState = DCCCHAT_NEW;
     HWND m_hEventWnd = nullptr;
     std::string m_strSenderAddress;
@@ -191,8 +200,12 @@ private:
     BOOL m_bResumeAsked = FALSE;
     std::uint64_t m_nResumeAsked = 0;
     BOOL m_bEndPosted = FALSE;
-    // Receive role: received bytes not yet written.
+    // Receive role: received bytes not yet handed to the writer, and the writer of the file.
     std::string m_writeBuffer;
+    std::string m_acks; // of chunks taken, not yet queued on the socket
+    BOOL m_bAcksPosted = FALSE;
+    std::unique_ptr<CDccFileWriter> m_pWriter;
+    LPARAM m_nWriterId = 0;
     int m_nDepth = 0;           // message handlers running
     BOOL m_bDeleteLater = FALSE; // deletion asked inside a handler
 };

@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <climits>
 
 #include "platform/sjis.h"
 #include "platform/userdirs.h"
+#include "platform/wholefile.h"
 #include "res/stringids.h"
 #include "res/textformat.h"
 #include "settings/setting.h"
@@ -31,21 +31,6 @@ std::string CutToNameMax(const std::string& name)
         i += len;
     }
     return name.substr(0, i);
-}
-
-bool WriteAll(int fd, const std::string& data)
-{
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -104,7 +89,7 @@ bool CChannelLog::AppendToFile(const std::string& sjisPath, const std::string& a
     const int fd = ::open(SjisPathToLocal(sjisPath).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    const bool ok = WriteAll(fd, a) && WriteAll(fd, b);
+    const bool ok = WriteAllBytes(fd, a) == 0 && WriteAllBytes(fd, b) == 0;
     return ::close(fd) == 0 && ok;
 }
 

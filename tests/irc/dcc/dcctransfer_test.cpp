@@ -6,10 +6,15 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
 #include "irc/dcc/dccwnd.h"
 #include "irc/ircevent.h"
@@ -369,6 +374,241 @@ protected:
     CDccWnd* offer = nullptr;
     QTcpServer server;
 };
+
+// The thread that writes a received file, or 0 while there is none.
+pid_t FindWriterThread()
+{
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& tid : tasks) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "dcc-writer")
+            return static_cast<pid_t>(tid.toInt());
+    }
+    return 0;
+}
+
+// Whether a descriptor of this process still refers to the file.
+bool IsOpenHere(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QFileInfoList fds = QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& fd : fds) {
+        if (fd.symLinkTarget() == target)
+            return true;
+    }
+    return false;
+}
+
+std::atomic<int> g_stallFd{-1};
+std::atomic<bool> g_inStall{false};
+
+void HoldWriter(int)
+{
+    const int saved = errno;
+    g_inStall = true;
+    char c;
+    while (::read(g_stallFd, &c, 1) < 0 && errno == EINTR) {
+    }
+    g_inStall = false;
+    errno = saved;
+}
+
+// A disk that stops answering: the writer's thread is held in a signal handler until released.
+class CWriterStall
+{
+public:
+    CWriterStall()
+    {
+        if (::pipe(m_fds) != 0)
+            m_fds[0] = m_fds[1] = -1;
+        g_stallFd = m_fds[0];
+        struct sigaction sa{};
+        sa.sa_handler = HoldWriter;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        ::sigaction(SIGUSR2, &sa, &m_saved);
+    }
+    ~CWriterStall()
+    {
+        Release();
+        ::sigaction(SIGUSR2, &m_saved, nullptr);
+        ::close(m_fds[0]);
+        ::close(m_fds[1]);
+    }
+    // Holds the writer that runs now.
+    bool Stall()
+    {
+        const pid_t tid = FindWriterThread();
+        if (tid == 0 || m_fds[0] < 0 || ::syscall(SYS_tgkill, ::getpid(), tid, SIGUSR2) != 0)
+            return false;
+        m_bStalled = PumpUntil([] { return g_inStall.load(); }, 5000);
+        return m_bStalled;
+    }
+    void Release()
+    {
+        if (!m_bStalled)
+            return;
+        m_bStalled = false;
+        (void)!::write(m_fds[1], "x", 1);
+        PumpUntil([] { return !g_inStall.load(); }, 10000);
+    }
+    // The same from another thread after a while, for a caller that waits for the writer.
+    std::thread ReleaseLater(int ms)
+    {
+        m_bStalled = false;
+        const int fd = m_fds[1];
+        return std::thread([fd, ms] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            (void)!::write(fd, "x", 1);
+        });
+    }
+
+private:
+    int m_fds[2] = {-1, -1};
+    struct sigaction m_saved{};
+    bool m_bStalled = false;
+};
+
+// The last acknowledgement the peer has, once it is the one for size.
+bool AckedUpTo(QTcpSocket* peer, QByteArray& acks, quint32 size)
+{
+    acks += peer->readAll();
+    if (acks.size() < 4)
+        return false;
+    const auto* b = reinterpret_cast<const unsigned char*>(acks.constData() + acks.size() / 4 * 4 - 4);
+    return ((quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | b[3]) == size;
+}
+
+QByteArray MixedContent(int size, quint32 seed)
+{
+    // Random bytes, then zero bytes up to the end: the tail is a hole the writer must close.
+    QByteArray content(size, '\0');
+    std::mt19937 rng(seed);
+    for (int i = 0; i < size / 2; ++i)
+        content[i] = static_cast<char>(rng());
+    return content;
+}
+
+// The disk stops while the whole file arrives: every chunk is acknowledged all the same, but
+// the end is reported only once the file is whole and closed.
+TEST_F(DccReceiveFromRaw, EndWaitsUntilTheFileIsWrittenAndClosed)
+{
+    const QByteArray content = MixedContent(2 * 1024 * 1024 + 17, 13);
+    QTcpSocket* peer = Connect("slow.bin", content.size());
+    ASSERT_NE(peer, nullptr);
+    CWriterStall stall;
+    peer->write(content.left(4096));
+    ASSERT_TRUE(PumpUntil([] { return FindWriterThread() != 0; }, 5000));
+    ASSERT_TRUE(stall.Stall());
+    peer->write(content.mid(4096));
+    QByteArray acks;
+    ASSERT_TRUE(PumpUntil([&] { return AckedUpTo(peer, acks, quint32(content.size())); }, 20000));
+    PumpFor(100);
+    EXPECT_EQ(bob.frame.Count(IRCEV_DCC_RECEIVE_END), 0);
+    EXPECT_NE(ReceiveDlg(offer)->GetProgressText(), "Done");
+    stall.Release();
+    ASSERT_TRUE(PumpUntil([&] { return bob.frame.Count(IRCEV_DCC_RECEIVE_END) == 1; }, 20000));
+    const QString path = in.filePath(QStringLiteral("slow.bin"));
+    EXPECT_FALSE(IsOpenHere(path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.size(), content.size());
+    EXPECT_TRUE(f.readAll() == content);
+    EXPECT_EQ(bob.frame.Last(IRCEV_DCC_RECEIVE_END)->sizeText, std::to_string(content.size()));
+    EXPECT_EQ(ReceiveDlg(offer)->GetProgressText(), "Done");
+    // The sender's close after the end shows no error.
+    peer->disconnectFromHost();
+    ASSERT_TRUE(PumpUntil([&] { return !offer->IsConnected(); }, 5000));
+    EXPECT_EQ(SjisToQString(ReceiveDlg(offer)->GetCaption()), QStringLiteral("受信完了"));
+}
+
+// While the disk does not take what came, the socket stops reading: what is held in memory
+// stays bounded however much the sender has, and nothing is lost once the disk goes on.
+TEST_F(DccReceiveFromRaw, StalledDiskStopsTheReading)
+{
+    const qint64 size = 48 * 1024 * 1024;
+    QByteArray content(static_cast<int>(size), '\0');
+    std::mt19937 rng(14);
+    for (char& c : content)
+        c = static_cast<char>(rng() | 1);
+    QTcpSocket* peer = Connect("held.bin", size);
+    ASSERT_NE(peer, nullptr);
+    CWriterStall stall;
+    peer->write(content.left(4096));
+    ASSERT_TRUE(PumpUntil([] { return FindWriterThread() != 0; }, 5000));
+    ASSERT_TRUE(stall.Stall());
+    peer->write(content.mid(4096));
+    // Past the queue's limit (4 MiB) reading stops; a little more may be on its way.
+    ASSERT_TRUE(PumpUntil([&] { return offer->GetReceived() >= 4u * 1024 * 1024; }, 20000));
+    PumpFor(300);
+    EXPECT_LE(offer->GetReceived(), 6u * 1024 * 1024);
+    EXPECT_GT(peer->bytesToWrite(), 0); // the sender is held back, not drained
+    stall.Release();
+    ASSERT_TRUE(PumpUntil([&] { return bob.frame.Count(IRCEV_DCC_RECEIVE_END) == 1; }, 60000))
+        << offer->GetReceived();
+    QFile f(in.filePath(QStringLiteral("held.bin")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.size(), size);
+    EXPECT_TRUE(f.readAll() == content);
+}
+
+// The session ends while its writer is still behind: what was received is written, the file
+// closed and the thread gone, whichever way the session ends.
+TEST(DccReceiveEnding, SessionEndingWhileTheWriterIsBehind)
+{
+    const struct
+    {
+        const char* how;
+        void (*end)(CTestDccHost&, CDccWnd*);
+    } cases[] = {
+        {"the dialog's abort", [](CTestDccHost&, CDccWnd* p) { ::PostMessage(p->GetSafeHwnd(), WM_DCC_RECVDLG_CMD, 2, 0); }},
+        {"the connection ends", [](CTestDccHost& h, CDccWnd*) { h.list.EndAll(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        QTemporaryDir in;
+        CTestDccHost bob("bob");
+        bob.options.strDccFolder = LocalPathToSjis(in.path().toStdString());
+        CDccWnd* offer = nullptr;
+        bob.frame.onOffer = [&](CDccWnd* p) {
+            offer = p;
+            p->ShowReceiveDialog(bob.options.strDccFolder);
+            ReceiveDlg(p)->ReceiveButton()->click();
+        };
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+        const int size = 16 * 1024 * 1024;
+        bob.list.OnDccRequest("alice", "bob",
+                              "SEND part.bin 2130706433 " + std::to_string(server.serverPort()) + " " + std::to_string(size),
+                              "a@h");
+        ASSERT_TRUE(PumpUntil([&] { return server.hasPendingConnections(); }, 3000));
+        QTcpSocket* peer = server.nextPendingConnection();
+        const QByteArray content = MixedContent(size, 15);
+        CWriterStall stall;
+        peer->write(content.left(4096));
+        ASSERT_TRUE(PumpUntil([] { return FindWriterThread() != 0; }, 5000));
+        ASSERT_TRUE(stall.Stall());
+        peer->write(content.mid(4096));
+        ASSERT_TRUE(PumpUntil([&] { return offer->GetReceived() >= 1024u * 1024; }, 20000));
+        // Ended while the disk is held; the disk goes on a little later.
+        std::thread later = stall.ReleaseLater(100);
+        std::uint64_t received = offer->GetReceived();
+        c.end(bob, offer);
+        const bool ended = PumpUntil([&] { return bob.list.GetSessions().empty(); }, 20000);
+        later.join();
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(PumpUntil([] { return FindWriterThread() == 0; }, 5000));
+        const QString path = in.filePath(QStringLiteral("part.bin"));
+        EXPECT_FALSE(IsOpenHere(path));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        // Abort comes as a message: chunks taken before it count as well.
+        EXPECT_GE(f.size(), static_cast<qint64>(received));
+        EXPECT_TRUE(f.readAll() == content.left(static_cast<int>(f.size())));
+        EXPECT_EQ(bob.frame.Count(IRCEV_DCC_RECEIVE_END), 0);
+        PumpFor(50); // anything the writer still posted finds no session
+    }
+}
 
 // Writes are gathered: when the end is reported the file must be on disk whole, with its length
 // even when it ends in a run of zero bytes.
