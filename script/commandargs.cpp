@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "irc/ircparse.h"
 #include "platform/sjis.h"
@@ -51,6 +52,19 @@ int CCommandArgs::SetTokens(const CRawTokens& raw, const CTokenValues& values)
         return 0;
     m_raw.insert(m_raw.end(), raw.begin(), raw.end());
     m_values.insert(m_values.end(), values.begin(), values.end());
+    m_nPos = 0;
+    m_nArgCount = 0;
+    return 1;
+}
+
+int CCommandArgs::TakeTokens(CRawTokens&& raw, CTokenValues&& values)
+{
+    if (!m_raw.empty() || !m_values.empty())
+        return SetTokens(raw, values);
+    if (values.empty() || raw.size() != values.size())
+        return 0;
+    m_raw = std::move(raw);
+    m_values = std::move(values);
     m_nPos = 0;
     m_nArgCount = 0;
     return 1;

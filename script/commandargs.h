@@ -26,6 +26,8 @@ public:
     void Reset();
     // 0 (and nothing done) when values is empty or the lists differ in length; else appends.
     int SetTokens(const CRawTokens& raw, const CTokenValues& values);
+    // SetTokens of lists the caller has no more use for: an empty object takes them over.
+    int TakeTokens(CRawTokens&& raw, CTokenValues&& values);
     void PushFront(const std::string& text);
     void Rewind();
     void GetText(std::string& out) const;

@@ -232,7 +232,8 @@ int CCommandContext::Run()
     if (m_pDocument)
         scope.Watch(kLoopDocument, m_pDocument->HostLife());
     for (;;) {
-        int status = PreprocessLine();
+        bool ran = false;
+        int status = PreprocessStatement(true, ran);
         // A document that went meanwhile leaves nothing to run in or to report to.
         if (!CheckAfterLoop()) {
             result = SCRIPT_ERROR;
@@ -240,7 +241,7 @@ int CCommandContext::Run()
         }
         if (status == SCRIPT_END)
             break;
-        if (status == SCRIPT_OK)
+        if (status == SCRIPT_OK && !ran)
             status = RunStatement();
         if (!CheckAfterLoop()) {
             result = SCRIPT_ERROR;
@@ -312,6 +313,11 @@ struct CStatementForm final : CScriptLineForm
     // The interpreter's own statement that the dispatcher would find for this text whatever
     // its values are: an /if, or an assignment to a variable.
     enum class EDirect { None, If, Assign } direct = EDirect::None;
+    // "%v = %v $+ word" (or "$+ %w"): the expression of such a line never parses, so the
+    // variable takes its value and the word joined and trimmed, which can grow it in place.
+    bool bAppend = false;
+    bool bAppendVariable = false; // the word is a %variable, read as expansion reads it
+    std::string appendWord;
 };
 
 namespace {
@@ -372,6 +378,50 @@ void BuildStatementForm(const std::string& text, CStatementForm& form)
     form.rest = std::move(rest);
 }
 
+// Marks "%v = %v $+ word": the head word "%v" (and "=" when it followed without a blank),
+// then the tokens "=" and blanks unless "=" was a head word, %v, blanks, $+, blanks and one
+// word. Expanded, that leaves the raw tokens "%v = %v" and the word: two operands in a row, an
+// expression that never parses whatever the values are, so the assignment stores the values
+// after "=" joined and trimmed. The dispatcher sees an assignment as long as that raw text
+// holds no "else".
+void FindAppendForm(CStatementForm& form)
+{
+    const CScriptTokenList& t = form.leftTokens;
+    const std::vector<std::string>& heads = form.heads;
+    if (heads.empty() || heads.size() > 2 || heads[0].size() < 2 || heads[0][0] != '%')
+        return;
+    std::size_t i = 0;
+    auto skipBlanks = [&] {
+        while (i < t.size() && IsTokenChar(t[i].text, ' '))
+            ++i;
+    };
+    if (heads.size() == 2) {
+        if (heads[1] != "=")
+            return;
+    } else {
+        if (t.empty() || !IsTokenChar(t[0].text, '='))
+            return;
+        ++i;
+        skipBlanks();
+    }
+    if (i >= t.size() || t[i].kind != EScriptToken::Word || t[i].text != heads[0])
+        return;
+    ++i;
+    skipBlanks();
+    if (i >= t.size() || t[i].kind != EScriptToken::Dollar || t[i].text != "$+")
+        return;
+    ++i;
+    skipBlanks();
+    if (i + 1 != t.size() || t[i].kind != EScriptToken::Word || t[i].bLiteral)
+        return;
+    const std::string raw = SjisToLowerAscii(heads[0] + " = " + heads[0] + t[i].text);
+    if (MbFind(raw, "else") != std::string::npos || MbFind(raw, "=") == std::string::npos)
+        return;
+    form.bAppend = true;
+    form.bAppendVariable = t[i].text[0] == '%';
+    form.appendWord = t[i].text;
+}
+
 // Script text with its "$?" shortcuts rewritten, cut into tokens.
 void CutRewrittenTokens(const CSplicedText& text, CScriptTokenList& tokens)
 {
@@ -406,6 +456,7 @@ void CutFormTokens(CStatementForm& form, const std::string& statement)
         form.direct = CStatementForm::EDirect::If;
         return;
     }
+    FindAppendForm(form);
     // The dispatcher reads "%x ... = ..." as an assignment unless its raw text holds "else";
     // the raw text is the statement's own unless "$+" takes tokens out of it.
     const std::string lowered = SjisToLowerAscii(statement);
@@ -467,12 +518,46 @@ CExprProgram* CCommandContext::StatementExpression()
 
 int CCommandContext::PreprocessLine()
 {
+    bool ran = false;
+    return PreprocessStatement(false, ran);
+}
+
+bool CCommandContext::AppendInPlace(const CStatementForm& form)
+{
+    if (!m_pDocument)
+        return false;
+    CScriptVarTable& vars = m_pDocument->GetVarTable();
+    // Only where expansion reads the very variable the assignment writes (not the global one a
+    // service's name falls back to), and where "$+" joins rather than names a variable.
+    std::string* value = vars.FindStoredValue(form.heads[0], m_strServiceName);
+    if (!value || vars.FindStoredValue("$+", std::string()))
+        return false;
+    if (form.bAppendVariable) {
+        std::string word;
+        if (!vars.GetVariable(form.appendWord, m_strServiceName, word))
+            word = form.appendWord;
+        value->append(word);
+    } else {
+        value->append(form.appendWord);
+    }
+    TrimScriptTextInPlace(*value);
+    m_strToken = form.heads[0];
+    m_pTopArgs = nullptr; // as SetStatement
+    return true;
+}
+
+int CCommandContext::PreprocessStatement(bool mayRun, bool& ran)
+{
     m_args.Reset();
     m_tokenFromValue.clear();
     m_pCalledFunction.reset();
     const CStatementForm& form = *FindStatementForm();
     if (form.bSkip)
         return SCRIPT_OK;
+    if (mayRun && form.bAppend && AppendInPlace(form)) {
+        ran = true;
+        return SCRIPT_OK;
+    }
 
     CRawTokens& raw = m_args.EditRawTokens();
     CTokenValues& values = m_args.EditValues();
@@ -493,7 +578,8 @@ int CCommandContext::PreprocessLine()
         raw.emplace_back(1, ' ');
         values.emplace_back(head);
         values.emplace_back(1, ' ');
-        m_tokenFromValue.insert(m_tokenFromValue.end(), 2, false);
+        m_tokenFromValue.push_back(false);
+        m_tokenFromValue.push_back(false);
     };
     auto fail = [&](int status) {
         m_args.Reset();
@@ -597,6 +683,17 @@ int CCommandContext::ExpandFormText(const CScriptTokenList* tokens, const std::s
 int CCommandContext::ExpandArguments(const std::string& text, std::string& expanded, CRawTokens& raw,
                                      CTokenValues& values)
 {
+    return ExpandWatched(text, &expanded, raw, values);
+}
+
+int CCommandContext::ExpandArgumentTokens(const std::string& text, CRawTokens& raw, CTokenValues& values)
+{
+    return ExpandWatched(text, nullptr, raw, values);
+}
+
+int CCommandContext::ExpandWatched(const std::string& text, std::string* expanded, CRawTokens& raw,
+                                   CTokenValues& values)
+{
     CLoopScope scope;
     if (m_pDocument)
         scope.Watch(kLoopDocument, m_pDocument->HostLife());
@@ -604,10 +701,11 @@ int CCommandContext::ExpandArguments(const std::string& text, std::string& expan
     return CheckAfterLoop() ? status : SCRIPT_ERROR;
 }
 
-int CCommandContext::ExpandTokens(const CSplicedText& input, std::string& expanded, CRawTokens& raw,
+int CCommandContext::ExpandTokens(const CSplicedText& input, std::string* expanded, CRawTokens& raw,
                                   CTokenValues& values, std::vector<bool>* fromValue)
 {
-    expanded.clear();
+    if (expanded)
+        expanded->clear();
     raw.clear();
     values.clear();
     if (fromValue)
@@ -621,8 +719,9 @@ int CCommandContext::ExpandTokens(const CSplicedText& input, std::string& expand
     const int status = ExpandTokenList(tokens, raw, values, fromValue, 0);
     if (status != SCRIPT_OK)
         return status;
-    for (const std::string& v : values)
-        expanded += v;
+    if (expanded)
+        for (const std::string& v : values)
+            *expanded += v;
     return SCRIPT_OK;
 }
 
@@ -800,15 +899,14 @@ int CCommandContext::SplitArraySubscript(const std::string& text, std::string& n
     if (open == std::string::npos || (close != std::string::npos && close < open) || !EndsWithChar(text, ']'))
         return SCRIPT_OK;
     name = text.substr(0, open);
-    std::string expanded;
     CRawTokens raw;
     CTokenValues values;
-    const int status = ExpandTokens(CSplicedText::Script(text.substr(open + 1, text.size() - open - 2)), expanded,
+    const int status = ExpandTokens(CSplicedText::Script(text.substr(open + 1, text.size() - open - 2)), nullptr,
                                     raw, values, nullptr);
     if (status != SCRIPT_OK)
         return SCRIPT_ERROR;
     CCommandArgs list;
-    list.SetTokens(raw, values);
+    list.TakeTokens(std::move(raw), std::move(values));
     return list.SplitCommaList(rawSubscripts, subscripts) == SCRIPT_OK ? SCRIPT_OK : SCRIPT_ERROR;
 }
 

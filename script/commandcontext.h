@@ -59,6 +59,8 @@ public:
     int ExecuteStatement();
     // Expands the text's tokens once: raw keeps each token as written, values what it stands for.
     int ExpandArguments(const std::string& text, std::string& expanded, CRawTokens& raw, CTokenValues& values);
+    // The same without the expanded text, which a reader of the token lists does not need.
+    int ExpandArgumentTokens(const std::string& text, CRawTokens& raw, CTokenValues& values);
     void ReportError(int status);
     // A built-in $-variable ("$me", "$0" ...); false, value untouched, for any other name.
     bool EvalBuiltinVariable(const std::string& name, std::string& value);
@@ -252,7 +254,10 @@ private:
     bool ResumeCaller();
     // Makes the line the statement; false when the function has no such line.
     bool InstallLine(int line);
-    int ExpandTokens(const CSplicedText& text, std::string& expanded, CRawTokens& raw, CTokenValues& values,
+    // ExpandTokens of script text while the document's life is watched.
+    int ExpandWatched(const std::string& text, std::string* expanded, CRawTokens& raw, CTokenValues& values);
+    // expanded: the values joined, when not null.
+    int ExpandTokens(const CSplicedText& text, std::string* expanded, CRawTokens& raw, CTokenValues& values,
                      std::vector<bool>* fromValue);
     // eval of a form one level deeper on this thread; past kMaxCallDepth levels nothing is
     // evaluated (0) and the line is marked to end with 257.
@@ -268,6 +273,11 @@ private:
     int ExpandFormText(const CScriptTokenList* tokens, const std::string& text, std::size_t floor);
     // The form of the current statement: the function's line keeps it, or the context holds it.
     const CStatementForm* FindStatementForm();
+    // PreprocessLine; with mayRun, a statement that needs no expansion to be carried out is
+    // carried out here (ran).
+    int PreprocessStatement(bool mayRun, bool& ran);
+    // "%v = %v $+ word" with its variable grown in place; false when the line must be expanded.
+    bool AppendInPlace(const CStatementForm& form);
     // ExecuteStatement, or the handler it would call straight away.
     int RunStatement();
     // The expression structure the current statement keeps; null when it keeps none.

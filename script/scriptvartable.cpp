@@ -155,6 +155,13 @@ BOOL CScriptVarTable::GetVariable(const std::string& name, const std::string& se
     return TRUE;
 }
 
+std::string* CScriptVarTable::FindStoredValue(const std::string& name, const std::string& service)
+{
+    bool explicitGlobal, scoped;
+    const auto it = m_vars.find(VarKey(name, service, explicitGlobal, scoped));
+    return it == m_vars.end() ? nullptr : &it->second;
+}
+
 BOOL CScriptVarTable::UnsetVariable(const std::string& name, const std::string& service)
 {
     bool explicitGlobal, scoped;

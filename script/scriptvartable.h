@@ -25,6 +25,9 @@ public:
     // Reading inside a service falls back to the global variable of the same name, except for
     // the explicit "%.x" form. FALSE when absent.
     BOOL GetVariable(const std::string& name, const std::string& service, std::string& value) const;
+    // The value SetVariable would replace (no fallback); null when absent. Valid until the
+    // table changes.
+    std::string* FindStoredValue(const std::string& name, const std::string& service);
     // Never falls back; FALSE when absent.
     BOOL UnsetVariable(const std::string& name, const std::string& service);
     void SetGlobal(const std::string& name, const std::string& value) { SetVariable(name, std::string(), value); }

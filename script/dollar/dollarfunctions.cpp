@@ -3,6 +3,7 @@
 #include "script/dollar/dollarfunctions.h"
 
 #include <unordered_map>
+#include <utility>
 
 #include "platform/sjis.h"
 #include "script/commandargs.h"
@@ -155,19 +156,18 @@ int EvalDollarFunction(CCommandContext& context, const std::string& token, std::
     std::string result;
     CDollarCall call{context, {}, result, {}};
     const std::string_view argumentText(token.data() + open + 1, token.size() - open - 2);
-    std::string expanded;
     CRawTokens rawTokens;
     CTokenValues valueTokens;
     if (IsPlainArgumentText(argumentText)) {
         SplitPlainArguments(argumentText, call.args);
-    } else if (const int status = context.ExpandArguments(std::string(argumentText), expanded, rawTokens, valueTokens);
+    } else if (const int status = context.ExpandArgumentTokens(std::string(argumentText), rawTokens, valueTokens);
                status != SCRIPT_OK) {
         return status == SCRIPT_LOOP_LIMIT || status == SCRIPT_HALT || status == SCRIPT_END ? status : 0;
     } else if (rawTokens.empty()) {
         call.args.emplace_back();
     } else {
         CCommandArgs reader;
-        reader.SetTokens(rawTokens, valueTokens);
+        reader.TakeTokens(std::move(rawTokens), std::move(valueTokens));
         CRawTokens raw;
         CTokenValues values;
         if (reader.SplitCommaList(raw, values) != SCRIPT_OK)

@@ -102,6 +102,90 @@ TEST_F(Flow, Assignments)
     EXPECT_EQ(Elements("@l"), (CStringList{"0=p", "1=q"}));
 }
 
+// "%v = %v $+ word" grows the variable where it is stored; what it stores is what the
+// expansion and the failed expression make of the line in every other case.
+TEST_F(Flow, AppendingAssignments)
+{
+    const struct {
+        const char* line;
+        const char* service;
+        const char* before; // the value of %s, of the service's own when a service runs it
+        const char* global; // of the global %s, set before the service's own
+        const char* stored; // %s as the line's scope reads it afterwards
+    } cases[] = {
+        {"%s = %s $+ x", "", "ab", nullptr, "abx"},
+        {"%s=%s $+ x", "", "ab", nullptr, "abx"},
+        {"%s =  %s   $+   x", "", "ab", nullptr, "abx"},
+        {"%S = %s $+ x", "", "ab", nullptr, "abx"},
+        {"%s = %s $+ x", "", "", nullptr, "x"},
+        {"%s = %s $+ x", "", "  \tab", nullptr, "abx"},
+        {"%s = %s $+ x", "", nullptr, nullptr, "%sx"},
+        {"%s = %s $+ %t", "", "ab", nullptr, "aby"},
+        {"%s = %s $+ %s", "", "ab", nullptr, "abab"},
+        {"%s = %s $+ %u", "", "ab", nullptr, "ab%u"},
+        {"%s = %s $+ \x93\xfa", "", "ab", nullptr, "ab\x93\xfa"},
+        // Inside a service: the service's own variable, or the global one read and the
+        // service's own written.
+        {"%s = %s $+ x", "svc", "ab", "g", "abx"},
+        {"%s = %s $+ x", "svc", nullptr, "g", "gx"},
+        {"%.s = %.s $+ x", "svc", nullptr, "g", "gx"},
+        // Forms the dispatcher or the expression reads otherwise.
+        {"%else = %else $+ x", "", "ab", nullptr, "ab"},
+        {"%s = %s $+ x y", "", "ab", nullptr, "abx y"},
+        {"%s = %s $+ 'x'", "", "ab", nullptr, "ab'x'"},
+        {"%s = %t $+ x", "", "ab", nullptr, "y x"},
+    };
+    for (const auto& c : cases) {
+        for (const bool inFunction : {false, true}) {
+            host.vars.RemoveAll();
+            host.vars.SetVariable("%t", "", "y ");
+            if (c.global)
+                host.vars.SetVariable("%s", "", c.global);
+            if (c.before)
+                host.vars.SetVariable("%s", c.service, c.before);
+            // %else stands for %s where the line names it.
+            if (c.before && std::string(c.line).find("%else") != std::string::npos)
+                host.vars.SetVariable("%else", c.service, c.before);
+            const std::string target = std::string(c.line).find("%else") != std::string::npos ? "%else"
+                                       : std::string(c.line).find("%.s") == 0              ? "%.s"
+                                                                                           : "%s";
+            host.functions.RemoveAll();
+            host.Define("/f", c.line, c.service);
+            const int status = inFunction ? host.Run("/f", c.service) : host.Run(c.line, c.service);
+            EXPECT_EQ(status, SCRIPT_OK) << c.line << " in a function: " << inFunction;
+            EXPECT_EQ(host.Var(target, c.service), c.stored) << c.line << " in a function: " << inFunction;
+            if (c.global && std::string(c.line).find("%.s") != 0) {
+                EXPECT_EQ(host.Var("%.s", c.service), c.global) << c.line << " leaves the global one";
+            }
+        }
+    }
+}
+
+// A line run again finds its variables and "$+" as they are by then.
+TEST_F(Flow, AnAppendingLineRunAgainSeesTheTablesAsTheyAreThen)
+{
+    host.Define("/f", "%s = %s $+ x");
+    host.vars.SetVariable("%s", "", "a");
+    EXPECT_EQ(host.Run("/f"), SCRIPT_OK);
+    EXPECT_EQ(host.Var("%s"), "ax");
+    host.vars.UnsetVariable("%s", "");
+    EXPECT_EQ(host.Run("/f"), SCRIPT_OK);
+    EXPECT_EQ(host.Var("%s"), "%sx");
+    // A global "$+" is a variable that expansion reads, and joins nothing.
+    host.vars.SetVariable("%s", "", "a");
+    host.vars.SetGlobal("$+", "p");
+    EXPECT_EQ(host.Run("/f"), SCRIPT_OK);
+    EXPECT_EQ(host.Var("%s"), "a p x");
+    host.vars.UnsetGlobal("$+");
+    EXPECT_EQ(host.Run("/f"), SCRIPT_OK);
+    EXPECT_EQ(host.Var("%s"), "a p xx");
+    // The function replaced: its new line runs.
+    ASSERT_TRUE(host.functions.RemoveFunction("f", ""));
+    host.Define("/f", "%s = %s $+ y");
+    EXPECT_EQ(host.Run("/f"), SCRIPT_OK);
+    EXPECT_EQ(host.Var("%s"), "a p xxy");
+}
+
 // Where the run goes for the block layouts of /if: each line appends its mark to %r.
 TEST_F(Flow, IfAndElseLayouts)
 {
