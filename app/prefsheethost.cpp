@@ -12,7 +12,7 @@
 #include "prefs/sheet/prefpropsheets.h"
 #include "prefs/sheet/prefsheetadapter.h"
 #include "res/stringids.h"
-#include "script/scriptsetinstaller.h"
+#include "script/install/scriptsetinstaller.h"
 #include "ui/frame/telephonyhost.h"
 #include "ui/frame/veloraview.h"
 

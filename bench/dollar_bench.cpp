@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <string>
 
-#include "script/commandcontext.h"
+#include "script/interp/commandcontext.h"
 #include "tests/script/recordinghost.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "bench/benchsize.h"
 #include "platform/sjis.h"
-#include "script/commandcontext.h"
+#include "script/interp/commandcontext.h"
 #include "tests/script/recordinghost.h"
 
 namespace {

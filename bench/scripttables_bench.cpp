@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "script/scriptfile.h"
-#include "script/scriptfunction.h"
-#include "script/scripttext.h"
-#include "script/scriptvartable.h"
+#include "script/tables/scriptfunction.h"
+#include "script/interp/scripttext.h"
+#include "script/tables/scriptvartable.h"
 
 namespace {
 

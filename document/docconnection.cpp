@@ -8,7 +8,7 @@
 #include "irc/ircsession.h"
 #include "platform/sound.h"
 #include "res/textformat.h"
-#include "script/scripttext.h"
+#include "script/interp/scripttext.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
 

@@ -6,7 +6,7 @@
 #include "document/veloradoc.h"
 #include "irc/ircparse.h"
 #include "irc/ircsession.h"
-#include "script/scripttext.h"
+#include "script/interp/scripttext.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
 

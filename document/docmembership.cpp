@@ -7,7 +7,7 @@
 #include "irc/ircsession.h"
 #include "res/stringids.h"
 #include "res/textformat.h"
-#include "script/scripttext.h"
+#include "script/interp/scripttext.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
 

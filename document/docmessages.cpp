@@ -9,7 +9,7 @@
 #include "res/stringids.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
-#include "script/scripttext.h"
+#include "script/interp/scripttext.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
 #include "settings/wildcard.h"

@@ -1,14 +1,14 @@
 // The script list of a connection, its files, and the raising of script events.
 #include "document/veloradoc.h"
-#include "script/commandcontext.h"
-#include "script/scriptpopup.h"
-#include "script/scripttimer.h"
+#include "script/interp/commandcontext.h"
+#include "script/tables/scriptpopup.h"
+#include "script/tables/scripttimer.h"
 
 #include "irc/ircevent.h"
-#include "script/cominterface.h"
+#include "script/com/cominterface.h"
 #include "script/scriptfile.h"
-#include "script/scriptobjectmap.h"
-#include "script/scripttext.h"
+#include "script/com/scriptobjectmap.h"
+#include "script/interp/scripttext.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
 

@@ -16,7 +16,7 @@
 #include "res/stringids.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
-#include "script/commandcontext.h"
+#include "script/interp/commandcontext.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
 

@@ -9,7 +9,7 @@
 #include "platform/userdirs.h"
 #include "platform/wholefile.h"
 #include "script/scriptfile.h"
-#include "script/scripttext.h"
+#include "script/interp/scripttext.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "platform/nestedloop.h"
 #include "platform/wintypes.h"
-#include "script/scriptlexer.h"
+#include "script/interp/scriptlexer.h"
 
 class CScriptEvalHost
 {

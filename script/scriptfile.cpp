@@ -9,8 +9,8 @@
 #include "platform/wholefile.h"
 #include "res/stringids.h"
 #include "res/textformat.h"
-#include "script/scriptstatus.h"
-#include "script/scripttext.h"
+#include "script/interp/scriptstatus.h"
+#include "script/interp/scripttext.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "platform/wintypes.h"
 #include "script/scriptevalhost.h"
-#include "script/scriptobjectmap.h"
+#include "script/com/scriptobjectmap.h"
 
 class CIrcSession;
 class CSetting;

@@ -11,7 +11,7 @@
 #include "platform/sjis.h"
 #include "platform/userdirs.h"
 #include "platform/wholefile.h"
-#include "script/commandcontext.h"
+#include "script/interp/commandcontext.h"
 #include "script/scriptfile.h"
 #include "script/scripthost.h"
 #include "settings/strutil.h"

@@ -8,7 +8,7 @@
 #include "document/viewhint.h"
 #include "platform/sjis.h"
 #include "platform/userdirs.h"
-#include "script/scripttext.h"
+#include "script/interp/scripttext.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
 #include "settings/strutil.h"

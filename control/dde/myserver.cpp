@@ -4,7 +4,7 @@
 
 #include "document/veloradoc.h"
 #include "res/textformat.h"
-#include "script/scriptfunction.h"
+#include "script/tables/scriptfunction.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
 #include "ui/frame/veloraview.h"

@@ -11,7 +11,7 @@
 #include "prefs/wizard/scriptsetinfo.h"
 #include "res/stringids.h"
 #include "script/scriptfile.h"
-#include "script/scriptsetinstaller.h"
+#include "script/install/scriptsetinstaller.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
 #include "settings/strutil.h"

@@ -5,7 +5,7 @@
 
 #include "control/dde/myserver.h"
 #include "document/veloradoc.h"
-#include "script/scriptfunction.h"
+#include "script/tables/scriptfunction.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
 #include "settings/strutil.h"

@@ -3,7 +3,7 @@
 #include "control/dde/ddeserver.h"
 #include "control/dde/myserver.h"
 #include "script/scripthost.h"
-#include "script/scriptvartable.h"
+#include "script/tables/scriptvartable.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/nestedloop.h"
 #include "res/stringids.h"
 #include "res/stringtable.h"
-#include "script/scripttext.h"
+#include "script/interp/scripttext.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
 #include "ui/dialogs/dialogutil.h"

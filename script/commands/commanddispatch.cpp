@@ -6,10 +6,10 @@
 
 #include "irc/ircsession.h"
 #include "platform/sjis.h"
-#include "script/commandcontext.h"
+#include "script/interp/commandcontext.h"
 #include "script/scripthost.h"
-#include "script/scripttext.h"
-#include "script/scriptvartable.h"
+#include "script/interp/scripttext.h"
+#include "script/tables/scriptvartable.h"
 #include "settings/strutil.h"
 
 namespace {

@@ -2,13 +2,13 @@
 // automation objects of a service.
 #include <cstdio>
 
-#include "script/commandargs.h"
-#include "script/commandcontext.h"
-#include "script/cominterface.h"
+#include "script/interp/commandargs.h"
+#include "script/interp/commandcontext.h"
+#include "script/com/cominterface.h"
 #include "script/scripthost.h"
-#include "script/scriptobjectmap.h"
-#include "script/scripttext.h"
-#include "script/scriptvartable.h"
+#include "script/com/scriptobjectmap.h"
+#include "script/interp/scripttext.h"
+#include "script/tables/scriptvartable.h"
 #include "settings/strutil.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include "irc/ircparse.h"
 #include "platform/sjis.h"
-#include "script/commandcontext.h"
-#include "script/scriptarraytable.h"
+#include "script/interp/commandcontext.h"
+#include "script/tables/scriptarraytable.h"
 #include "script/scripthost.h"
-#include "script/scripttext.h"
-#include "script/scriptvartable.h"
+#include "script/interp/scripttext.h"
+#include "script/tables/scriptvartable.h"
 #include "settings/strutil.h"
 
 // ---------------------------------------------------------------------------------------------

@@ -1,9 +1,9 @@
 // The scripts' DDE client commands and the results handed back to the programs that drive this
 // one (report and query scripts, automation calls).
-#include "script/commandcontext.h"
+#include "script/interp/commandcontext.h"
 #include "script/scriptddeclient.h"
 #include "script/scripthost.h"
-#include "script/scripttext.h"
+#include "script/interp/scripttext.h"
 #include "settings/strutil.h"
 
 namespace {

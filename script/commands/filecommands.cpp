@@ -3,13 +3,13 @@
 #include <climits>
 #include <cstdlib>
 
-#include "script/commandcontext.h"
+#include "script/interp/commandcontext.h"
 #include "script/linefile.h"
 #include "script/scriptfile.h"
 #include "script/scripthost.h"
-#include "script/scriptstatus.h"
-#include "script/scripttext.h"
-#include "script/scriptvartable.h"
+#include "script/interp/scriptstatus.h"
+#include "script/interp/scripttext.h"
+#include "script/tables/scriptvartable.h"
 
 namespace {
 

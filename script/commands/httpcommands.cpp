@@ -1,10 +1,10 @@
 // /urlget: a URL fetched into a local file on a worker, a script function called when it ends.
-#include "script/commandcontext.h"
-#include "script/httpfetch.h"
+#include "script/interp/commandcontext.h"
+#include "script/install/httpfetch.h"
 #include "script/linefile.h"
 #include "script/scripthost.h"
-#include "script/scriptnumber.h"
-#include "script/scripttext.h"
+#include "script/interp/scriptnumber.h"
+#include "script/interp/scripttext.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
 

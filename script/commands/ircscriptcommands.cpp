@@ -5,9 +5,9 @@
 #include <ctime>
 
 #include "irc/ircsession.h"
-#include "script/commandcontext.h"
+#include "script/interp/commandcontext.h"
 #include "script/scripthost.h"
-#include "script/scripttext.h"
+#include "script/interp/scripttext.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
 

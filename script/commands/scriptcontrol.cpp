@@ -3,12 +3,12 @@
 #include "platform/sjis.h"
 #include "res/stringids.h"
 #include "res/textformat.h"
-#include "script/commandcontext.h"
+#include "script/interp/commandcontext.h"
 #include "script/scripthost.h"
-#include "script/scriptnumber.h"
-#include "script/scriptrandom.h"
-#include "script/scripttimer.h"
-#include "script/scripttext.h"
+#include "script/interp/scriptnumber.h"
+#include "script/tables/scriptrandom.h"
+#include "script/tables/scripttimer.h"
+#include "script/interp/scripttext.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <iterator>
 
 #include "platform/sjis.h"
-#include "script/commandcontext.h"
+#include "script/interp/commandcontext.h"
 #include "script/scripthost.h"
-#include "script/scriptpopup.h"
-#include "script/scripttext.h"
+#include "script/tables/scriptpopup.h"
+#include "script/interp/scripttext.h"
 #include "settings/setting.h"
 #include "settings/strutil.h"
 

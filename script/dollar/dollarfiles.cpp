@@ -4,7 +4,7 @@
 #include "script/dollar/dollarcall.h"
 #include "script/linefile.h"
 #include "script/scripthost.h"
-#include "script/scripttext.h"
+#include "script/interp/scripttext.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <utility>
 
 #include "platform/sjis.h"
-#include "script/commandargs.h"
-#include "script/commandcontext.h"
+#include "script/interp/commandargs.h"
+#include "script/interp/commandcontext.h"
 #include "script/dollar/dollarcall.h"
-#include "script/scriptfunction.h"
+#include "script/tables/scriptfunction.h"
 #include "script/scripthost.h"
-#include "script/scriptstatus.h"
-#include "script/scripttext.h"
-#include "script/scriptvartable.h"
+#include "script/interp/scriptstatus.h"
+#include "script/interp/scripttext.h"
+#include "script/tables/scriptvartable.h"
 
 std::string CDollarCall::Trimmed(std::size_t i) const { return TrimScriptText(args[i]); }
 CScriptHost* CDollarCall::Host() const { return context.m_pDocument; }

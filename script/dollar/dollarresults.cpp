@@ -2,17 +2,17 @@
 // the tests of variables and arrays. What they store is stored as it is, never expanded again.
 #include <map>
 
-#include "script/commandcontext.h"
+#include "script/interp/commandcontext.h"
 #include "script/dollar/dollarcall.h"
-#include "script/exprevaluator.h"
-#include "script/scriptaccesstable.h"
-#include "script/scriptarraytable.h"
+#include "script/interp/exprevaluator.h"
+#include "script/tables/scriptaccesstable.h"
+#include "script/tables/scriptarraytable.h"
 #include "script/scripthost.h"
-#include "script/scriptnumber.h"
-#include "script/scriptstatus.h"
-#include "script/scripttext.h"
-#include "script/scripturl.h"
-#include "script/scriptvartable.h"
+#include "script/interp/scriptnumber.h"
+#include "script/interp/scriptstatus.h"
+#include "script/interp/scripttext.h"
+#include "script/install/scripturl.h"
+#include "script/tables/scriptvartable.h"
 #include "settings/strutil.h"
 
 namespace {

@@ -6,14 +6,14 @@
 #include <cstdio>
 
 #include "platform/sjis.h"
-#include "script/commandcontext.h"
+#include "script/interp/commandcontext.h"
 #include "script/dollar/dollarcall.h"
 #include "script/scriptfile.h"
-#include "script/scriptnumber.h"
-#include "script/scriptrandom.h"
+#include "script/interp/scriptnumber.h"
+#include "script/tables/scriptrandom.h"
 #include "script/scripthost.h"
-#include "script/scriptstatus.h"
-#include "script/scripttext.h"
+#include "script/interp/scriptstatus.h"
+#include "script/interp/scripttext.h"
 #include "settings/strutil.h"
 #include "settings/wildcard.h"
 

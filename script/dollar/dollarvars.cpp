@@ -6,12 +6,12 @@
 #include <unordered_map>
 
 #include "irc/ircsession.h"
-#include "script/commandcontext.h"
+#include "script/interp/commandcontext.h"
 #include "script/dollar/dollarcall.h"
 #include "script/scripthost.h"
-#include "script/scripttext.h"
-#include "script/scripttimer.h"
-#include "script/scriptvartable.h"
+#include "script/interp/scripttext.h"
+#include "script/tables/scripttimer.h"
+#include "script/tables/scriptvartable.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
 #include "settings/strutil.h"

@@ -5,9 +5,9 @@
 
 #include "document/veloradoc.h"
 #include "script/scriptfile.h"
-#include "script/scriptobjectmap.h"
-#include "script/scriptpopup.h"
-#include "script/scripttimer.h"
+#include "script/com/scriptobjectmap.h"
+#include "script/tables/scriptpopup.h"
+#include "script/tables/scripttimer.h"
 #include "settings/setting.h"
 #include "tests/document/testframe.h"
 #include "tests/testutil.h"

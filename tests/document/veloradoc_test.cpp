@@ -8,7 +8,7 @@
 #include "app/veloraapp.h"
 #include "document/veloradoc.h"
 #include "res/stringids.h"
-#include "script/scriptstatus.h"
+#include "script/interp/scriptstatus.h"
 #include "platform/msgtarget.h"
 #include "platform/nestedloop.h"
 #include "res/stringtable.h"

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "script/commandcontext.h"
+#include "script/interp/commandcontext.h"
 #include "tests/script/recordinghost.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "script/commandargs.h"
-#include "script/exprevaluator.h"
-#include "script/scriptlexer.h"
-#include "script/scriptstatus.h"
+#include "script/interp/commandargs.h"
+#include "script/interp/exprevaluator.h"
+#include "script/interp/scriptlexer.h"
+#include "script/interp/scriptstatus.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "document/veloradoc.h"
 #include "irc/ircevent.h"
-#include "script/scriptevent.h"
+#include "script/tables/scriptevent.h"
 #include "settings/strutil.h"
 #include "tests/script/recordinghost.h"
 

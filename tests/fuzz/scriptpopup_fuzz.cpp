@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "script/scriptpopup.h"
+#include "script/tables/scriptpopup.h"
 #include "tests/script/recordinghost.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "platform/nestedloop.h"
-#include "script/scriptevent.h"
-#include "script/scriptpopup.h"
+#include "script/tables/scriptevent.h"
+#include "script/tables/scriptpopup.h"
 #include "tests/script/recordinghost.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <sys/resource.h>
 
 #include "script/scriptfile.h"
-#include "script/scriptstatus.h"
-#include "script/scripturl.h"
+#include "script/interp/scriptstatus.h"
+#include "script/install/scripturl.h"
 #include "tests/script/recordinghost.h"
 #include "tests/testutil.h"
 

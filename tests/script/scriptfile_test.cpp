@@ -10,7 +10,7 @@
 
 #include "res/stringids.h"
 #include "res/textformat.h"
-#include "script/scriptstatus.h"
+#include "script/interp/scriptstatus.h"
 #include "tests/testutil.h"
 
 namespace {

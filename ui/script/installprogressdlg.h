@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <string>
 
-#include "script/scriptinstallhost.h"
+#include "script/install/scriptinstallhost.h"
 
 class QLabel;
 class QProgressBar;

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "script/scriptinstallhost.h"
+#include "script/install/scriptinstallhost.h"
 
 class QWidget;
 

@@ -5,7 +5,7 @@
 
 #include "platform/nestedloop.h"
 #include "platform/sjis.h"
-#include "script/scriptpopup.h"
+#include "script/tables/scriptpopup.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "res/stringtable.h"
 #include "script/commands/controlflow.h"
 #include "script/scriptfile.h"
-#include "script/scripttext.h"
+#include "script/interp/scripttext.h"
 #include "settings/strutil.h"
 #include "ui/dialogs/dialogutil.h"
 #include "ui/script/scripteditdlg.h"

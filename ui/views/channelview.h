@@ -10,7 +10,7 @@
 
 #include "document/viewhint.h"
 #include "platform/wintypes.h"
-#include "script/scriptpopup.h"
+#include "script/tables/scriptpopup.h"
 #include "ui/views/listctrl.h"
 #include "ui/views/memberlist.h"
 

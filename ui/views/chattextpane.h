@@ -5,7 +5,7 @@
 #include <QPointer>
 
 #include "platform/wintypes.h"
-#include "script/scriptpopup.h"
+#include "script/tables/scriptpopup.h"
 #include "ui/text/ircattributes.h"
 #include "ui/text/richvelora.h"
 

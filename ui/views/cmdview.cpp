@@ -20,7 +20,7 @@
 #include "platform/sjis.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
-#include "script/commandcontext.h"
+#include "script/interp/commandcontext.h"
 #include "settings/setting.h"
 #include "ui/frame/framehost.h"
 #include "ui/frame/veloraview.h"

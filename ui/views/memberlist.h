@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/wintypes.h"
-#include "script/scriptpopup.h"
+#include "script/tables/scriptpopup.h"
 #include "settings/members/listcolumninfo.h"
 #include "ui/views/listctrl.h"
 

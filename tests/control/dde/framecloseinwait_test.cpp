@@ -10,7 +10,7 @@
 #include "control/dde/scriptddebridge.h"
 #include "document/veloradoc.h"
 #include "irc/ircsession.h"
-#include "script/scriptstatus.h"
+#include "script/interp/scriptstatus.h"
 #include "tests/app/apptestutil.h"
 #include "tests/peers/autopeer.h"
 #include "tests/peers/ddepeer.h"

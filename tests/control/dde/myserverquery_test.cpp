@@ -14,7 +14,7 @@
 #include "control/dde/myserver.h"
 #include "document/veloradoc.h"
 #include "irc/ircsession.h"
-#include "script/scriptfunction.h"
+#include "script/tables/scriptfunction.h"
 #include "settings/setting.h"
 #include "settings/settinglist.h"
 #include "tests/app/apptestutil.h"

@@ -10,7 +10,7 @@
 #include "document/externalreport.h"
 #include "document/veloradoc.h"
 #include "irc/ircsession.h"
-#include "script/scriptfunction.h"
+#include "script/tables/scriptfunction.h"
 #include "tests/app/apptestutil.h"
 #include "tests/peers/ddepeer.h"
 #include "tests/peers/ircpeers.h"

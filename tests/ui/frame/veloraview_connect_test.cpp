@@ -15,7 +15,7 @@
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "script/scriptfile.h"
-#include "script/scriptstatus.h"
+#include "script/interp/scriptstatus.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
 #include "tests/peers/ircpeers.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/userdirs.h"
-#include "script/scriptsetinstaller.h"
+#include "script/install/scriptsetinstaller.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
 #include "tests/peers/httppeer.h"

@@ -11,7 +11,7 @@
 
 #include "document/channel.h"
 #include "document/veloradoc.h"
-#include "script/scriptvartable.h"
+#include "script/tables/scriptvartable.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
 #include "tests/testutil.h"
