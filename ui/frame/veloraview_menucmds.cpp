@@ -437,7 +437,7 @@ int CVeloraView::RunSettingsSheet(CPrefSheet& sheet, UINT nTitleID, EApplyAll ap
         return IDCANCEL;
     pSetting->Changed = 1;
     sheet.StoreInto(*pSetting);
-    if (result == ID_SHEET_APPLY_ALL) {
+    if (result == IDC_APPLY_ALL) {
         const CSettingList* list = GetSettingList();
         CSetting* pDefault = m_pHost ? m_pHost->GetDefaultSetting() : nullptr;
         if (applyAll == EApplyAll::WithDefault && pDefault && pDefault != pSetting) {
@@ -468,7 +468,7 @@ void CVeloraView::OnGeneralSettings()
         return;
     if (CPrefSheetHost* host = GetPrefSheetHost())
         host->SetInternetPhonePath(m_pSetting->IPhonePath);
-    if (result == ID_SHEET_APPLY_ALL) {
+    if (result == IDC_APPLY_ALL) {
         if (m_pHost)
             m_pHost->UpdateAllDocuments(CViewHint::Make<VH_GENERAL_SETTINGS>(m_pSetting));
     } else if (result == IDOK && m_pDoc) {
@@ -503,7 +503,7 @@ void CVeloraView::OnChannelAliasSettings()
     const int result = RunSettingsSheet(sheet, IDS_TITLE_CHANNEL_ALIAS);
     if (result == IDCANCEL)
         return;
-    if (result == ID_SHEET_APPLY_ALL) {
+    if (result == IDC_APPLY_ALL) {
         if (m_pHost)
             m_pHost->UpdateAllDocuments(CViewHint::Make<VH_CHANNEL_SET>(nullptr));
     } else if (result == IDOK && m_pDoc) {
@@ -539,7 +539,7 @@ void CVeloraView::OnEventSwitchSettings()
         m_pDoc->UpdateTitle();
         m_pDoc->RestartNotify();
     }
-    if (result == ID_SHEET_APPLY_ALL)
+    if (result == IDC_APPLY_ALL)
         SaveAllSettings();
 }
 
@@ -566,7 +566,7 @@ void CVeloraView::OnDisplaySettings()
     const int result = RunSettingsSheet(*sheet, IDS_TITLE_DISPLAY);
     if (result == IDCANCEL)
         return;
-    if (result == ID_SHEET_APPLY_ALL) {
+    if (result == IDC_APPLY_ALL) {
         if (m_pHost) {
             m_pHost->UpdateAllDocuments(CViewHint::Make<VH_MEMBER_STYLE>(m_pSetting));
             m_pHost->UpdateAllDocuments(CViewHint::Make<VH_CHANNEL_STYLE>(m_pSetting));

@@ -239,7 +239,7 @@ TEST_F(ModifySheet, TheIgnoreListFromTheTreeStaysEvenWhenTheSheetIsCancelled)
     });
     CDialogWatcher<CIgnoreListDlg> editor([&](CIgnoreListDlg* d) {
         title = d->windowTitle();
-        applyAll = Control<QPushButton>(d, ID_SHEET_APPLY_ALL)->isVisible();
+        applyAll = Control<QPushButton>(d, IDC_APPLY_ALL)->isVisible();
         Control<QPushButton>(d, CIgnoreListDlg::IDC_ADD)->click();
         Control<QPushButton>(d, IDOK)->click();
     });
