@@ -12,6 +12,9 @@ class CScriptEditDlg : public QDialog
 {
     Q_OBJECT
 public:
+    // Each control's objectName.
+    enum ControlId : int { IDC_NAME = 1191, IDC_PATH = 1192, IDC_BODY = 1194, IDC_VARS = 1016 };
+
     explicit CScriptEditDlg(QWidget* parent = nullptr);
 
     void SetTexts(const std::string& path, const std::string& name, const std::string& body,

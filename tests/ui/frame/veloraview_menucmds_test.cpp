@@ -701,12 +701,12 @@ TEST_F(MenuCmdTest, ScriptsAddedInTheListAreThereAtTheNextStart)
     });
     CDialogWatcher<CServiceListDlg> list([](CServiceListDlg* d) {
         const auto click = [d](int id) { d->findChild<QPushButton*>(QString::number(id))->click(); };
-        auto* rows = d->findChild<QListWidget*>(QStringLiteral("1188"));
-        click(1100);
-        click(1100); // b goes first
+        auto* rows = d->findChild<QListWidget*>(QString::number(CServiceListDlg::IDC_LIST));
+        click(CServiceListDlg::IDC_ADD);
+        click(CServiceListDlg::IDC_ADD); // b goes first
         rows->item(0)->setCheckState(Qt::Unchecked);
         rows->setCurrentRow(0);
-        click(1178); // b after a
+        click(CServiceListDlg::IDC_DOWN); // b after a
         click(IDOK);
     });
     frame->OnCommand(ID_SCRIPT_SETTINGS);
