@@ -41,6 +41,18 @@ class CScriptInstallDlg : public QDialog
 {
     Q_OBJECT
 public:
+    // Each control's objectName.
+    enum ControlId : int {
+        IDC_SET_NAME = 1191,
+        IDC_AUTHOR = 1211,
+        IDC_FILES = 1194,
+        IDC_HOSTS = 1198,
+        IDC_MAIL = 1193,
+        IDC_VERSION = 1195,
+        IDC_DATE = 1196,
+        IDC_DESCRIPTION = 1197,
+    };
+
     explicit CScriptInstallDlg(QWidget* parent = nullptr);
     int DoModal();
 
