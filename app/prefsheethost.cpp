@@ -84,7 +84,7 @@ CAppPrefSheetHost::CAppPrefSheetHost(CSettingList* pList, CTelephonyHost* pTelep
     m_installUi.openServerSettings = [] {
         if (CVeloraApp* app = CVeloraApp::Instance())
             if (CVeloraView* frame = app->GetCurrentFrame())
-                frame->PostMessage(WM_COMMAND, ID_OPEN_SERVER_LIST, 0);
+                frame->PostMessage(WM_COMMAND, ID_SERVER_LIST, 0);
     };
 }
 

@@ -15,6 +15,7 @@
 #include "settings/settinglist.h"
 #include "platform/msgtarget.h"
 #include "platform/wintypes.h"
+#include "res/commandids.h"
 #include "ui/frame/framehost.h"
 #include "ui/frame/prefsheets.h"
 
@@ -29,13 +30,6 @@ class CVeloraView;
 class CVProxy;
 class CVProxyFactory;
 class QWidget;
-
-// Commands of the application's map.
-inline constexpr UINT ID_APP_ABOUT = 57664;
-inline constexpr UINT ID_APP_EXIT = 57665;
-inline constexpr UINT ID_SERVER_SELECT = 32801;
-inline constexpr UINT ID_SERVER_LIST = 32798;
-inline constexpr UINT ID_FILE_ASSOCIATE = 32907;
 
 // The command line, as start-up reads it.
 struct CCommandLineInfo

@@ -21,9 +21,6 @@
 #include "settings/strutil.h"
 
 namespace {
-// The frame's paste command.
-constexpr WPARAM kIdEditPaste = 0xE125;
-
 CNoExternalReport& NoReport()
 {
     static CNoExternalReport report;
@@ -639,7 +636,7 @@ void CVeloraDoc::OpenUrlInBrowser(const std::string& url)
 BOOL CVeloraDoc::PostPasteCommand()
 {
     CMessageTarget* target = m_pFrame ? m_pFrame->GetEventTarget() : nullptr;
-    return target ? target->PostMessage(WM_COMMAND, kIdEditPaste, 0) : FALSE;
+    return target ? target->PostMessage(WM_COMMAND, ID_EDIT_PASTE, 0) : FALSE;
 }
 
 void CVeloraDoc::CopyTextControl(void* control, int kind, BOOL all)

@@ -20,6 +20,7 @@
 #include "irc/ircuser.h"
 #include "irc/wirebytes.h"
 #include "platform/wintypes.h"
+#include "res/commandids.h"
 #include "script/tables/scriptaccesstable.h"
 #include "script/tables/scriptarraytable.h"
 #include "script/tables/scriptevent.h"
@@ -58,12 +59,6 @@ inline constexpr int DOCSTATE_CONNECTING = 1;
 inline constexpr int DOCSTATE_CONNECTED = 2;     // TCP link up, registration sent
 inline constexpr int DOCSTATE_RECONNECT_WAIT = 3;
 
-// Commands the document handles: the URL menu entries, the window numbers (Ctrl+0...9 for
-// 0-9, Ctrl+Alt+0...9 for 10-19).
-inline constexpr UINT ID_URL_MENU_FIRST = 32778;
-inline constexpr UINT ID_URL_MENU_LAST = 32787;
-inline constexpr UINT ID_CHANNEL_FIRST = 32824;
-inline constexpr UINT ID_CHANNEL_LAST = 32843;
 // How a command reaches OnCmdMsg: carried out, or asked whether it is enabled.
 inline constexpr int CN_COMMAND = 0;
 inline constexpr int CN_UPDATE_COMMAND_UI = -1;
@@ -438,7 +433,7 @@ public:
     CHitList m_hits; // the document deletes the records
     int m_bIsonPending = 0;
     int m_nState = DOCSTATE_DISCONNECTED;
-    // The URLs of the frame's URL menu, entry i behind command 32778 + i.
+    // The URLs of the frame's URL menu, entry i behind command ID_URL_MENU_FIRST + i.
     CStringList m_urlMenu;
     std::string m_strInvitedChannel;
     // The parameter classes of the server's CHANMODES (005): list, always, set-only; empty

@@ -1,6 +1,5 @@
 // The string table's ids, each named once, grouped by the res/strings file that holds the
-// text. Ids that their one user writes as numbers (the menu lines, the settings tree's items,
-// DCC's texts) are left out.
+// text.
 #pragma once
 
 #include "platform/wintypes.h"
@@ -16,6 +15,31 @@ inline constexpr UINT IDS_CONNECT_INFO_MISSING = 61611;
 
 // dcc.txt
 inline constexpr UINT IDS_LINK_LOST = 61521;
+inline constexpr UINT IDS_DCC_CHAT_REQUEST = 61471;
+inline constexpr UINT IDS_DCC_IPHONE_REQUEST = 61473;
+inline constexpr UINT IDS_DCC_NETMEETING_REQUEST = 61610;
+inline constexpr UINT IDS_SOCKET_CREATE_FAILED = 61526;
+inline constexpr UINT IDS_DCC_CONNECT_FAILED = 61527;
+inline constexpr UINT IDS_GETSOCKNAME_FAILED = 61528;
+inline constexpr UINT IDS_FILE_OPEN_FAILED = 61529;
+inline constexpr UINT IDS_FILE_SIZE_UNKNOWN = 61530;
+inline constexpr UINT IDS_RECEIVING = 61531;
+inline constexpr UINT IDS_DCC_CLOSE = 61532;
+inline constexpr UINT IDS_RECEIVE_DONE = 61533;
+inline constexpr UINT IDS_SENDING = 61534;
+inline constexpr UINT IDS_DCC_ABORT = 61535;
+inline constexpr UINT IDS_WAITING_PEER = 61536;
+inline constexpr UINT IDS_SEND_DONE = 61537;
+inline constexpr UINT IDS_SEND_FIELDS_EMPTY = 61539;
+inline constexpr UINT IDS_NO_ASSOCIATION = 61564;
+inline constexpr UINT IDS_ASK_OVERWRITE_FILE = 61608;
+inline constexpr UINT IDS_DCC_FLOOD = 61694;
+inline constexpr UINT IDS_DCC_LOW_PORT = 62701;
+inline constexpr UINT IDS_DCC_BAD_FILE_NAME = 62702;
+inline constexpr UINT IDS_DCC_OFFER_TIMEOUT = 62703;
+inline constexpr UINT IDS_DCC_ACCEPT_IGNORED = 62704;
+inline constexpr UINT IDS_DCC_RESUME_IGNORED = 62705;
+inline constexpr UINT IDS_FILE_TOO_BIG = 62706;
 
 // ddeexec.txt
 inline constexpr UINT IDS_INSTALL_DONE = 61686;
@@ -96,11 +120,26 @@ inline constexpr UINT IDS_SHOW_MENU = 61655;
 
 // framewindow.txt
 inline constexpr UINT IDS_SAVE_LOG_FAILED = 61506;
+// The channel menu's items.
+inline constexpr UINT IDS_MENU_UPDATE_NAMES = 61660;
+inline constexpr UINT IDS_MENU_SET_ALIAS = 61661;
+inline constexpr UINT IDS_MENU_CHANNEL_DIALOG = 61662;
+inline constexpr UINT IDS_MENU_INVITE = 61663;
+inline constexpr UINT IDS_MENU_KICK = 61664;
+inline constexpr UINT IDS_MENU_MODE = 61665;
+inline constexpr UINT IDS_MENU_TOPIC = 61666;
+inline constexpr UINT IDS_MENU_ACTION = 61667;
+inline constexpr UINT IDS_MENU_INPUT_SJIS = 61668;
+inline constexpr UINT IDS_MENU_OUTPUT_SJIS = 61669;
+inline constexpr UINT IDS_MENU_LINE_FEED = 61670;
+inline constexpr UINT IDS_MENU_RESERVE_NUMBER = 61683;
 
 // generalpages.txt
 inline constexpr UINT IDS_FILTER_IPHONE = 61470;
 inline constexpr UINT IDS_FILTER_NETMEETING = 61571;
 inline constexpr UINT IDS_FILTER_BROWSER = 61708;
+// The data exchange's own message for a number field that is not an unsigned integer.
+inline constexpr UINT IDS_PARSE_UINT = 61719;
 
 // http.txt
 inline constexpr UINT IDS_HTTP_HEADERS = 131;
@@ -138,6 +177,30 @@ inline constexpr UINT IDS_SETTING_NAME_INVALID = 61569;
 inline constexpr UINT IDS_TITLE_IRC = 61641;
 
 // menucmd.txt
+// The menu commands' lines.
+inline constexpr UINT IDS_LINE_JOIN = 61474;
+inline constexpr UINT IDS_LINE_ACTION = 61475;
+inline constexpr UINT IDS_LINE_AWAY = 61476;
+inline constexpr UINT IDS_LINE_PING = 61477;
+inline constexpr UINT IDS_LINE_VERSION = 61478;
+inline constexpr UINT IDS_LINE_IGNORE = 61479;
+inline constexpr UINT IDS_LINE_INVITE = 61480;
+inline constexpr UINT IDS_LINE_IPHONE = 61481;
+inline constexpr UINT IDS_LINE_KICK = 61482;
+inline constexpr UINT IDS_LINE_MODE = 61484;
+inline constexpr UINT IDS_LINE_NICK = 61485;
+inline constexpr UINT IDS_LINE_BACK = 61486;
+inline constexpr UINT IDS_LINE_PART = 61487;
+inline constexpr UINT IDS_LINE_PART_HERE = 61488;
+inline constexpr UINT IDS_LINE_TALK = 61489;
+inline constexpr UINT IDS_LINE_QUIT = 61490;
+inline constexpr UINT IDS_LINE_TOPIC = 61491;
+inline constexpr UINT IDS_LINE_WHOIS = 61492;
+inline constexpr UINT IDS_LINE_USERINFO = 61493;
+inline constexpr UINT IDS_LINE_CLIENTINFO = 61494;
+inline constexpr UINT IDS_LINE_TIME = 61495;
+inline constexpr UINT IDS_LINE_CTCP = 61496;
+inline constexpr UINT IDS_LINE_NETMEETING = 61507;
 inline constexpr UINT IDS_PART_CHANNEL_HERE = 61497;
 inline constexpr UINT IDS_PART_TALK_HERE = 61498;
 inline constexpr UINT IDS_ALIAS_PROMPT = 61525;
@@ -155,6 +218,29 @@ inline constexpr UINT IDS_RESERVE_OVERWRITE = 61685;
 inline constexpr UINT IDS_SHEET_MISSING = 62990;
 
 // preftree.txt
+// The settings tree's items.
+inline constexpr UINT IDS_TREE_USER = 61616;
+inline constexpr UINT IDS_TREE_BROWSER = 61617;
+inline constexpr UINT IDS_TREE_TELEPHONY = 61618;
+inline constexpr UINT IDS_TREE_SYSTEM = 61619;
+inline constexpr UINT IDS_TREE_DIRECTORIES = 61620;
+inline constexpr UINT IDS_TREE_MAIN_WINDOW = 61622;
+inline constexpr UINT IDS_TREE_USER_WINDOW = 61623;
+inline constexpr UINT IDS_TREE_CHANNEL_WINDOW = 61624;
+inline constexpr UINT IDS_TREE_COLOR = 61629;
+inline constexpr UINT IDS_TREE_STYLE = 61630;
+inline constexpr UINT IDS_TREE_USER_WINDOW_STYLE = 61671;
+inline constexpr UINT IDS_TREE_CHANNEL_WINDOW_STYLE = 61672;
+inline constexpr UINT IDS_TREE_JOIN = 61632;
+inline constexpr UINT IDS_TREE_PRIVMSG = 61633;
+inline constexpr UINT IDS_TREE_INVITE = 61634;
+inline constexpr UINT IDS_TREE_MODE = 61635;
+inline constexpr UINT IDS_TREE_CONNECT = 61636;
+inline constexpr UINT IDS_TREE_NOTIFY = 61637;
+inline constexpr UINT IDS_TREE_QUIT = 61642;
+inline constexpr UINT IDS_TREE_SOCKS = 61650;
+inline constexpr UINT IDS_TREE_CHARSET = 61651;
+inline constexpr UINT IDS_TREE_NAT = 61652;
 inline constexpr UINT IDS_SCRIPT_LIST = 61625;
 inline constexpr UINT IDS_FONT = 61627;
 inline constexpr UINT IDS_CHANNEL_NUMBER = 61649;

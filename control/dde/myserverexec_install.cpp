@@ -83,7 +83,7 @@ void CMyServer::ExecOpenVel(const std::string& text)
     } else {
         current = m_pHost->GetDdeCurrentFrame();
         if (current)
-            current->PostMessage(WM_COMMAND, ID_OPEN_SERVER_LIST, 0);
+            current->PostMessage(WM_COMMAND, ID_SERVER_LIST, 0);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "irc/ircevent.h"
 #include "platform/sjis.h"
 #include "platform/userdirs.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 
@@ -136,7 +137,7 @@ void CDccList::OnDccRequest(const std::string& nick, const std::string& target, 
         const int meetingCalls = m_pDialogs ? m_pDialogs->GetCallDialogCount(DCCCALL_NETMEETING) : 0;
         if (pending >= 10 || phoneCalls >= 3 || meetingCalls >= 3) {
             m_pHost->SetDccIgnore();
-            PostText(LoadString(61694));
+            PostText(LoadString(IDS_DCC_FLOOD));
             return;
         }
     }
@@ -153,12 +154,12 @@ void CDccList::OnDccRequest(const std::string& nick, const std::string& target, 
         if (addr == 0 || port == 0 || size == 0)
             return;
         if (port < 1024) {
-            PostText(FormatString(62701, {"SEND", nick, std::to_string(port)}));
+            PostText(FormatString(IDS_DCC_LOW_PORT, {"SEND", nick, std::to_string(port)}));
             return;
         }
         std::string name;
         if (!MakeDccFileName(JoinPieces(args, pieces, 1, n - 4, true), name)) {
-            PostText(FormatString(62702, {nick}));
+            PostText(FormatString(IDS_DCC_BAD_FILE_NAME, {nick}));
             return;
         }
         auto* pDcc = new CDccWnd(name, nick, static_cast<DWORD>(addr), static_cast<int>(port), size, this,
@@ -179,7 +180,7 @@ void CDccList::OnDccRequest(const std::string& nick, const std::string& target, 
         if (pDcc->AcceptResume(nick, position))
             SendDccAccept(nick, JoinPieces(args, pieces, 1, n - 3, false), pieces[n - 2].text, pieces[n - 1].text);
         else
-            PostText(FormatString(62705, {nick, pieces[n - 2].text}));
+            PostText(FormatString(IDS_DCC_RESUME_IGNORED, {nick, pieces[n - 2].text}));
     } else if (IsNoCase(type, "ACCEPT")) {
         if (n < 4)
             return;
@@ -194,7 +195,7 @@ void CDccList::OnDccRequest(const std::string& nick, const std::string& target, 
                     return;
             }
         }
-        PostText(FormatString(62704, {nick, pieces[n - 2].text}));
+        PostText(FormatString(IDS_DCC_ACCEPT_IGNORED, {nick, pieces[n - 2].text}));
     } else if (IsNoCase(type, "CHAT")) {
         if (n < 4)
             return;
@@ -204,7 +205,7 @@ void CDccList::OnDccRequest(const std::string& nick, const std::string& target, 
         if (addr == 0 || port == 0)
             return;
         if (port < 1024) {
-            PostText(FormatString(62701, {"CHAT", nick, std::to_string(port)}));
+            PostText(FormatString(IDS_DCC_LOW_PORT, {"CHAT", nick, std::to_string(port)}));
             return;
         }
         if (CDccWnd* pChat = FindDccByName("=" + nick)) {
@@ -257,7 +258,7 @@ BOOL CDccList::OfferDccChat(const std::string& nick, int nPort, DWORD dwAddress)
     if (!m_pHost->SendDccCtcp(nick, FormatText("DCC CHAT chat %s %s", {std::to_string(dwAddress),
                                                                         std::to_string(static_cast<unsigned>(nPort))})))
         return FALSE;
-    PostText(FormatString(61471, {nick}));
+    PostText(FormatString(IDS_DCC_CHAT_REQUEST, {nick}));
     return TRUE;
 }
 
@@ -280,12 +281,12 @@ BOOL CDccList::SendDccAccept(const std::string& nick, const std::string& fileNam
 
 void CDccList::OfferIPhone(const std::string& nick, int nPhase)
 {
-    OfferCall(nick, nPhase, m_strPhonePartner, IRCEV_IPHONE_OFFER, "DCC IPHONE iphone ", 61473);
+    OfferCall(nick, nPhase, m_strPhonePartner, IRCEV_IPHONE_OFFER, "DCC IPHONE iphone ", IDS_DCC_IPHONE_REQUEST);
 }
 
 void CDccList::OfferNetMeeting(const std::string& nick, int nPhase)
 {
-    OfferCall(nick, nPhase, m_strNetMeetingPartner, IRCEV_NETMEETING_OFFER, "DCC NETMEETING netmeeting ", 61610);
+    OfferCall(nick, nPhase, m_strNetMeetingPartner, IRCEV_NETMEETING_OFFER, "DCC NETMEETING netmeeting ", IDS_DCC_NETMEETING_REQUEST);
 }
 
 void CDccList::OfferCall(const std::string& nick, int nPhase, std::string& partner, UINT nOfferEvent,

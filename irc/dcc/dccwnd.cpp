@@ -12,6 +12,7 @@
 #include "irc/ircevent.h"
 #include "jis/jisconv.h"
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 
@@ -231,7 +232,7 @@ BOOL CDccWnd::CreateListener()
     m_pSocket = NewSocket();
     const std::string service = (m_bUseNat && m_nNatPort != 0) ? std::to_string(m_nNatPort) : std::string("0");
     if (m_pSocket->Create(service.c_str(), m_nRole != DCCROLE_CHAT) != 0) {
-        MessageBox(61526);
+        MessageBox(IDS_SOCKET_CREATE_FAILED);
         delete m_pSocket;
         m_pSocket = nullptr;
         return FALSE;
@@ -248,7 +249,7 @@ void CDccWnd::OnListenTimeout()
         return;
     const std::string nick = m_nRole == DCCROLE_CHAT ? m_strChatNick : m_strRecipientNick;
     if (m_pSession && m_pSession->GetHost())
-        m_pSession->GetHost()->PostDccText(FormatString(62703, {std::to_string(m_nPort), nick}));
+        m_pSession->GetHost()->PostDccText(FormatString(IDS_DCC_OFFER_TIMEOUT, {std::to_string(m_nPort), nick}));
     if (m_nRole == DCCROLE_CHAT)
         CloseChat();
     else
@@ -328,12 +329,12 @@ void CDccWnd::StartSend()
     m_strFilePath = m_dlgSend->GetFilePath();
     m_file.Close();
     if (!m_file.Open(m_strFilePath, CDccFile::ReadOnly)) {
-        MessageBox(61529);
+        MessageBox(IDS_FILE_OPEN_FAILED);
         return;
     }
     std::uint64_t size = 0;
     if (!m_file.GetSize(size)) {
-        MessageBox(61530);
+        MessageBox(IDS_FILE_SIZE_UNKNOWN);
         m_file.Close();
         return;
     }
@@ -356,7 +357,7 @@ void CDccWnd::OnListenSend()
     const std::string name = DccBareName(m_strFilePath);
     SOCKADDR_IN addr{};
     if (m_pSocket->GetSockName(&addr) != 0) {
-        MessageBox(61528);
+        MessageBox(IDS_GETSOCKNAME_FAILED);
         DeleteSocket();
         m_file.Close();
         return;
@@ -371,7 +372,7 @@ void CDccWnd::OnListenSend()
 
 void CDccWnd::OnSendListenFailed()
 {
-    MessageBox(61526);
+    MessageBox(IDS_SOCKET_CREATE_FAILED);
     DeleteSocket();
     m_file.Close();
 }
@@ -481,7 +482,7 @@ void CDccWnd::PostSendEnd()
 void CDccWnd::OnSendClosed()
 {
     if (m_nAcked != m_nFileSize && m_dlgSend && m_dlgSend->GetState() != DCCSEND_IDLE)
-        ShowSendError(LoadString(61521));
+        ShowSendError(LoadString(IDS_LINK_LOST));
     CloseTransfer();
 }
 
@@ -577,7 +578,7 @@ void CDccWnd::OpenReceiveFile()
     if (m_dlgReceive)
         m_strFilePath = m_dlgReceive->GetSavePath();
     if (!m_file.Open(m_strFilePath, CDccFile::CreateTruncate)) {
-        MessageBox(61529);
+        MessageBox(IDS_FILE_OPEN_FAILED);
         return;
     }
     m_nReceived = 0;
@@ -603,7 +604,7 @@ BOOL CDccWnd::StartResumedReceive(const std::string& nick, std::uint64_t positio
     if (m_dlgReceive)
         m_strFilePath = m_dlgReceive->GetSavePath();
     if (!m_file.Open(m_strFilePath, CDccFile::OpenOrCreate)) {
-        MessageBox(61529);
+        MessageBox(IDS_FILE_OPEN_FAILED);
         return TRUE;
     }
     m_nReceived = position;
@@ -621,13 +622,13 @@ void CDccWnd::Connect()
 {
     m_pSocket = NewSocket();
     if (m_pSocket->Create(nullptr, true) != 0) {
-        MessageBox(61526);
+        MessageBox(IDS_SOCKET_CREATE_FAILED);
         delete m_pSocket;
         m_pSocket = nullptr;
         return;
     }
     if (m_pSocket->Connect(DccDottedAddress(m_dwPeerAddress), std::to_string(m_nPort)) != 0) {
-        MessageBox(61527);
+        MessageBox(IDS_DCC_CONNECT_FAILED);
         DeleteSocket();
         return;
     }
@@ -643,7 +644,7 @@ void CDccWnd::OnReceiveConnected()
 void CDccWnd::OnReceiveConnectFailed()
 {
     DeleteSocket();
-    ShowReceiveError(LoadString(61527));
+    ShowReceiveError(LoadString(IDS_DCC_CONNECT_FAILED));
 }
 
 void CDccWnd::OnReceiveData(LPARAM n)
@@ -807,7 +808,7 @@ void CDccWnd::OnReceiveClosed()
     m_file.Close();
     DeleteSocket();
     if (m_nReceived != m_nFileSize)
-        ShowReceiveError(LoadString(61521));
+        ShowReceiveError(LoadString(IDS_LINK_LOST));
 }
 
 void CDccWnd::ShowReceiveError(const std::string& text)
@@ -854,14 +855,14 @@ void CDccWnd::ConnectChat()
     delete m_pSocket;
     m_pSocket = NewSocket();
     if (m_pSocket->Create() != 0) {
-        MessageBox(61526);
+        MessageBox(IDS_SOCKET_CREATE_FAILED);
         delete m_pSocket;
         m_pSocket = nullptr;
         DeclineChat();
         return;
     }
     if (m_pSocket->Connect(DccDottedAddress(m_dwPeerAddress), std::to_string(m_nPort)) != 0) {
-        MessageBox(61527);
+        MessageBox(IDS_DCC_CONNECT_FAILED);
         DeleteSocket();
         DeclineChat();
         return;
@@ -892,7 +893,7 @@ void CDccWnd::OnChatConnected()
 void CDccWnd::OnChatConnectFailed()
 {
     DeleteSocket();
-    MessageBox(61527, "DCC CHAT with " + m_strChatNick);
+    MessageBox(IDS_DCC_CONNECT_FAILED, "DCC CHAT with " + m_strChatNick);
     DeclineChat();
 }
 
@@ -916,7 +917,7 @@ void CDccWnd::OnChatListening()
         return;
     SOCKADDR_IN addr{};
     if (m_pSocket->GetSockName(&addr) != 0) {
-        MessageBox(61528);
+        MessageBox(IDS_GETSOCKNAME_FAILED);
         DeleteSocket(); // the chat stays, in DCCCHAT_NEW
         return;
     }
@@ -928,7 +929,7 @@ void CDccWnd::OnChatListening()
 
 void CDccWnd::OnChatListenFailed()
 {
-    MessageBox(61526);
+    MessageBox(IDS_SOCKET_CREATE_FAILED);
     DeleteSocket(); // the chat stays, in DCCCHAT_NEW
 }
 

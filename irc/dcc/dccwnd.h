@@ -110,7 +110,7 @@ private:
     void PostDccEvent(int code, const std::string& nick, const std::string& userHost, const std::string& sizeText);
     void MessageBox(UINT nText, const std::string& caption = std::string());
     BOOL AcceptPeer(); // the waiting connection replaces the listener
-    BOOL CreateListener(); // the listening socket (box 61526 when it cannot be made)
+    BOOL CreateListener(); // the listening socket (box IDS_SOCKET_CREATE_FAILED when it cannot be made)
     void OnListenTimeout();
 
     void OnSocketNotify(WPARAM code, LPARAM lParam);

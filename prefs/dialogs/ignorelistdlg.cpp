@@ -46,7 +46,7 @@ CIgnoreListDlg::CIgnoreListDlg(QWidget* parent) : QDialog(parent)
     row->addLayout(side);
     box->addLayout(row);
     auto* buttons = new QHBoxLayout;
-    m_pApplyAll = MakeControl<QPushButton>(this, ID_SHEET_APPLY_ALL, "すべての設定に適用");
+    m_pApplyAll = MakeControl<QPushButton>(this, IDC_APPLY_ALL, "すべての設定に適用");
     auto* ok = MakeControl<QPushButton>(this, IDOK, "OK");
     auto* cancel = MakeControl<QPushButton>(this, IDCANCEL, "キャンセル");
     ok->setDefault(true);
@@ -157,7 +157,7 @@ void CIgnoreListDlg::OnDelete()
 void CIgnoreListDlg::OnApplyAll()
 {
     if (m_bShowApplyAll)
-        done(ID_SHEET_APPLY_ALL);
+        done(IDC_APPLY_ALL);
 }
 
 void CIgnoreListSheet::LoadFrom(const CSetting& setting)

@@ -23,7 +23,7 @@ public:
 
     explicit CIgnoreListDlg(QWidget* parent = nullptr);
 
-    // IDOK, IDCANCEL or ID_SHEET_APPLY_ALL.
+    // IDOK, IDCANCEL or IDC_APPLY_ALL.
     int DoModal();
     int exec() override { return DoModal(); }
     void reject() override { done(IDCANCEL); }

@@ -22,9 +22,6 @@
 
 namespace {
 
-// The data exchange's own message for a number field that is not an unsigned integer.
-inline constexpr UINT AFX_IDP_PARSE_UINT = 0xF117;
-
 // Where a program path without a folder starts its dialog: the folder of the system's programs.
 const char* const kSystemProgramFolder = "/usr/bin";
 
@@ -383,7 +380,7 @@ BOOL CPrefSystem::OnKillActive()
 {
     UpdateData(TRUE);
     if (m_pBadNumber) {
-        MessageBox(AFX_IDP_PARSE_UINT);
+        MessageBox(IDS_PARSE_UINT);
         m_pBadNumber->setFocus();
         m_pBadNumber->selectAll();
         return FALSE;

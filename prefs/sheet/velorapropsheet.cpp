@@ -24,7 +24,7 @@ BOOL CVeloraPropSheet::OnInitDialog()
     const BOOL result = CPropertySheet::OnInitDialog();
     if (m_bShowApplyAll && !m_btnApplyAll) {
         m_btnApplyAll = new QPushButton(SjisToQString(LoadString(IDS_APPLY_ALL)), this);
-        m_btnApplyAll->setObjectName(QString::number(IDC_APPLYALL));
+        m_btnApplyAll->setObjectName(QString::number(IDC_APPLY_ALL));
         m_btnApplyAll->setFocusPolicy(Qt::StrongFocus);
         m_btnApplyAll->setAutoDefault(false);
         if (const std::optional<QFont> f = GetSheetFont())
@@ -73,5 +73,5 @@ void CVeloraPropSheet::OnApplyAll()
         return;
     page->UpdateData(TRUE);
     if (page->OnKillActive())
-        EndDialog(IDC_APPLYALL);
+        EndDialog(IDC_APPLY_ALL);
 }

@@ -10,22 +10,20 @@
 
 class QPushButton;
 
-inline constexpr int IDC_APPLYALL = ID_SHEET_APPLY_ALL;
-
 class CVeloraPropSheet : public CPropertySheet
 {
     Q_OBJECT
 public:
     explicit CVeloraPropSheet(UINT nIDCaption = 0, QWidget* parent = nullptr, UINT iSelectPage = 0);
 
-    // 0 before DoModal: no apply-to-all button, and command IDC_APPLYALL does nothing.
+    // 0 before DoModal: no apply-to-all button, and command IDC_APPLY_ALL does nothing.
     BOOL m_bShowApplyAll = 1;
     QPushButton* m_btnApplyAll = nullptr;
 
     // The font the sheet window uses, or none.
     std::optional<QFont> GetSheetFont() const;
 
-    // The command of button IDC_APPLYALL.
+    // The command of button IDC_APPLY_ALL.
     virtual void OnApplyAll();
 
 protected:

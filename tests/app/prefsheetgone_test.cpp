@@ -153,7 +153,7 @@ TEST_F(PrefSheetGone, TheSettingListOpenedOverASheetDeletesItsSetting)
     CDialogWatcher<CPropertySheet> sheet([&](CPropertySheet* s) {
         if (qstrcmp(s->metaObject()->className(), "CPrefGeneralPropSheet") != 0)
             return;
-        frame->PostMessage(WM_COMMAND, ID_OPEN_SERVER_LIST, 0);
+        frame->PostMessage(WM_COMMAND, ID_SERVER_LIST, 0);
     });
     CDialogWatcher<QMessageBox> question([&](QMessageBox* box) {
         ++asked;
@@ -161,7 +161,7 @@ TEST_F(PrefSheetGone, TheSettingListOpenedOverASheetDeletesItsSetting)
     });
     CDialogWatcher<CSettingListDlg> list([&](CSettingListDlg* d) {
         d->m_pList->setCurrentRow(row);
-        FindControl<QPushButton>(d, 1098)->click();
+        FindControl<QPushButton>(d, CSettingListDlg::IDC_DELETE)->click();
         listEnded = PumpUntil([d] { return !d->isVisible(); });
         if (d->isVisible())
             d->reject();

@@ -44,7 +44,7 @@ TEST(ScriptInstallCommand, InstallsIntoTheFramesDocument)
     CDialogWatcher<CScriptInstallDlg> install(
         [](CScriptInstallDlg* d) { d->findChild<QPushButton*>(QStringLiteral("1"))->click(); });
     CDialogWatcher<CScriptEnableDlg> enable([](CScriptEnableDlg* d) {
-        d->findChild<QPushButton*>(QStringLiteral("1244"))->click();
+        d->findChild<QPushButton*>(QString::number(CScriptEnableDlg::IDC_ENABLE_ALL))->click();
         d->findChild<QPushButton*>(QStringLiteral("1"))->click();
     });
     QStringList messages;

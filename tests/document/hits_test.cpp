@@ -318,7 +318,8 @@ TEST_F(HitsTest, WindowCommandsStepAndJumpByNumber)
     }
     CChannel* c = doc.m_channels.Find("#c");
     doc.SetCurrentChannel(c);
-    // Window 5 is far from #c in the list; nothing is numbered 19; 32844 is no window command.
+    // Window 5 is far from #c in the list; nothing is numbered 19; the id past the last is no
+    // window command.
     CChannel* five = doc.m_channels.GetActiveByNumber(5);
     ASSERT_NE(five, nullptr);
     std::string next = "#c";
@@ -326,7 +327,10 @@ TEST_F(HitsTest, WindowCommandsStepAndJumpByNumber)
     ASSERT_NE(five->GetName(), next);
     CChannel* zero = doc.m_channels.GetActiveByNumber(0);
     ASSERT_NE(zero, nullptr);
-    const std::pair<UINT, CChannel*> cases[] = {{32824 + 5, five}, {32824 + 19, five}, {32824, zero}, {32844, zero}};
+    const std::pair<UINT, CChannel*> cases[] = {{ID_CHANNEL_FIRST + 5, five},
+                                                {ID_CHANNEL_FIRST + 19, five},
+                                                {ID_CHANNEL_FIRST, zero},
+                                                {ID_CHANNEL_LAST + 1, zero}};
     for (const auto& [command, current] : cases) {
         doc.OnChannelCommand(command);
         EXPECT_EQ(doc.GetCurrentChannel(), current) << command;
@@ -346,14 +350,14 @@ TEST_F(HitsTest, UrlMenuCommandsAreTheDocumentsWhetherOrNotAnEntryIsThere)
 {
     doc.m_urlMenu = {"http://newest.jp", ""};
     CCommandState state;
-    EXPECT_TRUE(doc.OnCmdMsg(32778, CN_UPDATE_COMMAND_UI, &state, nullptr));
+    EXPECT_TRUE(doc.OnCmdMsg(ID_URL_MENU_FIRST, CN_UPDATE_COMMAND_UI, &state, nullptr));
     EXPECT_TRUE(state.bEnabled);
-    for (UINT id : {32778u, 32779u, 32787u})
+    for (UINT id : {ID_URL_MENU_FIRST, ID_URL_MENU_FIRST + 1, ID_URL_MENU_LAST})
         EXPECT_TRUE(doc.OnCmdMsg(id, CN_COMMAND, nullptr, nullptr)) << id;
     EXPECT_EQ(frame.openedUrls, (std::vector<std::string>{"http://newest.jp"}));
-    EXPECT_FALSE(doc.OnCmdMsg(32788, CN_COMMAND, nullptr, nullptr));
+    EXPECT_FALSE(doc.OnCmdMsg(ID_URL_MENU_LAST + 1, CN_COMMAND, nullptr, nullptr));
     int probe = 0;
-    EXPECT_FALSE(doc.OnCmdMsg(32778, CN_COMMAND, nullptr, &probe));
+    EXPECT_FALSE(doc.OnCmdMsg(ID_URL_MENU_FIRST, CN_COMMAND, nullptr, &probe));
     EXPECT_EQ(frame.openedUrls.size(), 1u);
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/nestedloop.h"
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 
 QString DccQ(const std::string& sjis)
@@ -52,7 +53,7 @@ BOOL CDccBaseDlg::PostToSession(UINT msg, WPARAM wParam, LPARAM lParam)
 
 void CDccBaseDlg::ShowWarning(UINT nText)
 {
-    QMessageBox box(QMessageBox::Warning, DccText(57344), DccText(nText), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Warning, DccText(IDS_APP_TITLE), DccText(nText), QMessageBox::Ok, this);
     NestedLoop::ExecDialog(box);
 }
 

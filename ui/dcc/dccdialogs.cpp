@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "res/stringids.h"
 #include "ui/dcc/dcccalldlg.h"
 #include "ui/dcc/dccchatdlg.h"
 #include "ui/dcc/dccreceivedlg.h"
@@ -42,7 +43,7 @@ int CDccDialogs::GetCallDialogCount(int nKind) const
 void CDccDialogs::MessageBox(CDccDialogUi* pOwner, UINT nText, const std::string& caption)
 {
     // Not modal: a nested loop here would run socket notices inside the session's socket handler.
-    auto* box = new QMessageBox(QMessageBox::Warning, caption.empty() ? DccText(57344) : DccQ(caption), DccText(nText),
+    auto* box = new QMessageBox(QMessageBox::Warning, caption.empty() ? DccText(IDS_APP_TITLE) : DccQ(caption), DccText(nText),
                                 QMessageBox::Ok, dynamic_cast<QWidget*>(pOwner));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);

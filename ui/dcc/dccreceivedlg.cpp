@@ -22,6 +22,7 @@
 #include "platform/nestedloop.h"
 #include "platform/shell.h"
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "ui/dcc/dccoverwritedlg.h"
@@ -118,7 +119,7 @@ void CDccReceiveDlg::SetState(int nState)
     } else {
         m_btnReceive->setEnabled(false);
         m_btnBrowse->setEnabled(false);
-        SetCaption(LoadString(61531));
+        SetCaption(LoadString(IDS_RECEIVING));
         m_model.Start();
     }
 }
@@ -133,9 +134,9 @@ BOOL CDccReceiveDlg::UpdateProgress(std::uint64_t received)
             SetCaption(std::to_string(step.nPercent) + "%/" + m_strFileName);
         }
     } else {
-        m_btnCancel->setText(DccText(61532));
+        m_btnCancel->setText(DccText(IDS_DCC_CLOSE));
         m_staticProgress->setText(QStringLiteral("Done"));
-        SetCaption(LoadString(61533));
+        SetCaption(LoadString(IDS_RECEIVE_DONE));
         m_editFolder->setReadOnly(true);
         m_btnOpenFile->setEnabled(true);
         m_btnOpenFolder->setEnabled(true);
@@ -164,7 +165,7 @@ void CDccReceiveDlg::OnOK()
     std::uint64_t size = 0;
     const int status = DccFileStatus(m_strSavePath, size);
     if (status != 0) {
-        const std::string question = FormatString(61608, {m_strSavePath});
+        const std::string question = FormatString(IDS_ASK_OVERWRITE_FILE, {m_strSavePath});
         // Without a readable size there is nothing to resume from.
         COverwriteDlg dlg(this);
         dlg.Init(question, m_bUseResume && status == 1);
@@ -208,11 +209,11 @@ void CDccReceiveDlg::OnOpenFile()
     GetSavePath();
     const QString path = SjisPathToQString(m_strSavePath);
     if (!QFileInfo::exists(path)) {
-        ShowWarning(61529);
+        ShowWarning(IDS_FILE_OPEN_FAILED);
         return;
     }
     if (!ShellOpenFile(m_strSavePath))
-        ShowWarning(61564);
+        ShowWarning(IDS_NO_ASSOCIATION);
 }
 
 void CDccReceiveDlg::OnOpenFolder()

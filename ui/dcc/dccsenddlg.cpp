@@ -12,6 +12,7 @@
 
 #include "irc/dcc/dccwnd.h"
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "res/textformat.h"
 #include "ui/dcc/dccreceivedlg.h"
@@ -82,10 +83,10 @@ void CDccSendDlg::SetState(int nState)
         m_editFile->setReadOnly(false);
         break;
     case DCCSEND_WAITING:
-        SetCaption(LoadString(61536));
+        SetCaption(LoadString(IDS_WAITING_PEER));
         m_btnSend->setEnabled(false);
         m_btnBrowse->setEnabled(false);
-        m_btnCancel->setText(DccText(61535));
+        m_btnCancel->setText(DccText(IDS_DCC_ABORT));
         m_editRecipient->setReadOnly(true);
         m_editFile->setReadOnly(true);
         m_progress->setEnabled(true);
@@ -97,17 +98,17 @@ void CDccSendDlg::SetState(int nState)
         m_bDone = FALSE;
         break;
     case DCCSEND_SENDING:
-        SetCaption(FormatString(61534, {"0%"}));
+        SetCaption(FormatString(IDS_SENDING, {"0%"}));
         m_btnSend->setEnabled(false);
         m_btnBrowse->setEnabled(false);
-        m_btnCancel->setText(DccText(61535));
+        m_btnCancel->setText(DccText(IDS_DCC_ABORT));
         m_progress->setEnabled(true);
         m_staticProgress->setEnabled(true);
         m_model.Start();
         break;
     case DCCSEND_DONE:
-        SetCaption(LoadString(61537));
-        m_btnCancel->setText(DccText(61532));
+        SetCaption(LoadString(IDS_SEND_DONE));
+        m_btnCancel->setText(DccText(IDS_DCC_CLOSE));
         m_editRecipient->setReadOnly(false);
         m_editFile->setReadOnly(false);
         m_staticProgress->setText(QStringLiteral("Done"));
@@ -126,7 +127,7 @@ BOOL CDccSendDlg::UpdateProgress(std::uint64_t acked, std::uint64_t size)
     if (!step.bDone) {
         if (step.bPercentChanged) {
             m_staticProgress->setText(DccQ(step.strProgress));
-            SetCaption(FormatString(61534, {std::to_string(step.nPercent) + "%"}));
+            SetCaption(FormatString(IDS_SENDING, {std::to_string(step.nPercent) + "%"}));
         }
     } else {
         SetState(DCCSEND_DONE);
@@ -142,7 +143,7 @@ std::string CDccSendDlg::GetFilePath() const { return DccS(m_editFile->text()); 
 void CDccSendDlg::OnOK()
 {
     if (GetFilePath().empty() || GetRecipient().empty()) {
-        ShowWarning(61539);
+        ShowWarning(IDS_SEND_FIELDS_EMPTY);
         return;
     }
     if (PostToSession(WM_DCC_SENDDLG_CMD, 1, 0))

@@ -12,11 +12,12 @@ class QPushButton;
 inline constexpr int kChannelNumberSlots = 19;
 
 // The ids of the controls (their object names): slot n (1 to 19) has the button
-// IDC_NUMBER_BUTTON + n and the edit IDC_NUMBER_EDIT + n.
+// IDC_NUMBER_BUTTON + n and the edit IDC_NUMBER_EDIT + n. The apply-all button sits between the
+// two runs, so no edit has its id.
 enum ChannelNumberDlgControl : int {
     IDC_NUMBER_BUTTON = 1176,
-    IDC_NUMBER_EDIT = 1196,
     IDC_NUMBER_APPLY_ALL = 1196,
+    IDC_NUMBER_EDIT = IDC_NUMBER_APPLY_ALL,
 };
 
 class CChannelNumberDlg : public QDialog

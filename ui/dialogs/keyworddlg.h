@@ -4,13 +4,13 @@
 #include <QDialog>
 #include <string>
 
+#include "ui/dialogs/applyall.h"
+
 class CSetting;
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-
-inline constexpr int IDC_APPLY_ALL = 1177;
 
 // The ids of the controls (their object names).
 enum KeywordDlgControl : int {

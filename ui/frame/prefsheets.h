@@ -6,13 +6,11 @@
 #include <string>
 
 #include "platform/wintypes.h"
+#include "ui/dialogs/applyall.h"
 
 class CSetting;
 class CVeloraDoc;
 class QWidget;
-
-// The sheets' results besides IDOK and IDCANCEL: the apply-to-all button.
-inline constexpr int ID_SHEET_APPLY_ALL = 1177;
 
 enum class EPrefSheet {
     General,      // IDS_TITLE_GENERAL
@@ -39,7 +37,7 @@ class CPrefSheet
 public:
     virtual ~CPrefSheet() = default;
     virtual void LoadFrom(const CSetting& setting) = 0;
-    // IDOK, IDCANCEL or ID_SHEET_APPLY_ALL. The connection dialog answers IDOK only once its
+    // IDOK, IDCANCEL or IDC_APPLY_ALL. The connection dialog answers IDOK only once its
     // own checks accepted the values.
     virtual int DoModal(const std::string& title) = 0;
     virtual void StoreInto(CSetting& setting) const = 0;

@@ -15,6 +15,7 @@
 #include "platform/msgtarget.h"
 #include "platform/sound.h"
 #include "platform/wintypes.h"
+#include "res/commandids.h"
 #include "ui/frame/telephonyhost.h"
 
 class CChannelListDlg;
@@ -63,66 +64,6 @@ inline constexpr UINT kCloseWaitMs = 3000;
 inline constexpr UINT kReconnectDelayMs = 5000;
 inline constexpr UINT kFlashMs = 1500;
 inline constexpr UINT kConnectWatchdogMs = 300000;
-
-// The frame's own commands.
-inline constexpr UINT ID_GENERAL_SETTINGS = 32771;
-inline constexpr UINT ID_FORCE_DISCONNECT = 32793;
-inline constexpr UINT ID_OPEN_SERVER_LIST = 32798;
-inline constexpr UINT ID_CONNECT = 32799;
-inline constexpr UINT ID_SHOW_MENU = 32899;
-inline constexpr UINT ID_FILE_NEW = 57600;
-
-// The menu commands: IRC command lines, settings dialogs, scripts, help pages.
-inline constexpr UINT ID_JOIN_CHANNEL = 32772;
-// The commands the document handles itself (and 32824-32843, the windows by number).
-inline constexpr UINT ID_NEXT_WINDOW = 32795;
-inline constexpr UINT ID_PREV_WINDOW = 32796;
-inline constexpr UINT ID_SEND_FILE = 32797;
-inline constexpr UINT ID_AUTO_JOIN_HERE = 32819;
-inline constexpr UINT ID_PART_CHANNEL = 32773;
-inline constexpr UINT ID_POPUP_SETTINGS = 32775;
-inline constexpr UINT ID_KEYWORD_SETTINGS = 32776;
-inline constexpr UINT ID_MODE_HERE = 32790;
-inline constexpr UINT ID_TOPIC_HERE = 32791;
-inline constexpr UINT ID_CHOOSE_FONT = 32800;
-inline constexpr UINT ID_PART_HERE = 32806;
-inline constexpr UINT ID_INVITE_HERE = 32807;
-inline constexpr UINT ID_TALK_PRIVATE = 32808;
-inline constexpr UINT ID_CHANGE_NICK = 32809;
-inline constexpr UINT ID_CHANNEL_LIST = 32810;
-inline constexpr UINT ID_KICK_HERE = 32811;
-inline constexpr UINT ID_WHOIS = 32812;
-inline constexpr UINT ID_QUIT_IRC = 32813;
-inline constexpr UINT ID_AUTO_OPEN_URL = 32814;
-inline constexpr UINT ID_SET_AWAY = 32815;
-inline constexpr UINT ID_CLEAR_AWAY = 32816;
-inline constexpr UINT ID_ACTION_HERE = 32817;
-inline constexpr UINT ID_UPDATE_NAMES = 32818;
-inline constexpr UINT ID_CHANNEL_ALIAS_SETTINGS = 32820;
-inline constexpr UINT ID_SET_CHANNEL_ALIAS = 32821;
-inline constexpr UINT ID_IGNORE_NICK = 32822;
-inline constexpr UINT ID_IGNORE_LIST = 32823;
-inline constexpr UINT ID_OPEN_HOME_PAGE = 32844;
-inline constexpr UINT ID_CTCP_VERSION = 32846;
-inline constexpr UINT ID_CTCP_PING = 32847;
-inline constexpr UINT ID_DCC_IPHONE = 32848;
-inline constexpr UINT ID_CTCP_USERINFO = 32849;
-inline constexpr UINT ID_CTCP_CLIENTINFO = 32850;
-inline constexpr UINT ID_CTCP_TIME = 32851;
-inline constexpr UINT ID_CTCP_OTHER = 32852;
-inline constexpr UINT ID_OPEN_MANUAL = 32863;
-inline constexpr UINT ID_EVENT_SWITCH_SETTINGS = 32864;
-inline constexpr UINT ID_SCRIPT_SETTINGS = 32865;
-inline constexpr UINT ID_CHANNEL_DIALOG = 32866;
-inline constexpr UINT ID_IRC_SETTINGS = 32867;
-inline constexpr UINT ID_DISPLAY_SETTINGS = 32868;
-inline constexpr UINT ID_CHANNEL_NUMBER_SETTINGS = 32873;
-inline constexpr UINT ID_ADVANCED_SETTINGS = 32877;
-inline constexpr UINT ID_SEND_MAIL = 32901;
-inline constexpr UINT ID_SCRIPT_DETAIL_SETTINGS = 32904;
-inline constexpr UINT ID_DCC_NETMEETING = 32905;
-inline constexpr UINT ID_RESERVE_CHANNEL_NUMBER = 32906;
-inline constexpr UINT ID_INSTALL_SCRIPT = 32908;
 
 // The frame's other application messages (and WM_IPHONE_NOTIFY).
 inline constexpr UINT WM_REPORT_EVENT = WM_APP + 10;

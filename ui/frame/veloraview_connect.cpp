@@ -109,7 +109,7 @@ void CVeloraView::OnStartSession()
     if (m_pSetting && m_pSetting->AutoConnectOnBoot)
         Connect();
     else
-        PostMessage(WM_COMMAND, ID_OPEN_SERVER_LIST, 0);
+        PostMessage(WM_COMMAND, ID_SERVER_LIST, 0);
 }
 
 bool CVeloraView::OnUpdateStartSession() const

@@ -52,31 +52,31 @@ struct LineCommand
     ENeed need;
 };
 constexpr LineCommand kLineCommands[] = {
-    {ID_JOIN_CHANNEL, 61474, ENeed::Link},
-    {ID_PART_CHANNEL, 61487, ENeed::Link},
-    {ID_MODE_HERE, 61484, ENeed::ModeChannel},
-    {ID_TOPIC_HERE, 61491, ENeed::ModeChannel},
-    {ID_PART_HERE, 61488, ENeed::NotConsole},
-    {ID_INVITE_HERE, 61480, ENeed::Channel},
-    {ID_TALK_PRIVATE, 61489, ENeed::Link},
-    {ID_CHANGE_NICK, 61485, ENeed::Link},
-    {ID_CHANNEL_LIST, 61483, ENeed::Link},
-    {ID_KICK_HERE, 61482, ENeed::Channel},
-    {ID_WHOIS, 61492, ENeed::Link},
-    {ID_QUIT_IRC, 61490, ENeed::Link},
-    {ID_SET_AWAY, 61476, ENeed::Link},
-    {ID_CLEAR_AWAY, 61486, ENeed::Link},
-    {ID_ACTION_HERE, 61475, ENeed::Talk},
-    {ID_IGNORE_NICK, 61479, ENeed::Always},
-    {ID_CTCP_VERSION, 61478, ENeed::Link},
-    {ID_CTCP_PING, 61477, ENeed::Link},
-    {ID_DCC_IPHONE, 61481, ENeed::Link},
-    {ID_CTCP_USERINFO, 61493, ENeed::Link},
-    {ID_CTCP_CLIENTINFO, 61494, ENeed::Link},
-    {ID_CTCP_TIME, 61495, ENeed::Link},
-    {ID_CTCP_OTHER, 61496, ENeed::Link},
+    {ID_JOIN_CHANNEL, IDS_LINE_JOIN, ENeed::Link},
+    {ID_PART_CHANNEL, IDS_LINE_PART, ENeed::Link},
+    {ID_MODE_HERE, IDS_LINE_MODE, ENeed::ModeChannel},
+    {ID_TOPIC_HERE, IDS_LINE_TOPIC, ENeed::ModeChannel},
+    {ID_PART_HERE, IDS_LINE_PART_HERE, ENeed::NotConsole},
+    {ID_INVITE_HERE, IDS_LINE_INVITE, ENeed::Channel},
+    {ID_TALK_PRIVATE, IDS_LINE_TALK, ENeed::Link},
+    {ID_CHANGE_NICK, IDS_LINE_NICK, ENeed::Link},
+    {ID_CHANNEL_LIST, IDS_LIST_COMMAND, ENeed::Link},
+    {ID_KICK_HERE, IDS_LINE_KICK, ENeed::Channel},
+    {ID_WHOIS, IDS_LINE_WHOIS, ENeed::Link},
+    {ID_QUIT_IRC, IDS_LINE_QUIT, ENeed::Link},
+    {ID_SET_AWAY, IDS_LINE_AWAY, ENeed::Link},
+    {ID_CLEAR_AWAY, IDS_LINE_BACK, ENeed::Link},
+    {ID_ACTION_HERE, IDS_LINE_ACTION, ENeed::Talk},
+    {ID_IGNORE_NICK, IDS_LINE_IGNORE, ENeed::Always},
+    {ID_CTCP_VERSION, IDS_LINE_VERSION, ENeed::Link},
+    {ID_CTCP_PING, IDS_LINE_PING, ENeed::Link},
+    {ID_DCC_IPHONE, IDS_LINE_IPHONE, ENeed::Link},
+    {ID_CTCP_USERINFO, IDS_LINE_USERINFO, ENeed::Link},
+    {ID_CTCP_CLIENTINFO, IDS_LINE_CLIENTINFO, ENeed::Link},
+    {ID_CTCP_TIME, IDS_LINE_TIME, ENeed::Link},
+    {ID_CTCP_OTHER, IDS_LINE_CTCP, ENeed::Link},
     {ID_CHANNEL_DIALOG, 0, ENeed::ChannelDialog},
-    {ID_DCC_NETMEETING, 61507, ENeed::Link},
+    {ID_DCC_NETMEETING, IDS_LINE_NETMEETING, ENeed::Link},
 };
 constexpr const char kChannelDialogLine[] = "/channel";
 
@@ -342,7 +342,7 @@ void CVeloraView::OnJoinChannel()
     // The last INVITE's channel is proposed once.
     const CStringArray args{m_pDoc->m_strInvitedChannel};
     QPointer<CVeloraView> self(this);
-    m_pDoc->ExecuteLineEx(LoadString(61474), args);
+    m_pDoc->ExecuteLineEx(LoadString(IDS_LINE_JOIN), args);
     if (self && m_pDoc)
         m_pDoc->m_strInvitedChannel.clear();
 }
@@ -350,7 +350,7 @@ void CVeloraView::OnJoinChannel()
 void CVeloraView::OnShowChannelList()
 {
     // Always asked anew: the dialog shows itself again at the end of the reply.
-    RunMenuCommandLine(61483);
+    RunMenuCommandLine(IDS_LIST_COMMAND);
 }
 
 void CVeloraView::OnUpdateNames()
@@ -437,7 +437,7 @@ int CVeloraView::RunSettingsSheet(CPrefSheet& sheet, UINT nTitleID, EApplyAll ap
         return IDCANCEL;
     pSetting->Changed = 1;
     sheet.StoreInto(*pSetting);
-    if (result == ID_SHEET_APPLY_ALL) {
+    if (result == IDC_APPLY_ALL) {
         const CSettingList* list = GetSettingList();
         CSetting* pDefault = m_pHost ? m_pHost->GetDefaultSetting() : nullptr;
         if (applyAll == EApplyAll::WithDefault && pDefault && pDefault != pSetting) {
@@ -468,7 +468,7 @@ void CVeloraView::OnGeneralSettings()
         return;
     if (CPrefSheetHost* host = GetPrefSheetHost())
         host->SetInternetPhonePath(m_pSetting->IPhonePath);
-    if (result == ID_SHEET_APPLY_ALL) {
+    if (result == IDC_APPLY_ALL) {
         if (m_pHost)
             m_pHost->UpdateAllDocuments(CViewHint::Make<VH_GENERAL_SETTINGS>(m_pSetting));
     } else if (result == IDOK && m_pDoc) {
@@ -503,7 +503,7 @@ void CVeloraView::OnChannelAliasSettings()
     const int result = RunSettingsSheet(sheet, IDS_TITLE_CHANNEL_ALIAS);
     if (result == IDCANCEL)
         return;
-    if (result == ID_SHEET_APPLY_ALL) {
+    if (result == IDC_APPLY_ALL) {
         if (m_pHost)
             m_pHost->UpdateAllDocuments(CViewHint::Make<VH_CHANNEL_SET>(nullptr));
     } else if (result == IDOK && m_pDoc) {
@@ -539,7 +539,7 @@ void CVeloraView::OnEventSwitchSettings()
         m_pDoc->UpdateTitle();
         m_pDoc->RestartNotify();
     }
-    if (result == ID_SHEET_APPLY_ALL)
+    if (result == IDC_APPLY_ALL)
         SaveAllSettings();
 }
 
@@ -566,7 +566,7 @@ void CVeloraView::OnDisplaySettings()
     const int result = RunSettingsSheet(*sheet, IDS_TITLE_DISPLAY);
     if (result == IDCANCEL)
         return;
-    if (result == ID_SHEET_APPLY_ALL) {
+    if (result == IDC_APPLY_ALL) {
         if (m_pHost) {
             m_pHost->UpdateAllDocuments(CViewHint::Make<VH_MEMBER_STYLE>(m_pSetting));
             m_pHost->UpdateAllDocuments(CViewHint::Make<VH_CHANNEL_STYLE>(m_pSetting));

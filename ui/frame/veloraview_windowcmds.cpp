@@ -46,20 +46,20 @@
 namespace {
 
 constexpr CChannelMenuItem kSeparator{MF_SEPARATOR, 0, 0};
-constexpr CChannelMenuItem kUpdateMembers{0, 32818, 61660};
-constexpr CChannelMenuItem kAutoJoin{0, 32819, 61499};
-constexpr CChannelMenuItem kAlias{0, 32821, 61661};
-constexpr CChannelMenuItem kReserveNumber{0, 32906, 61683};
-constexpr CChannelMenuItem kPart{0, 32806, 61497};
-constexpr CChannelMenuItem kKick{0, 32811, 61664};
-constexpr CChannelMenuItem kInvite{0, 32807, 61663};
-constexpr CChannelMenuItem kMode{0, 32790, 61665};
-constexpr CChannelMenuItem kTopic{0, 32791, 61666};
-constexpr CChannelMenuItem kAction{0, 32817, 61667};
-constexpr CChannelMenuItem kChannelDialog{0, 32866, 61662};
-constexpr CChannelMenuItem kInputSjis{0, 32803, 61668};
-constexpr CChannelMenuItem kOutputSjis{0, 32804, 61669};
-constexpr CChannelMenuItem kLineFeed{0, 32805, 61670};
+constexpr CChannelMenuItem kUpdateMembers{0, ID_UPDATE_NAMES, IDS_MENU_UPDATE_NAMES};
+constexpr CChannelMenuItem kAutoJoin{0, ID_AUTO_JOIN_HERE, IDS_AUTOJOIN_ADD};
+constexpr CChannelMenuItem kAlias{0, ID_SET_CHANNEL_ALIAS, IDS_MENU_SET_ALIAS};
+constexpr CChannelMenuItem kReserveNumber{0, ID_RESERVE_CHANNEL_NUMBER, IDS_MENU_RESERVE_NUMBER};
+constexpr CChannelMenuItem kPart{0, ID_PART_HERE, IDS_PART_CHANNEL_HERE};
+constexpr CChannelMenuItem kKick{0, ID_KICK_HERE, IDS_MENU_KICK};
+constexpr CChannelMenuItem kInvite{0, ID_INVITE_HERE, IDS_MENU_INVITE};
+constexpr CChannelMenuItem kMode{0, ID_MODE_HERE, IDS_MENU_MODE};
+constexpr CChannelMenuItem kTopic{0, ID_TOPIC_HERE, IDS_MENU_TOPIC};
+constexpr CChannelMenuItem kAction{0, ID_ACTION_HERE, IDS_MENU_ACTION};
+constexpr CChannelMenuItem kChannelDialog{0, ID_CHANNEL_DIALOG, IDS_MENU_CHANNEL_DIALOG};
+constexpr CChannelMenuItem kInputSjis{0, ID_DCC_RAW_RECEIVE, IDS_MENU_INPUT_SJIS};
+constexpr CChannelMenuItem kOutputSjis{0, ID_DCC_RAW_SEND, IDS_MENU_OUTPUT_SJIS};
+constexpr CChannelMenuItem kLineFeed{0, ID_DCC_LINE_FEED, IDS_MENU_LINE_FEED};
 
 constexpr CChannelMenuItem kModeChannelMenu[] = {
     kSeparator, kUpdateMembers, kAutoJoin, kAlias, kReserveNumber, kSeparator, kPart, kKick,

@@ -12,6 +12,9 @@ class CScriptEditDlg : public QDialog
 {
     Q_OBJECT
 public:
+    // Each control's objectName.
+    enum ControlId : int { IDC_NAME = 1191, IDC_PATH = 1192, IDC_BODY = 1194, IDC_VARS = 1016 };
+
     explicit CScriptEditDlg(QWidget* parent = nullptr);
 
     void SetTexts(const std::string& path, const std::string& name, const std::string& body,
@@ -38,6 +41,18 @@ class CScriptInstallDlg : public QDialog
 {
     Q_OBJECT
 public:
+    // Each control's objectName.
+    enum ControlId : int {
+        IDC_SET_NAME = 1191,
+        IDC_AUTHOR = 1211,
+        IDC_FILES = 1194,
+        IDC_HOSTS = 1198,
+        IDC_MAIL = 1193,
+        IDC_VERSION = 1195,
+        IDC_DATE = 1196,
+        IDC_DESCRIPTION = 1197,
+    };
+
     explicit CScriptInstallDlg(QWidget* parent = nullptr);
     int DoModal();
 

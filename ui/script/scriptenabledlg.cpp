@@ -15,13 +15,13 @@ CScriptEnableDlg::CScriptEnableDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QString::fromUtf8("有効にするスクリプトをチェックしてください。"));
     setModal(true);
     auto* box = new QVBoxLayout(this);
-    m_pPrompt = MakeControl<QLabel>(this, 1242);
+    m_pPrompt = MakeControl<QLabel>(this, IDC_PROMPT);
     m_pPrompt->setWordWrap(true);
     box->addWidget(m_pPrompt);
-    m_pList = MakeControl<QListWidget>(this, 1243);
+    m_pList = MakeControl<QListWidget>(this, IDC_LIST);
     box->addWidget(m_pList, 1);
     auto* buttons = new QDialogButtonBox(this);
-    auto* all = MakeControl<QPushButton>(this, 1244, "すべてを有効にする(&A)");
+    auto* all = MakeControl<QPushButton>(this, IDC_ENABLE_ALL, "すべてを有効にする(&A)");
     auto* ok = MakeControl<QPushButton>(this, 1, "OK");
     // Neither is the default: Return in the list must not end the choice by accident.
     all->setAutoDefault(false);

@@ -14,6 +14,9 @@ class CScriptEnableDlg : public QDialog
 {
     Q_OBJECT
 public:
+    // Each control's objectName.
+    enum ControlId : int { IDC_PROMPT = 1242, IDC_LIST = 1243, IDC_ENABLE_ALL = 1244 };
+
     explicit CScriptEnableDlg(QWidget* parent = nullptr);
 
     // The names with every flag "0".

@@ -69,7 +69,7 @@ CServiceListDlg::CServiceListDlg(CVeloraDoc* document, QWidget* parent) : QDialo
     auto* listLabel = new QLabel(QString::fromUtf8("サービスリスト(&I)"), this);
     box->addWidget(listLabel);
     auto* row = new QHBoxLayout;
-    m_pList = MakeControl<QListWidget>(this, 1188);
+    m_pList = MakeControl<QListWidget>(this, IDC_LIST);
     listLabel->setBuddy(m_pList);
     row->addWidget(m_pList, 1);
     auto* side = new QVBoxLayout;
@@ -80,10 +80,13 @@ CServiceListDlg::CServiceListDlg(CVeloraDoc* document, QWidget* parent) : QDialo
         void (CServiceListDlg::*handler)();
     };
     const Button buttons[] = {
-        {1106, "新規(&N)", &CServiceListDlg::OnNew},   {1120, "編集(&E)", &CServiceListDlg::OnEdit},
-        {1100, "追加(&A)", &CServiceListDlg::OnAdd},   {1098, "削除(&D)", &CServiceListDlg::OnDelete},
-        {1099, "送信(&S)", &CServiceListDlg::OnSend},  {1177, "↑(&U)", &CServiceListDlg::OnUp},
-        {1178, "↓(&L)", &CServiceListDlg::OnDown},
+        {IDC_NEW, "新規(&N)", &CServiceListDlg::OnNew},
+        {IDC_EDIT, "編集(&E)", &CServiceListDlg::OnEdit},
+        {IDC_ADD, "追加(&A)", &CServiceListDlg::OnAdd},
+        {IDC_DELETE, "削除(&D)", &CServiceListDlg::OnDelete},
+        {IDC_SEND, "送信(&S)", &CServiceListDlg::OnSend},
+        {IDC_UP, "↑(&U)", &CServiceListDlg::OnUp},
+        {IDC_DOWN, "↓(&L)", &CServiceListDlg::OnDown},
     };
     for (const Button& b : buttons) {
         auto* w = MakeControl<QPushButton>(this, b.id, b.text);
@@ -98,7 +101,7 @@ CServiceListDlg::CServiceListDlg(CVeloraDoc* document, QWidget* parent) : QDialo
     row->addLayout(side);
     box->addLayout(row);
     auto* bottom = new QHBoxLayout;
-    auto* common = MakeControl<QPushButton>(this, 1121, "共通スクリプト編集(&C)");
+    auto* common = MakeControl<QPushButton>(this, IDC_EDIT_COMMON, "共通スクリプト編集(&C)");
     connect(common, &QPushButton::clicked, this, [this, common] {
         common->setFocus();
         OnEditCommon();

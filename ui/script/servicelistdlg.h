@@ -15,6 +15,19 @@ class CServiceListDlg : public QDialog
 {
     Q_OBJECT
 public:
+    // Each control's objectName.
+    enum ControlId : int {
+        IDC_LIST = 1188,
+        IDC_NEW = 1106,
+        IDC_EDIT = 1120,
+        IDC_ADD = 1100,
+        IDC_DELETE = 1098,
+        IDC_SEND = 1099,
+        IDC_UP = 1177,
+        IDC_DOWN = 1178,
+        IDC_EDIT_COMMON = 1121,
+    };
+
     // document: where variable changes and the DCC send go; may be null.
     explicit CServiceListDlg(CVeloraDoc* document, QWidget* parent = nullptr);
 

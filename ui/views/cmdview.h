@@ -14,6 +14,7 @@
 
 #include "document/viewhint.h"
 #include "platform/wintypes.h"
+#include "res/commandids.h"
 #include "ui/views/channeltext.h"
 #include "ui/views/cmdedit.h"
 
@@ -24,12 +25,6 @@ class CVeloraDoc;
 class CVeloraView;
 class QFont;
 
-// The input view's commands.
-inline constexpr UINT ID_DCC_RAW_RECEIVE = 32803;
-inline constexpr UINT ID_DCC_RAW_SEND = 32804;
-inline constexpr UINT ID_DCC_LINE_FEED = 32805;
-inline constexpr UINT ID_CHANNEL_MENU = 32853;
-inline constexpr UINT ID_SHOW_KEYWORD_HITS = 32794;
 // The drop of a file: the receiver is asked, then the file ($0) goes by DCC.
 
 // The up-down control left of the selector: its steps go to the document.

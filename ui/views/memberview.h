@@ -9,18 +9,12 @@
 
 #include "document/viewhint.h"
 #include "platform/wintypes.h"
+#include "res/commandids.h"
 #include "ui/views/listctrl.h"
 #include "ui/views/memberlist.h"
 
 class CChannel;
 class CVeloraDoc;
-
-// Menu commands that pick the member sort key (nick, real name, icon path, user ID, host,
-// server) and the channel sort key (name, user count, topic, mode, icon path, number).
-inline constexpr UINT ID_MEMBER_SORT_FIRST = 32885;
-inline constexpr UINT ID_MEMBER_SORT_LAST = 32890;
-inline constexpr UINT ID_CHANNEL_SORT_FIRST = 32891;
-inline constexpr UINT ID_CHANNEL_SORT_LAST = 32896;
 
 // A 16 by 16 icon from a file whose name holds ".ICO" after its first character; a null icon
 // otherwise or when it cannot be loaded.

@@ -124,12 +124,12 @@ TEST(IgnoreListDlg, ApplyToAllOnlyWhenShown)
         dlg.m_bShowApplyAll = show;
         bool visible = !show;
         CDialogWatcher<CIgnoreListDlg> editor([&](CIgnoreListDlg* d) {
-            visible = Button(d, ID_SHEET_APPLY_ALL)->isVisible();
+            visible = Button(d, IDC_APPLY_ALL)->isVisible();
             d->OnApplyAll();
             if (d->isVisible())
                 Button(d, IDOK)->click();
         });
-        EXPECT_EQ(dlg.DoModal(), show ? ID_SHEET_APPLY_ALL : IDOK);
+        EXPECT_EQ(dlg.DoModal(), show ? IDC_APPLY_ALL : IDOK);
         EXPECT_EQ(visible, show == 1);
     }
 }
@@ -146,9 +146,9 @@ TEST(IgnoreListDlg, TheFramesSheetHandsTheMasksBack)
     });
     CDialogWatcher<CIgnoreListDlg> editor([](CIgnoreListDlg* d) {
         Button(d, CIgnoreListDlg::IDC_ADD)->click();
-        Button(d, ID_SHEET_APPLY_ALL)->click();
+        Button(d, IDC_APPLY_ALL)->click();
     });
-    EXPECT_EQ(sheet.DoModal("t"), ID_SHEET_APPLY_ALL);
+    EXPECT_EQ(sheet.DoModal("t"), IDC_APPLY_ALL);
     CSetting other;
     sheet.StoreInto(other);
     EXPECT_EQ(other.IgnoreMasks, (CStringList{"old!*@*", "new!*@*"}));

@@ -633,7 +633,7 @@ TEST(EventDetailPages, ApplyToAllWaitsForAValidInterval)
     });
     EXPECT_TRUE(stayed);
     EXPECT_EQ(boxes.m_texts, std::vector<std::string>{Box(IDS_ENTER_POSITIVE)});
-    EXPECT_EQ(result, IDC_APPLYALL);
+    EXPECT_EQ(result, IDC_APPLY_ALL);
     sheet.SaveTo(&s);
     EXPECT_EQ(s.NotifyList.nFrequency, 90000);
 }

@@ -68,26 +68,26 @@ TEST(PrefTree, DispatchTable)
         int page;
     };
     const Case cases[] = {
-        {IDS_TITLE_GENERAL,       EPrefTreeEditor::General, 0},
-        {61616,                   EPrefTreeEditor::General, 0},
-        {61620,                   EPrefTreeEditor::General, 4},
-        {IDS_FONT,                EPrefTreeEditor::Font, 0},
-        {IDS_TITLE_DISPLAY,       EPrefTreeEditor::Display, 0},
-        {61672,                   EPrefTreeEditor::Display, 3},
-        {IDS_TITLE_KEYWORD,       EPrefTreeEditor::Keyword, 0},
-        {IDS_TITLE_EVENT_SWITCH,  EPrefTreeEditor::EventSwitch, 0},
-        {61642,                   EPrefTreeEditor::EventSwitch, 6},
-        {61624,                   EPrefTreeEditor::Popup, 2},
-        {IDS_SCRIPT_LIST,         EPrefTreeEditor::ScriptList, 0},
-        {IDS_SCRIPT_INSTALL,      EPrefTreeEditor::ScriptInstall, 0},
-        {IDS_TITLE_SCRIPT_DETAIL, EPrefTreeEditor::ScriptDetail, 0},
-        {IDS_TITLE_CHANNEL_ALIAS, EPrefTreeEditor::ChannelAlias, 0},
-        {IDS_CHANNEL_NUMBER,      EPrefTreeEditor::ChannelNumber, 0},
-        {IDS_TITLE_IGNORE_LIST,   EPrefTreeEditor::IgnoreList, 0},
-        {IDS_TITLE_DETAIL,        EPrefTreeEditor::Detail, 0},
-        {61652,                   EPrefTreeEditor::Detail, 2},
-        {0,                       EPrefTreeEditor::None, 0},
-        {IDS_TITLE_IRC,           EPrefTreeEditor::None, 0},
+        {IDS_TITLE_GENERAL,             EPrefTreeEditor::General, 0},
+        {IDS_TREE_USER,                 EPrefTreeEditor::General, 0},
+        {IDS_TREE_DIRECTORIES,          EPrefTreeEditor::General, 4},
+        {IDS_FONT,                      EPrefTreeEditor::Font, 0},
+        {IDS_TITLE_DISPLAY,             EPrefTreeEditor::Display, 0},
+        {IDS_TREE_CHANNEL_WINDOW_STYLE, EPrefTreeEditor::Display, 3},
+        {IDS_TITLE_KEYWORD,             EPrefTreeEditor::Keyword, 0},
+        {IDS_TITLE_EVENT_SWITCH,        EPrefTreeEditor::EventSwitch, 0},
+        {IDS_TREE_QUIT,                 EPrefTreeEditor::EventSwitch, 6},
+        {IDS_TREE_CHANNEL_WINDOW,       EPrefTreeEditor::Popup, 2},
+        {IDS_SCRIPT_LIST,               EPrefTreeEditor::ScriptList, 0},
+        {IDS_SCRIPT_INSTALL,            EPrefTreeEditor::ScriptInstall, 0},
+        {IDS_TITLE_SCRIPT_DETAIL,       EPrefTreeEditor::ScriptDetail, 0},
+        {IDS_TITLE_CHANNEL_ALIAS,       EPrefTreeEditor::ChannelAlias, 0},
+        {IDS_CHANNEL_NUMBER,            EPrefTreeEditor::ChannelNumber, 0},
+        {IDS_TITLE_IGNORE_LIST,         EPrefTreeEditor::IgnoreList, 0},
+        {IDS_TITLE_DETAIL,              EPrefTreeEditor::Detail, 0},
+        {IDS_TREE_NAT,                  EPrefTreeEditor::Detail, 2},
+        {0,                             EPrefTreeEditor::None, 0},
+        {IDS_TITLE_IRC,                 EPrefTreeEditor::None, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -239,7 +239,7 @@ TEST_F(ModifySheet, TheIgnoreListFromTheTreeStaysEvenWhenTheSheetIsCancelled)
     });
     CDialogWatcher<CIgnoreListDlg> editor([&](CIgnoreListDlg* d) {
         title = d->windowTitle();
-        applyAll = Control<QPushButton>(d, ID_SHEET_APPLY_ALL)->isVisible();
+        applyAll = Control<QPushButton>(d, IDC_APPLY_ALL)->isVisible();
         Control<QPushButton>(d, CIgnoreListDlg::IDC_ADD)->click();
         Control<QPushButton>(d, IDOK)->click();
     });

@@ -87,12 +87,12 @@ TEST(VeloraPropSheet, ApplyAllSitsLeftOfOkAtTheGapOfCancelAndEndsWith1177)
     CDialogWatcher<CVeloraPropSheet> watcher([&](CVeloraPropSheet* d) {
         ok = Button(d, IDOK)->geometry();
         cancel = Button(d, IDCANCEL)->geometry();
-        QPushButton* b = Button(d, IDC_APPLYALL);
+        QPushButton* b = Button(d, IDC_APPLY_ALL);
         apply = b->geometry();
         text = b->text();
         QTest::mouseClick(b, Qt::LeftButton);
     });
-    EXPECT_EQ(sheet.DoModal(), IDC_APPLYALL);
+    EXPECT_EQ(sheet.DoModal(), IDC_APPLY_ALL);
     EXPECT_EQ(text, QString::fromUtf8("すべての設定に適用"));
     EXPECT_EQ(apply.width(), 146);
     EXPECT_EQ(apply.right() + 1, ok.right() + 1 - (cancel.left() - ok.left()));
@@ -107,7 +107,7 @@ TEST(VeloraPropSheet, WithoutTheSwitchThereIsNoButtonAndTheCommandDoesNothing)
     sheet.m_bShowApplyAll = 0;
     bool found = true;
     CDialogWatcher<CVeloraPropSheet> watcher([&](CVeloraPropSheet* d) {
-        found = Button(d, IDC_APPLYALL) != nullptr;
+        found = Button(d, IDC_APPLY_ALL) != nullptr;
         d->OnApplyAll();
         if (d->isVisible())
             QTest::mouseClick(Button(d, IDCANCEL), Qt::LeftButton);
@@ -119,7 +119,7 @@ TEST(VeloraPropSheet, WithoutTheSwitchThereIsNoButtonAndTheCommandDoesNothing)
 // A refused page keeps the sheet open for OK, apply-to-all and a change of tab; corrected, each ends.
 TEST(VeloraPropSheet, APageThatRefusesKeepsTheSheetOpenUntilCorrected)
 {
-    const int ends[] = {IDOK, IDC_APPLYALL};
+    const int ends[] = {IDOK, IDC_APPLY_ALL};
     for (int end : ends) {
         CTestSheet sheet;
         CSetting s;
@@ -176,7 +176,7 @@ TEST(VeloraPropSheet, ApplyAllFromAFrameReachesEverySettingAndTheDefaultAndIsSav
             QLineEdit* edit = FindControl<QLineEdit>(d->GetPage(0), CNamePage::IDC_NAME);
             edit->selectAll();
             QTest::keyClicks(edit, "Everyone");
-            QTest::mouseClick(Button(d, IDC_APPLYALL), Qt::LeftButton);
+            QTest::mouseClick(Button(d, IDC_APPLY_ALL), Qt::LeftButton);
         });
         app.m_frameList.front()->OnGeneralSettings();
         EXPECT_EQ(watcher.Count(), 1);

@@ -12,6 +12,7 @@
 #include "ui/dcc/dccreceivedlg.h"
 #include "ui/dcc/dccsenddlg.h"
 #include "platform/sjis.h"
+#include "res/stringids.h"
 #include "res/stringtable.h"
 #include "tests/testutil.h"
 
@@ -116,7 +117,7 @@ TEST_F(DccDialog, FailedTransferShowsTheError)
     dlg.Init("/tmp/f.bin", "bob", nullptr);
     dlg.SetState(DCCSEND_WAITING);
     dlg.SetState(DCCSEND_SENDING);
-    dlg.ShowError(LoadString(61521));
+    dlg.ShowError(LoadString(IDS_LINK_LOST));
     EXPECT_EQ(Q(dlg.GetCaption()), QStringLiteral("ERROR: 回線が切断されました"));
     dlg.StopFlashing();
     EXPECT_FALSE(dlg.IsFlashing());
@@ -173,7 +174,7 @@ TEST_F(DccDialog, OverwriteQuestionOffersResumeOnlyWhenSwitchedOn)
     EXPECT_EQ(Q(dlg.GetMessage()), QStringLiteral("/in/f は既に存在します。"));
     dlg.Init("x", true);
     EXPECT_FALSE(dlg.ResumeButton()->isHidden());
-    EXPECT_EQ(Q(LoadString(61608)), QStringLiteral("%s は既に存在します。\r\n上書きしますか?"));
+    EXPECT_EQ(Q(LoadString(IDS_ASK_OVERWRITE_FILE)), QStringLiteral("%s は既に存在します。\r\n上書きしますか?"));
 }
 
 TEST_F(DccDialog, ChatAcceptShowsWhoAndFromWhere)

@@ -19,6 +19,7 @@
 #include "document/veloradoc.h"
 #include "irc/ircsession.h"
 #include "platform/sjis.h"
+#include "prefs/pages/prefgeneralpages.h"
 #include "prefs/sheet/prefpropsheets.h"
 #include "settings/setting.h"
 #include "tests/app/apptestutil.h"
@@ -216,7 +217,7 @@ TEST_F(FrameTelephonyTest, OfferStartsTheProgramOfTheGeneralSheet)
     CPhoneProgram program(QStringLiteral("GetIP"), QStringLiteral("--item=="));
     CDialogWatcher<CPrefGeneralPropSheet> sheets([&](CPrefGeneralPropSheet* sheet) {
         sheet->GetTabControl()->setCurrentIndex(2);
-        auto* path = FindControl<QLineEdit>(sheet, 1131);
+        auto* path = FindControl<QLineEdit>(sheet, CPrefTelephony::IDC_IPHONEPATH);
         ASSERT_NE(path, nullptr);
         path->selectAll();
         QTest::keyClicks(path, SjisToQString(program.Path()));

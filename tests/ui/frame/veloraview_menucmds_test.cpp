@@ -403,10 +403,10 @@ TEST_F(MenuCmdTest, SheetsStoreIntoTheSettingOrIntoAll)
     const Case cases[] = {
         {ID_GENERAL_SETTINGS, IDCANCEL, "old", "old", "old", "old"},
         {ID_GENERAL_SETTINGS, IDOK, "edited", "old", "old", "old"},
-        {ID_GENERAL_SETTINGS, ID_SHEET_APPLY_ALL, "edited", "edited", "edited", "edited"},
-        {ID_DISPLAY_SETTINGS, ID_SHEET_APPLY_ALL, "edited", "edited", "edited", "edited"},
+        {ID_GENERAL_SETTINGS, IDC_APPLY_ALL, "edited", "edited", "edited", "edited"},
+        {ID_DISPLAY_SETTINGS, IDC_APPLY_ALL, "edited", "edited", "edited", "edited"},
         // The ignore masks go to the listed settings only, and only the own one is changed.
-        {ID_IGNORE_LIST, ID_SHEET_APPLY_ALL, "edited", "edited", "old", "old"},
+        {ID_IGNORE_LIST, IDC_APPLY_ALL, "edited", "edited", "old", "old"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " " << c.result);
@@ -622,7 +622,7 @@ TEST_F(MenuCmdTest, DisplayApplyToAllRefreshesEveryConnection)
     EXPECT_TRUE(theirs.hints.empty());
 
     mine.hints.clear();
-    sheets->result = ID_SHEET_APPLY_ALL;
+    sheets->result = IDC_APPLY_ALL;
     frame->OnCommand(ID_DISPLAY_SETTINGS);
     const std::vector<int> all{VH_MEMBER_STYLE, VH_CHANNEL_STYLE, VH_WINDOW_LAYOUT,
                                VH_COLORS,       VH_MEMBER_COLUMNS, VH_CHANNEL_COLUMNS};
@@ -701,12 +701,12 @@ TEST_F(MenuCmdTest, ScriptsAddedInTheListAreThereAtTheNextStart)
     });
     CDialogWatcher<CServiceListDlg> list([](CServiceListDlg* d) {
         const auto click = [d](int id) { d->findChild<QPushButton*>(QString::number(id))->click(); };
-        auto* rows = d->findChild<QListWidget*>(QStringLiteral("1188"));
-        click(1100);
-        click(1100); // b goes first
+        auto* rows = d->findChild<QListWidget*>(QString::number(CServiceListDlg::IDC_LIST));
+        click(CServiceListDlg::IDC_ADD);
+        click(CServiceListDlg::IDC_ADD); // b goes first
         rows->item(0)->setCheckState(Qt::Unchecked);
         rows->setCurrentRow(0);
-        click(1178); // b after a
+        click(CServiceListDlg::IDC_DOWN); // b after a
         click(IDOK);
     });
     frame->OnCommand(ID_SCRIPT_SETTINGS);

@@ -352,11 +352,19 @@ TEST_F(FrameCommandTest, ChannelMenuFollowsTheKindOfTheCurrentWindow)
         V ids;
     };
     const Case cases[] = {
-        {"#modes", {32802, 0, 32818, 32819, 32821, 32906, 0, 32806, 32811, 0, 32807, 32790, 32791, 32817, 0, 32866}},
-        {"+plain", {32802, 0, 32818, 32819, 32821, 32906, 0, 32806, 0, 32807, 32817}},
-        {"=bob", {32802, 0, 32806, 0, 32803, 32804, 32805}},
-        {"alice", {32802, 0, 32906, 0, 32806, 0, 32817}},
-        {"*Console*", {32802}},
+        {"#modes",
+         {ID_TOGGLE_CHANNEL_LOG, 0, ID_UPDATE_NAMES, ID_AUTO_JOIN_HERE, ID_SET_CHANNEL_ALIAS,
+          ID_RESERVE_CHANNEL_NUMBER, 0, ID_PART_HERE, ID_KICK_HERE, 0, ID_INVITE_HERE, ID_MODE_HERE,
+          ID_TOPIC_HERE, ID_ACTION_HERE, 0, ID_CHANNEL_DIALOG}},
+        {"+plain",
+         {ID_TOGGLE_CHANNEL_LOG, 0, ID_UPDATE_NAMES, ID_AUTO_JOIN_HERE, ID_SET_CHANNEL_ALIAS,
+          ID_RESERVE_CHANNEL_NUMBER, 0, ID_PART_HERE, 0, ID_INVITE_HERE, ID_ACTION_HERE}},
+        {"=bob",
+         {ID_TOGGLE_CHANNEL_LOG, 0, ID_PART_HERE, 0, ID_DCC_RAW_RECEIVE, ID_DCC_RAW_SEND,
+          ID_DCC_LINE_FEED}},
+        {"alice",
+         {ID_TOGGLE_CHANNEL_LOG, 0, ID_RESERVE_CHANNEL_NUMBER, 0, ID_PART_HERE, 0, ID_ACTION_HERE}},
+        {"*Console*", {ID_TOGGLE_CHANNEL_LOG}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -596,7 +604,7 @@ TEST_F(FrameCommandTest, TheDocumentsOwnCommandsReachItFromTheFrame)
     emit channel->aboutToShow();
     QAction* autoJoin = nullptr;
     for (QAction* act : channel->actions())
-        if (act->data().toUInt() == 32819)
+        if (act->data().toUInt() == ID_AUTO_JOIN_HERE)
             autoJoin = act;
     ASSERT_NE(autoJoin, nullptr);
     EXPECT_EQ(QStringToSjis(autoJoin->text()), LoadString(IDS_AUTOJOIN_ADD));

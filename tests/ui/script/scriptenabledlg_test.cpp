@@ -26,7 +26,7 @@ QPushButton* Button(QWidget* d, int id)
 
 void Check(QWidget* d, int row)
 {
-    d->findChild<QListWidget*>(QStringLiteral("1243"))->item(row)->setCheckState(Qt::Checked);
+    d->findChild<QListWidget*>(QString::number(CScriptEnableDlg::IDC_LIST))->item(row)->setCheckState(Qt::Checked);
 }
 
 TEST(ScriptEnableDlg, OnlyOkEnablesWhatIsChecked)
@@ -50,7 +50,7 @@ TEST(ScriptEnableDlg, OnlyOkEnablesWhatIsChecked)
          {"0", "1"}},
         {"all, then Escape",
          [](CScriptEnableDlg* d) {
-             Button(d, 1244)->click();
+             Button(d, CScriptEnableDlg::IDC_ENABLE_ALL)->click();
              EXPECT_TRUE(d->isVisible());
              QTest::keyClick(d, Qt::Key_Escape);
          },
@@ -58,8 +58,8 @@ TEST(ScriptEnableDlg, OnlyOkEnablesWhatIsChecked)
          {"0", "0"}},
         {"all, then OK",
          [](CScriptEnableDlg* d) {
-             Button(d, 1244)->click();
-             auto* list = d->findChild<QListWidget*>(QStringLiteral("1243"));
+             Button(d, CScriptEnableDlg::IDC_ENABLE_ALL)->click();
+             auto* list = d->findChild<QListWidget*>(QString::number(CScriptEnableDlg::IDC_LIST));
              EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
              EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
              Button(d, 1)->click();
@@ -73,7 +73,7 @@ TEST(ScriptEnableDlg, OnlyOkEnablesWhatIsChecked)
         dlg.SetScripts("pick", {"One", "Two"});
         QStringList shown;
         CDialogWatcher<CScriptEnableDlg> watcher([&](CScriptEnableDlg* d) {
-            auto* list = d->findChild<QListWidget*>(QStringLiteral("1243"));
+            auto* list = d->findChild<QListWidget*>(QString::number(CScriptEnableDlg::IDC_LIST));
             for (int i = 0; i < list->count(); ++i)
                 shown << list->item(i)->text() + (list->item(i)->checkState() == Qt::Checked ? "+" : "-");
             c.act(d);
@@ -110,12 +110,12 @@ TEST(ScriptEnableDlg, EscapeAfterAnInstallationEnablesNone)
     installer.SetHost(&ui);
     QString hosts;
     CDialogWatcher<CScriptInstallDlg> install([&](CScriptInstallDlg* d) {
-        hosts = d->findChild<QPlainTextEdit*>(QStringLiteral("1198"))->toPlainText();
+        hosts = d->findChild<QPlainTextEdit*>(QString::number(CScriptInstallDlg::IDC_HOSTS))->toPlainText();
         Button(d, 1)->click();
     });
     QStringList offered;
     CDialogWatcher<CScriptEnableDlg> enable([&](CScriptEnableDlg* d) {
-        auto* list = d->findChild<QListWidget*>(QStringLiteral("1243"));
+        auto* list = d->findChild<QListWidget*>(QString::number(CScriptEnableDlg::IDC_LIST));
         for (int i = 0; i < list->count(); ++i)
             offered << list->item(i)->text();
         Check(d, 0);

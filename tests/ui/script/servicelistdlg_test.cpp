@@ -49,7 +49,7 @@ protected:
     QStringList Rows(CServiceListDlg* d)
     {
         QStringList rows;
-        auto* list = d->findChild<QListWidget*>(QStringLiteral("1188"));
+        auto* list = d->findChild<QListWidget*>(QString::number(CServiceListDlg::IDC_LIST));
         for (int i = 0; i < list->count(); ++i)
             rows << list->item(i)->text() + (list->item(i)->checkState() == Qt::Checked ? "+" : "-");
         return rows;
@@ -73,14 +73,14 @@ TEST_F(ServiceListTest, StartsFromReadableFilesAndMovesRows)
     QStringList start, afterUp, afterDownAtEnd;
     ASSERT_EQ(Run(dlg, [&](CServiceListDlg* d) {
                   start = Rows(d);
-                  Click(d, 1177); // the first row cannot go up
-                  auto* list = d->findChild<QListWidget*>(QStringLiteral("1188"));
+                  Click(d, CServiceListDlg::IDC_UP); // the first row cannot go up
+                  auto* list = d->findChild<QListWidget*>(QString::number(CServiceListDlg::IDC_LIST));
                   list->setCurrentRow(1);
-                  Click(d, 1177);
+                  Click(d, CServiceListDlg::IDC_UP);
                   afterUp = Rows(d);
-                  Click(d, 1177);
+                  Click(d, CServiceListDlg::IDC_UP);
                   list->setCurrentRow(1);
-                  Click(d, 1178); // the last row cannot go down
+                  Click(d, CServiceListDlg::IDC_DOWN); // the last row cannot go down
                   list->item(0)->setCheckState(Qt::Unchecked);
                   afterDownAtEnd = Rows(d);
                   Click(d, 1);
@@ -111,9 +111,9 @@ TEST_F(ServiceListTest, AddingATakenServiceNameRenamesTheFile)
     QStringList rows;
     Run(dlg, [&](CServiceListDlg* d) {
         chosen = a;
-        Click(d, 1100);
+        Click(d, CServiceListDlg::IDC_ADD);
         chosen = c;
-        Click(d, 1100);
+        Click(d, CServiceListDlg::IDC_ADD);
         rows = Rows(d);
         Click(d, 1);
     });
@@ -129,8 +129,8 @@ TEST_F(ServiceListTest, EditingIntoAnotherRowsFileIsRefusedAndCancelKeepsTheWrit
 {
     int passes = 0;
     CDialogWatcher<CScriptEditDlg> editor([&](CScriptEditDlg* e) {
-        auto* path = e->findChild<QLineEdit*>(QStringLiteral("1192"));
-        auto* body = e->findChild<QPlainTextEdit*>(QStringLiteral("1194"));
+        auto* path = e->findChild<QLineEdit*>(QString::number(CScriptEditDlg::IDC_PATH));
+        auto* body = e->findChild<QPlainTextEdit*>(QString::number(CScriptEditDlg::IDC_BODY));
         if (passes++ == 0)
             path->setText(QString::fromStdString(b)); // another row's file
         else {
@@ -143,8 +143,8 @@ TEST_F(ServiceListTest, EditingIntoAnotherRowsFileIsRefusedAndCancelKeepsTheWrit
     dlg.m_files = {a, b};
     dlg.m_states = {"on", "on"};
     EXPECT_EQ(Run(dlg, [&](CServiceListDlg* d) {
-                  d->findChild<QListWidget*>(QStringLiteral("1188"))->setCurrentRow(0);
-                  Click(d, 1120);
+                  d->findChild<QListWidget*>(QString::number(CServiceListDlg::IDC_LIST))->setCurrentRow(0);
+                  Click(d, CServiceListDlg::IDC_EDIT);
                   Click(d, 2);
               }),
               IDCANCEL);
@@ -158,15 +158,15 @@ TEST_F(ServiceListTest, ANewFileEscapesItsVariableLines)
 {
     std::string startName, startBody;
     CDialogWatcher<CScriptEditDlg> editor([&](CScriptEditDlg* e) {
-        startName = QStringToSjis(e->findChild<QLineEdit*>(QStringLiteral("1191"))->text());
-        startBody = QStringToSjis(e->findChild<QPlainTextEdit*>(QStringLiteral("1194"))->toPlainText());
-        e->findChild<QLineEdit*>(QStringLiteral("1191"))->setText(QStringLiteral("N"));
-        e->findChild<QPlainTextEdit*>(QStringLiteral("1016"))->setPlainText(QStringLiteral("%v {x}"));
+        startName = QStringToSjis(e->findChild<QLineEdit*>(QString::number(CScriptEditDlg::IDC_NAME))->text());
+        startBody = QStringToSjis(e->findChild<QPlainTextEdit*>(QString::number(CScriptEditDlg::IDC_BODY))->toPlainText());
+        e->findChild<QLineEdit*>(QString::number(CScriptEditDlg::IDC_NAME))->setText(QStringLiteral("N"));
+        e->findChild<QPlainTextEdit*>(QString::number(CScriptEditDlg::IDC_VARS))->setPlainText(QStringLiteral("%v {x}"));
         Click(e, 1);
     });
     CServiceListDlg dlg(nullptr);
     Run(dlg, [&](CServiceListDlg* d) {
-        Click(d, 1106);
+        Click(d, CServiceListDlg::IDC_NEW);
         Click(d, 1);
     });
     EXPECT_EQ(startName, LoadString(IDS_NEW_SERVICE));
