@@ -1,5 +1,6 @@
 #include "net/asynctcpsocket.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -23,6 +24,11 @@ namespace {
 
 // Bytes taken per read event.
 constexpr int kChunkSize = 4096;
+// Chunks a bulk socket takes per read event, in one system call: each is still one chunk of
+// at most 4096 bytes, as that many reads in a row would give.
+constexpr int kBulkChunks = 16;
+// Queued buffers handed to one gathering send.
+constexpr int kSendGather = 64;
 
 // A port text: its decimal value, else the TCP service of that name. allowZero lets "0" mean
 // any port. Returns false when there is no port.
@@ -62,7 +68,8 @@ bool FirstAddress(const char* pBuffer, in_addr* pAddr)
 
 CAsyncTcpSocket::CAsyncTcpSocket(CMessageTarget* pOwner, UINT nNotifyMsg, const CSocksSettings* pSocks)
     : m_bBindGranted(0), m_bNegotiating(0), m_bSocksFailed(0), m_bFailurePosted(0), m_nSocksVersion(4), m_bSocksOn(0),
-      m_nSendPos(0), m_hTargetLookup(nullptr), m_hProxyLookup(nullptr), m_bListener(0), m_hSocket(INVALID_SOCKET),
+      m_nSendPos(0), m_hTargetLookup(nullptr), m_hProxyLookup(nullptr), m_bListener(0), m_bBulk(FALSE),
+      m_bReceiving(TRUE), m_bSentNotices(TRUE), m_hSocket(INVALID_SOCKET),
       m_nNotifyMsg(nNotifyMsg), m_hOwner(pOwner ? pOwner->GetSafeHwnd() : nullptr), m_pWnd(nullptr)
 {
     std::memset(m_hostBuffer, 0, sizeof m_hostBuffer);
@@ -99,6 +106,8 @@ void CAsyncTcpSocket::Reset()
 {
     m_hSocket = INVALID_SOCKET;
     m_bListener = 0;
+    m_bBulk = FALSE;
+    m_bReceiving = TRUE;
     m_bNegotiating = 0;
     m_bSocksFailed = 0;
     m_bFailurePosted = 0;
@@ -159,6 +168,7 @@ int CAsyncTcpSocket::Create(const char* pszService, bool bBulkReceive)
         Reset();
         return 2;
     }
+    m_bBulk = bBulkReceive ? TRUE : FALSE;
     if (pszService) {
         m_bListener = 1;
         m_boundAddr.sin_family = AF_INET;
@@ -299,13 +309,47 @@ int CAsyncTcpSocket::Send(std::unique_ptr<char[]> pData, int nLength)
         return 3;
     if (nLength == 0)
         return 0;
+    int nSent = 0;
+    bool bPost = true;
+    if (m_sendQueue.empty() && m_hSocket != INVALID_SOCKET) {
+        // Nothing waits ahead of it: it goes now, without a notice to itself. What the kernel
+        // does not take waits for the write notice; any other failure is told as before.
+        const int n = WSASend(m_hSocket, pData.get(), nLength);
+        if (n == nLength) {
+            if (!m_bNegotiating && m_bSentNotices)
+                Notify(SOCKN_SENT);
+            return 0;
+        }
+        if (n > 0)
+            nSent = n;
+        else if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
+            bPost = false;
+    }
     try {
         m_sendQueue.push_back({std::move(pData), nLength});
     } catch (const std::bad_alloc&) {
-        return 1;
+        // Bytes already gone cannot be taken back: the rest is lost as a failed send.
+        if (nSent > 0)
+            Notify(SOCKN_SEND_ERROR);
+        return nSent > 0 ? 0 : 1;
     }
-    PostSelf(FD_WRITE);
+    if (m_sendQueue.size() == 1)
+        m_nSendPos = nSent;
+    if (bPost)
+        PostSelf(FD_WRITE);
     return 0;
+}
+
+void CAsyncTcpSocket::SetReceiving(BOOL bReceiving)
+{
+    bReceiving = bReceiving ? TRUE : FALSE;
+    if (bReceiving == m_bReceiving || m_hSocket == INVALID_SOCKET || m_bListener || !m_pWnd)
+        return;
+    // A new selection reports again what holds: resumed, the socket hears of waiting data and
+    // of its close.
+    const long lEvent = bReceiving ? (FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE) : (FD_WRITE | FD_CONNECT);
+    if (WSAAsyncSelect(m_hSocket, m_pWnd->GetSafeHwnd(), WM_SOCKET_NOTIFY, lEvent) == 0)
+        m_bReceiving = bReceiving;
 }
 
 std::vector<char> CAsyncTcpSocket::GetReceived()
@@ -326,6 +370,7 @@ int CAsyncTcpSocket::Accept(CAsyncTcpSocket* pOther)
     if (m_bSocksOn && (m_bNegotiating || !m_bBindGranted))
         return 3; // the proxy has not reported the incoming connection yet
     pOther->Reset();
+    pOther->m_bBulk = m_bBulk;
     if (pOther->CreateWindow() != 0)
         return 1;
     if (m_bSocksOn) {
@@ -405,7 +450,11 @@ void CAsyncTcpSocket::OnSocketNotify(WPARAM wParam, LPARAM lParam)
 {
     if (m_hSocket == INVALID_SOCKET || static_cast<SOCKET>(wParam) != m_hSocket)
         return;
-    switch (WSAGETSELECTEVENT(lParam)) {
+    const WORD event = WSAGETSELECTEVENT(lParam);
+    // Queued before reading stopped: the selection that resumes it reports them again.
+    if (!m_bReceiving && (event == FD_READ || event == FD_CLOSE))
+        return;
+    switch (event) {
     case FD_READ: OnReceive(); break;
     case FD_WRITE: OnSend(); break;
     case FD_ACCEPT: Notify(SOCKN_ACCEPTABLE); break;
@@ -437,15 +486,21 @@ void CAsyncTcpSocket::OnSocketNotify(WPARAM wParam, LPARAM lParam)
 
 BOOL CAsyncTcpSocket::OnReceive()
 {
-    CBuffer chunk;
+    // The proxy's replies are read one chunk at a time: what follows them is cut from that one.
+    const int nChunks = (m_bBulk && !m_bNegotiating && !m_bSocksFailed) ? kBulkChunks : 1;
+    CBuffer chunks[kBulkChunks];
+    WSABUF bufs[kBulkChunks];
     try {
-        chunk.resize(kChunkSize);
+        for (int i = 0; i < nChunks; ++i) {
+            chunks[i].resize(kChunkSize);
+            bufs[i] = {static_cast<unsigned long>(kChunkSize), chunks[i].data()};
+        }
     } catch (const std::bad_alloc&) {
         Notify(SOCKN_RECEIVE_ERROR);
         PostSelf(FD_READ);
         return FALSE;
     }
-    const int n = WSARecv(m_hSocket, chunk.data(), kChunkSize);
+    const int n = WSARecv(m_hSocket, bufs, nChunks);
     if (n == SOCKET_ERROR) {
         if (WSAGetLastError() != WSAEWOULDBLOCK)
             Notify(SOCKN_RECEIVE_ERROR);
@@ -453,17 +508,27 @@ BOOL CAsyncTcpSocket::OnReceive()
     }
     if (n == 0)
         return FALSE;
-    chunk.resize(static_cast<size_t>(n));
-    if (m_bNegotiating)
-        OnSocksReply(chunk);
-    if (m_bSocksFailed || chunk.empty())
-        return TRUE;
-    chunk.shrink_to_fit(); // a waiting chunk holds only its bytes
-    try {
-        m_recvQueue.push_back(std::move(chunk));
-    } catch (const std::bad_alloc&) {
-        Notify(SOCKN_RECEIVE_ERROR);
-        return TRUE;
+    if (nChunks == 1) {
+        CBuffer& chunk = chunks[0];
+        chunk.resize(static_cast<size_t>(n));
+        if (m_bNegotiating)
+            OnSocksReply(chunk);
+        if (m_bSocksFailed || chunk.empty())
+            return TRUE;
+    }
+    int left = n;
+    for (int i = 0; i < nChunks && left > 0; ++i) {
+        CBuffer& chunk = chunks[i];
+        const int len = std::min<int>(left, static_cast<int>(chunk.size()));
+        left -= len;
+        chunk.resize(static_cast<size_t>(len));
+        chunk.shrink_to_fit(); // a waiting chunk holds only its bytes
+        try {
+            m_recvQueue.push_back(std::move(chunk));
+        } catch (const std::bad_alloc&) {
+            Notify(SOCKN_RECEIVE_ERROR);
+            return TRUE;
+        }
     }
     // Through a proxy the listener's connection becomes the accepted one: its data waits for Accept.
     if (!(m_bListener && m_bSocksOn))
@@ -475,22 +540,29 @@ void CAsyncTcpSocket::OnSend()
 {
     if (m_sendQueue.empty())
         return;
-    const CSendBuffer& head = m_sendQueue.front();
-    const int remain = head.nLength - m_nSendPos;
-    const int n = WSASend(m_hSocket, head.pData.get() + m_nSendPos, remain);
+    // Everything queued (up to a bound) in one system call.
+    WSABUF bufs[kSendGather];
+    int nCount = 0;
+    for (auto it = m_sendQueue.begin(); it != m_sendQueue.end() && nCount < kSendGather; ++it, ++nCount) {
+        const int skip = nCount == 0 ? m_nSendPos : 0;
+        bufs[nCount] = {static_cast<unsigned long>(it->nLength - skip), it->pData.get() + skip};
+    }
+    const int n = WSASend(m_hSocket, bufs, nCount);
     if (n == SOCKET_ERROR) {
         if (WSAGetLastError() == WSAEWOULDBLOCK)
             return; // the next write notice goes on
         Notify(SOCKN_SEND_ERROR);
         m_sendQueue.pop_front();
         m_nSendPos = 0;
-    } else if (n < remain) {
-        m_nSendPos += n;
     } else {
-        const bool bLast = m_sendQueue.size() == 1;
-        m_sendQueue.pop_front();
-        m_nSendPos = 0;
-        if (bLast && !m_bNegotiating)
+        int left = n;
+        while (!m_sendQueue.empty() && left >= m_sendQueue.front().nLength - m_nSendPos) {
+            left -= m_sendQueue.front().nLength - m_nSendPos;
+            m_sendQueue.pop_front();
+            m_nSendPos = 0;
+        }
+        m_nSendPos += left;
+        if (m_sendQueue.empty() && !m_bNegotiating && m_bSentNotices)
             Notify(SOCKN_SENT);
     }
     if (!m_sendQueue.empty())

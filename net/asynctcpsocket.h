@@ -51,7 +51,8 @@ public:
 
     // Results: 0 success or pending, 1 no window (Send: no memory), 2 a socket call failed,
     // 3 wrong state or missing argument.
-    // A service makes a listener ("0": any port); bBulkReceive as WSASocket's.
+    // A service makes a listener ("0": any port); bBulkReceive as WSASocket's, and such a socket
+    // takes up to 16 chunks per read notice (its owner takes all that SOCKN_RECEIVED counts).
     int Create(const char* pszService = nullptr, bool bBulkReceive = false);
     int Listen(int nPort);
     int Connect(const std::string& strHost, const std::string& strService);
@@ -64,6 +65,12 @@ public:
     std::vector<char> GetReceived();
     int Close();
     int GetSockName(SOCKADDR_IN* pAddr);
+    // FALSE: nothing more is read (nor its close seen) until TRUE again; sends go on. Only for
+    // a connection. A reader that falls behind lets TCP's window hold the sender back.
+    void SetReceiving(BOOL bReceiving);
+    BOOL IsReceiving() const { return m_bReceiving; }
+    // FALSE: no SOCKN_SENT, for an owner that does not pace its sends on it.
+    void SetSentNotices(BOOL bNotify) { m_bSentNotices = bNotify ? TRUE : FALSE; }
 
     BOOL IsOpen() const { return m_hSocket != INVALID_SOCKET; }
     BOOL IsSocksOn() const { return m_bSocksOn; }
@@ -94,6 +101,8 @@ protected:
     void OnSocketNotify(WPARAM wParam, LPARAM lParam);
     BOOL OnReceive();
     void OnSend();
+    BOOL SendNow(std::unique_ptr<char[]>& pData, int nLength);
+    int ReceiveChunks();
     void OnHostFound(WPARAM wParam, LPARAM lParam);
     void OnProxyFound(WPARAM wParam, LPARAM lParam);
     void OnSocksReply(CBuffer& chunk);
@@ -122,6 +131,9 @@ protected:
     SOCKADDR_IN m_proxyAddr;
     SOCKADDR_IN m_boundAddr;
     int m_bListener;
+    BOOL m_bBulk;        // takes several chunks per read notice
+    BOOL m_bReceiving;
+    BOOL m_bSentNotices;
     SOCKET m_hSocket;
     UINT m_nNotifyMsg;
     HWND m_hOwner;

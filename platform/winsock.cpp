@@ -4,6 +4,7 @@
 #include <QThreadPool>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -498,14 +499,47 @@ int WSAGetPeerName(SOCKET s, SOCKADDR_IN* pAddr)
 
 int WSASend(SOCKET s, const char* pData, int nLength)
 {
+    WSABUF b{static_cast<unsigned long>(nLength < 0 ? 0 : nLength), const_cast<char*>(pData)};
+    if (nLength < 0 || (!pData && nLength > 0))
+        return Find(s) ? Fail(WSAEFAULT) : Fail(WSAENOTSOCK);
+    return WSASend(s, &b, 1);
+}
+
+namespace {
+
+// Winsock's buffers as the kernel's; false when one is bad or the total is past an int.
+bool ToIovec(const WSABUF* pBuffers, int nCount, std::vector<iovec>& iov, std::size_t& total)
+{
+    if (nCount < 0 || (!pBuffers && nCount > 0) || nCount > IOV_MAX)
+        return false;
+    iov.resize(static_cast<std::size_t>(nCount));
+    total = 0;
+    for (int i = 0; i < nCount; ++i) {
+        if (!pBuffers[i].buf && pBuffers[i].len > 0)
+            return false;
+        iov[i] = {pBuffers[i].buf, pBuffers[i].len};
+        total += pBuffers[i].len;
+    }
+    return total <= static_cast<std::size_t>(INT_MAX);
+}
+
+} // namespace
+
+int WSASend(SOCKET s, const WSABUF* pBuffers, int nCount)
+{
     SocketState* st = Find(s);
     if (!st)
         return Fail(WSAENOTSOCK);
-    if (nLength < 0 || (!pData && nLength > 0))
+    thread_local std::vector<iovec> iov;
+    std::size_t total = 0;
+    if (!ToIovec(pBuffers, nCount, iov, total))
         return Fail(WSAEFAULT);
     if (!st->connected)
         return Fail(WSAENOTCONN);
-    const ssize_t n = ::send(s, pData, static_cast<size_t>(nLength), MSG_NOSIGNAL | MSG_DONTWAIT);
+    msghdr mh{};
+    mh.msg_iov = iov.data();
+    mh.msg_iovlen = iov.size();
+    const ssize_t n = ::sendmsg(s, &mh, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) {
         const int e = errno;
         if (e == EAGAIN || e == EWOULDBLOCK) {
@@ -519,19 +553,29 @@ int WSASend(SOCKET s, const char* pData, int nLength)
 
 int WSARecv(SOCKET s, char* pBuffer, int nLength)
 {
+    if (nLength < 0 || (!pBuffer && nLength > 0))
+        return Find(s) ? Fail(WSAEFAULT) : Fail(WSAENOTSOCK);
+    WSABUF b{static_cast<unsigned long>(nLength), pBuffer};
+    return WSARecv(s, &b, 1);
+}
+
+int WSARecv(SOCKET s, WSABUF* pBuffers, int nCount)
+{
     SocketState* st = Find(s);
     if (!st)
         return Fail(WSAENOTSOCK);
-    if (nLength < 0 || (!pBuffer && nLength > 0))
+    thread_local std::vector<iovec> iov;
+    std::size_t total = 0;
+    if (!ToIovec(pBuffers, nCount, iov, total))
         return Fail(WSAEFAULT);
     if (!st->connected)
         return Fail(WSAENOTCONN);
+    const ssize_t nLength = static_cast<ssize_t>(total);
     // The kernel tells with the data how much is still waiting (TCP_INQ).
-    iovec iov{pBuffer, static_cast<size_t>(nLength)};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
     msghdr mh{};
-    mh.msg_iov = &iov;
-    mh.msg_iovlen = 1;
+    mh.msg_iov = iov.data();
+    mh.msg_iovlen = iov.size();
     mh.msg_control = control;
     mh.msg_controllen = sizeof control;
     const ssize_t n = ::recvmsg(s, &mh, MSG_DONTWAIT);

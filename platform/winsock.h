@@ -87,6 +87,15 @@ int WSAGetPeerName(SOCKET s, SOCKADDR_IN* pAddr);
 // Bytes moved, or SOCKET_ERROR; recv gives 0 at the end of the stream.
 int WSASend(SOCKET s, const char* pData, int nLength);
 int WSARecv(SOCKET s, char* pBuffer, int nLength);
+// One buffer of a gathering send or a scattering receive, as Winsock's.
+struct WSABUF
+{
+    unsigned long len;
+    char* buf;
+};
+// The same with several buffers in one system call, filled or taken in order.
+int WSASend(SOCKET s, const WSABUF* pBuffers, int nCount);
+int WSARecv(SOCKET s, WSABUF* pBuffers, int nCount);
 
 // Events in lEvent reach hWnd as msg (wParam the socket, lParam event | error << 16). Read and
 // accept are re-armed by the next recv/accept (a recv that leaves data queues the next FD_READ

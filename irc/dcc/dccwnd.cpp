@@ -6,7 +6,6 @@
 #include "settings/setting.h"
 #include "settings/strutil.h"
 #include "net/asynctcpsocket.h"
-#include "irc/dcc/dccsocket.h"
 #include "irc/dcc/dcctext.h"
 #include "irc/dcc/dccwriter.h"
 #include "irc/ircevent.h"
@@ -154,7 +153,7 @@ void CDccWnd::ReadOptions()
     }
 }
 
-CDccSocket* CDccWnd::NewSocket()
+CAsyncTcpSocket* CDccWnd::NewSocket()
 {
     CDccOptions o;
     CSocksSettings socks;
@@ -164,7 +163,10 @@ CDccSocket* CDccWnd::NewSocket()
         socks.SocksServer = o.strSocksServer;
         socks.SocksPortNum = o.strSocksPort;
     }
-    return new CDccSocket(this, WM_SOCKET_NOTIFY, &socks);
+    auto* pSocket = new CAsyncTcpSocket(this, WM_SOCKET_NOTIFY, &socks);
+    // Only a send paces its blocks on the sent notice.
+    pSocket->SetSentNotices(m_nRole == DCCROLE_SEND);
+    return pSocket;
 }
 
 void CDccWnd::DeleteSocket()
@@ -381,7 +383,7 @@ BOOL CDccWnd::AcceptPeer()
 {
     if (!m_pSocket)
         return FALSE;
-    CDccSocket* pNew = NewSocket();
+    CAsyncTcpSocket* pNew = NewSocket();
     if (m_pSocket->Accept(pNew) != 0) {
         delete pNew; // the listener stays
         return FALSE;

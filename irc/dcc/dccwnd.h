@@ -14,7 +14,7 @@
 #include "platform/wintypes.h"
 
 class CDccFileWriter;
-class CDccSocket;
+class CAsyncTcpSocket;
 
 inline constexpr UINT WM_DCC_CHATDLG_CMD = WM_APP + 7;
 inline constexpr UINT WM_DCC_RECVDLG_CMD = WM_APP + 8;
@@ -104,7 +104,7 @@ protected:
 private:
     void Init();
     void ReadOptions();
-    CDccSocket* NewSocket();
+    CAsyncTcpSocket* NewSocket();
     void DeleteSocket();
     void DeleteSelf();
     void PostDccEvent(int code, const std::string& nick, const std::string& userHost, const std::string& sizeText);
@@ -163,7 +163,7 @@ private:
     void PostChatLine(std::string line);
 
     std::string m_strChatNick;
-    CDccSocket* m_pSocket = nullptr;
+    CAsyncTcpSocket* m_pSocket = nullptr;
     int m_nChatState = DCCCHAT_NEW;
     HWND m_hEventWnd = nullptr;
     std::string m_strSenderAddress;

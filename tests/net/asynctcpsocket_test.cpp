@@ -50,6 +50,8 @@ public:
     std::vector<size_t> chunkSizes;
     size_t dataAtClose = std::string::npos;
     bool markAfterFirstChunk = false; // post WM_TEST_MARK when the first chunk was taken
+    bool takeAll = false;              // take every announced chunk, not only the oldest
+    std::vector<LPARAM> announced;     // lParam of each SOCKN_RECEIVED
 
     int Count(int code) const { return static_cast<int>(std::count(codes.begin(), codes.end(), code)); }
     bool Has(int code) const { return Count(code) > 0; }
@@ -67,11 +69,16 @@ protected:
             return 0;
         codes.push_back(static_cast<int>(wParam));
         if (wParam == SOCKN_RECEIVED && sock) {
-            const std::vector<char> chunk = sock->GetReceived();
-            data.append(chunk.data(), chunk.size());
-            chunkSizes.push_back(chunk.size());
-            if (markAfterFirstChunk && chunkSizes.size() == 1)
-                PostMessage(WM_TEST_MARK);
+            announced.push_back(lParam);
+            for (LPARAM i = 0; i < (takeAll ? lParam : 1); ++i) {
+                const std::vector<char> chunk = sock->GetReceived();
+                if (chunk.empty())
+                    break; // taken at an earlier notice
+                data.append(chunk.data(), chunk.size());
+                chunkSizes.push_back(chunk.size());
+                if (markAfterFirstChunk && chunkSizes.size() == 1)
+                    PostMessage(WM_TEST_MARK);
+            }
         }
         if (wParam == SOCKN_CLOSED)
             dataAtClose = data.size();
@@ -199,6 +206,108 @@ TEST(AsyncTcpSocket, TakesAtMost4096BytesPerReadEvent)
     const auto mark = std::find(e.owner.codes.begin(), e.owner.codes.end(), kMark);
     ASSERT_NE(mark, e.owner.codes.end());
     EXPECT_NE(std::find(mark, e.owner.codes.end(), SOCKN_RECEIVED), e.owner.codes.end());
+}
+
+// A connected socket of ours and the test's peer.
+struct Connected
+{
+    CTestPeer peer;
+    Endpoint e;
+    void Open(bool bulk = false)
+    {
+        ASSERT_EQ(e.sock.Create(nullptr, bulk), 0);
+        ASSERT_EQ(e.sock.ConnectHost("127.0.0.1", peer.Port()), 0);
+        ASSERT_TRUE(e.owner.WaitFor(SOCKN_CONNECTED));
+        ASSERT_TRUE(PumpUntil([&] { return peer.conn != nullptr; }));
+    }
+};
+
+TEST(AsyncTcpSocket, ABulkSocketTakesSeveralChunksPerReadEvent)
+{
+    Connected c;
+    ASSERT_NO_FATAL_FAILURE(c.Open(true));
+    c.e.owner.takeAll = true;
+    // Everything is in the kernel before reading resumes: the first read finds it all.
+    c.e.sock.SetReceiving(FALSE);
+    const std::string big = Pattern(256 * 1024 + 5, 4);
+    c.peer.Write(QByteArray::fromStdString(big));
+    ASSERT_TRUE(PumpUntil([&] { return c.peer.conn->bytesToWrite() == 0; }));
+    PumpFor(50);
+    EXPECT_TRUE(c.e.owner.data.empty());
+    c.e.sock.SetReceiving(TRUE);
+    ASSERT_TRUE(PumpUntil([&] { return c.e.owner.data.size() >= big.size(); }));
+    EXPECT_TRUE(c.e.owner.data == big);
+    // Each chunk as one read of 4096 bytes would give it.
+    for (size_t i = 0; i + 1 < c.e.owner.chunkSizes.size(); ++i)
+        ASSERT_EQ(c.e.owner.chunkSizes[i], 4096u) << i;
+    EXPECT_EQ(c.e.owner.chunkSizes.back(), 5u);
+    ASSERT_FALSE(c.e.owner.announced.empty());
+    EXPECT_EQ(c.e.owner.announced.front(), 16);
+}
+
+TEST(AsyncTcpSocket, StoppedReadingHoldsDataAndCloseUntilResumed)
+{
+    Connected c;
+    ASSERT_NO_FATAL_FAILURE(c.Open());
+    EXPECT_TRUE(c.e.sock.IsReceiving());
+    c.e.sock.SetReceiving(FALSE);
+    EXPECT_FALSE(c.e.sock.IsReceiving());
+    // Sends go on meanwhile.
+    ASSERT_EQ(c.e.sock.Send(3, "abc"), 0);
+    ASSERT_TRUE(PumpUntil([&] { return c.peer.in == "abc"; }));
+    const std::string msg = Pattern(10000, 5);
+    c.peer.Write(QByteArray::fromStdString(msg));
+    c.peer.conn->disconnectFromHost();
+    ASSERT_TRUE(PumpUntil([&] { return c.peer.conn->state() == QAbstractSocket::UnconnectedState; }));
+    PumpFor(100);
+    EXPECT_TRUE(c.e.owner.data.empty());
+    EXPECT_FALSE(c.e.owner.Has(SOCKN_CLOSED));
+    c.e.sock.SetReceiving(TRUE);
+    ASSERT_TRUE(c.e.owner.WaitFor(SOCKN_CLOSED));
+    EXPECT_TRUE(c.e.owner.data == msg);
+    EXPECT_EQ(c.e.owner.dataAtClose, msg.size());
+    EXPECT_EQ(c.e.owner.Count(SOCKN_CLOSED), 1);
+    // Closed, the socket reads again when reopened.
+    EXPECT_EQ(c.e.sock.Close(), 0);
+    EXPECT_TRUE(c.e.sock.IsReceiving());
+}
+
+TEST(AsyncTcpSocket, ManySendsArriveInOrderAndTheLastIsTold)
+{
+    Connected c;
+    ASSERT_NO_FATAL_FAILURE(c.Open());
+    // More than the kernel takes at once, in pieces of many sizes: most wait in the queue and
+    // go out gathered, cut anywhere by the kernel.
+    std::string all;
+    for (int i = 0; all.size() < static_cast<size_t>(8 * kMiB); ++i) {
+        const std::string piece = Pattern(1 + (i * 7919) % 70000, static_cast<uint32_t>(i));
+        ASSERT_EQ(c.e.sock.Send(static_cast<int>(piece.size()), piece.data()), 0);
+        all += piece;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return c.peer.in.size() >= static_cast<qsizetype>(all.size()); }, 20000));
+    EXPECT_TRUE(c.peer.in.toStdString() == all);
+    ASSERT_TRUE(c.e.owner.WaitFor(SOCKN_SENT));
+    ASSERT_TRUE(PumpPosted());
+    // A send that goes straight out is told too.
+    const int sent = c.e.owner.Count(SOCKN_SENT);
+    ASSERT_EQ(c.e.sock.Send(2, "ok"), 0);
+    ASSERT_TRUE(PumpUntil([&] { return c.e.owner.Count(SOCKN_SENT) == sent + 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return c.peer.in.endsWith("ok"); }));
+    EXPECT_FALSE(c.e.owner.Has(SOCKN_SEND_ERROR));
+}
+
+TEST(AsyncTcpSocket, SentNoticesCanBeTurnedOff)
+{
+    Connected c;
+    ASSERT_NO_FATAL_FAILURE(c.Open());
+    c.e.sock.SetSentNotices(FALSE);
+    const std::string big = Pattern(4 * kMiB, 6);
+    ASSERT_EQ(c.e.sock.Send(3, "abc"), 0);
+    ASSERT_EQ(c.e.sock.Send(static_cast<int>(big.size()), big.data()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return c.peer.in.size() >= static_cast<qsizetype>(big.size() + 3); }, 20000));
+    ASSERT_TRUE(PumpPosted());
+    EXPECT_TRUE(c.peer.in.toStdString() == "abc" + big);
+    EXPECT_FALSE(c.e.owner.Has(SOCKN_SENT));
 }
 
 TEST(AsyncTcpSocket, FailedConnectsGiveCode8)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/peers/peers.h"
@@ -307,4 +308,44 @@ TEST(Winsock, ServicePortsAndErrorNumbers)
     EXPECT_EQ(WSAErrorFromErrno(ECONNRESET), 10054);
     EXPECT_EQ(WSAErrorFromErrno(ETIMEDOUT), 10060);
     EXPECT_EQ(WSAErrorFromErrno(EADDRINUSE), 10048);
+}
+
+TEST(Winsock, GatheringSendAndScatteringReceiveKeepTheOrder)
+{
+    Pair p;
+    ASSERT_NO_FATAL_FAILURE(p.Open());
+    char a[] = "one,", b[] = "", c[] = "two,three";
+    const WSABUF out[] = {{4, a}, {0, b}, {9, c}};
+    ASSERT_EQ(WSASend(p.client, out, 3), 13);
+    char x[5] = {}, y[20] = {};
+    WSABUF in[] = {{5, x}, {20, y}};
+    int got = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        // The kernel may hand the bytes over in more than one read.
+        WSABUF rest[2];
+        int n = 0;
+        if (got < 5) {
+            rest[n++] = {static_cast<unsigned long>(5 - got), x + got};
+            rest[n++] = {20, y};
+        } else {
+            rest[n++] = {static_cast<unsigned long>(20 - (got - 5)), y + (got - 5)};
+        }
+        const int r = WSARecv(p.server, got == 0 ? in : rest, got == 0 ? 2 : n);
+        if (r > 0)
+            got += r;
+        return got >= 13;
+    }));
+    EXPECT_EQ(got, 13);
+    EXPECT_EQ(std::string(x, 5), "one,t");
+    EXPECT_EQ(std::string(y, 8), "wo,three");
+    // Bad buffers fail as the single-buffer calls do.
+    const WSABUF bad[] = {{3, nullptr}};
+    EXPECT_EQ(WSASend(p.client, bad, 1), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEFAULT);
+    EXPECT_EQ(WSARecv(p.server, const_cast<WSABUF*>(bad), 1), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEFAULT);
+    EXPECT_EQ(WSASend(p.client, out, -1), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEFAULT);
+    EXPECT_EQ(WSASend(INVALID_SOCKET, out, 3), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
 }

@@ -8,7 +8,17 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <sys/types.h>
+#include <unistd.h>
+#include <vector>
 
 #include "settings/setting.h"
 #include "ui/dcc/dccchatdlg.h"
@@ -32,6 +42,90 @@ bool CopyPrefix(const QString& from, const QString& to, qint64 n)
         return false;
     return out.write(in.read(n)) == n;
 }
+
+// The processes whose arguments hold text (the peer's own folder names it, and its children
+// that move files carry the same arguments).
+std::vector<pid_t> ProcessesWithArgument(const std::string& text)
+{
+    std::vector<pid_t> found;
+    DIR* d = ::opendir("/proc");
+    if (!d)
+        return found;
+    while (dirent* e = ::readdir(d)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+        if (pid <= 0 || pid == ::getpid())
+            continue;
+        std::ifstream in("/proc/" + std::string(e->d_name) + "/cmdline", std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        if (ss.str().find(text) != std::string::npos)
+            found.push_back(pid);
+    }
+    ::closedir(d);
+    return found;
+}
+
+// The bytes waiting unread in the receive queue of an established IPv4 connection to port,
+// as the kernel's table shows them; -1 while there is none.
+long long UnreadOnConnectionTo(int port)
+{
+    std::ifstream in("/proc/net/tcp");
+    std::string line;
+    std::getline(in, line); // the heading
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        std::string slot, local, remote, state, queues;
+        f >> slot >> local >> remote >> state >> queues;
+        const auto colon = remote.find(':');
+        if (colon == std::string::npos || state != "01")
+            continue;
+        if (std::stoi(remote.substr(colon + 1), nullptr, 16) != port)
+            continue;
+        const auto q = queues.find(':');
+        return q == std::string::npos ? 0 : std::stoll(queues.substr(q + 1), nullptr, 16);
+    }
+    return -1;
+}
+
+// Whether the process is stopped by a signal (or gone).
+bool IsStopped(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto end = stat.rfind(')');
+    return end == std::string::npos || (end + 2 < stat.size() && (stat[end + 2] == 'T' || stat[end + 2] == 't'));
+}
+
+// Holds a program's processes until the guard goes (or Continue).
+struct CStopped
+{
+    std::vector<pid_t> pids;
+    // Until every process of the program is seen stopped: a child forked meanwhile is held too.
+    bool Stop(const std::string& argument)
+    {
+        for (int i = 0; i < 60000; ++i) {
+            bool all = true;
+            for (pid_t pid : ProcessesWithArgument(argument)) {
+                if (std::find(pids.begin(), pids.end(), pid) == pids.end()) {
+                    pids.push_back(pid);
+                    ::kill(pid, SIGSTOP);
+                }
+                all = all && IsStopped(pid);
+            }
+            if (all && !pids.empty())
+                return true;
+            ::usleep(1000);
+        }
+        return false;
+    }
+    void Continue()
+    {
+        for (pid_t pid : pids)
+            ::kill(pid, SIGCONT);
+        pids.clear();
+    }
+    ~CStopped() { Continue(); }
+};
 
 class DccPeer : public ::testing::Test
 {
@@ -116,13 +210,28 @@ TEST_F(DccPeer, FilesGoBothWaysWhole)
 TEST_F(DccPeer, BrokenSendToThePeerResumes)
 {
     const QString out = srcDir.filePath(QStringLiteral("big.bin"));
-    // Big enough that the peer cannot have it all before the break (what is in flight then is a
-    // few MiB at most); the waits are long because a loaded machine sends it slowly.
+    // Bigger than what the kernel's buffers of one loopback connection hold.
     const qint64 size = 48 * 1024 * 1024;
     ASSERT_TRUE(WriteRandomFile(out, size, 13));
+    const std::string weeArg = wee.FilePath(QStringLiteral("home")).toStdString();
+    // The peer is held while the offer goes out, and connects while this side does not run:
+    // once it is held again no byte of the file has been sent, so what it can have before the
+    // break is only what the kernel buffers between the two, whatever the load.
+    CStopped held;
+    ASSERT_TRUE(held.Stop(weeArg));
     CDccWnd* send = SendToWee(out);
-    ASSERT_TRUE(PumpUntil([&] { return send->GetAcked() > 0; }, 60000)) << wee.Output().toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return send->GetSendDialog()->GetState() == DCCSEND_WAITING; }, 60000));
+    ASSERT_TRUE(PumpPosted()); // the offer is out
+    const int port = send->GetPort();
+    held.Continue();
+    for (int i = 0; UnreadOnConnectionTo(port) < 0; ++i) {
+        ASSERT_LT(i, 60000) << wee.Output().toStdString();
+        ::usleep(1000);
+    }
+    ASSERT_TRUE(held.Stop(weeArg));
+    ASSERT_TRUE(PumpUntil([&] { return UnreadOnConnectionTo(port) > 0; }, 60000)); // bytes in flight
     send->Abort(); // broken half way
+    held.Continue();
     const QString part = WeeFile(QStringLiteral("big.bin")) + QStringLiteral(".part");
     // The peer reads what was in flight and reports the break before the second offer, which
     // it would otherwise not take as the same file.

@@ -660,12 +660,16 @@ TEST_F(DccReceiveFromRaw, FailedWriteStopsTheTransfer)
     std::mt19937 rng(12);
     for (char& c : content)
         c = static_cast<char>(rng() | 1);
-    peer->write(content);
     QByteArray acks;
+    // Taken as they come: the reset that ends the transfer may close the peer with acknowledgements
+    // still in its buffer, and a closed socket gives nothing.
+    const auto taking = QObject::connect(peer, &QTcpSocket::readyRead, [&] { acks += peer->readAll(); });
+    peer->write(content);
     const bool closed = PumpUntil([&] {
         acks += peer->readAll();
         return peer->state() == QAbstractSocket::UnconnectedState || !offer->IsConnected();
     }, 20000);
+    QObject::disconnect(taking);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     ASSERT_TRUE(closed);
