@@ -110,12 +110,20 @@ public:
     bool IsOnline() const;
     // Cuts the link without a word to the server.
     void Disconnect();
+    // The own nick and channels of the last quit are not taken over by the next connect.
+    void ForgetRejoin()
+    {
+        m_strQuitNick.clear();
+        m_rejoinChannels.clear();
+    }
     // The line-end and encoding switches of a DCC chat window, for the chat of that name.
     void SetDccChatOptions(const std::string& name, BOOL bLfOnly, BOOL bRawReceive, BOOL bRawSend);
     // The call offers of the session; nothing without one.
     void OfferIPhone(const std::string& nick, int nPhase);
     void OfferNetMeeting(const std::string& nick, int nPhase);
     CChannel* GetCurrentChannel() const { return m_pCurrentChannel; }
+    // The windows; opened, closed and renumbered only through the document.
+    const CChannelList& GetChannels() const { return m_channels; }
     std::string GetCurrentChannelName() const;
 
     // The title of the frame: the current window with its modes and topic, or the state.
@@ -185,6 +193,9 @@ public:
     bool SetChannelColumnText(const std::string& name, const std::string& text) override;
     // Another nick when the server refused the wanted one; false when there is none.
     bool MakeAlternativeNick(std::string& nick) const;
+    // The channel of the last INVITE, proposed once by the join command.
+    const std::string& GetInvitedChannel() const { return m_strInvitedChannel; }
+    void ForgetInvitedChannel() { m_strInvitedChannel.clear(); }
 
     // The user table.
     void GetUserNick(const std::string& nick, std::string& text) const { m_users.GetDisplayNick(nick, text); }
@@ -362,6 +373,10 @@ public:
     // The setting's lists copied and every script loaded anew.
     void ReloadScripts();
     void SaveScriptVariables();
+    // Service, full path and "on"/"off" of the listed scripts, index for index.
+    const CStringList& GetScriptServices() const { return m_scriptServices; }
+    const CStringList& GetScriptFiles() const { return m_scriptFiles; }
+    const CStringList& GetScriptStates() const { return m_scriptStates; }
     // The own nick as the server knows it, else the one asked for.
     std::string GetOwnNick() const override;
     // A script event without nick, text or groups (ICONIC, NICONIC); false when the document
@@ -403,6 +418,10 @@ public:
     void SendSettingHint(int hint) override;
     bool UpdateMenuVisibility() override;
     bool SetUseDccResume(int on) override;
+    CUrlList m_urls;
+    // The URLs of the frame's URL menu, entry i behind command 32778 + i.
+    CStringList m_urlMenu;
+
     CScriptHostLookUp m_hostLookUp;
 
     std::string m_strNick;
@@ -434,12 +453,9 @@ public:
     std::unique_ptr<CHttpRequestWnd> m_pHttpRequestWnd;
     CScriptDdeClient* m_pDdeClient = nullptr;
     CIrcUserTable m_users;
-    CUrlList m_urls;
     CHitList m_hits; // the document deletes the records
     int m_bIsonPending = 0;
     int m_nState = DOCSTATE_DISCONNECTED;
-    // The URLs of the frame's URL menu, entry i behind command 32778 + i.
-    CStringList m_urlMenu;
     std::string m_strInvitedChannel;
     // The parameter classes of the server's CHANMODES (005): list, always, set-only; empty
     // until the server names them.
