@@ -116,6 +116,13 @@ public:
         m_strQuitNick.clear();
         m_rejoinChannels.clear();
     }
+    const std::string& GetQuitNick() const { return m_strQuitNick; }
+    const CStringList& GetRejoinChannels() const { return m_rejoinChannels; }
+    void SetRejoinForTest(const std::string& nick, const CStringList& channels)
+    {
+        m_strQuitNick = nick;
+        m_rejoinChannels = channels;
+    }
     // The line-end and encoding switches of a DCC chat window, for the chat of that name.
     void SetDccChatOptions(const std::string& name, BOOL bLfOnly, BOOL bRawReceive, BOOL bRawSend);
     // The call offers of the session; nothing without one.
@@ -124,6 +131,16 @@ public:
     CChannel* GetCurrentChannel() const { return m_pCurrentChannel; }
     // The windows; opened, closed and renumbered only through the document.
     const CChannelList& GetChannels() const { return m_channels; }
+    // Builds window states no event sequence reaches; the document's hints are not sent.
+    CChannelList& GetChannelsForTest() { return m_channels; }
+    void SetCurrentChannelForTest(CChannel* pChannel) { m_pCurrentChannel = pChannel; }
+    // The own nick as the server knows it; empty before the registration.
+    const std::string& GetNick() const { return m_strNick; }
+    void SetNick(const std::string& nick) { m_strNick = nick; }
+    // The parameter classes of CHANMODES that take a list.
+    const std::string& GetChanModesList() const { return m_strChanModesList; }
+    // An ISON of the notify list went out and its reply is not in yet.
+    bool IsIsonPending() const { return m_bIsonPending != 0; }
     std::string GetCurrentChannelName() const;
 
     // The title of the frame: the current window with its modes and topic, or the state.
@@ -225,6 +242,8 @@ public:
     int GetHitCount() const { return m_hits.GetCount(); }
     CHitRecord* GetHit(int i) const { return m_hits.GetAt(i); }
     void RemoveHit(int i);
+    // Takes ownership.
+    void AddHit(CHitRecord* pHit) { m_hits.Add(pHit); }
     int GetUrlCount() const { return m_urls.GetCount(); }
     CUrlEntry* GetUrlEntry(int i) const { return m_urls.GetAt(i); }
     std::string GetUrlText(int i) const { return m_urls.GetUrlAt(i); }
@@ -257,6 +276,7 @@ public:
     // What the interpreter uses of the document.
     CScriptFunctionTable& GetFunctionTable() override { return m_functions; }
     CScriptVarTable& GetVarTable() override { return m_vars; }
+    CScriptEventTable& GetEventTable() { return m_events; }
     CScriptArrayTable& GetArrayTable() override { return m_arrays; }
     CScriptObjectMaps& GetObjectMaps() override { return m_objectMaps; }
     std::map<std::string, std::string>& GetReturnValues() override { return m_returnValues; }
@@ -301,6 +321,8 @@ public:
     CScriptHost* OpenNewConnection() override;
     BOOL ForceDisconnect() override;
     std::time_t GetLocalTime() override;
+    // Null: the system clock.
+    void SetClock(std::function<std::time_t()> clock) { m_clock = std::move(clock); }
     // A warning beep and an "ERROR: " console line.
     void ShowError(const std::string& text);
     // The name as the server sent it, else the name as the session encodes it; empty for a
@@ -377,6 +399,12 @@ public:
     const CStringList& GetScriptServices() const { return m_scriptServices; }
     const CStringList& GetScriptFiles() const { return m_scriptFiles; }
     const CStringList& GetScriptStates() const { return m_scriptStates; }
+    // Lists that need not match in length, as a broken setting gives them.
+    void SetScriptListsForTest(const CStringList& files, const CStringList& states)
+    {
+        m_scriptFiles = files;
+        m_scriptStates = states;
+    }
     // The own nick as the server knows it, else the one asked for.
     std::string GetOwnNick() const override;
     // A script event without nick, text or groups (ICONIC, NICONIC); false when the document
@@ -422,6 +450,7 @@ public:
     // The URLs of the frame's URL menu, entry i behind command 32778 + i.
     CStringList m_urlMenu;
 
+private:
     CScriptHostLookUp m_hostLookUp;
 
     std::string m_strNick;
@@ -465,7 +494,6 @@ public:
     // The local time of the script commands; tests set one.
     std::function<std::time_t()> m_clock;
 
-private:
     CIrcSession* m_pSession = nullptr;
     // The fetches' questions go to the frame.
     void AskYesNo(const std::string& text, std::function<void(bool)> answer) override;
