@@ -571,8 +571,7 @@ void CVeloraApp::ConnectWithSetting(CSetting* pSetting)
         }
     } else {
         CVeloraDoc* doc = frame->GetActiveDocument();
-        doc->m_strQuitNick.clear();
-        doc->m_rejoinChannels.clear();
+        doc->ForgetRejoin();
         frame->SetSetting(pSetting);
         m_nCmdShow = SW_HIDE;
     }

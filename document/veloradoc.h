@@ -105,12 +105,37 @@ public:
     bool IsOnline() const;
     // Cuts the link without a word to the server.
     void Disconnect();
+    // The own nick and channels of the last quit are not taken over by the next connect.
+    void ForgetRejoin()
+    {
+        m_strQuitNick.clear();
+        m_rejoinChannels.clear();
+    }
+    const std::string& GetQuitNick() const { return m_strQuitNick; }
+    const CStringList& GetRejoinChannels() const { return m_rejoinChannels; }
+    void SetRejoinForTest(const std::string& nick, const CStringList& channels)
+    {
+        m_strQuitNick = nick;
+        m_rejoinChannels = channels;
+    }
     // The line-end and encoding switches of a DCC chat window, for the chat of that name.
     void SetDccChatOptions(const std::string& name, BOOL bLfOnly, BOOL bRawReceive, BOOL bRawSend);
     // The call offers of the session; nothing without one.
     void OfferIPhone(const std::string& nick, int nPhase);
     void OfferNetMeeting(const std::string& nick, int nPhase);
     CChannel* GetCurrentChannel() const { return m_pCurrentChannel; }
+    // The windows; opened, closed and renumbered only through the document.
+    const CChannelList& GetChannels() const { return m_channels; }
+    // Builds window states no event sequence reaches; the document's hints are not sent.
+    CChannelList& GetChannelsForTest() { return m_channels; }
+    void SetCurrentChannelForTest(CChannel* pChannel) { m_pCurrentChannel = pChannel; }
+    // The own nick as the server knows it; empty before the registration.
+    const std::string& GetNick() const { return m_strNick; }
+    void SetNick(const std::string& nick) { m_strNick = nick; }
+    // The parameter classes of CHANMODES that take a list.
+    const std::string& GetChanModesList() const { return m_strChanModesList; }
+    // An ISON of the notify list went out and its reply is not in yet.
+    bool IsIsonPending() const { return m_bIsonPending != 0; }
     std::string GetCurrentChannelName() const;
 
     // The title of the frame: the current window with its modes and topic, or the state.
@@ -180,6 +205,9 @@ public:
     bool SetChannelColumnText(const std::string& name, const std::string& text) override;
     // Another nick when the server refused the wanted one; false when there is none.
     bool MakeAlternativeNick(std::string& nick) const;
+    // The channel of the last INVITE, proposed once by the join command.
+    const std::string& GetInvitedChannel() const { return m_strInvitedChannel; }
+    void ForgetInvitedChannel() { m_strInvitedChannel.clear(); }
 
     // The user table.
     void GetUserNick(const std::string& nick, std::string& text) const { m_users.GetDisplayNick(nick, text); }
@@ -209,6 +237,8 @@ public:
     int GetHitCount() const { return m_hits.GetCount(); }
     CHitRecord* GetHit(int i) const { return m_hits.GetAt(i); }
     void RemoveHit(int i);
+    // Takes ownership.
+    void AddHit(CHitRecord* pHit) { m_hits.Add(pHit); }
     int GetUrlCount() const { return m_urls.GetCount(); }
     CUrlEntry* GetUrlEntry(int i) const { return m_urls.GetAt(i); }
     std::string GetUrlText(int i) const { return m_urls.GetUrlAt(i); }
@@ -241,6 +271,7 @@ public:
     // What the interpreter uses of the document.
     CScriptFunctionTable& GetFunctionTable() override { return m_functions; }
     CScriptVarTable& GetVarTable() override { return m_vars; }
+    CScriptEventTable& GetEventTable() { return m_events; }
     CScriptArrayTable& GetArrayTable() override { return m_arrays; }
     CScriptObjectMaps& GetObjectMaps() override { return m_objectMaps; }
     std::map<std::string, std::string>& GetReturnValues() override { return m_returnValues; }
@@ -285,6 +316,8 @@ public:
     CScriptHost* OpenNewConnection() override;
     BOOL ForceDisconnect() override;
     std::time_t GetLocalTime() override;
+    // Null: the system clock.
+    void SetClock(std::function<std::time_t()> clock) { m_clock = std::move(clock); }
     // A warning beep and an "ERROR: " console line.
     void ShowError(const std::string& text);
     // The name as the server sent it, else the name as the session encodes it; empty for a
@@ -357,6 +390,16 @@ public:
     // The setting's lists copied and every script loaded anew.
     void ReloadScripts();
     void SaveScriptVariables();
+    // Service, full path and "on"/"off" of the listed scripts, index for index.
+    const CStringList& GetScriptServices() const { return m_scriptServices; }
+    const CStringList& GetScriptFiles() const { return m_scriptFiles; }
+    const CStringList& GetScriptStates() const { return m_scriptStates; }
+    // Lists that need not match in length, as a broken setting gives them.
+    void SetScriptListsForTest(const CStringList& files, const CStringList& states)
+    {
+        m_scriptFiles = files;
+        m_scriptStates = states;
+    }
     // The own nick as the server knows it, else the one asked for.
     std::string GetOwnNick() const override;
     // A script event without nick, text or groups (ICONIC, NICONIC); false when the document
@@ -398,6 +441,11 @@ public:
     void SendSettingHint(int hint) override;
     bool UpdateMenuVisibility() override;
     bool SetUseDccResume(int on) override;
+    CUrlList m_urls;
+    // The URLs of the frame's URL menu, entry i behind command ID_URL_MENU_FIRST + i.
+    CStringList m_urlMenu;
+
+private:
     CScriptHostLookUp m_hostLookUp;
 
     std::string m_strNick;
@@ -429,12 +477,9 @@ public:
     std::unique_ptr<CHttpRequestWnd> m_pHttpRequestWnd;
     CScriptDdeClient* m_pDdeClient = nullptr;
     CIrcUserTable m_users;
-    CUrlList m_urls;
     CHitList m_hits; // the document deletes the records
     int m_bIsonPending = 0;
     int m_nState = DOCSTATE_DISCONNECTED;
-    // The URLs of the frame's URL menu, entry i behind command ID_URL_MENU_FIRST + i.
-    CStringList m_urlMenu;
     std::string m_strInvitedChannel;
     // The parameter classes of the server's CHANMODES (005): list, always, set-only; empty
     // until the server names them.
@@ -444,7 +489,6 @@ public:
     // The local time of the script commands; tests set one.
     std::function<std::time_t()> m_clock;
 
-private:
     CIrcSession* m_pSession = nullptr;
     // The fetches' questions go to the frame.
     void AskYesNo(const std::string& text, std::function<void(bool)> answer) override;

@@ -265,8 +265,7 @@ BOOL CVProxy::Connect(long index)
     CVeloraDoc* doc = frame ? frame->GetActiveDocument() : nullptr;
     if (!frame || !doc || !doc->HasSession())
         return FALSE;
-    doc->m_strQuitNick.clear();
-    doc->m_rejoinChannels.clear();
+    doc->ForgetRejoin();
     frame->SetSetting(setting);
     // The connect may tell the user what is missing in a box, while the setting list goes on.
     CLoopScope scope;
@@ -505,7 +504,7 @@ BOOL CVProxy::GetChanList(long index, std::string& list, long& count)
     CVeloraDoc* doc = nullptr;
     if (!IsConnected(index) || !FindFrameAndDoc(index, frame, doc) || !doc)
         return FALSE;
-    const CChannelList& windows = doc->m_channels;
+    const CChannelList& windows = doc->GetChannels();
     if (windows.GetCount() == 0)
         return FALSE;
     std::string name = doc->GetCurrentChannel() ? doc->GetCurrentChannel()->GetName() : std::string();
@@ -533,7 +532,7 @@ BOOL CVProxy::GetChanUserList(long index, const std::string& channel, std::strin
     CVeloraDoc* doc = nullptr;
     if (!IsConnected(index) || !FindFrameAndDoc(index, frame, doc) || !doc)
         return FALSE;
-    const CChannelList& windows = doc->m_channels;
+    const CChannelList& windows = doc->GetChannels();
     std::string name = doc->GetCurrentChannel() ? doc->GetCurrentChannel()->GetName() : std::string();
     const auto take = [&](const std::string& n) {
         CChannel* w = windows.Find(n);

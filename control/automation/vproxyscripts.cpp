@@ -34,7 +34,7 @@ std::string Numbered(const std::string& base, int n)
 bool ListsFile(const CVeloraDoc* pDoc, const std::string& file)
 {
     const std::string full = ResolveScriptPath(file);
-    for (const std::string& listed : pDoc->m_scriptFiles)
+    for (const std::string& listed : pDoc->GetScriptFiles())
         if (listed == file || listed == full)
             return true;
     return false;
@@ -42,7 +42,7 @@ bool ListsFile(const CVeloraDoc* pDoc, const std::string& file)
 
 bool ListsServiceExactly(const CVeloraDoc* pDoc, const std::string& name)
 {
-    for (const std::string& listed : pDoc->m_scriptServices)
+    for (const std::string& listed : pDoc->GetScriptServices())
         if (listed == name)
             return true;
     return false;
@@ -291,7 +291,7 @@ BOOL CVProxyScripts::ChkServiceName(long index, const std::string& service)
     if (!m_route.IsConnected(index) || service.empty())
         return FALSE;
     CVeloraDoc* pDoc = m_route.FindDocument(index);
-    return pDoc && FindStringNoCase(service, pDoc->m_scriptServices) >= 0 ? TRUE : FALSE;
+    return pDoc && FindStringNoCase(service, pDoc->GetScriptServices()) >= 0 ? TRUE : FALSE;
 }
 
 BOOL CVProxyScripts::GetServiceName(long index, const std::string& file, std::string& service)
@@ -315,14 +315,14 @@ BOOL CVProxyScripts::GetScriptFile(long index, const std::string& service, std::
     CVeloraDoc* pDoc = m_route.FindDocument(index);
     if (!pDoc)
         return FALSE;
-    const int i = FindStringNoCase(service, pDoc->m_scriptServices);
+    const int i = FindStringNoCase(service, pDoc->GetScriptServices());
     if (i < 0)
         return FALSE;
-    if (i >= static_cast<int>(pDoc->m_scriptFiles.size())) {
+    if (i >= static_cast<int>(pDoc->GetScriptFiles().size())) {
         file.clear();
         return FALSE;
     }
-    file = *std::next(pDoc->m_scriptFiles.begin(), i);
+    file = *std::next(pDoc->GetScriptFiles().begin(), i);
     return TRUE;
 }
 

@@ -286,8 +286,7 @@ void CMyServer::ExecConnect2(const std::string& text)
             frame->Connect();
         return;
     }
-    pDoc->m_strQuitNick.clear();
-    pDoc->m_rejoinChannels.clear();
+    pDoc->ForgetRejoin();
     current->SetSetting(pSetting);
     current->Connect();
 }

@@ -80,7 +80,7 @@ int VisitedWindowCount(const CChannelList& list)
 // QUERY_IRCINFO of one document; false for a kind that is none of the three.
 bool IrcInfoText(const CVeloraDoc& doc, const std::string& kind, std::string& text)
 {
-    const CChannelList& list = doc.m_channels;
+    const CChannelList& list = doc.GetChannels();
     std::string name = doc.GetCurrentChannelName();
     text.clear();
     if (kind == "CHANNEL") {

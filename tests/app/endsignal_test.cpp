@@ -81,7 +81,7 @@ VELORA_TEST_CHILD(EndingProgram)
             hit->m_strWhere = "#chan";
             hit->m_strWho = "someone";
             hit->m_strHitLine = "a keyword";
-            frame->GetActiveDocument()->m_hits.Add(hit);
+            frame->GetActiveDocument()->AddHit(hit);
             frame->close();
         } else if (scene == QLatin1String("box")) {
             app.OnAppExit();

@@ -351,8 +351,7 @@ TEST_F(FramesTest, ChosenSettingOpensAnotherFrameOnlyWhenTheCurrentOneIsConnecte
     Open({"a", "b", "c"}, false);
     ASSERT_EQ(frames.size(), 1u);
     CVeloraView* first = frames[0];
-    first->GetActiveDocument()->m_rejoinChannels = {"#one", "#two"};
-    first->GetActiveDocument()->m_strQuitNick = "old";
+    first->GetActiveDocument()->SetRejoinForTest("old", {"#one", "#two"});
     // The unconnected frame takes the chosen setting and forgets its rejoin list.
     int pick = 1;
     auto chooser = std::make_unique<CDialogWatcher<CSettingListDlg>>([&](CSettingListDlg* d) {
@@ -363,8 +362,8 @@ TEST_F(FramesTest, ChosenSettingOpensAnotherFrameOnlyWhenTheCurrentOneIsConnecte
     ASSERT_EQ(app->m_frameList.size(), 1u);
     EXPECT_EQ(first->m_pSetting->Name, "b");
     EXPECT_EQ(first->m_pSetting->Connected, 1);
-    EXPECT_TRUE(first->GetActiveDocument()->m_rejoinChannels.empty());
-    EXPECT_TRUE(first->GetActiveDocument()->m_strQuitNick.empty());
+    EXPECT_TRUE(first->GetActiveDocument()->GetRejoinChannels().empty());
+    EXPECT_TRUE(first->GetActiveDocument()->GetQuitNick().empty());
     EXPECT_TRUE(first->windowTitle().endsWith(QStringLiteral(" - b"))) << first->windowTitle().toStdString();
 
     // Now it is connected: the next choice opens a second frame.

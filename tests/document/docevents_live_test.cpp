@@ -37,7 +37,7 @@ protected:
         doc = frame->GetActiveDocument();
         views = std::make_unique<CHintRecorder>(doc);
         frame->Connect();
-        ASSERT_TRUE(PumpUntil([&] { return !doc->m_strNick.empty(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !doc->GetNick().empty(); }));
     }
     bool ShownIn(CChannel* where, const std::string& text, int ms = 5000)
     {
@@ -76,10 +76,10 @@ TEST_F(LiveEventsTest, ASecondUsersChangesReachTheChannelModel)
     Connect();
     doc->JoinChannels("#test", "");
     ASSERT_TRUE(PumpUntil([&] {
-        CChannel* c = doc->m_channels.Find("#test", "", FIND_ACTIVE_ONLY);
+        CChannel* c = doc->GetChannels().Find("#test", "", FIND_ACTIVE_ONLY);
         return c && c->GetMemberCount() == 2;
     }));
-    CChannel* c = doc->m_channels.Find("#test");
+    CChannel* c = doc->GetChannels().Find("#test");
     EXPECT_EQ(doc->GetCurrentChannel(), c);
 
     watcher.SendLine("MODE #test +o-o tester watcher");
@@ -129,19 +129,19 @@ TEST_F(LiveEventsTest, AUsersScriptAnswersAndKeepsItsVariables)
     doc->JoinChannels("#test", "");
     ASSERT_FALSE(watcher.WaitForLine(":tester!").empty());
 
-    EXPECT_EQ(doc->m_events.GetCount(), 2);
+    EXPECT_EQ(doc->GetEventTable().GetCount(), 2);
     watcher.SendLine("PRIVMSG #test :hi there");
     EXPECT_FALSE(watcher.WaitForLine("PRIVMSG #test :hello").empty());
     doc->ExecuteLine("/hi.greet");
     EXPECT_FALSE(watcher.WaitForLine("PRIVMSG #test :greetings").empty());
 
     std::string heard;
-    doc->m_vars.GetVariable("%heard", "Hi", heard);
+    doc->GetVarTable().GetVariable("%heard", "Hi", heard);
     EXPECT_EQ(heard, "watcher");
     doc->SaveScriptVariables();
     doc->ReloadScripts(); // as the next link-up does
     heard.clear();
-    doc->m_vars.GetVariable("%heard", "Hi", heard);
+    doc->GetVarTable().GetVariable("%heard", "Hi", heard);
     EXPECT_EQ(heard, "watcher");
 }
 
@@ -153,9 +153,9 @@ TEST_F(LiveEventsTest, AWatchedNickComingAndGoingIsReportedOnce)
     setting->NotifyList.Add("late", 0, "");
     Connect();
     const auto poll = [&] {
-        EXPECT_TRUE(PumpUntil([&] { return !doc->m_bIsonPending; }));
+        EXPECT_TRUE(PumpUntil([&] { return !doc->IsIsonPending(); }));
         doc->SendIson();
-        EXPECT_TRUE(PumpUntil([&] { return !doc->m_bIsonPending; }));
+        EXPECT_TRUE(PumpUntil([&] { return !doc->IsIsonPending(); }));
     };
     poll();
     {
@@ -188,12 +188,12 @@ TEST(LiveEventsInspircd, ListModesOfTheServerTakeTheirParameters)
     CVeloraView* frame = app.m_frameList.front();
     CVeloraDoc* doc = frame->GetActiveDocument();
     frame->Connect();
-    ASSERT_TRUE(PumpUntil([&] { return !doc->m_strNick.empty(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !doc->GetNick().empty(); }, 10000));
     doc->JoinChannels("#test", "");
     CChannel* c = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (c = doc->m_channels.Find("#test", "", FIND_ACTIVE_ONLY)) != nullptr; }));
-    EXPECT_NE(doc->m_strChanModesList.find('e'), std::string::npos) << doc->m_strChanModesList;
-    EXPECT_NE(doc->m_strChanModesList.find('I'), std::string::npos) << doc->m_strChanModesList;
+    ASSERT_TRUE(PumpUntil([&] { return (c = doc->GetChannels().Find("#test", "", FIND_ACTIVE_ONLY)) != nullptr; }));
+    EXPECT_NE(doc->GetChanModesList().find('e'), std::string::npos) << doc->GetChanModesList();
+    EXPECT_NE(doc->GetChanModesList().find('I'), std::string::npos) << doc->GetChanModesList();
     doc->SendChannelMode(c, "+eIk a!*@* b!*@* key");
     ASSERT_TRUE(PumpUntil([&] { return !c->m_strKey.empty(); }));
     EXPECT_EQ(c->m_strKey, "key");

@@ -34,7 +34,7 @@ protected:
     {
         CIrcJoinEvent join("me", "m@h", 0, 0, channel, channel);
         doc.OnJoin(&join, &setting);
-        return doc.m_channels.Find(channel);
+        return doc.GetChannels().Find(channel);
     }
     void Join(const std::string& nick, const std::string& channel, int op = 0)
     {
@@ -44,7 +44,7 @@ protected:
     std::string Var(const std::string& name)
     {
         std::string value;
-        return doc.m_vars.GetGlobal(name, value) ? value : "<unset>";
+        return doc.GetVarTable().GetGlobal(name, value) ? value : "<unset>";
     }
     std::vector<std::string> Texts(CChannel* where = nullptr)
     {
@@ -143,13 +143,13 @@ TEST_F(EventsTest, ModeLinesAndTheOneScriptEventOfARecord)
 {
     Registered();
     CChannel* ch = OwnJoin("#c");
-    doc.m_events.ParseEventBlock("on * : MODE : # : /set %.mode $chan\r\n"
+    doc.GetEventTable().ParseEventBlock("on * : MODE : # : /set %.mode $chan\r\n"
                                  "on * : USERMODE : /set %.user $chan",
                                  "");
     const auto take = [&](const std::string& name) {
         std::string value;
-        doc.m_vars.GetVariable(name, "", value);
-        doc.m_vars.UnsetVariable(name, "");
+        doc.GetVarTable().GetVariable(name, "", value);
+        doc.GetVarTable().UnsetVariable(name, "");
         return value;
     };
     views.Clear();
@@ -225,7 +225,7 @@ TEST_F(EventsTest, NickChangesShowWhereTheUserIs)
     views.Clear();
     CIrcNickEvent own("u@h", "me", "me2");
     doc.OnNickChange(&own, &setting);
-    EXPECT_EQ(doc.m_strNick, "me2");
+    EXPECT_EQ(doc.GetNick(), "me2");
     EXPECT_EQ(Texts(doc.GetConsoleChannel()), std::vector<std::string>{"*** me is now known as me2\r\n"});
     EXPECT_EQ(Texts(e), std::vector<std::string>{"*** me is now known as me2\r\n"});
     EXPECT_EQ(Texts(c), std::vector<std::string>{"*** me is now known as me2\r\n"});
@@ -262,7 +262,7 @@ TEST_F(EventsTest, InvitationsJoinOnlyASingleChannel)
         doc.OnInvite(&invite, &setting);
     }
     EXPECT_EQ(Sent(), std::vector<std::string>{"join #ok\r\n"});
-    EXPECT_EQ(doc.m_strInvitedChannel, "0");
+    EXPECT_EQ(doc.GetInvitedChannel(), "0");
     EXPECT_EQ(Texts().back(), "*** bob invites you to 0\r\n");
 }
 
@@ -383,7 +383,7 @@ TEST_F(EventsTest, MessageHeadersNameTheWindowAndTheSpeaker)
     doc.OnMessage(&quiet, &setting);
     ASSERT_EQ(views.Lines().size(), 2u);
     EXPECT_EQ(views.Lines()[1].channel, doc.GetConsoleChannel());
-    EXPECT_FALSE(doc.m_channels.Find("frank")->IsActive());
+    EXPECT_FALSE(doc.GetChannels().Find("frank")->IsActive());
     EXPECT_EQ(doc.GetCurrentChannel(), c);
 }
 
@@ -393,7 +393,7 @@ TEST_F(EventsTest, APartSeenFromTheConsoleRaisesNoScriptEvent)
     CChannel* c = OwnJoin("#c");
     Join("bob", "#c");
     doc.JoinConsole();
-    doc.m_vars.SetGlobal("$event", "before");
+    doc.GetVarTable().SetGlobal("$event", "before");
     CIrcPartEvent part("bob", "b@h", "#c", "#c", "", 0);
     doc.OnPart(&part, &setting);
     EXPECT_EQ(Var("$event"), "before");
@@ -406,12 +406,12 @@ TEST_F(EventsTest, InputHookTakesTheTypedLine)
     Registered();
     OwnJoin("#c");
     EXPECT_FALSE(doc.RaiseInputHook("hello"));
-    doc.m_events.ParseEventBlock("on * : INPUTHOOK : # : /set %.hooked $msg\r\n"
+    doc.GetEventTable().ParseEventBlock("on * : INPUTHOOK : # : /set %.hooked $msg\r\n"
                                  "on friends : INPUTHOOK : # : /set %.hooked no",
                                  "");
     EXPECT_TRUE(doc.RaiseInputHook("hello"));
     std::string hooked;
-    doc.m_vars.GetVariable("%.hooked", "", hooked);
+    doc.GetVarTable().GetVariable("%.hooked", "", hooked);
     EXPECT_EQ(hooked, "hello");
     EXPECT_EQ(Var("$chan"), "#c");
 }

@@ -45,7 +45,7 @@ protected:
     {
         frame.doc = std::make_unique<CVeloraDoc>(&frame);
         frame.doc->OnNewDocument();
-        frame.doc->m_events.ParseEventBlock(events, "svc");
+        frame.doc->GetEventTable().ParseEventBlock(events, "svc");
         return *frame.doc;
     }
     void ExpectClosedInTheBox()
@@ -128,7 +128,7 @@ TEST_F(DocGoneInABox, AnEventHandlerReturnsWithoutItsOwnHandling)
         CIrcJoinEvent open("", "", 0, 0, "#a", "#a");
         doc.OnJoin(&open, &setting);
         ASSERT_EQ(doc.GetCurrentChannelName(), "#a");
-        doc.m_events.ParseEventBlock(c.events, "svc");
+        doc.GetEventTable().ParseEventBlock(c.events, "svc");
         c.raise(doc, setting);
         ExpectClosedInTheBox();
     }

@@ -278,7 +278,7 @@ TEST(WireWithServer, AnotherUserGetsThePingStampOneMessageAndJis)
     frame.setting = &setting;
     CVeloraDoc doc(&frame);
     doc.OnNewDocument();
-    doc.m_clock = [] { return LocalTimeAt(1, 2, 3); };
+    doc.SetClock([] { return LocalTimeAt(1, 2, 3); });
     ASSERT_EQ(doc.ConnectServer("127.0.0.1", server.Port(), "velo", "user", "Real", ""), 0);
     ASSERT_TRUE(PumpUntil([&] { return watcher.Ask("ISON velo", " 303 ", 1000).find(":velo") != std::string::npos; }));
     EXPECT_EQ(doc.ExecuteLine("/join #a"), 256);

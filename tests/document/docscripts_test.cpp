@@ -37,7 +37,7 @@ protected:
     std::string Var(const std::string& name, const std::string& service)
     {
         std::string value;
-        return doc.m_vars.GetVariable(name, service, value) ? value : "<unset>";
+        return doc.GetVarTable().GetVariable(name, service, value) ? value : "<unset>";
     }
 
     ScopedVeloraHome home;
@@ -69,9 +69,9 @@ TEST_F(ScriptsTest, AddingChecksTheHeaderAndTheName)
         EXPECT_EQ(doc.AddScript(Write(c.file, c.text)) != FALSE, c.added);
     }
     EXPECT_FALSE(doc.AddScript(home.str() + "/a.vsf"));
-    EXPECT_EQ(doc.m_scriptServices, (CStringList{"x_VLAPI_TMP_SERVICE_", "MyScript"}));
-    EXPECT_EQ(doc.m_scriptStates, (CStringList{"off", "off"}));
-    EXPECT_EQ(setting.ServiceFiles, doc.m_scriptFiles);
+    EXPECT_EQ(doc.GetScriptServices(), (CStringList{"x_VLAPI_TMP_SERVICE_", "MyScript"}));
+    EXPECT_EQ(doc.GetScriptStates(), (CStringList{"off", "off"}));
+    EXPECT_EQ(setting.ServiceFiles, doc.GetScriptFiles());
     EXPECT_EQ(setting.ActiveServices, (CStringList{"off", "off"}));
 }
 
@@ -81,14 +81,14 @@ TEST_F(ScriptsTest, EnablingLoadsAndDisablingUnloads)
     EXPECT_TRUE(doc.EnableScript("s"));
     EXPECT_TRUE(doc.IsScriptEnabled("S"));
     EXPECT_EQ(setting.ActiveServices, (CStringList{"on"}));
-    EXPECT_EQ(doc.m_events.GetCount(), 1);
+    EXPECT_EQ(doc.GetEventTable().GetCount(), 1);
     EXPECT_TRUE(doc.DisableScript("S"));
-    EXPECT_EQ(doc.m_events.GetCount(), 0);
+    EXPECT_EQ(doc.GetEventTable().GetCount(), 0);
     EXPECT_EQ(setting.ActiveServices, (CStringList{"off"}));
     EXPECT_FALSE(doc.EnableScript("nobody"));
     EXPECT_TRUE(doc.RemoveScript("s"));
     EXPECT_TRUE(setting.ServiceFiles.empty());
-    EXPECT_TRUE(doc.m_scriptFiles.empty());
+    EXPECT_TRUE(doc.GetScriptFiles().empty());
 }
 
 TEST_F(ScriptsTest, PopupSectionsLoadLaterLinesFirstAndUnloadingTakesPopupsAndTimers)
@@ -98,16 +98,16 @@ TEST_F(ScriptsTest, PopupSectionsLoadLaterLinesFirstAndUnloadingTakesPopupsAndTi
     ASSERT_TRUE(doc.AddScript(Write("p.vsf", file)));
     ASSERT_TRUE(doc.EnableScript("P"));
     std::string text;
-    ASSERT_NE(doc.m_popups[SCRIPT_POPUP_MAIN].FindPopup("p"), nullptr);
-    doc.m_popups[SCRIPT_POPUP_MAIN].FindPopup("p")->GetText(text);
+    ASSERT_NE(doc.GetPopupTable(SCRIPT_POPUP_MAIN)->FindPopup("p"), nullptr);
+    doc.GetPopupTable(SCRIPT_POPUP_MAIN)->FindPopup("p")->GetText(text);
     EXPECT_EQ(text, "Second:/echo 2\r\nFirst:/echo 1\r\n");
-    doc.m_popups[SCRIPT_POPUP_USER].FindPopup("p")->GetText(text);
+    doc.GetPopupTable(SCRIPT_POPUP_USER)->FindPopup("p")->GetText(text);
     EXPECT_EQ(text, "Whois:/whois $1\r\n");
-    ASSERT_NE(doc.m_popups[SCRIPT_POPUP_CHANNEL].FindPopup("p"), nullptr); // an empty one
+    ASSERT_NE(doc.GetPopupTable(SCRIPT_POPUP_CHANNEL)->FindPopup("p"), nullptr); // an empty one
 
     // Loading again replaces the service's popups instead of adding to them.
     ASSERT_TRUE(doc.LoadScriptFile(home.str() + "/p.vsf"));
-    doc.m_popups[SCRIPT_POPUP_MAIN].FindPopup("p")->GetText(text);
+    doc.GetPopupTable(SCRIPT_POPUP_MAIN)->FindPopup("p")->GetText(text);
     EXPECT_EQ(text, "Second:/echo 2\r\nFirst:/echo 1\r\n");
 
     CScriptTimerWnd* timers = doc.GetScriptTimerWnd();
@@ -116,7 +116,7 @@ TEST_F(ScriptsTest, PopupSectionsLoadLaterLinesFirstAndUnloadingTakesPopupsAndTi
     int index = -1;
     ASSERT_TRUE(timers->FindTimer(1, index, "P"));
     ASSERT_TRUE(doc.DisableScript("P"));
-    EXPECT_EQ(doc.m_popups[SCRIPT_POPUP_MAIN].FindPopup("p"), nullptr);
+    EXPECT_EQ(doc.GetPopupTable(SCRIPT_POPUP_MAIN)->FindPopup("p"), nullptr);
     EXPECT_FALSE(timers->FindTimer(1, index, "P"));
 }
 
@@ -127,9 +127,9 @@ TEST_F(ScriptsTest, VariablesAreWrittenBackAndReadAgain)
     ASSERT_TRUE(doc.AddScript(path));
     ASSERT_TRUE(doc.EnableScript("V"));
     // Three blocks: the body loads, the variables do not.
-    EXPECT_EQ(doc.m_events.GetCount(), 1);
+    EXPECT_EQ(doc.GetEventTable().GetCount(), 1);
     EXPECT_EQ(Var("%old", "V"), "<unset>");
-    doc.m_vars.SetVariable("%braces", "V", "{x} a\\b");
+    doc.GetVarTable().SetVariable("%braces", "V", "{x} a\\b");
     doc.SaveScriptVariables();
     EXPECT_EQ(Read(path), std::string("/Service V\r\n{\r\n; kept\r\n") + kBody +
                               "\r\n}\r\n/Var\r\n{\r\n%braces \\{x\\} a\\\\b\r\n\r\n}");
@@ -144,7 +144,7 @@ TEST_F(ScriptsTest, ADisabledScriptKeepsItsStoredVariables)
     const std::string stored = "/Service Off\r\n{\r\n}\r\n/Var\r\n{\r\n%keep me\r\n}";
     const std::string path = Write("off.vsf", stored);
     ASSERT_TRUE(doc.AddScript(path));
-    doc.m_vars.SetVariable("%g", "", "global");
+    doc.GetVarTable().SetVariable("%g", "", "global");
     doc.SaveScriptVariables();
     EXPECT_EQ(Read(path), stored);
     EXPECT_EQ(Read(home.str() + "/gscript.vsf"), "/Global\r\n{\r\n\r\n}\r\n/Var\r\n{\r\n%g global\r\n\r\n}");
@@ -200,8 +200,7 @@ TEST_F(ScriptsTest, LoadingAllRemovesTheTimersFirstAndTakesTheCommonScriptWhenIt
     // Lists of different length: FALSE, the timers gone, and a common script that comes first
     // still loads.
     setting.InitGlobal = 1;
-    doc.m_scriptFiles = {svc};
-    doc.m_scriptStates = {};
+    doc.SetScriptListsForTest({svc}, {});
     ASSERT_TRUE(armed());
     EXPECT_FALSE(doc.LoadAllScripts());
     EXPECT_EQ(timers->GetTimerCount(), 0);
@@ -243,7 +242,7 @@ TEST_F(ScriptsTest, TheCommonScriptsPopupsLoadLikeAServices)
                  {SCRIPT_POPUP_CHANNEL, "Leave:/part $0\r\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
-        CScriptPopupMenu* popup = doc.m_popups[c.kind].FindPopup("");
+        CScriptPopupMenu* popup = doc.GetPopupTable(c.kind)->FindPopup("");
         ASSERT_NE(popup, nullptr);
         std::string text;
         popup->GetText(text);
@@ -252,7 +251,7 @@ TEST_F(ScriptsTest, TheCommonScriptsPopupsLoadLikeAServices)
     // Loading it again replaces them.
     ASSERT_TRUE(doc.LoadGlobalScript("gscript.vsf"));
     std::string text;
-    doc.m_popups[SCRIPT_POPUP_MAIN].FindPopup("")->GetText(text);
+    doc.GetPopupTable(SCRIPT_POPUP_MAIN)->FindPopup("")->GetText(text);
     EXPECT_EQ(text, "All:/echo all\r\n");
 }
 
@@ -263,12 +262,12 @@ TEST_F(ScriptsTest, ReloadNeedsEveryListedHeader)
     setting.ServiceFiles = {good, bad};
     setting.ActiveServices = {"on", "on"};
     doc.ReloadScripts();
-    EXPECT_EQ(doc.m_events.GetCount(), 0);
+    EXPECT_EQ(doc.GetEventTable().GetCount(), 0);
     setting.ServiceFiles = {good};
     setting.ActiveServices = {"on"};
     doc.ReloadScripts();
-    EXPECT_EQ(doc.m_events.GetCount(), 1);
-    EXPECT_EQ(doc.m_scriptServices, (CStringList{"G"}));
+    EXPECT_EQ(doc.GetEventTable().GetCount(), 1);
+    EXPECT_EQ(doc.GetScriptServices(), (CStringList{"G"}));
 }
 
 TEST_F(ScriptsTest, TypeLibraryLinesDeclareObjectsAndNameTheLinesThatFail)
@@ -295,14 +294,14 @@ TEST_F(ScriptsTest, TypeLibraryLinesDeclareObjectsAndNameTheLinesThatFail)
     EXPECT_TRUE(doc.LoadScriptFile(path));
     EXPECT_EQ(lines, (CStringList{"ERROR! in /LOADTYPELIBLARY\r\n \x81\xA8 obj:prog:iface\r\n",
                                   "ERROR! in /LOADTYPELIBLARY\r\n"}));
-    ASSERT_TRUE(doc.m_objectMaps.count("T"));
-    const CInterface* app = doc.m_objectMaps["T"]->Lookup("&APP");
+    ASSERT_TRUE(doc.GetObjectMaps().count("T"));
+    const CInterface* app = doc.GetObjectMaps()["T"]->Lookup("&APP");
     ASSERT_NE(app, nullptr);
     EXPECT_TRUE(app->m_bDeclared);
     EXPECT_EQ(app->m_strProgId, "org.velora.Test.App");
     EXPECT_EQ(app->m_methods.count("ADD"), 1u);
-    EXPECT_EQ(doc.m_objectMaps["T"]->Lookup("&gone"), nullptr);
-    EXPECT_EQ(doc.m_events.GetCount(), 1);
+    EXPECT_EQ(doc.GetObjectMaps()["T"]->Lookup("&gone"), nullptr);
+    EXPECT_EQ(doc.GetEventTable().GetCount(), 1);
     doc.RemoveView(&console);
 }
 

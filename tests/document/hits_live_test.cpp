@@ -33,14 +33,14 @@ protected:
         frame->m_pSoundSink = &sound;
         doc = frame->GetActiveDocument();
         frame->Connect();
-        ASSERT_TRUE(PumpUntil([&] { return !doc->m_strNick.empty(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !doc->GetNick().empty(); }));
         talker = std::make_unique<CLineIrcClient>(server.Port(), "talker");
         ASSERT_TRUE(talker->WaitRegistered());
         talker->SendLine("JOIN #test");
         ASSERT_FALSE(talker->WaitForLine("JOIN :#test").empty());
         doc->JoinChannels("#test", "");
         ASSERT_FALSE(talker->WaitForLine(" JOIN :#test").empty());
-        ASSERT_TRUE(PumpUntil([&] { return doc->m_channels.Find("#test", "", FIND_ACTIVE_ONLY) != nullptr; }));
+        ASSERT_TRUE(PumpUntil([&] { return doc->GetChannels().Find("#test", "", FIND_ACTIVE_ONLY) != nullptr; }));
     }
     std::vector<std::string> Urls() const
     {

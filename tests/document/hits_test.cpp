@@ -180,7 +180,7 @@ TEST_F(HitsTest, APrivateMessageSoundsUnlessItsTalkIsShown)
     setting.EventSwitch.bPRIVBeep = 1;
     Say("dave", "me", "psst");
     EXPECT_EQ(frame.sound.beeps, (std::vector<UINT>{0}));
-    doc.SetCurrentChannel(doc.m_channels.Find("dave"));
+    doc.SetCurrentChannel(doc.GetChannels().Find("dave"));
     Say("dave", "me", "again");
     EXPECT_EQ(frame.sound.beeps.size(), 1u);
     setting.EventSwitch.bPRIVBeepUseWave = 1;
@@ -254,7 +254,7 @@ TEST_F(HitsTest, TheUrlLogEscapesWhatWasSaid)
     const QString dir = home.path() + "/urls";
     ASSERT_TRUE(QDir().mkpath(dir));
     setting.URLLogsDir = LocalPathToSjis(dir.toStdString());
-    doc.m_clock = [] { return std::time_t(1797000000); };
+    doc.SetClock([] { return std::time_t(1797000000); });
     doc.SaveUrlLog(FALSE);
     frame.askPath = LocalPathToSjis((dir + "/asked").toStdString());
     doc.SaveUrlLog(TRUE);
@@ -271,7 +271,7 @@ TEST_F(HitsTest, TheUrlLogEscapesWhatWasSaid)
     entry->m_hit.m_strHitLine = "<bob> see <i>";
 
     doc.SaveUrlLog(FALSE);
-    const QString first = dir + "/" + QString::fromStdString(FormatLocalTime("URL%Y%m%d%H%M%S", doc.m_clock())) + ".htm";
+    const QString first = dir + "/" + QString::fromStdString(FormatLocalTime("URL%Y%m%d%H%M%S", doc.GetLocalTime())) + ".htm";
     ASSERT_TRUE(QFile::exists(first));
 
     const std::string html = ReadLog(first);
@@ -316,16 +316,16 @@ TEST_F(HitsTest, WindowCommandsStepAndJumpByNumber)
         CIrcJoinEvent join("me", "m@h", 0, 0, name, name);
         doc.OnJoin(&join, &setting);
     }
-    CChannel* c = doc.m_channels.Find("#c");
+    CChannel* c = doc.GetChannels().Find("#c");
     doc.SetCurrentChannel(c);
     // Window 5 is far from #c in the list; nothing is numbered 19; the id past the last is no
     // window command.
-    CChannel* five = doc.m_channels.GetActiveByNumber(5);
+    CChannel* five = doc.GetChannels().GetActiveByNumber(5);
     ASSERT_NE(five, nullptr);
     std::string next = "#c";
-    doc.m_channels.GetNextChannelName(next);
+    doc.GetChannels().GetNextChannelName(next);
     ASSERT_NE(five->GetName(), next);
-    CChannel* zero = doc.m_channels.GetActiveByNumber(0);
+    CChannel* zero = doc.GetChannels().GetActiveByNumber(0);
     ASSERT_NE(zero, nullptr);
     const std::pair<UINT, CChannel*> cases[] = {{ID_CHANNEL_FIRST + 5, five},
                                                 {ID_CHANNEL_FIRST + 19, five},
@@ -338,7 +338,7 @@ TEST_F(HitsTest, WindowCommandsStepAndJumpByNumber)
 
     doc.SetCurrentChannel(c);
     std::string prev = "#c";
-    doc.m_channels.GetPrevChannelName(prev);
+    doc.GetChannels().GetPrevChannelName(prev);
     const std::pair<int, std::string> spins[] = {{1, next}, {-1, "#c"}, {0, prev}, {5, "#c"}};
     for (const auto& [delta, name] : spins) {
         EXPECT_EQ(doc.OnChannelSpin(delta), 0);

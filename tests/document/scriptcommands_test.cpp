@@ -66,15 +66,15 @@ protected:
     std::string States() const
     {
         std::string s;
-        auto state = doc.m_scriptStates.begin();
-        for (const std::string& name : doc.m_scriptServices)
+        auto state = doc.GetScriptStates().begin();
+        for (const std::string& name : doc.GetScriptServices())
             s += name + "=" + *state++ + " ";
         return s;
     }
     bool HasFunction(const std::string& name, const std::string& service)
     {
         ScriptFunctionPtr f;
-        return doc.m_functions.FindFunction(name, service, f);
+        return doc.GetFunctionTable().FindFunction(name, service, f);
     }
 
     ScopedVeloraHome home;
@@ -87,14 +87,14 @@ protected:
 TEST_F(ServiceCommandsTest, ServicesAreDeletedSwitchedAndReloaded)
 {
     ASSERT_EQ(States(), "B=on A=on ");
-    EXPECT_EQ(doc.m_events.GetCount(), 2);
+    EXPECT_EQ(doc.GetEventTable().GetCount(), 2);
 
     // Another service goes and the script goes on.
     EXPECT_EQ(doc.ExecuteLine("/a.killb"), 256);
     EXPECT_EQ(States(), "A=on ");
     EXPECT_EQ(setting.ServiceFiles.size(), 1u);
     EXPECT_FALSE(HasFunction("/hello", "B"));
-    EXPECT_EQ(doc.m_events.GetCount(), 1);
+    EXPECT_EQ(doc.GetEventTable().GetCount(), 1);
     EXPECT_EQ(Console(), (std::vector<std::string>{"after b\r\n"}));
 
     // A service that is not listed: nothing at all.
@@ -125,7 +125,7 @@ TEST_F(ServiceCommandsTest, SwitchingOffAndOnAndUpdatingReadsTheFileAgain)
     EXPECT_EQ(doc.ExecuteLine("/updateservice b"), 256);
     doc.ExecuteLine("/b.hello");
     EXPECT_EQ(Console(), (std::vector<std::string>{"changed\r\n"}));
-    EXPECT_EQ(doc.m_events.GetCount(), 1); // B's handler went with the old file
+    EXPECT_EQ(doc.GetEventTable().GetCount(), 1); // B's handler went with the old file
 
     // Updating its own service ends the running script; the service is back, loaded anew.
     EXPECT_EQ(doc.ExecuteLine("/a.renew"), 318);

@@ -28,7 +28,7 @@ TEST(UrlLogOnClose, TwoFramesClosedInOneSecondLeaveTwoLogs)
     ASSERT_EQ(app.m_frameList.size(), 3u);
     for (CVeloraView* frame : std::vector<CVeloraView*>(app.m_frameList.begin(), app.m_frameList.end())) {
         CVeloraDoc* doc = frame->GetActiveDocument();
-        doc->m_clock = [] { return std::time_t(1797000000); };
+        doc->SetClock([] { return std::time_t(1797000000); });
         doc->AddUrl("http://from." + frame->m_pSetting->Name + ".jp");
         frame->close();
     }

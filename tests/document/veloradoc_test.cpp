@@ -7,6 +7,7 @@
 
 #include "app/veloraapp.h"
 #include "document/veloradoc.h"
+#include "irc/ircevent.h"
 #include "res/stringids.h"
 #include "script/interp/scriptstatus.h"
 #include "platform/msgtarget.h"
@@ -141,11 +142,12 @@ TEST_F(DocTest, ConnectionStatesWriteTheirConsoleLineAndTitle)
     EXPECT_EQ(doc.GetConnectionState(), DOCSTATE_DISCONNECTED);
 
     // Connected with a known nick: the nick is the title.
-    doc.m_strInvitedChannel = "#inv";
-    doc.m_strNick = "me";
+    CIrcInviteEvent invite("bob", "b@h", "#inv", "#inv");
+    doc.OnInvite(&invite, &setting);
+    doc.SetNick("me");
     doc.SetConnectionState(DOCSTATE_CONNECTED);
     EXPECT_EQ(doc.GetTitle(), "me");
-    EXPECT_TRUE(doc.m_strInvitedChannel.empty());
+    EXPECT_TRUE(doc.GetInvitedChannel().empty());
 }
 
 TEST_F(DocTest, LinesGoToTheirOpenWindowOrElseToTheConsole)
@@ -153,7 +155,7 @@ TEST_F(DocTest, LinesGoToTheirOpenWindowOrElseToTheConsole)
     CChannel* console = doc.GetConsoleChannel();
     CChannel* open = doc.OpenChannelWindow("#open", "#open", 1);
     CChannel* left = doc.OpenChannelWindow("#left", "#left", 1);
-    doc.m_channels.RemoveChannel(left, nullptr);
+    doc.GetChannelsForTest().RemoveChannel(left, nullptr);
     setting.HostChannel = {"%jp"};
     setting.NetworkChannel = {"#japan:*.jp"};
     CChannel* jp = doc.OpenChannelWindow("#japan:*.jp", "#japan:*.jp", 1);
@@ -204,7 +206,7 @@ TEST_F(DocTest, NewWindowsAreAnnouncedBeforeAnythingIsShownInThem)
     // A line for the console when there is none yet: the console is made and announced first.
     doc.AddConsoleLine("first\r\n");
     ASSERT_EQ(views.Codes(), (std::vector<int>{VH_WINDOW_CREATED, VH_CHANNEL_SET, VH_ADD_LINE}));
-    CChannel* console = doc.m_channels.PeekConsole();
+    CChannel* console = doc.GetChannels().PeekConsole();
     EXPECT_EQ(views.hints[0].hint.Get<VH_WINDOW_CREATED>(), console);
     EXPECT_EQ(views.hints[1].line->kind, DL_OPENED);
     EXPECT_EQ(views.hints[1].line->channel, console);
@@ -237,7 +239,7 @@ TEST_F(DocTest, NewWindowsAreAnnouncedBeforeAnythingIsShownInThem)
             }
         }
     }
-    EXPECT_EQ(doc.m_channels.GetCount(), 4);
+    EXPECT_EQ(doc.GetChannels().GetCount(), 4);
 }
 
 TEST_F(DocTest, ChangingTheCurrentWindowKeepsThePreviousOneForScripts)
@@ -249,11 +251,11 @@ TEST_F(DocTest, ChangingTheCurrentWindowKeepsThePreviousOneForScripts)
     views.Clear();
     doc.SetCurrentChannel(a);
     std::string prev = "x", prevChan = "x";
-    doc.m_vars.GetGlobal("$prev#", prev);
+    doc.GetVarTable().GetGlobal("$prev#", prev);
     EXPECT_EQ(prev, ""); // there was no current window
     doc.SetCurrentChannel(b);
-    doc.m_vars.GetGlobal("$prev#", prev);
-    doc.m_vars.GetGlobal("$prevchan", prevChan);
+    doc.GetVarTable().GetGlobal("$prev#", prev);
+    doc.GetVarTable().GetGlobal("$prevchan", prevChan);
     EXPECT_EQ(prev, "#japan:*.jp");
     EXPECT_EQ(prevChan, "%jp");
     EXPECT_EQ(doc.GetCurrentChannelName(), "bob");
@@ -261,13 +263,13 @@ TEST_F(DocTest, ChangingTheCurrentWindowKeepsThePreviousOneForScripts)
     EXPECT_EQ(views.hints[1].hint.Get<VH_CURRENT_CHANNEL>(), b);
 
     // Making the current window current again changes nothing, not even the event variables.
-    doc.m_vars.SetGlobal("$nick", "kept");
+    doc.GetVarTable().SetGlobal("$nick", "kept");
     views.Clear();
     doc.SetCurrentChannel(b);
     doc.SetCurrentChannel(nullptr);
     EXPECT_TRUE(views.hints.empty());
     std::string nick;
-    EXPECT_TRUE(doc.m_vars.GetGlobal("$nick", nick));
+    EXPECT_TRUE(doc.GetVarTable().GetGlobal("$nick", nick));
     EXPECT_EQ(nick, "kept");
 
     // Moving between windows walks the active ones, wrapping.
@@ -287,10 +289,10 @@ TEST_F(DocTest, RenumberingDropsClosedWindowsAndClosesUpTheNumbers)
     for (const auto& [name, number] : made) {
         auto* c = new CChannel(name, name, &setting, 0);
         c->m_nNumber = number;
-        doc.m_channels.InsertByNumber(c);
+        doc.GetChannelsForTest().InsertByNumber(c);
     }
-    CChannel* closed = doc.m_channels.Find("#closed");
-    doc.m_channels.AddMember(closed, "bob"); // a member the user table knows through it
+    CChannel* closed = doc.GetChannels().Find("#closed");
+    doc.GetChannelsForTest().AddMember(closed, "bob"); // a member the user table knows through it
     closed->Activate(0, nullptr);
     doc.SetCurrentChannel(closed);
     views.Clear();
@@ -300,10 +302,10 @@ TEST_F(DocTest, RenumberingDropsClosedWindowsAndClosesUpTheNumbers)
     EXPECT_EQ(views.hints[0].hint.Get<VH_WINDOW_REMOVED>(), closed);
     EXPECT_EQ(views.hints[1].hint.Get<VH_CHANNEL_SET>(), nullptr);
     std::vector<std::pair<std::string, int>> numbers;
-    for (const CChannel* c : doc.m_channels)
+    for (const CChannel* c : doc.GetChannels())
         numbers.emplace_back(c->GetName(), c->GetNumber());
     EXPECT_EQ(numbers, (std::vector<std::pair<std::string, int>>{{"*Console*", 0}, {"#two", 1}, {"#five", 2}}));
-    EXPECT_EQ(doc.m_channels.GetConsole(), console);
+    EXPECT_EQ(doc.GetChannelsForTest().GetConsole(), console);
     // Nothing keeps the dropped window.
     EXPECT_EQ(doc.GetCurrentChannel(), nullptr);
     EXPECT_EQ(doc.GetUserMap().Lookup("bob"), nullptr);
@@ -317,7 +319,7 @@ TEST_F(DocTest, RenumberingDropsClosedWindowsAndClosesUpTheNumbers)
     setting.RegisteredChannels[1] = "#five";
     doc.RenumberChannels();
     numbers.clear();
-    for (const CChannel* c : doc.m_channels)
+    for (const CChannel* c : doc.GetChannels())
         numbers.emplace_back(c->GetName(), c->GetNumber());
     EXPECT_EQ(numbers, (std::vector<std::pair<std::string, int>>{{"*Console*", 0}, {"#five", 1}, {"#two", 2}}));
     EXPECT_EQ(views.Codes(), (std::vector<int>{VH_CHANNEL_SET}));
@@ -425,7 +427,7 @@ TEST_F(DocTest, CloseQuestionFollowsHitsConnectionAndSwitches)
         CVeloraDoc d(&f);
         CHintRecorder v(&d);
         if (k.hit)
-            d.m_hits.Add(new CHitRecord);
+            d.AddHit(new CHitRecord);
         if (k.ending)
             NestedLoop::EndAll();
         EXPECT_EQ(d.SaveModified(), k.result) << k.what;
@@ -451,8 +453,8 @@ TEST_F(DocTest, HitsAndUrlsWithdrawTheirCaptureBeforeTheyGo)
     auto* pending = new CHitRecord;
     auto* done = new CHitRecord;
     done->m_nCaptureLines = 0;
-    doc.m_hits.Add(pending);
-    doc.m_hits.Add(done);
+    doc.AddHit(pending);
+    doc.AddHit(done);
     doc.RemoveHit(5);
     doc.RemoveHit(-1);
     EXPECT_TRUE(views.hints.empty());
@@ -488,7 +490,7 @@ TEST_F(DocTest, ChannelModelSequence)
     // Own join: the window opens and becomes current, the own nick is its first member.
     CChannel* c = doc.OpenChannelWindow("#a", "#a", 1);
     doc.SetCurrentChannel(c);
-    doc.m_channels.AddMember(c, "me");
+    doc.GetChannelsForTest().AddMember(c, "me");
     CDisplayLine join(c, DL_JOIN, "*** me joined\r\n", DL_HIDEABLE);
     doc.AddLine(join);
     // The NAMES reply replaces the list.
@@ -503,19 +505,19 @@ TEST_F(DocTest, ChannelModelSequence)
     doc.UpdateTitle();
     EXPECT_EQ(doc.GetTitle(), "#a [+ntlk 10] welcome");
     // carol is kicked, bob becomes robert, dave loses nothing he has not got.
-    doc.m_channels.RemoveMember(c, "carol");
+    doc.GetChannelsForTest().RemoveMember(c, "carol");
     c->RenameMember("bob", "robert");
     doc.GetUserMap().RenameUser("bob", "robert");
     c->SetOperator("dave", 0);
     EXPECT_EQ(c->GetMemberList(), (CStringList{"@me", "dave", "@robert"}));
     EXPECT_EQ(c->m_strModes, "+nt");
     EXPECT_EQ(c->GetModeString(), "+ntlk");
-    EXPECT_TRUE(doc.m_channels.IsOperatorIn("#a", "ROBERT"));
+    EXPECT_TRUE(doc.GetChannels().IsOperatorIn("#a", "ROBERT"));
     EXPECT_EQ(doc.GetUserMap().Lookup("carol"), nullptr);
 
     // The own kick: the window closes and is remembered, the console becomes current, and a
     // renumbering drops the window.
-    EXPECT_TRUE(doc.m_channels.RemoveChannel(c, &setting));
+    EXPECT_TRUE(doc.GetChannelsForTest().RemoveChannel(c, &setting));
     doc.JoinConsole();
     doc.RenumberChannels();
     EXPECT_EQ(doc.GetUserMap().GetCount(), 0u);
@@ -573,10 +575,10 @@ TEST_F(DocTest, CommandLinesRunOnTheDocumentsTables)
     doc.SetCurrentChannel(c);
     EXPECT_EQ(doc.ExecuteLineEx("%who = $0 here", {"al"}), SCRIPT_OK);
     std::string value;
-    ASSERT_TRUE(doc.m_vars.GetVariable("%who", "", value));
+    ASSERT_TRUE(doc.GetVarTable().GetVariable("%who", "", value));
     EXPECT_EQ(value, "al here");
     EXPECT_EQ(doc.ExecuteCommand("%n = 2 + 1", "svc"), SCRIPT_OK);
-    ASSERT_TRUE(doc.m_vars.GetVariable("%n", "svc", value));
+    ASSERT_TRUE(doc.GetVarTable().GetVariable("%n", "svc", value));
     EXPECT_EQ(value, "3");
 
     std::string expanded;

@@ -167,7 +167,7 @@ TEST_F(EndToEndTest, SecondUsersColoursUrlsAndQuitReasonShowInTheChannelAndItsDa
     doc->ExecuteLine("/join #test");
     ASSERT_FALSE(bob.WaitForLine("JOIN :#test").empty());
     CChannel* channel = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (channel = doc->m_channels.Find("#test")) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return (channel = doc->GetChannels().Find("#test")) != nullptr; }));
     CChannelText* text = frame->m_pCmdView->GetTextWindow(channel);
     ASSERT_NE(text, nullptr);
 

@@ -216,7 +216,7 @@ bool RunChannelProperties(CVeloraDoc& doc, const std::string& channel, QWidget* 
         return false;
     std::string name = channel;
     doc.ResolveChannelAlias(name);
-    const CChannel* pChannel = doc.m_channels.Find(name);
+    const CChannel* pChannel = doc.GetChannels().Find(name);
     if (!pChannel || !IsChannelNameStrict(pChannel->GetName()))
         return false;
     const bool op = pChannel->IsOperator(doc.GetOwnNick());
@@ -229,7 +229,7 @@ bool RunChannelProperties(CVeloraDoc& doc, const std::string& channel, QWidget* 
     scope.Watch(kLoopDocument, &doc).Watch(kLoopSession, doc.GetSession());
     if (dlg.DoModal() != IDOK || scope.IsGone())
         return true;
-    pChannel = doc.m_channels.Find(name);
+    pChannel = doc.GetChannels().Find(name);
     if (!pChannel || !connected())
         return true;
     if (dlg.m_strTopic != pChannel->GetTopic() && (op || !HasLetter(pChannel->m_strModes, 't')))

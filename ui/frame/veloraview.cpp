@@ -359,7 +359,7 @@ BOOL CVeloraView::CreateDocument()
     m_pMemberView->SetDocument(m_pDoc.get());
     m_pChannelView->SetDocument(m_pDoc.get());
     // The console may exist already: its page is made now.
-    if (CChannel* pConsole = m_pDoc->m_channels.PeekConsole()) {
+    if (CChannel* pConsole = m_pDoc->GetChannels().PeekConsole()) {
         m_pCmdView->OnUpdate(CViewHint::Make<VH_WINDOW_CREATED>(pConsole));
         if (m_pDoc->GetCurrentChannel())
             m_pCmdView->OnUpdate(CViewHint::Make<VH_CURRENT_CHANNEL>(m_pDoc->GetCurrentChannel()));
@@ -926,7 +926,7 @@ void CVeloraView::closeEvent(QCloseEvent* e)
         hide();
         // The open channels are remembered for the next time.
         if (m_pSetting && m_pDoc) {
-            for (const CChannel* pChannel : m_pDoc->m_channels)
+            for (const CChannel* pChannel : m_pDoc->GetChannels())
                 if (pChannel && !pChannel->IsConsole() && pChannel->IsActive())
                     m_pSetting->ChannelDB.Remember(pChannel);
             m_pSetting->SaveChannelDB();
@@ -1324,7 +1324,7 @@ int CVeloraView::SetChannelIcon(const std::string& channel, const std::string& f
     m_pDoc->SetChannelIconIndex(channel, m_pChannelView->AddIcon(icon, file));
     if (!m_pDoc->SetChannelIconPath(channel, file))
         return 0;
-    CDisplayLine line(m_pDoc->m_channels.Find(channel), 14, std::string(), 0);
+    CDisplayLine line(m_pDoc->GetChannels().Find(channel), 14, std::string(), 0);
     m_pDoc->UpdateAllViews<VH_CHANNEL_SET>(&line);
     return 1;
 }
@@ -1336,7 +1336,7 @@ int CVeloraView::ResetChannelIcon(const std::string& channel)
     m_pDoc->SetChannelIconIndex(channel, 0);
     if (!m_pDoc->SetChannelIconPath(channel, kNoIconPath))
         return 0;
-    CDisplayLine line(m_pDoc->m_channels.Find(channel), 14, std::string(), 0);
+    CDisplayLine line(m_pDoc->GetChannels().Find(channel), 14, std::string(), 0);
     m_pDoc->UpdateAllViews<VH_CHANNEL_SET>(&line);
     return 1;
 }

@@ -340,11 +340,11 @@ void CVeloraView::OnJoinChannel()
     if (!m_pDoc)
         return;
     // The last INVITE's channel is proposed once.
-    const CStringArray args{m_pDoc->m_strInvitedChannel};
+    const CStringArray args{m_pDoc->GetInvitedChannel()};
     QPointer<CVeloraView> self(this);
     m_pDoc->ExecuteLineEx(LoadString(IDS_LINE_JOIN), args);
     if (self && m_pDoc)
-        m_pDoc->m_strInvitedChannel.clear();
+        m_pDoc->ForgetInvitedChannel();
 }
 
 void CVeloraView::OnShowChannelList()
@@ -626,12 +626,7 @@ void CVeloraView::OnScriptSettings()
     SaveAllSettings();
     if (scope.IsGone())
         return;
-    CVeloraDoc* doc = m_pDoc.get();
-    doc->m_scriptServices.clear();
-    doc->m_scriptFiles = pSetting->ServiceFiles;
-    doc->m_scriptStates = pSetting->ActiveServices;
-    if (doc->ClearScriptTables() && doc->ReadScriptNames())
-        doc->LoadAllScripts();
+    m_pDoc->ReloadScripts();
 }
 
 bool CVeloraView::EditScriptList(CSetting* pSetting)

@@ -247,7 +247,7 @@ void CChannelView::RebuildAll()
         return;
     m_list.setUpdatesEnabled(false);
     m_list.DeleteAllItems();
-    for (int i = 0; CChannel* pChannel = m_pDoc->m_channels.GetActiveAt(i); ++i)
+    for (int i = 0; CChannel* pChannel = m_pDoc->GetChannels().GetActiveAt(i); ++i)
         SetRow(-1, pChannel);
     m_list.setUpdatesEnabled(true);
     m_list.update();

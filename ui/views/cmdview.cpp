@@ -231,7 +231,7 @@ void CCmdView::RebuildChannelSelector()
     if (m_pDoc) {
         const std::string current = m_pDoc->GetCurrentChannelName();
         int selected = 0;
-        for (CChannel* pChannel : m_pDoc->m_channels) {
+        for (CChannel* pChannel : m_pDoc->GetChannels()) {
             if (!pChannel || !pChannel->IsActive())
                 continue;
             if (pChannel->GetName() == current)
@@ -427,7 +427,7 @@ void CCmdView::OnSelChangeChannel()
         return;
     const QVariant number = m_pChannelCombo->currentData();
     if (number.isValid())
-        if (CChannel* pChannel = m_pDoc->m_channels.GetActiveByNumber(number.toInt()))
+        if (CChannel* pChannel = m_pDoc->GetChannels().GetActiveByNumber(number.toInt()))
             m_pDoc->SetCurrentChannel(pChannel);
     m_pEdit->setFocus(Qt::OtherFocusReason);
 }

@@ -50,7 +50,7 @@ void CMemberView::SetDocument(CVeloraDoc* pDoc)
     if (!m_pDoc)
         return;
     m_pDoc->AddView(this);
-    for (int i = 0; CChannel* pChannel = m_pDoc->m_channels.GetActiveAt(i); ++i)
+    for (int i = 0; CChannel* pChannel = m_pDoc->GetChannels().GetActiveAt(i); ++i)
         CreateList(pChannel);
     if (m_pDoc->GetCurrentChannel())
         OnUpdate(CViewHint::Make<VH_CURRENT_CHANNEL>(m_pDoc->GetCurrentChannel()));

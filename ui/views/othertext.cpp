@@ -190,7 +190,7 @@ void COtherText::mouseDoubleClickEvent(QMouseEvent* e)
         if (!name.empty()) {
             CVeloraDoc* pDoc = m_pDoc;
             e->accept();
-            CChannel* pChannel = pDoc->m_channels.Find(name);
+            CChannel* pChannel = pDoc->GetChannels().Find(name);
             if (pChannel && pChannel->IsActive())
                 pDoc->SetCurrentChannel(pChannel);
             else

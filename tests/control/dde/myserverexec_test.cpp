@@ -526,7 +526,7 @@ protected:
     }
     bool HasChannel(const char* name)
     {
-        return frame && frame->GetActiveDocument() && frame->GetActiveDocument()->m_channels.Find(name);
+        return frame && frame->GetActiveDocument() && frame->GetActiveDocument()->GetChannels().Find(name);
     }
     QList<QJsonObject> Send(const char* topic, const QString& text)
     {

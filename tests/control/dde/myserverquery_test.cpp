@@ -440,7 +440,7 @@ protected:
             app->ExitInstance();
         app.reset();
     }
-    CChannel* Channel(const char* name) { return doc->m_channels.Find(name); }
+    CChannel* Channel(const char* name) { return doc->GetChannels().Find(name); }
 
     CNgircdPeer m_irc;
     ScopedVeloraHome home;
@@ -472,7 +472,7 @@ TEST_F(DdeQueryIrc, ChannelsAndMembersOfTheConnection)
 
     // The current window first, then the others as the next-window step visits them.
     QStringList windows;
-    for (const CChannel* c : doc->m_channels)
+    for (const CChannel* c : doc->GetChannels())
         if (c->IsActive())
             windows << QString::fromStdString(c->GetName());
     ASSERT_EQ(windows.size(), 4) << windows.join(QLatin1Char(',')).toStdString();

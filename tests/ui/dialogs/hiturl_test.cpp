@@ -58,7 +58,7 @@ protected:
         hit->m_strBefore = "before\r\n";
         hit->m_strHitLine = line + "\r\n";
         hit->m_strAfter = "after\r\n";
-        doc.m_hits.Add(hit);
+        doc.AddHit(hit);
     }
     static std::string Text(CRichVelora& t)
     {

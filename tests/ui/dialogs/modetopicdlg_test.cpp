@@ -234,7 +234,7 @@ protected:
         if (!PumpUntil([&] { return d->GetSession() && d->GetSession()->IsRegistered(); }))
             return nullptr;
         d->GetSession()->Join("#dlg", "");
-        if (!PumpUntil([&] { return d->m_channels.Find("#dlg") != nullptr; }) ||
+        if (!PumpUntil([&] { return d->GetChannels().Find("#dlg") != nullptr; }) ||
             oper->WaitForLine(nick + "!").empty())
             return nullptr;
         return f;

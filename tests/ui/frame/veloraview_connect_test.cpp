@@ -356,7 +356,7 @@ TEST_F(ConnectTest, AScriptsVariablesSurviveEveryWayTheLinkEnds)
         frame->Connect();
         ASSERT_TRUE(WaitWelcomed());
         std::string now;
-        EXPECT_TRUE(frame->GetActiveDocument()->m_vars.GetVariable("%count", "Keep", now));
+        EXPECT_TRUE(frame->GetActiveDocument()->GetVarTable().GetVariable("%count", "Keep", now));
         EXPECT_EQ(now, value);
         frame->OnCommand(ID_FORCE_DISCONNECT);
         ASSERT_TRUE(WaitState(DOCSTATE_DISCONNECTED));

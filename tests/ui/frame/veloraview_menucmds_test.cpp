@@ -147,7 +147,7 @@ protected:
     // A window of this frame made current, as switching to it would.
     CChannel* Current(const std::string& name)
     {
-        CChannel* c = Doc()->m_channels.Find(name);
+        CChannel* c = Doc()->GetChannels().Find(name);
         if (!c)
             c = Doc()->OpenChannelWindow(name, name, TRUE);
         Doc()->SetCurrentChannel(c);
@@ -163,7 +163,7 @@ protected:
         if (!PumpUntil([&] { return frame->OnUpdateNeedConnection(); }))
             return false;
         Doc()->GetSession()->Join("#test", "");
-        return PumpUntil([&] { return Doc()->m_channels.Find("#test") != nullptr; });
+        return PumpUntil([&] { return Doc()->GetChannels().Find("#test") != nullptr; });
     }
 
     ScopedVeloraHome home;
@@ -228,7 +228,7 @@ TEST_F(MenuCmdTest, CommandLinesReachTheServer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        if (Doc()->m_channels.Find("#test"))
+        if (Doc()->GetChannels().Find("#test"))
             Current("#test");
         ASSERT_TRUE(frame->IsCommandEnabled(c.id));
         boxes.answers.clear();
@@ -279,7 +279,7 @@ TEST_F(MenuCmdTest, CtrlJProposesTheLastInvitedChannelOnce)
     ASSERT_TRUE(ConnectAndJoin(server));
     ASSERT_FALSE(watcher.Ask("JOIN #chat", "JOIN :#chat").empty());
     watcher.SendLine("INVITE tester #chat");
-    ASSERT_TRUE(PumpUntil([&] { return Doc()->m_strInvitedChannel == "#chat"; }));
+    ASSERT_TRUE(PumpUntil([&] { return Doc()->GetInvitedChannel() == "#chat"; }));
 
     CBoxAnswers boxes;
     frame->show();
@@ -289,7 +289,7 @@ TEST_F(MenuCmdTest, CtrlJProposesTheLastInvitedChannelOnce)
     ASSERT_TRUE(PumpUntil([&] { return boxes.proposals.size() == 1; }));
     EXPECT_EQ(boxes.proposals[0], QStringLiteral("#chat"));
     // Cancelled: nothing joined, and the proposal is used up.
-    EXPECT_EQ(Doc()->m_strInvitedChannel, "");
+    EXPECT_EQ(Doc()->GetInvitedChannel(), "");
     boxes.answers.push_back(QStringLiteral("#chat"));
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
@@ -648,8 +648,8 @@ TEST_F(MenuCmdTest, ScriptListGoesToTheSettingAndTheDocument)
     };
     frame->OnCommand(ID_SCRIPT_SETTINGS);
     EXPECT_EQ(s->ServiceFiles, CStringList{"/nowhere/a.vsf"});
-    EXPECT_EQ(Doc()->m_scriptFiles, CStringList{"/nowhere/a.vsf"});
-    EXPECT_EQ(Doc()->m_scriptStates, CStringList{"off"});
+    EXPECT_EQ(Doc()->GetScriptFiles(), CStringList{"/nowhere/a.vsf"});
+    EXPECT_EQ(Doc()->GetScriptStates(), CStringList{"off"});
     // On disk at once.
     {
         CSettingList stored;

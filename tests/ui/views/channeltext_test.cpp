@@ -184,7 +184,7 @@ TEST_F(ChannelTextTest, HiddenJoinIsLoggedButNotShownAndFeedsNoCapture)
     setting.IsDisplayJoin = 1;
     auto* hit = new CHitRecord;
     hit->m_strWhere = "#a";
-    doc.m_hits.Add(hit);
+    doc.AddHit(hit);
     doc.UpdateAllViews<VH_CAPTURE>(hit);
     Add(DL_JOIN, "bob has joined #a\r\n", {}, DL_HIDEABLE);
     EXPECT_EQ(All(text), "");
@@ -283,7 +283,7 @@ TEST_F(ChannelTextTest, CaptureCollectsContextAndARenamedWindowDropsTheDeletedHi
         Add(DL_PRIVMSG, "before " + std::to_string(i), "<bob> ", 0, priv);
     auto* hit = new CHitRecord;
     hit->m_strWhere = "bob";
-    doc.m_hits.Add(hit);
+    doc.AddHit(hit);
     doc.UpdateAllViews<VH_CAPTURE>(hit);
     ASSERT_EQ(privText->GetCaptureList().size(), 1u);
     EXPECT_EQ(hit->m_strBefore.find("before 1\r\n"), std::string::npos);
@@ -302,7 +302,7 @@ TEST_F(ChannelTextTest, CaptureCollectsContextAndARenamedWindowDropsTheDeletedHi
     // A capture ends by itself after ten lines.
     auto* second = new CHitRecord;
     second->m_strWhere = "bob2";
-    doc.m_hits.Add(second);
+    doc.AddHit(second);
     doc.UpdateAllViews<VH_CAPTURE>(second);
     for (int i = 0; i < 11; ++i)
         Add(DL_PRIVMSG, "line " + std::to_string(i), "<bob2> ", 0, priv);

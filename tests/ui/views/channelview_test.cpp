@@ -43,7 +43,7 @@ protected:
             CIrcTopicEvent t("op", "op@h", name, name, topic);
             doc.OnTopic(&t);
         }
-        return doc.m_channels.Find(name);
+        return doc.GetChannels().Find(name);
     }
     std::vector<std::string> Column(int sub) const
     {
@@ -128,7 +128,7 @@ TEST_F(ChannelViewTest, HiddenColumnMovesTheNextTextsLeftWithTheirHeaders)
     setting.ChannelColumns[1].m_bVisible = 0; // User Number
     view.OnUpdate(CViewHint::Make<VH_CHANNEL_COLUMNS>());
     ASSERT_EQ(view.m_list.GetColumnCount(), 4);
-    const int row = view.m_list.FindItemByData(doc.m_channels.Find("#c"));
+    const int row = view.m_list.FindItemByData(doc.GetChannels().Find("#c"));
     ASSERT_GE(row, 0);
     EXPECT_EQ(view.m_list.GetColumnHeader(1), "Topic");
     EXPECT_EQ(view.m_list.GetItemText(row, 1), "hello");

@@ -42,7 +42,7 @@ protected:
         doc.OnNickChange(&first, &setting);
         CIrcJoinEvent join("me", "me@h", 0, 0, "#c", "#c");
         doc.OnJoin(&join, &setting);
-        channel = doc.m_channels.Find("#c");
+        channel = doc.GetChannels().Find("#c");
         CIrcNamesEvent names("#c", "#c", "me", 1);
         doc.OnNames(&names, &setting);
     }

@@ -67,7 +67,7 @@ TEST_F(OtherViewTest, ShowsOtherWindowsAndTheCurrentOneOnlyWhileFrozen)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(n);
-        doc.m_pCurrentChannel = c.current ? a : nullptr;
+        doc.SetCurrentChannelForTest(c.current ? a : nullptr);
         owner->freezeChecked = c.frozen;
         const std::string body = "line " + std::to_string(n++);
         Add(c.toA ? a : b, DL_PRIVMSG, body, "<x> ");

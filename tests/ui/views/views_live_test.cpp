@@ -49,11 +49,11 @@ TEST(LiveViews, OperatorMarksAndNickChangesOfASecondUser)
     auto* channels = frame->findChild<CChannelView*>();
     ASSERT_TRUE(members && channels);
     frame->Connect();
-    ASSERT_TRUE(PumpUntil([&] { return !doc->m_strNick.empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !doc->GetNick().empty(); }));
     doc->JoinChannels("#test", "");
     CChannel* c = nullptr;
     ASSERT_TRUE(PumpUntil([&] {
-        c = doc->m_channels.Find("#test", "", FIND_ACTIVE_ONLY);
+        c = doc->GetChannels().Find("#test", "", FIND_ACTIVE_ONLY);
         return c && c->GetMemberCount() == 2 && members->m_pActiveList &&
                members->m_pActiveList->m_pChannel == c && members->m_pActiveList->GetItemCount() == 2;
     }));
