@@ -112,6 +112,8 @@ void CUrlList::Pack(CUrlEntry& entry) const
         if (m_pOpen) {
             const auto* data = reinterpret_cast<const uchar*>(m_pOpen->raw.data());
             m_pOpen->packed = qCompress(data, static_cast<qsizetype>(m_pOpen->raw.size()), 1);
+            // qCompress leaves room for incompressible input.
+            m_pOpen->packed.squeeze();
             Release(m_pOpen->raw);
             m_pOpen->bSealed = true;
         }
