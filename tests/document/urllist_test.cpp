@@ -1,6 +1,7 @@
 // The caught-URL list keeps finished captures packed: whatever way an entry is reached, its texts
 // must be the ones the text window captured, or the ones written into it since.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -139,6 +140,26 @@ TEST_F(UrlListTest, TakenEntriesKeepTheirTexts)
     EXPECT_EQ(list.GetCount(), kEntries);
     ExpectTexts(list.GetAt(1500), ContextOf(1501), 1501);
     EXPECT_EQ(list.Take(taken.get()), nullptr);
+}
+
+// A burst keeps tens of thousands of entries: their texts, mostly shared with the neighbours,
+// must not stay at their full size.
+TEST(UrlListCapture, FinishedCapturesTakeAFractionOfTheirText)
+{
+    const std::size_t before = mallinfo2().uordblks;
+    std::size_t text = 0;
+    {
+        CUrlList list;
+        for (int n = 0; n < kEntries; ++n) {
+            const Context c = ContextOf(n * 7);
+            text += c.before.size() + c.hitLine.size() + c.after.size();
+            Capture(*list.AddUrl("http://example.org/p/" + std::to_string(n)), c);
+        }
+        list.AddUrl("http://example.org/last");
+        const std::size_t used = mallinfo2().uordblks - before;
+        // The entries themselves stay; the texts shrink to a small part.
+        EXPECT_LT(used, kEntries * (sizeof(CUrlEntry) + 100) + text / 4) << used << " bytes for " << text;
+    }
 }
 
 TEST(UrlListCapture, EntriesStillBeingCapturedAreLeftAlone)
