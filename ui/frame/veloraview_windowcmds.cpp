@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "document/channel.h"
 #include "document/veloradoc.h"
@@ -845,6 +846,40 @@ QAction* AddCommandItem(CVeloraView* frame, QMenu* menu, UINT nID, const QString
     return a;
 }
 
+// The document's URL menu list: the newest distinct URLs, up to the first empty one.
+CStringList NewestUrls(const CVeloraDoc& doc)
+{
+    CStringList list;
+    for (int i = doc.GetUrlCount() - 1; i >= 0 && list.size() < kUrlMenuEntries; --i) {
+        std::string url = doc.GetUrlText(i);
+        if (url.empty())
+            break;
+        if (std::find(list.begin(), list.end(), url) == list.end())
+            list.push_back(std::move(url));
+    }
+    return list;
+}
+
+// Making and dropping ten actions per caught URL would cost a burst most of its time: the items
+// are made from the list only when the popup opens.
+void FillUrlItems(CVeloraView* frame, QMenu* menu)
+{
+    CVeloraDoc* doc = frame->GetActiveDocument();
+    if (!doc)
+        return;
+    const QList<QAction*> items = menu->actions();
+    for (int i = 3; i < items.size(); ++i) {
+        menu->removeAction(items[i]);
+        items[i]->deleteLater();
+    }
+    doc->m_urlMenu = NewestUrls(*doc);
+    std::size_t pos = 0;
+    for (const std::string& url : doc->m_urlMenu) {
+        AddCommandItem(frame, menu, ID_URL_MENU_FIRST + static_cast<UINT>(pos), SjisToQString(MakeUrlMenuLabel(pos, url)));
+        ++pos;
+    }
+}
+
 // The Channel and URL popups of the menu bar and of its hidden copy come empty: their fixed
 // first items are put in once.
 void FillMenuHeads(CVeloraView* frame, const QObject* root)
@@ -860,6 +895,7 @@ void FillMenuHeads(CVeloraView* frame, const QObject* root)
             AddCommandItem(frame, menu, ID_AUTO_OPEN_URL, QStringLiteral("自動的にページを開く(&A)"));
             menu->addSeparator();
             AddCommandItem(frame, menu, ID_URL_DETAIL, QStringLiteral("詳細(&D)...\tCtrl+U"));
+            QObject::connect(menu, &QMenu::aboutToShow, frame, [frame, menu] { FillUrlItems(frame, menu); });
         }
     }
 }
@@ -900,22 +936,18 @@ QMenu* CVeloraView::FindMenu(UINT nID, int nKeep)
 
 void CVeloraView::UpdateUrlMenu()
 {
-    QMenu* menu = FindMenu(ID_AUTO_OPEN_URL, 3);
-    if (!menu || !m_pDoc)
+    if (!m_pDoc)
         return;
-    CStringList& list = m_pDoc->m_urlMenu;
-    list.clear();
-    for (int i = m_pDoc->GetUrlCount() - 1; i >= 0 && list.size() < kUrlMenuEntries; --i) {
-        const std::string url = m_pDoc->GetUrlText(i);
-        if (url.empty())
-            break;
-        if (std::find(list.begin(), list.end(), url) != list.end())
-            continue;
-        list.push_back(url);
-        const std::size_t pos = list.size() - 1;
-        AddCommandItem(this, menu, ID_URL_DETAIL + static_cast<UINT>(list.size()),
-                       SjisToQString(MakeUrlMenuLabel(pos, url)));
-    }
+    // The menu bar's popup, once its head is in, is the one FindMenu would find.
+    QMenu* menu = m_pUrlMenu && !m_pHiddenMenu && !m_pUrlMenu->actions().isEmpty()
+                      ? m_pUrlMenu.data()
+                      : FindMenu(ID_AUTO_OPEN_URL, std::numeric_limits<int>::max());
+    if (!menu)
+        return;
+    // The items follow when the popup opens (FillUrlItems); an open popup follows now.
+    m_pDoc->m_urlMenu = NewestUrls(*m_pDoc);
+    if (menu->isVisible())
+        FillUrlItems(this, menu);
 }
 
 void CVeloraView::BuildChannelMenu(const CChannel* pChannel)

@@ -306,6 +306,7 @@ TEST_F(FrameCommandTest, UrlMenuListsTheTenNewestDistinctUrls)
     // Twelve URLs, the fifth and the eleventh equal; the newest carries an ampersand.
     for (int i = 0; i < 12; ++i)
         doc->AddUrl("http://h" + std::to_string(i == 10 ? 4 : i) + ".example/" + (i == 11 ? "?a=1&b=2" : ""));
+    emit menu->aboutToShow();
     const QList<QAction*> items = menu->actions();
     ASSERT_EQ(items.size(), 13);
     const int order[] = {11, 4, 9, 8, 7, 6, 5, 3, 2, 1};
@@ -316,6 +317,44 @@ TEST_F(FrameCommandTest, UrlMenuListsTheTenNewestDistinctUrls)
         EXPECT_EQ(item->text().toStdString(), "&" + std::to_string(k) + " " + url);
     }
     EXPECT_EQ(doc->m_urlMenu.front(), "http://h11.example/?a=1&b=2");
+}
+
+// The items are made when the popup opens, so they must match the list however it got there.
+TEST_F(FrameCommandTest, UrlMenuOpenedAfterManyUrlsShowsTheNewest)
+{
+    ASSERT_TRUE(Start());
+    QMenu* menu = TopMenu("UrlMenu");
+    ASSERT_NE(menu, nullptr);
+    auto labels = [&] {
+        std::vector<std::string> texts;
+        for (const QAction* a : menu->actions())
+            texts.push_back(a->isSeparator() ? "-" : std::to_string(a->data().toUInt()) + " " + a->text().toStdString());
+        return texts;
+    };
+    auto expected = [](std::initializer_list<int> newest) {
+        std::vector<std::string> texts = {std::to_string(ID_AUTO_OPEN_URL) + " 自動的にページを開く(&A)", "-",
+                                          std::to_string(ID_URL_DETAIL) + " 詳細(&D)...\tCtrl+U"};
+        int k = 0;
+        for (int i : newest) {
+            texts.push_back(std::to_string(ID_URL_MENU_FIRST + k) + " &" + std::to_string(k) + " http://u" +
+                            std::to_string(i) + ".example/");
+            ++k;
+        }
+        return texts;
+    };
+    for (int i = 0; i < 5000; ++i)
+        doc->AddUrl("http://u" + std::to_string(i) + ".example/");
+    emit menu->aboutToShow();
+    EXPECT_EQ(labels(), expected({4999, 4998, 4997, 4996, 4995, 4994, 4993, 4992, 4991, 4990}));
+    // Opened twice without news, it shows the same; a removed entry leaves it on the next opening.
+    emit menu->aboutToShow();
+    EXPECT_EQ(labels(), expected({4999, 4998, 4997, 4996, 4995, 4994, 4993, 4992, 4991, 4990}));
+    doc->RemoveUrl(doc->GetUrlCount() - 1);
+    doc->AddUrl("http://u4997.example/");
+    emit menu->aboutToShow();
+    EXPECT_EQ(labels(), expected({4997, 4998, 4996, 4995, 4994, 4993, 4992, 4991, 4990, 4989}));
+    // The document opens entry i of its list for item i.
+    EXPECT_EQ(*std::next(doc->m_urlMenu.begin(), 2), "http://u4996.example/");
 }
 
 TEST_F(FrameCommandTest, LongUrlLabelsAreCutOnWholeCharacters)
