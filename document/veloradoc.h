@@ -242,6 +242,10 @@ public:
     int GetUrlCount() const { return m_urls.GetCount(); }
     CUrlEntry* GetUrlEntry(int i) const { return m_urls.GetAt(i); }
     std::string GetUrlText(int i) const { return m_urls.GetUrlAt(i); }
+    const CUrlList& GetUrlList() const { return m_urls; }
+    // The URLs of the frame's URL menu, entry i behind command ID_URL_MENU_FIRST + i.
+    const CStringList& GetUrlMenu() const { return m_urlMenu; }
+    void SetUrlMenu(CStringList urls) { m_urlMenu = std::move(urls); }
     void RemoveUrl(int i);
     CUrlEntry* AddUrl(const std::string& url);
     // 1: a new hit arrived; 0: the hits were seen.
@@ -441,11 +445,11 @@ public:
     void SendSettingHint(int hint) override;
     bool UpdateMenuVisibility() override;
     bool SetUseDccResume(int on) override;
+
+private:
     CUrlList m_urls;
     // The URLs of the frame's URL menu, entry i behind command ID_URL_MENU_FIRST + i.
     CStringList m_urlMenu;
-
-private:
     CScriptHostLookUp m_hostLookUp;
 
     std::string m_strNick;

@@ -66,7 +66,7 @@ TEST_F(LiveHitsTest, UrlsOfOneLineComeOutBySchemeAndABareSchemeIsNone)
     talker->SendLine("PRIVMSG #test :http://a.example/1 then https://b.example/2 and http://c.example/3");
     ASSERT_TRUE(PumpUntil([&] { return doc->GetUrlCount() >= 3; }));
     EXPECT_EQ(Urls(), (std::vector<std::string>{"http://a.example/1", "http://c.example/3", "https://b.example/2"}));
-    EXPECT_EQ(doc->m_urlMenu.front(), "https://b.example/2"); // the newest first
+    EXPECT_EQ(doc->GetUrlMenu().front(), "https://b.example/2"); // the newest first
 
     // The text window captured the line of each URL: the log shows it.
     setting->URLLogsDir = LocalPathToSjis((home.path() + "/urls").toStdString());

@@ -348,7 +348,7 @@ TEST_F(HitsTest, WindowCommandsStepAndJumpByNumber)
 
 TEST_F(HitsTest, UrlMenuCommandsAreTheDocumentsWhetherOrNotAnEntryIsThere)
 {
-    doc.m_urlMenu = {"http://newest.jp", ""};
+    doc.SetUrlMenu({"http://newest.jp", ""});
     CCommandState state;
     EXPECT_TRUE(doc.OnCmdMsg(ID_URL_MENU_FIRST, CN_UPDATE_COMMAND_UI, &state, nullptr));
     EXPECT_TRUE(state.bEnabled);

@@ -86,6 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     std::string html;
-    doc.m_urls.WriteHtml(html, &setting, 0);
+    doc.GetUrlList().WriteHtml(html, &setting, 0);
     return 0;
 }

@@ -872,9 +872,9 @@ void FillUrlItems(CVeloraView* frame, QMenu* menu)
         menu->removeAction(items[i]);
         items[i]->deleteLater();
     }
-    doc->m_urlMenu = NewestUrls(*doc);
+    doc->SetUrlMenu(NewestUrls(*doc));
     std::size_t pos = 0;
-    for (const std::string& url : doc->m_urlMenu) {
+    for (const std::string& url : doc->GetUrlMenu()) {
         AddCommandItem(frame, menu, ID_URL_MENU_FIRST + static_cast<UINT>(pos), SjisToQString(MakeUrlMenuLabel(pos, url)));
         ++pos;
     }
@@ -945,7 +945,7 @@ void CVeloraView::UpdateUrlMenu()
     if (!menu)
         return;
     // The items follow when the popup opens (FillUrlItems); an open popup follows now.
-    m_pDoc->m_urlMenu = NewestUrls(*m_pDoc);
+    m_pDoc->SetUrlMenu(NewestUrls(*m_pDoc));
     if (menu->isVisible())
         FillUrlItems(this, menu);
 }

@@ -220,7 +220,7 @@ TEST_F(FrameTest, UrlMenuOffersTheTenNewestDistinctUrls)
     CStringList expected;
     for (int i : {11, 4, 9, 8, 7, 6, 5, 3, 2, 1})
         expected.push_back("http://h" + std::to_string(i) + ".example/");
-    EXPECT_EQ(doc->m_urlMenu, expected);
+    EXPECT_EQ(doc->GetUrlMenu(), expected);
 }
 
 int Cur(CLayoutSplitterWnd* s, int i)

@@ -316,7 +316,7 @@ TEST_F(FrameCommandTest, UrlMenuListsTheTenNewestDistinctUrls)
         const std::string url = "http://h" + std::to_string(order[k]) + ".example/" + (k == 0 ? "?a=1&&b=2" : "");
         EXPECT_EQ(item->text().toStdString(), "&" + std::to_string(k) + " " + url);
     }
-    EXPECT_EQ(doc->m_urlMenu.front(), "http://h11.example/?a=1&b=2");
+    EXPECT_EQ(doc->GetUrlMenu().front(), "http://h11.example/?a=1&b=2");
 }
 
 // The items are made when the popup opens, so they must match the list however it got there.
@@ -354,7 +354,7 @@ TEST_F(FrameCommandTest, UrlMenuOpenedAfterManyUrlsShowsTheNewest)
     emit menu->aboutToShow();
     EXPECT_EQ(labels(), expected({4997, 4998, 4996, 4995, 4994, 4993, 4992, 4991, 4990, 4989}));
     // The document opens entry i of its list for item i.
-    EXPECT_EQ(*std::next(doc->m_urlMenu.begin(), 2), "http://u4996.example/");
+    EXPECT_EQ(*std::next(doc->GetUrlMenu().begin(), 2), "http://u4996.example/");
 }
 
 TEST_F(FrameCommandTest, LongUrlLabelsAreCutOnWholeCharacters)
