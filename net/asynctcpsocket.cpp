@@ -309,15 +309,42 @@ int CAsyncTcpSocket::Send(std::unique_ptr<char[]> pData, int nLength)
         return 3;
     if (nLength == 0)
         return 0;
+    return Enqueue({std::move(pData), nLength});
+}
+
+int CAsyncTcpSocket::SendFile(int fd, long long offset, int nLength)
+{
+    if (nLength < 0 || fd < 0 || offset < 0)
+        return 3;
+    if (nLength == 0)
+        return 0;
+    return Enqueue({nullptr, nLength, fd, offset});
+}
+
+int CAsyncTcpSocket::SendOne(const CSendBuffer& entry, int nSkip, int* pFileError)
+{
+    *pFileError = 0;
+    if (entry.fd >= 0)
+        return WSASendFile(m_hSocket, entry.fd, entry.offset + nSkip, entry.nLength - nSkip, pFileError);
+    return WSASend(m_hSocket, entry.pData.get() + nSkip, entry.nLength - nSkip);
+}
+
+int CAsyncTcpSocket::Enqueue(CSendBuffer entry)
+{
     int nSent = 0;
     bool bPost = true;
     if (m_sendQueue.empty() && m_hSocket != INVALID_SOCKET) {
         // Nothing waits ahead of it: it goes now, without a notice to itself. What the kernel
         // does not take waits for the write notice; any other failure is told as before.
-        const int n = WSASend(m_hSocket, pData.get(), nLength);
-        if (n == nLength) {
+        int fileError = 0;
+        const int n = SendOne(entry, 0, &fileError);
+        if (n == entry.nLength || (n == 0 && entry.fd >= 0)) {
             if (!m_bNegotiating && m_bSentNotices)
                 Notify(SOCKN_SENT);
+            return 0;
+        }
+        if (fileError != 0) {
+            Notify(SOCKN_FILE_ERROR, fileError);
             return 0;
         }
         if (n > 0)
@@ -326,7 +353,7 @@ int CAsyncTcpSocket::Send(std::unique_ptr<char[]> pData, int nLength)
             bPost = false;
     }
     try {
-        m_sendQueue.push_back({std::move(pData), nLength});
+        m_sendQueue.push_back(std::move(entry));
     } catch (const std::bad_alloc&) {
         // Bytes already gone cannot be taken back: the rest is lost as a failed send.
         if (nSent > 0)
@@ -540,22 +567,41 @@ void CAsyncTcpSocket::OnSend()
 {
     if (m_sendQueue.empty())
         return;
-    // Everything queued (up to a bound) in one system call.
-    WSABUF bufs[kSendGather];
-    int nCount = 0;
-    for (auto it = m_sendQueue.begin(); it != m_sendQueue.end() && nCount < kSendGather; ++it, ++nCount) {
-        const int skip = nCount == 0 ? m_nSendPos : 0;
-        bufs[nCount] = {static_cast<unsigned long>(it->nLength - skip), it->pData.get() + skip};
+    int n;
+    int fileError = 0;
+    const bool bFile = m_sendQueue.front().fd >= 0;
+    if (bFile) {
+        n = SendOne(m_sendQueue.front(), m_nSendPos, &fileError);
+    } else {
+        // Everything queued (up to a bound, and up to a file part) in one system call.
+        WSABUF bufs[kSendGather];
+        int nCount = 0;
+        for (auto it = m_sendQueue.begin(); it != m_sendQueue.end() && it->fd < 0 && nCount < kSendGather;
+             ++it, ++nCount) {
+            const int skip = nCount == 0 ? m_nSendPos : 0;
+            bufs[nCount] = {static_cast<unsigned long>(it->nLength - skip), it->pData.get() + skip};
+        }
+        n = WSASend(m_hSocket, bufs, nCount);
     }
-    const int n = WSASend(m_hSocket, bufs, nCount);
     if (n == SOCKET_ERROR) {
         if (WSAGetLastError() == WSAEWOULDBLOCK)
             return; // the next write notice goes on
+        if (fileError != 0) {
+            // Nothing after an unreadable part may go: the stream would skip its bytes.
+            m_sendQueue.clear();
+            m_nSendPos = 0;
+            Notify(SOCKN_FILE_ERROR, fileError);
+            return;
+        }
         Notify(SOCKN_SEND_ERROR);
         m_sendQueue.pop_front();
         m_nSendPos = 0;
     } else {
         int left = n;
+        if (bFile && n == 0) {
+            m_sendQueue.pop_front(); // the file ended sooner
+            m_nSendPos = 0;
+        }
         while (!m_sendQueue.empty() && left >= m_sendQueue.front().nLength - m_nSendPos) {
             left -= m_sendQueue.front().nLength - m_nSendPos;
             m_sendQueue.pop_front();

@@ -27,6 +27,8 @@ inline constexpr int SOCKN_CLOSED = 7;
 inline constexpr int SOCKN_CONNECT_FAILED = 8;
 inline constexpr int SOCKN_LISTENING = 9;
 inline constexpr int SOCKN_LISTEN_FAILED = 10;
+// A queued file part could not be read: lParam its errno; the queue is dropped.
+inline constexpr int SOCKN_FILE_ERROR = 11;
 
 // The proxy part of a connection setting, as the socket's owner reads it.
 struct CSocksSettings
@@ -61,6 +63,10 @@ public:
     int Send(int nLength, const void* pData);
     // The same for a buffer the caller gives away (no copy).
     int Send(std::unique_ptr<char[]> pData, int nLength);
+    // nLength bytes of the open file fd from offset, taken from the file as they go (no copy);
+    // fd stays open until they have gone or the socket closes. A file that ends sooner sends
+    // what it has.
+    int SendFile(int fd, long long offset, int nLength);
     // The oldest received chunk, now the caller's; empty when none waits.
     std::vector<char> GetReceived();
     int Close();
@@ -78,11 +84,14 @@ public:
 
 protected:
     using CBuffer = std::vector<char>;
-    // Bytes to send: filled by their writer, so never cleared first.
+    // Bytes to send: filled by their writer, so never cleared first; or, with fd set, a part of
+    // a file from offset.
     struct CSendBuffer
     {
         std::unique_ptr<char[]> pData;
         int nLength;
+        int fd = -1;
+        long long offset = 0;
     };
 
     friend class CSocketWnd;
@@ -101,6 +110,8 @@ protected:
     void OnSocketNotify(WPARAM wParam, LPARAM lParam);
     BOOL OnReceive();
     void OnSend();
+    int Enqueue(CSendBuffer entry);
+    int SendOne(const CSendBuffer& entry, int nSkip, int* pFileError);
     BOOL SendNow(std::unique_ptr<char[]>& pData, int nLength);
     int ReceiveChunks();
     void OnHostFound(WPARAM wParam, LPARAM lParam);

@@ -5,12 +5,15 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <memory>
 #include <netinet/tcp.h>
 #include <string>
+#include <sys/sendfile.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
@@ -545,6 +548,53 @@ int WSASend(SOCKET s, const WSABUF* pBuffers, int nCount)
         if (e == EAGAIN || e == EWOULDBLOCK) {
             st->writeArmed = true;
             Update(st);
+        }
+        return Fail(WSAErrorFromErrno(e));
+    }
+    return static_cast<int>(n);
+}
+
+int WSASendFile(SOCKET s, int fd, long long offset, int nLength, int* pFileError)
+{
+    *pFileError = 0;
+    SocketState* st = Find(s);
+    if (!st)
+        return Fail(WSAENOTSOCK);
+    if (nLength < 0 || offset < 0)
+        return Fail(WSAEFAULT);
+    if (!st->connected)
+        return Fail(WSAENOTCONN);
+    // sendfile has no MSG_NOSIGNAL: a closed peer's SIGPIPE is held back and taken here.
+    sigset_t pipe, old;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &old);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+    off_t pos = static_cast<off_t>(offset);
+    const ssize_t n = ::sendfile(s, fd, &pos, static_cast<std::size_t>(nLength));
+    const int sendError = errno;
+    if (n < 0 && sendError == EPIPE && !wasPending) {
+        const timespec now{};
+        sigtimedwait(&pipe, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (n < 0) {
+        const int e = sendError;
+        if (e == EAGAIN || e == EWOULDBLOCK) {
+            st->writeArmed = true;
+            Update(st);
+            return Fail(WSAErrorFromErrno(e));
+        }
+        // sendfile does not say which side failed: a read of the same byte tells the file's.
+        char c;
+        ssize_t r;
+        while ((r = ::pread(fd, &c, 1, static_cast<off_t>(offset))) < 0 && errno == EINTR) {
+        }
+        if (r < 0) {
+            *pFileError = errno;
+            return Fail(WSAEFAULT);
         }
         return Fail(WSAErrorFromErrno(e));
     }

@@ -95,6 +95,10 @@ struct WSABUF
 };
 // The same with several buffers in one system call, filled or taken in order.
 int WSASend(SOCKET s, const WSABUF* pBuffers, int nCount);
+// Up to nLength bytes of the file fd from offset, straight from the file to the socket (as
+// TransmitFile's part of a file); 0 at the file's end. A failure of the file itself sets
+// *pFileError to its errno (else 0).
+int WSASendFile(SOCKET s, int fd, long long offset, int nLength, int* pFileError);
 int WSARecv(SOCKET s, WSABUF* pBuffers, int nCount);
 
 // Events in lEvent reach hWnd as msg (wParam the socket, lParam event | error << 16). Read and

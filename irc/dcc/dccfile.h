@@ -31,6 +31,8 @@ public:
     BOOL Open(const std::string& path, Mode mode);
     void Close();
     BOOL IsOpen() const { return m_fd >= 0; }
+    // The descriptor, for a send straight from the file.
+    int GetHandle() const { return m_fd; }
     // -1 on error; 0 at the end.
     long long Read(void* data, std::size_t length);
     BOOL Write(const void* data, std::size_t length);

@@ -264,6 +264,10 @@ void CDccWnd::OnSocketNotify(WPARAM code, LPARAM lParam)
     case DCCROLE_SEND:
         switch (code) {
         case SOCKN_SENT: SendNextBlock(); break;
+        case SOCKN_FILE_ERROR:
+            ShowSendError(m_file.GetErrorText(static_cast<int>(lParam)));
+            CloseTransfer();
+            break;
         case SOCKN_RECEIVED: OnSendAcks(lParam); break;
         case SOCKN_ACCEPTABLE: OnSendAccept(); break;
         case SOCKN_CLOSED: OnSendClosed(); break;
@@ -409,18 +413,16 @@ void CDccWnd::SendNextBlock()
         return;
     if (m_nSent >= m_nFileSize)
         return; // nothing past the offered size
-    // Read into a buffer of its own that the socket's queue takes over: no copy per block.
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, m_nFileSize - m_nSent));
-    auto block = std::make_unique_for_overwrite<char[]>(want);
-    const long long n = m_file.Read(block.get(), want);
-    if (n < 0) {
-        ShowSendError(m_file.GetErrorText());
-        CloseTransfer();
-        return;
-    }
-    if (n > 0) {
-        m_nSent += static_cast<std::uint64_t>(n);
-        m_pSocket->Send(std::move(block), static_cast<int>(n));
+    // The socket takes the block straight from the file; only what the file still holds is
+    // counted as sent, as a read would have found.
+    std::uint64_t want = std::min<std::uint64_t>(kBlockSize, m_nFileSize - m_nSent);
+    std::uint64_t size = 0;
+    if (m_file.GetSize(size))
+        want = std::min(want, size > m_nSent ? size - m_nSent : 0);
+    if (want > 0) {
+        const int n = static_cast<int>(want);
+        m_nSent += want;
+        m_pSocket->SendFile(m_file.GetHandle(), static_cast<long long>(m_nSent - want), n);
     }
 }
 

@@ -1,12 +1,16 @@
 #include "net/asynctcpsocket.h"
 
+#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/peers/peers.h"
@@ -52,6 +56,7 @@ public:
     bool markAfterFirstChunk = false; // post WM_TEST_MARK when the first chunk was taken
     bool takeAll = false;              // take every announced chunk, not only the oldest
     std::vector<LPARAM> announced;     // lParam of each SOCKN_RECEIVED
+    std::vector<LPARAM> fileErrors;    // lParam of each SOCKN_FILE_ERROR
 
     int Count(int code) const { return static_cast<int>(std::count(codes.begin(), codes.end(), code)); }
     bool Has(int code) const { return Count(code) > 0; }
@@ -82,6 +87,8 @@ protected:
         }
         if (wParam == SOCKN_CLOSED)
             dataAtClose = data.size();
+        if (wParam == SOCKN_FILE_ERROR)
+            fileErrors.push_back(lParam);
         return 0;
     }
 };
@@ -309,6 +316,98 @@ TEST(AsyncTcpSocket, SentNoticesCanBeTurnedOff)
     EXPECT_TRUE(c.peer.in.toStdString() == "abc" + big);
     EXPECT_FALSE(c.e.owner.Has(SOCKN_SENT));
 }
+
+// A file of known bytes in a folder of its own.
+struct TempFile
+{
+    QTemporaryDir dir;
+    std::string path;
+    std::string bytes;
+    explicit TempFile(size_t n) : path(dir.filePath("f.bin").toStdString()), bytes(Pattern(n, 9))
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fd);
+    }
+};
+
+TEST(AsyncTcpSocket, FilePartsGoInOrderAmongBuffers)
+{
+    TempFile f(3 * kMiB + 17);
+    const int fd = ::open(f.path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    Connected c;
+    ASSERT_NO_FATAL_FAILURE(c.Open());
+    // More than the kernel takes at once: parts wait in the queue and are cut anywhere; a part
+    // past the file's end sends what the file has.
+    const size_t size = f.bytes.size();
+    ASSERT_EQ(c.e.sock.Send(4, "head"), 0);
+    ASSERT_EQ(c.e.sock.SendFile(fd, 1000, 2 * kMiB), 0);
+    ASSERT_EQ(c.e.sock.Send(3, "mid"), 0);
+    ASSERT_EQ(c.e.sock.SendFile(fd, 0, 10), 0);
+    ASSERT_EQ(c.e.sock.SendFile(fd, static_cast<long long>(size - 5), 100), 0);
+    ASSERT_EQ(c.e.sock.Send(4, "tail"), 0);
+    const std::string want = "head" + f.bytes.substr(1000, 2 * kMiB) + "mid" + f.bytes.substr(0, 10) +
+                             f.bytes.substr(size - 5) + "tail";
+    ASSERT_TRUE(PumpUntil([&] { return c.peer.in.size() >= static_cast<qsizetype>(want.size()); }, 20000));
+    ASSERT_TRUE(c.e.owner.WaitFor(SOCKN_SENT));
+    ASSERT_TRUE(PumpPosted());
+    EXPECT_TRUE(c.peer.in.toStdString() == want);
+    EXPECT_FALSE(c.e.owner.Has(SOCKN_SEND_ERROR));
+    EXPECT_TRUE(c.e.owner.fileErrors.empty());
+    // The file's own position is left alone.
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 0);
+    ::close(fd);
+}
+
+struct FileErrorCase
+{
+    const char* name;
+    bool directory; // else a file open for writing only
+    bool queued;    // behind bytes still waiting
+    int error;
+};
+
+void PrintTo(const FileErrorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AsyncTcpSocketFileError : public ::testing::TestWithParam<FileErrorCase>
+{
+};
+
+TEST_P(AsyncTcpSocketFileError, IsToldWithTheFilesErrnoAndStopsTheQueue)
+{
+    const FileErrorCase& t = GetParam();
+    TempFile f(100);
+    const int fd = t.directory ? ::open(f.dir.path().toStdString().c_str(), O_RDONLY | O_DIRECTORY)
+                               : ::open(f.path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    Connected c;
+    ASSERT_NO_FATAL_FAILURE(c.Open());
+    const std::string before = t.queued ? Pattern(16 * kMiB, 3) : std::string("x");
+    ASSERT_EQ(c.e.sock.Send(static_cast<int>(before.size()), before.data()), 0);
+    ASSERT_EQ(c.e.sock.SendFile(fd, 0, 100), 0);
+    ASSERT_EQ(c.e.sock.Send(5, "after"), 0); // dropped with it, if it waits behind it
+    ASSERT_TRUE(c.e.owner.WaitFor(SOCKN_FILE_ERROR, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return c.peer.in.size() >= static_cast<qsizetype>(before.size()); }, 20000));
+    PumpFor(50);
+    // Nothing queued after the unreadable part goes, and it is no socket error.
+    EXPECT_TRUE(c.peer.in.toStdString() == (t.queued ? before : before + "after"));
+    ASSERT_EQ(c.e.owner.fileErrors.size(), 1u);
+    EXPECT_EQ(c.e.owner.fileErrors[0], t.error);
+    EXPECT_FALSE(c.e.owner.Has(SOCKN_SEND_ERROR));
+    ::close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, AsyncTcpSocketFileError,
+                         ::testing::Values(FileErrorCase{"Directory", true, false, EISDIR},
+                                           FileErrorCase{"DirectoryQueued", true, true, EISDIR},
+                                           FileErrorCase{"WriteOnly", false, false, EBADF},
+                                           FileErrorCase{"WriteOnlyQueued", false, true, EBADF}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AsyncTcpSocket, FailedConnectsGiveCode8)
 {

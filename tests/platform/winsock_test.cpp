@@ -4,9 +4,11 @@
 #include <QTcpSocket>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/peers/peers.h"
@@ -222,6 +224,51 @@ TEST(Winsock, RefusedConnectAndBrokenPipeGiveWinsockErrors)
 
     EXPECT_EQ(closesocket(12345), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+}
+
+TEST(Winsock, FileSendsTellTheFilesErrorAndNeverSignal)
+{
+    char path[] = "/tmp/winsock_test_XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ::unlink(path);
+    ASSERT_EQ(::write(fd, "0123456789", 10), 10);
+    Pair p;
+    ASSERT_NO_FATAL_FAILURE(p.Open());
+    int fileError = -1;
+    // From an offset, without moving the file's position; 0 at the end.
+    EXPECT_EQ(WSASendFile(p.client, fd, 4, 100, &fileError), 6);
+    EXPECT_EQ(fileError, 0);
+    EXPECT_EQ(WSASendFile(p.client, fd, 10, 100, &fileError), 0);
+    ASSERT_TRUE(PumpUntil([&] { return p.rec.Count(p.server, FD_READ) > 0; }));
+    char got[16] = {};
+    EXPECT_EQ(WSARecv(p.server, got, sizeof got), 6);
+    EXPECT_EQ(std::string(got), "456789");
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 10);
+
+    // A file that cannot be read is the file's error, not the socket's.
+    const int dir = ::open("/tmp", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dir, 0);
+    EXPECT_EQ(WSASendFile(p.client, dir, 0, 10, &fileError), SOCKET_ERROR);
+    EXPECT_EQ(fileError, EISDIR);
+    ::close(dir);
+
+    // A peer that went away is an error, never a signal, and none is left pending.
+    closesocket(p.server);
+    p.server = INVALID_SOCKET;
+    ASSERT_TRUE(PumpUntil([&] { return p.rec.Count(p.client, FD_CLOSE) == 1; }));
+    int failures = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+        if (WSASendFile(p.client, fd, 0, 10, &fileError) == SOCKET_ERROR) {
+            EXPECT_EQ(fileError, 0);
+            ++failures;
+        }
+        return failures >= 3;
+    }));
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+    ::close(fd);
 }
 
 // A line connection keeps the kernel's sizing: a forced large buffer lets a burst wait unread
