@@ -110,17 +110,6 @@ void CDccFile::Close()
     m_bHole = false;
 }
 
-long long CDccFile::Read(void* data, std::size_t length)
-{
-    for (;;) {
-        const ssize_t n = ::read(m_fd, data, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        m_nError = n < 0 ? errno : 0;
-        return n;
-    }
-}
-
 BOOL CDccFile::Write(const void* data, std::size_t length)
 {
     const int error = WriteAllBytes(m_fd, std::string_view(static_cast<const char*>(data), length));

@@ -33,8 +33,6 @@ public:
     BOOL IsOpen() const { return m_fd >= 0; }
     // The descriptor, for a send straight from the file.
     int GetHandle() const { return m_fd; }
-    // -1 on error; 0 at the end.
-    long long Read(void* data, std::size_t length);
     BOOL Write(const void* data, std::size_t length);
     // As Write, but a run of zero bytes becomes a hole (the file stays sparse); Finish() then
     // gives the file its full length.
