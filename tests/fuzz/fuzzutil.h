@@ -164,11 +164,17 @@ inline bool FuzzHasChar(std::string_view s, char c)
     return false;
 }
 
-// A console line ends in CR LF and holds no other line end.
+// A console line ends in CR LF and holds no other line end. The away reply is the one
+// text of two lines: its heading, then the message on a line of its own.
 inline void FuzzCheckConsoleLine(const char* property, const std::string& text)
 {
     const bool ends = text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
-    const std::string_view body(text.data(), ends ? text.size() - 2 : text.size());
+    std::string_view body(text.data(), ends ? text.size() - 2 : text.size());
+    static constexpr std::string_view kAwayHeading = ", but left the message:\r\n";
+    if (body.starts_with("*** "))
+        if (const auto heading = body.find(kAwayHeading); heading != std::string_view::npos &&
+                                                          body.find('\n') == heading + kAwayHeading.size() - 1)
+            body.remove_prefix(heading + kAwayHeading.size());
     // A CR that the server put inside its line stays in the text, as lines are cut at LF only.
     FUZZ_CHECK(property, body.find('\n') == std::string_view::npos, "console line \"" + FuzzEscape(text) + "\"");
 }
