@@ -400,8 +400,12 @@ LONG RegBeginTransaction(BOOL write)
                 if (!Exec(db, "BEGIN"))
                     break;
             }
-            if (!ok)
+            if (!ok) {
                 Exec(db, "ROLLBACK");
+                // No snapshot under this much contention: the write lock still gives one
+                // consistent view, after waiting for the writer's save to end.
+                ok = Exec(db, "BEGIN IMMEDIATE");
+            }
         }
         if (!ok) {
             g_mutex.unlock();
