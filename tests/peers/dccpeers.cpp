@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
+#include <QProcessEnvironment>
 #include <QThread>
 #include <QTimer>
 #include <random>
@@ -284,6 +285,11 @@ bool CWeechatPeer::Start(int ircPort, const QString& nick)
                              QStringLiteral("irc,xfer,fifo,logger,charset"), QStringLiteral("--stdout"),
                              QStringLiteral("-r"), sets.join(QLatin1Char(';'))});
     m_process->setWorkingDirectory(Dir());
+    // Without a UTF-8 locale weechat logs every non-ASCII character it received as "?".
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    m_process->setProcessEnvironment(env);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->start();
     if (!m_process->waitForStarted(5000)) {
