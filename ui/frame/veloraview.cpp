@@ -585,8 +585,7 @@ void CVeloraView::AddMenuItems(QWidget* pBar, QMenu* pMenu, bool bMain)
                     m_pChannelMenu = popup;
             } else {
                 popup->setObjectName(QStringLiteral("UrlMenu"));
-                if (bMain)
-                    m_pUrlMenu = popup;
+                (bMain ? m_pUrlMenu : m_pHiddenUrlMenu) = popup;
             }
             break;
         }
@@ -832,8 +831,7 @@ void CVeloraView::OnUpdateClockPane()
 
 void CVeloraView::OnUpdateAwayPane()
 {
-    const CIrcSession* session = m_pDoc ? m_pDoc->GetSession() : nullptr;
-    const bool away = session && session->IsRegistered() && session->IsConnected() && session->IsAway();
+    const bool away = m_pDoc && m_pDoc->IsOnline() && m_pDoc->GetSession()->IsAway();
     m_pStatusBar->SetPaneText(ID_INDICATOR_AWAY, away ? QStringLiteral("AWAY") : QString());
 }
 

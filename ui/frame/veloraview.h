@@ -211,6 +211,7 @@ public:
     // The popups that the window commands fill at run time; the hidden menu has copies of its own.
     QPointer<QMenu> m_pChannelMenu;
     QPointer<QMenu> m_pUrlMenu;
+    QPointer<QMenu> m_pHiddenUrlMenu;
     // The modeless channel-list dialog once the first LIST reply made it; the frame deletes it.
     QPointer<CChannelListDlg> m_pChannelListDlg;
 

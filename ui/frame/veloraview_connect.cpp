@@ -18,15 +18,6 @@
 #include "ui/frame/veloraview.h"
 #include "ui/views/cmdview.h"
 
-namespace {
-
-// Registered and still linked: the registered flag outlives the link until the next connect.
-bool IsLinkUp(const CVeloraDoc* doc)
-{
-    return doc && doc->IsOnline();
-}
-} // namespace
-
 bool CVeloraView::HasConnectSettings() const
 {
     return m_pSetting && !m_pSetting->HostName.empty() && m_pSetting->Port != 0 && !m_pSetting->Nick.empty() &&
@@ -86,7 +77,7 @@ bool CVeloraView::OnUpdateConnect() const
 {
     if (!m_pDoc || m_pDoc->GetConnectionState() != DOCSTATE_DISCONNECTED)
         return false;
-    if (IsLinkUp(m_pDoc.get()))
+    if (m_pDoc->IsOnline())
         return false;
     return m_pConnectSetting != nullptr || IsSettingInList(m_pSetting);
 }
@@ -114,7 +105,7 @@ void CVeloraView::OnStartSession()
 
 bool CVeloraView::OnUpdateStartSession() const
 {
-    return !IsLinkUp(m_pDoc.get());
+    return !(m_pDoc && m_pDoc->IsOnline());
 }
 
 void CVeloraView::OnForceDisconnect()
@@ -147,7 +138,7 @@ bool CVeloraView::OnUpdateForceDisconnect() const
 {
     if (!m_pDoc)
         return false;
-    return m_pDoc->GetConnectionState() != DOCSTATE_DISCONNECTED || IsLinkUp(m_pDoc.get());
+    return m_pDoc->GetConnectionState() != DOCSTATE_DISCONNECTED || m_pDoc->IsOnline();
 }
 
 bool CVeloraView::QuitOwnNick()

@@ -938,16 +938,17 @@ void CVeloraView::UpdateUrlMenu()
 {
     if (!m_pDoc)
         return;
-    // The menu bar's popup, once its head is in, is the one FindMenu would find.
-    QMenu* menu = m_pUrlMenu && !m_pHiddenMenu && !m_pUrlMenu->actions().isEmpty()
-                      ? m_pUrlMenu.data()
-                      : FindMenu(ID_AUTO_OPEN_URL, std::numeric_limits<int>::max());
+    // The shown menu's popup, once its head is in, is the one FindMenu would find.
+    QMenu* known = m_pHiddenMenu ? m_pHiddenUrlMenu.data() : m_pUrlMenu.data();
+    QMenu* menu = known && !known->actions().isEmpty() ? known
+                                                       : FindMenu(ID_AUTO_OPEN_URL, std::numeric_limits<int>::max());
     if (!menu)
         return;
     // The items follow when the popup opens (FillUrlItems); an open popup follows now.
-    m_pDoc->SetUrlMenu(NewestUrls(*m_pDoc));
     if (menu->isVisible())
         FillUrlItems(this, menu);
+    else
+        m_pDoc->SetUrlMenu(NewestUrls(*m_pDoc));
 }
 
 void CVeloraView::BuildChannelMenu(const CChannel* pChannel)
