@@ -72,8 +72,8 @@ std::unique_ptr<CUrlEntry> CUrlList::Take(const CUrlEntry* pEntry)
         return nullptr;
     std::unique_ptr<CUrlEntry> entry = std::move(*it);
     m_entries.erase(it);
-    if (entry->m_pContext)
-        Show(*entry);
+    if (entry->m_pContext && !entry->m_bShown)
+        Unpack(*entry);
     Forget(entry.get());
     entry->m_pContext.reset();
     entry->m_bShown = false;
@@ -102,6 +102,32 @@ std::string_view CUrlList::PackedText(const CUrlEntry& entry) const
     if (entry.m_nContextAt > bytes.size() || size > bytes.size() - entry.m_nContextAt)
         return {};
     return bytes.substr(entry.m_nContextAt, size);
+}
+
+CUrlList::CTexts CUrlList::PackedTexts(const CUrlEntry& entry) const
+{
+    const std::string_view text = PackedText(entry);
+    if (text.empty())
+        return {};
+    return {text.substr(0, entry.m_nBefore), text.substr(entry.m_nBefore, entry.m_nHitLine),
+            text.substr(std::size_t{entry.m_nBefore} + entry.m_nHitLine)};
+}
+
+CUrlList::CTexts CUrlList::Texts(const CUrlEntry& entry) const
+{
+    if (entry.m_pContext && !entry.m_bShown)
+        return PackedTexts(entry);
+    const CHitRecord& hit = entry.m_hit;
+    return {hit.m_strBefore, hit.m_strHitLine, hit.m_strAfter};
+}
+
+void CUrlList::Unpack(CUrlEntry& entry) const
+{
+    const CTexts texts = PackedTexts(entry);
+    CHitRecord& hit = entry.m_hit;
+    hit.m_strBefore.assign(texts.before);
+    hit.m_strHitLine.assign(texts.hitLine);
+    hit.m_strAfter.assign(texts.after);
 }
 
 void CUrlList::Pack(CUrlEntry& entry) const
@@ -159,11 +185,7 @@ void CUrlList::Show(CUrlEntry& entry) const
         m_shown.push_back(&entry);
         return;
     }
-    const std::string_view text = PackedText(entry);
-    CHitRecord& hit = entry.m_hit;
-    hit.m_strBefore.assign(text.substr(0, entry.m_nBefore));
-    hit.m_strHitLine.assign(text.substr(entry.m_nBefore, entry.m_nHitLine));
-    hit.m_strAfter.assign(text.substr(std::size_t{entry.m_nBefore} + entry.m_nHitLine));
+    Unpack(entry);
     entry.m_bShown = true;
     m_shown.push_back(&entry);
     if (m_shown.size() > kShownEntries) {
@@ -183,12 +205,8 @@ void CUrlList::Unshow(CUrlEntry& entry) const
         m_unpacked.push_back(&entry);
         return;
     }
-    const std::string_view text = PackedText(entry);
-    const bool same = text.size() == hit.m_strBefore.size() + hit.m_strHitLine.size() + hit.m_strAfter.size() &&
-                      text.substr(0, hit.m_strBefore.size()) == hit.m_strBefore &&
-                      text.substr(hit.m_strBefore.size(), hit.m_strHitLine.size()) == hit.m_strHitLine &&
-                      text.substr(hit.m_strBefore.size() + hit.m_strHitLine.size()) == hit.m_strAfter;
-    if (!same) {
+    const CTexts packed = PackedTexts(entry);
+    if (packed.before != hit.m_strBefore || packed.hitLine != hit.m_strHitLine || packed.after != hit.m_strAfter) {
         Pack(entry);
         return;
     }
@@ -230,11 +248,6 @@ void CUrlEntry::AppendEscaped(std::string_view text, std::string& out)
     }
 }
 
-void CUrlEntry::WriteHtml(std::string& file, const CSetting* pSetting) const
-{
-    WriteHtml(file, pSetting, m_hit.m_strBefore, m_hit.m_strHitLine, m_hit.m_strAfter);
-}
-
 void CUrlEntry::WriteHtml(std::string& file, const CSetting* pSetting, std::string_view before,
                           std::string_view hitLine, std::string_view after) const
 {
@@ -268,13 +281,8 @@ void CUrlList::WriteHtml(std::string& file, const CSetting* pSetting, std::time_
     file += FormatLocalTime(LoadString(IDS_URL_LOG_HEADING).c_str(), now);
     file += "</H1>\r\n";
     for (const auto& entry : m_entries) {
-        if (!entry->m_pContext || entry->m_bShown) {
-            entry->WriteHtml(file, pSetting);
-            continue;
-        }
-        const std::string_view text = PackedText(*entry);
-        entry->WriteHtml(file, pSetting, text.substr(0, entry->m_nBefore), text.substr(entry->m_nBefore, entry->m_nHitLine),
-                         text.substr(std::size_t{entry->m_nBefore} + entry->m_nHitLine));
+        const CTexts texts = Texts(*entry);
+        entry->WriteHtml(file, pSetting, texts.before, texts.hitLine, texts.after);
     }
     file += "</BODY>\r\n</HTML>\r\n";
 }

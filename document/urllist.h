@@ -31,8 +31,6 @@ public:
         m_time = std::time(nullptr);
     }
 
-    // The entry's part of the HTML URL log, appended to file.
-    void WriteHtml(std::string& file, const CSetting* pSetting) const;
     // The text with "&", "<", ">" and '"' written as character references, appended to out.
     static void AppendEscaped(std::string_view text, std::string& out);
 
@@ -42,6 +40,7 @@ public:
 
 private:
     friend class CUrlList;
+    // The entry's part of the HTML URL log with these texts, appended to file.
     void WriteHtml(std::string& file, const CSetting* pSetting, std::string_view before, std::string_view hitLine,
                    std::string_view after) const;
 
@@ -77,8 +76,17 @@ public:
     void WriteHtml(std::string& file, const CSetting* pSetting, std::time_t now) const;
 
 private:
+    struct CTexts
+    {
+        std::string_view before, hitLine, after;
+    };
     // The entry's captured text: its before, hit line and after, one after the other.
     std::string_view PackedText(const CUrlEntry& entry) const;
+    // Those three texts apart; Texts: from the hit record while they are there.
+    CTexts PackedTexts(const CUrlEntry& entry) const;
+    CTexts Texts(const CUrlEntry& entry) const;
+    // Puts the packed texts back into the entry's hit record.
+    void Unpack(CUrlEntry& entry) const;
     void Pack(CUrlEntry& entry) const;
     void PackFinished() const;
     void Show(CUrlEntry& entry) const;
