@@ -23,7 +23,7 @@ protected:
 namespace {
 
 // Bytes taken per read event.
-constexpr int kChunkSize = 4096;
+constexpr int kChunkSize = CAsyncTcpSocket::kReceiveChunkSize;
 // Chunks a bulk socket takes per read event, in one system call: each is still one chunk of
 // at most 4096 bytes, as that many reads in a row would give.
 constexpr int kBulkChunks = 16;
@@ -515,18 +515,17 @@ BOOL CAsyncTcpSocket::OnReceive()
 {
     // The proxy's replies are read one chunk at a time: what follows them is cut from that one.
     const int nChunks = (m_bBulk && !m_bNegotiating && !m_bSocksFailed) ? kBulkChunks : 1;
-    CBuffer chunks[kBulkChunks];
-    WSABUF bufs[kBulkChunks];
     try {
-        for (int i = 0; i < nChunks; ++i) {
-            chunks[i].resize(kChunkSize);
-            bufs[i] = {static_cast<unsigned long>(kChunkSize), chunks[i].data()};
-        }
+        if (m_scratch.size() < static_cast<std::size_t>(nChunks * kChunkSize))
+            m_scratch.resize(static_cast<std::size_t>(nChunks * kChunkSize));
     } catch (const std::bad_alloc&) {
         Notify(SOCKN_RECEIVE_ERROR);
         PostSelf(FD_READ);
         return FALSE;
     }
+    WSABUF bufs[kBulkChunks];
+    for (int i = 0; i < nChunks; ++i)
+        bufs[i] = {static_cast<unsigned long>(kChunkSize), m_scratch.data() + i * kChunkSize};
     const int n = WSARecv(m_hSocket, bufs, nChunks);
     if (n == SOCKET_ERROR) {
         if (WSAGetLastError() != WSAEWOULDBLOCK)
@@ -535,22 +534,16 @@ BOOL CAsyncTcpSocket::OnReceive()
     }
     if (n == 0)
         return FALSE;
-    if (nChunks == 1) {
-        CBuffer& chunk = chunks[0];
-        chunk.resize(static_cast<size_t>(n));
-        if (m_bNegotiating)
-            OnSocksReply(chunk);
-        if (m_bSocksFailed || chunk.empty())
-            return TRUE;
-    }
-    int left = n;
-    for (int i = 0; i < nChunks && left > 0; ++i) {
-        CBuffer& chunk = chunks[i];
-        const int len = std::min<int>(left, static_cast<int>(chunk.size()));
+    for (int i = 0, left = n; left > 0; ++i) {
+        const int len = std::min(left, kChunkSize);
+        const char* from = bufs[i].buf;
         left -= len;
-        chunk.resize(static_cast<size_t>(len));
-        chunk.shrink_to_fit(); // a waiting chunk holds only its bytes
         try {
+            CBuffer chunk(from, from + len);
+            if (m_bNegotiating)
+                OnSocksReply(chunk);
+            if (m_bSocksFailed || chunk.empty())
+                return TRUE;
             m_recvQueue.push_back(std::move(chunk));
         } catch (const std::bad_alloc&) {
             Notify(SOCKN_RECEIVE_ERROR);

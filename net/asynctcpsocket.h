@@ -82,6 +82,9 @@ public:
     BOOL IsSocksOn() const { return m_bSocksOn; }
     int GetSocksVersion() const { return m_nSocksVersion; }
 
+    // The most one received chunk holds.
+    static constexpr int kReceiveChunkSize = 4096;
+
 protected:
     using CBuffer = std::vector<char>;
     // Bytes to send: filled by their writer, so never cleared first; or, with fd set, a part of
@@ -112,8 +115,6 @@ protected:
     void OnSend();
     int Enqueue(CSendBuffer entry);
     int SendOne(const CSendBuffer& entry, int nSkip, int* pFileError);
-    BOOL SendNow(std::unique_ptr<char[]>& pData, int nLength);
-    int ReceiveChunks();
     void OnHostFound(WPARAM wParam, LPARAM lParam);
     void OnProxyFound(WPARAM wParam, LPARAM lParam);
     void OnSocksReply(CBuffer& chunk);
@@ -135,6 +136,8 @@ protected:
     std::list<CSendBuffer> m_sendQueue;
     int m_nSendPos; // bytes of the head buffer already sent
     std::list<CBuffer> m_recvQueue;
+    // What a read lands in first: the queued chunks hold only the bytes that came.
+    CBuffer m_scratch;
     alignas(alignof(HOSTENT)) char m_hostBuffer[1024];
     HANDLE m_hTargetLookup;
     HANDLE m_hProxyLookup;

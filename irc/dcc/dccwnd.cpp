@@ -22,7 +22,7 @@ namespace {
 constexpr std::size_t kBlockSize = 256 * 1024;
 // A chat line is cut at this length.
 constexpr std::size_t kMaxChatLine = 64 * 1024;
-// Received bytes go to the writer in pieces of this size.
+// Received bytes go to the writer in pieces of this size (and at most one chunk more).
 constexpr std::size_t kWriteBuffer = 256 * 1024;
 // With more than this waiting for the disk the socket stops reading, until the writer is down
 // to the second figure: memory stays bounded whatever the disk.
@@ -427,16 +427,14 @@ void CDccWnd::SendNextBlock()
 }
 
 template <class F>
-bool CDccWnd::DrainReceived(LPARAM n, F&& each)
+void CDccWnd::DrainReceived(LPARAM n, F&& each)
 {
     for (LPARAM i = 0; i < n && m_pSocket; ++i) {
         const std::vector<char> chunk = m_pSocket->GetReceived();
         if (chunk.empty())
             break;
-        if (!each(chunk.data(), static_cast<int>(chunk.size())))
-            return false;
+        each(chunk.data(), static_cast<int>(chunk.size()));
     }
-    return true;
 }
 
 void CDccWnd::OnSendAcks(LPARAM n)
@@ -458,7 +456,6 @@ void CDccWnd::OnSendAcks(LPARAM n)
                     m_nAcked = acked;
             }
         }
-        return true;
     });
     CheckSendComplete();
 }
@@ -672,13 +669,12 @@ void CDccWnd::OnReceiveData(LPARAM n)
             if (m_writeBuffer.empty()) {
                 if (CDccFileWriter* pWriter = Writer())
                     m_writeBuffer = pWriter->TakeBuffer();
-                m_writeBuffer.reserve(kWriteBuffer);
+                m_writeBuffer.reserve(kWriteBuffer + CAsyncTcpSocket::kReceiveChunkSize);
             }
             m_writeBuffer.append(chunk, take);
             if (m_writeBuffer.size() >= kWriteBuffer)
                 FlushReceived();
         }
-        return true;
     });
     // The notices that are already queued come first, so their acknowledgements go with these.
     if (!m_acks.empty() && !m_bAcksPosted) {
@@ -747,20 +743,16 @@ void CDccWnd::ReportReceived()
         PostReceiveEnd();
 }
 
-BOOL CDccWnd::FinishWriting()
+void CDccWnd::FinishWriting()
 {
     FlushReceived();
     if (!m_pWriter)
-        return TRUE;
-    const BOOL ok = m_pWriter->Wait();
-    if (!ok) {
+        return;
+    if (!m_pWriter->Wait()) {
         OnWriteFailed();
-        return FALSE;
+        return;
     }
     m_pWriter.reset(); // its report, still queued, is not needed any more
-    if (m_nReceived >= m_nFileSize)
-        ReportReceived();
-    return TRUE;
 }
 
 void CDccWnd::StopWriting()
@@ -808,6 +800,14 @@ void CDccWnd::PostReceiveEnd()
 
 void CDccWnd::OnReceiveClosed()
 {
+    if (m_pWriter && m_nReceived >= m_nFileSize) {
+        // Whole: the writer is closing the file and its report tells the end, without the
+        // window waiting for the disk.
+        FlushReceived();
+        DeleteSocket();
+        return;
+    }
+    // Cut short: what came is on disk before the loss is told.
     FinishWriting();
     m_file.Close();
     DeleteSocket();
@@ -1006,7 +1006,6 @@ void CDccWnd::OnChatReceive(LPARAM n)
         return;
     DrainReceived(n, [this](const char* chunk, int len) {
         m_lineBuffer.append(chunk, static_cast<std::size_t>(len));
-        return true;
     });
     for (;;) {
         const std::size_t lf = m_lineBuffer.find('\n');

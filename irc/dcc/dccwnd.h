@@ -124,9 +124,9 @@ private:
     void OnSendAccept();
     void SendNextBlock();
     // Hands each of at most n received chunks to each(data, length) and frees it; stops when
-    // the socket goes or each returns false. False when each stopped it.
+    // the socket goes.
     template <class F>
-    bool DrainReceived(LPARAM n, F&& each);
+    void DrainReceived(LPARAM n, F&& each);
     void OnSendAcks(LPARAM n);
     BOOL CheckSendComplete();
     void OnSendClosed();
@@ -145,7 +145,7 @@ private:
     CDccFileWriter* Writer(); // started with the first bytes to write
     void FlushReceived();     // hands the gathered bytes (and before them the acknowledgements) on
     void ReportReceived();
-    BOOL FinishWriting();     // FALSE after a write error (shown, file and socket closed)
+    void FinishWriting();     // after a write error: shown, file and socket closed
     void StopWriting();       // what was received is written, errors left unsaid
     void OnWriterNotify(WPARAM code, LPARAM id);
     void OnWriteFailed();
