@@ -5,25 +5,9 @@
 #include "irc/ircparse.h"
 #include "irc/ircsession.h"
 #include "res/stringids.h"
-#include "res/stringtable.h"
+#include "res/textformat.h"
 
 namespace {
-
-// Fills %1 and %2 of a string-table text by position.
-std::string FillPositional(const std::string& text, const std::string& a1, const std::string& a2)
-{
-    std::string out;
-    out.reserve(text.size() + a1.size() + a2.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2')) {
-            out += text[i + 1] == '1' ? a1 : a2;
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 const std::string& ParamOr(const CStringArray& params, std::size_t i)
 {
@@ -168,7 +152,7 @@ int CIrcSession::OnKill(const CReceivedLine& line)
         return -1;
     std::string nick, address;
     SplitUserAddress(line.prefix, nick, address);
-    PostText(FillPositional(LoadString(IDS_KILLED_BY), nick, ConvertWire(ParamOr(line.params, 1))));
+    PostText(FormatString(IDS_KILLED_BY, {nick, ConvertWire(ParamOr(line.params, 1))}));
     return 0;
 }
 

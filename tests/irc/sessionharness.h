@@ -1,7 +1,7 @@
-// A session under test between a stand-in frame and a stand-in server: Recv feeds it a line as
-// if the server sent it, Sent gives the lines that reached the server, Shown what the frame
-// got. Records are looked at through Describe and RecordOf, which give a failure, not a crash,
-// when the event is not the one expected.
+// A session under test between a stand-in frame and a stand-in server: Feed sends it bytes as
+// the server would, Sent gives the lines that reached the server, the sink what the frame got.
+// Records are looked at through Describe and FieldOf, which give a failure, not a crash, when
+// the event is not the one expected.
 #pragma once
 
 #include <QTcpServer>
@@ -73,13 +73,6 @@ struct EventSink : CMessageTarget
         return e ? dynamic_cast<T*>(e->rec.get()) : nullptr;
     }
 };
-
-// The record of an event as T; null (and a failure the caller ASSERTs on) when it is none.
-template <class T>
-const T* RecordOf(const EventSink::Event& e)
-{
-    return dynamic_cast<const T*>(e.rec.get());
-}
 
 // A field of the event's record as T; a text saying so when there is no such record, so that
 // a comparison fails where a dereference would crash.
@@ -188,12 +181,6 @@ protected:
     }
     // Bytes from the server over the socket, in whatever cut the test gives.
     void Feed(const std::string& bytes) { capture.Send(bytes); }
-    // One server line (without CR LF), parsed at once.
-    void Recv(const std::string& line)
-    {
-        const std::string bytes = line + "\r\n";
-        session->OnReceive(bytes.data(), bytes.size());
-    }
     // What the server received until now: a marker line goes out after it and is waited for.
     std::vector<std::string> LinesSoFar()
     {
@@ -214,15 +201,6 @@ protected:
         std::vector<std::string> texts = LinesSoFar();
         capture.lines.clear();
         return texts;
-    }
-    // The events the frame got since the last call, delivered now.
-    std::vector<EventSink::Event> Shown() { return sink.Take(); }
-    std::vector<std::string> ShownDescribed()
-    {
-        std::vector<std::string> out;
-        for (const auto& e : Shown())
-            out.push_back(Describe(e));
-        return out;
     }
 
     CSetting setting;
