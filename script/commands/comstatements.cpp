@@ -46,10 +46,9 @@ int CCommandContext::ReadComArguments(const std::string& text, CStringArray& arg
     args.clear();
     if (own)
         own->clear();
-    std::string expanded;
     CRawTokens rawTokens;
     CTokenValues valueTokens;
-    if (ExpandArguments(text, expanded, rawTokens, valueTokens) != SCRIPT_OK)
+    if (ExpandArgumentTokens(text, rawTokens, valueTokens) != SCRIPT_OK)
         return 0;
     if (rawTokens.empty()) {
         args.emplace_back();
@@ -58,7 +57,7 @@ int CCommandContext::ReadComArguments(const std::string& text, CStringArray& arg
         return 1;
     }
     CCommandArgs reader;
-    reader.SetTokens(rawTokens, valueTokens);
+    reader.TakeTokens(std::move(rawTokens), std::move(valueTokens));
     CRawTokens raw;
     CTokenValues values;
     if (reader.SplitCommaList(raw, values) != SCRIPT_OK)

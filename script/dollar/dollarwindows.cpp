@@ -440,10 +440,9 @@ int DdeRequestEx(CDollarCall& c)
     if (c.Count() != 5 || !DdeClient(c))
         return 0;
     // The command is read again from its text as written, so that a quoted one keeps its words.
-    std::string expanded;
     CRawTokens raw;
     CTokenValues values;
-    const int status = c.context.ExpandArguments(c.Raw(4), expanded, raw, values);
+    const int status = c.context.ExpandArgumentTokens(c.Raw(4), raw, values);
     if (status != SCRIPT_OK)
         return status == SCRIPT_LOOP_LIMIT || status == SCRIPT_HALT || status == SCRIPT_END ? status : 0;
     if (raw.size() > 1 && raw.front() == "\"" && raw.back() == "\"") {
@@ -453,7 +452,7 @@ int DdeRequestEx(CDollarCall& c)
         values.pop_back();
     }
     CCommandArgs reader;
-    reader.SetTokens(raw, values);
+    reader.TakeTokens(std::move(raw), std::move(values));
     CStringArray words;
     if (reader.SplitArguments(words) != SCRIPT_OK)
         return 0;

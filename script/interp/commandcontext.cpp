@@ -316,8 +316,7 @@ struct CStatementForm final : CScriptLineForm
     // "%v = %v $+ word" (or "$+ %w"): the expression of such a line never parses, so the
     // variable takes its value and the word joined and trimmed, which can grow it in place.
     bool bAppend = false;
-    bool bAppendVariable = false; // the word is a %variable, read as expansion reads it
-    std::string appendWord;
+    std::string appendWord; // a %variable is read as expansion reads it
 };
 
 namespace {
@@ -415,10 +414,9 @@ void FindAppendForm(CStatementForm& form)
     if (i + 1 != t.size() || t[i].kind != EScriptToken::Word || t[i].bLiteral)
         return;
     const std::string raw = SjisToLowerAscii(heads[0] + " = " + heads[0] + t[i].text);
-    if (MbFind(raw, "else") != std::string::npos || MbFind(raw, "=") == std::string::npos)
+    if (MbFind(raw, "else") != std::string::npos)
         return;
     form.bAppend = true;
-    form.bAppendVariable = t[i].text[0] == '%';
     form.appendWord = t[i].text;
 }
 
@@ -532,7 +530,7 @@ bool CCommandContext::AppendInPlace(const CStatementForm& form)
     std::string* value = vars.FindStoredValue(form.heads[0], m_strServiceName);
     if (!value || vars.FindStoredValue("$+", std::string()))
         return false;
-    if (form.bAppendVariable) {
+    if (form.appendWord[0] == '%') {
         std::string word;
         if (!vars.GetVariable(form.appendWord, m_strServiceName, word))
             word = form.appendWord;
