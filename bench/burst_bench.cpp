@@ -5,7 +5,6 @@
 // programs side by side.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -226,19 +225,6 @@ private:
     double m_seconds = -1;
 };
 
-// kB of a /proc status field (VmRSS, VmHWM) of this process; -1 when unreadable.
-long StatusKb(const char* field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith(key))
-            return l.mid(key.size()).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 bool PumpUntilDone(const std::function<bool()>& pred, int ms)
 {
     QElapsedTimer t;
@@ -297,26 +283,17 @@ private:
     int m_nPort;
 };
 
-struct CResult
+// Ours, in this process: the seconds from the first line to the last one shown, -1 when the
+// burst did not end.
+double RunOurs(const std::string& burst)
 {
-    bool run = false;
     double seconds = -1;
-    long rssBeforeKb = -1;
-    long rssAfterKb = -1;
-    long peakKb = -1;
-};
-
-// Ours, in this process.
-CResult RunOurs(const std::string& burst)
-{
-    CResult r;
-    r.run = true;
     QTemporaryDir home;
     qputenv("VELORA_HOME", home.path().toUtf8());
     CBurstServer server(burst);
     CBenchApp app(server.Port());
     if (server.Port() <= 0 || !app.InitInstance({QStringLiteral("-nowizard")}) || app.m_frameList.empty())
-        return r;
+        return seconds;
     CVeloraView* frame = app.m_frameList.front();
     frame->resize(800, 600);
     frame->show();
@@ -327,19 +304,16 @@ CResult RunOurs(const std::string& burst)
     if (!PumpUntilDone([&] { return doc->GetSession() && doc->GetSession()->IsRegistered(); }, 10000)) {
         std::fprintf(stderr, "ours: not registered\n");
         doc->RemoveView(&watch);
-        return r;
+        return seconds;
     }
     doc->JoinChannels(kChannel, "");
-    r.rssBeforeKb = StatusKb("VmRSS");
     if (PumpUntilDone([&] { return watch.m_bSeen; }, kWaitMs))
-        r.seconds = Seconds(server.Start(), watch.m_end);
+        seconds = Seconds(server.Start(), watch.m_end);
     else
         std::fprintf(stderr, "ours: joined %d, %ld lines seen\n", server.Joined() ? 1 : 0, watch.m_nLines);
-    r.rssAfterKb = StatusKb("VmRSS");
-    r.peakKb = StatusKb("VmHWM");
     doc->RemoveView(&watch);
     app.ExitInstance();
-    return r;
+    return seconds;
 }
 
 // The setting the real program connects with in bench/burst-vs-peers, stored in the hive of
@@ -370,12 +344,12 @@ void BM_BurstIntoChannelWindow(benchmark::State& state)
     const int lines = static_cast<int>(state.range(0));
     const std::string burst = MakeBurst(lines);
     for (auto _ : state) {
-        const CResult r = RunOurs(burst);
-        if (r.seconds <= 0) {
+        const double seconds = RunOurs(burst);
+        if (seconds <= 0) {
             state.SkipWithError("the burst did not end");
             return;
         }
-        state.SetIterationTime(r.seconds);
+        state.SetIterationTime(seconds);
     }
     state.SetItemsProcessed(state.iterations() * lines);
 }
